@@ -1,0 +1,31 @@
+# The two commands of the README:
+#   make run    builds and starts a local game in ./run (created on first use)
+#   make check  installs missing Debian packages, builds, and runs every test,
+#               once normally and once with the sanitizers
+.PHONY: run check setup build bench clean
+
+setup:
+	@scripts/setup
+
+build: setup
+	cmake --preset default >/dev/null
+	cmake --build --preset default
+
+check: setup
+	cmake --preset default
+	cmake --build --preset default
+	ctest --preset default
+	cmake --preset sanitize
+	cmake --build --preset sanitize
+	ctest --preset sanitize
+
+run: build
+	@mkdir -p run
+	@test -f run/zentar.cfg || cp examples/local.cfg run/zentar.cfg
+	cd run && ../build/default/zentar-slots zentar.cfg LOCAL
+
+bench: build
+	@for b in build/default/bench/bench_*; do echo "== $$b"; "$$b" || exit 1; done
+
+clean:
+	rm -rf build

@@ -1,0 +1,79 @@
+#pragma once
+// The one way the program reads the date and the time or waits. The system clock
+// is the real one; tests use ManualClock, whose pauses move its time on at once.
+
+#include <cstdint>
+#include <vector>
+
+namespace zentar::platform {
+
+struct Date {
+    int year = 1980;    // four digits
+    int month = 1;      // 1 to 12
+    int day = 1;        // 1 to 31
+    int dayOfWeek = 2;  // 0 Sunday to 6 Saturday
+};
+
+struct TimeOfDay {
+    int hour = 0;        // 0 to 23
+    int minute = 0;      // 0 to 59
+    int second = 0;      // 0 to 59
+    int hundredths = 0;  // 0 to 99
+};
+
+// Seconds since midnight, with the hundredths as a fraction.
+inline double secondsOfDay(const TimeOfDay& t) {
+    return t.hour * 3600.0 + t.minute * 60.0 + t.second + t.hundredths / 100.0;
+}
+
+class Clock {
+  public:
+    virtual ~Clock() = default;
+    virtual Date today() = 0;
+    virtual TimeOfDay timeOfDay() = 0;
+    // Milliseconds of a steady count that never goes back (for deadlines).
+    virtual std::int64_t steadyMilliseconds() = 0;
+    // Waits `milliseconds` (0 or less returns at once).
+    virtual void pause(int milliseconds) = 0;
+};
+
+// The local date and time of the machine.
+class SystemClock final : public Clock {
+  public:
+    Date today() override;
+    TimeOfDay timeOfDay() override;
+    std::int64_t steadyMilliseconds() override;
+    void pause(int milliseconds) override;
+};
+
+// A clock that stands still until it is moved; pause() moves it and records the
+// pause, so a test can count retries without waiting.
+class ManualClock final : public Clock {
+  public:
+    ManualClock();
+    ManualClock(Date date, TimeOfDay time);
+
+    Date today() override { return date_; }
+    TimeOfDay timeOfDay() override { return time_; }
+    std::int64_t steadyMilliseconds() override { return steadyMs_; }
+    void pause(int milliseconds) override;
+
+    void set(Date date, TimeOfDay time);
+    // Moves the time of day on, crossing midnight into the next date.
+    void advance(std::int64_t milliseconds);
+
+    const std::vector<int>& pauses() const { return pauses_; }
+    void clearPauses() { pauses_.clear(); }
+
+  private:
+    Date date_;
+    TimeOfDay time_;
+    std::int64_t steadyMs_ = 0;
+    std::int64_t subHundredthMs_ = 0;
+    std::vector<int> pauses_;
+};
+
+// Day of week (0 Sunday) of a Gregorian date.
+int dayOfWeek(int year, int month, int day);
+
+}  // namespace zentar::platform

@@ -1,0 +1,19 @@
+#include "platform/line.hpp"
+
+#include <algorithm>
+
+namespace zentar::platform {
+
+std::size_t MemoryLine::receive(char* buffer, std::size_t max) {
+    const std::size_t n = std::min(max, incoming_.size());
+    incoming_.copy(buffer, n);
+    incoming_.erase(0, n);
+    return n;
+}
+
+std::size_t MemoryLine::send(std::string_view bytes) {
+    sent_ += bytes;
+    return bytes.size();
+}
+
+}  // namespace zentar::platform

@@ -1,0 +1,41 @@
+#include "support/text_lines.hpp"
+
+namespace zentar::support {
+
+TextLineReader::TextLineReader(std::string_view data) : data_(data) {
+    // Ctrl-Z ends the data wherever it stands.
+    if (const auto z = data_.find(kCtrlZ); z != std::string_view::npos) data_ = data_.substr(0, z);
+}
+
+bool TextLineReader::atEnd() const {
+    return pos_ >= data_.size();
+}
+
+bool TextLineReader::next(std::string& line) {
+    line.clear();
+    if (atEnd()) return false;
+    const std::size_t end = data_.find_first_of("\r\n", pos_);
+    const std::size_t stop = end == std::string_view::npos ? data_.size() : end;
+    line.assign(data_.substr(pos_, std::min(stop - pos_, kShortStringMax)));
+    pos_ = stop;
+    if (pos_ < data_.size()) {
+        if (data_[pos_] == '\r' && pos_ + 1 < data_.size() && data_[pos_ + 1] == '\n') ++pos_;
+        ++pos_;
+    }
+    return true;
+}
+
+std::string textLine(std::string_view data, int n) {
+    TextLineReader reader(data);
+    std::string line;
+    for (int i = 1; i <= n; ++i) {
+        if (!reader.next(line)) return {};
+    }
+    return n >= 1 ? line : std::string{};
+}
+
+std::string shortString(std::string_view text) {
+    return std::string(text.substr(0, std::min(text.size(), kShortStringMax)));
+}
+
+}  // namespace zentar::support

@@ -1,0 +1,43 @@
+#pragma once
+// Splitting the bytes of a text file into lines: the one place where the program
+// decides what a line is. A line ends at CR LF, at CR alone or at LF alone (files
+// edited on Linux end their lines with LF); Ctrl-Z ends the data. A line longer
+// than 255 characters is cut to its first 255 and the rest of it is skipped, as a
+// ShortString read would.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace zentar::support {
+
+inline constexpr std::size_t kShortStringMax = 255;
+inline constexpr char kCtrlZ = 26;
+
+class TextLineReader {
+  public:
+    // `data` must outlive the reader.
+    explicit TextLineReader(std::string_view data);
+
+    // Reads the next line into `line` (without its line end). Past the end of the
+    // data, gives an empty line and returns false.
+    bool next(std::string& line);
+
+    // True when no more characters are left (end of the bytes or Ctrl-Z).
+    bool atEnd() const;
+
+    // Position of the next unread byte.
+    std::size_t position() const { return pos_; }
+
+  private:
+    std::string_view data_;
+    std::size_t pos_ = 0;
+};
+
+// Line `n` (counted from 1) of `data`; empty past the end, and for n below 1.
+std::string textLine(std::string_view data, int n);
+
+// Cuts `text` to a ShortString's 255 characters.
+std::string shortString(std::string_view text);
+
+}  // namespace zentar::support
