@@ -42,12 +42,18 @@ std::uint64_t SeededRandom::next() {
 
 std::uint32_t SeededRandom::below(std::uint32_t bound) {
     if (bound == 0) return 0;
-    // Rejection of the top partial range keeps every value equally likely.
-    const std::uint64_t limit = UINT64_MAX - UINT64_MAX % bound;
-    std::uint64_t x = next();
-    while (x >= limit)
-        x = next();
-    return static_cast<std::uint32_t>(x % bound);
+    // Multiply-and-shift with rejection of the short range (Lemire): every value
+    // equally likely, and a division only in the rare case of a rejection test.
+    std::uint64_t m = (next() >> 32) * bound;
+    auto low = static_cast<std::uint32_t>(m);
+    if (low < bound) {
+        const std::uint32_t threshold = (0u - bound) % bound;
+        while (low < threshold) {
+            m = (next() >> 32) * bound;
+            low = static_cast<std::uint32_t>(m);
+        }
+    }
+    return static_cast<std::uint32_t>(m >> 32);
 }
 
 std::uint64_t seedFromClock(Clock& clock) {
