@@ -8,6 +8,7 @@
 // parseMachineText / machineFileText.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -56,7 +57,7 @@ struct PayCombo {
 struct MachineTable {
     // The range of the reel draw; normally the sum of the weights. Kept as read:
     // the draw itself copes with a total of 0 or above the sum (see
-    // effectiveDrawTotal in spin_outcome.hpp).
+    // drawRange in spin_outcome.hpp).
     std::uint16_t weightTotal = 0;
     std::array<std::uint16_t, kSymbolCount> weights{};  // by symbol code
     std::array<PayCombo, kComboCount> combos{};         // combination 1 first
