@@ -1,0 +1,203 @@
+#include "game/machine_table.hpp"
+
+#include <limits>
+
+#include "platform/cp437.hpp"
+#include "support/text_lines.hpp"
+
+namespace zentar::game {
+
+using namespace zentar::platform::literals;
+
+namespace {
+
+constexpr std::array<std::string_view, kSymbolCount> kSymbolTexts = {
+    "\x1b[31mCherry!\x1b[37m"_cp437,
+    " \x1b[1;33mLemon  \x1b[37m"_cp437,
+    " \x1b[36m─\x1b[0mBar\x1b[1;36m─  \x1b[37m"_cp437,
+    " \x1b[36m═\x1b[0mBar\x1b[1;36m═  \x1b[37m"_cp437,
+    " \x1b[36m≡\x1b[0mBar\x1b[1;36m≡  \x1b[37m"_cp437,
+    " \x1b[1;33mBell\x1b[5m \x1b[D▲ \x1b[0;1m"_cp437,
+    "\x1b[36m≡\x1b[32mBar \x1b[33m7\x1b[36m≡\x1b[37m"_cp437,
+    " \x1b[5;35mJ\x1b[37mo\x1b[33mk\x1b[36me\x1b[32mr \x1b[0;1m"_cp437,
+};
+
+constexpr std::array<std::string_view, kComboCount> kComboNames = {
+    "One Cherry",    "Two Cherries", "Three Cherries", "Four Cherries",
+    "Five Cherries", "Two Lemons",   "Three Lemons",   "Four Lemons",
+    "Five Lemons",   "Bells",        "Single Bars",    "Double Bars",
+    "Triple Bars",   "Bar 7s",       "Jokers",         "Bars Across",
+};
+
+constexpr std::array<std::uint16_t, kSymbolCount> kDefaultWeights = {15, 10, 8, 6, 4, 4, 2, 1};
+
+struct DefaultCombo {
+    std::int16_t pays;
+    std::int16_t turns;
+    std::uint8_t bell;
+    std::string_view message;
+};
+
+constexpr std::array<DefaultCombo, kComboCount> kDefaultCombos = {{
+    {1, 0, 1, "A Cherry!"},
+    {2, 0, 2, "Two Cherries!"},
+    {5, 0, 4, "Three Cherries!"},
+    {10, 1, 6, "Four cherries and a free turn!"},
+    {15, 2, 8, "Five Cherries!  Two free turns!"},
+    {1, 0, 1, "Two Lemons!"},
+    {2, 0, 2, "Three Lemons!"},
+    {5, 0, 4, "Four Lemons!"},
+    {10, 1, 6, "Five Lemons and a free turn!"},
+    {75, 6, 18, "Bells Across!!  Six free turns!"},
+    {20, 3, 11, "Single Bars!  Three free turns!"},
+    {30, 4, 14, "Double Bars!  Four free turns!"},
+    {40, 5, 16, "Triple Bars!  Five free turns!"},
+    {100, 10, 29, "Jackpot!!!  Ten free turns!"},
+    {100, 10, 29, "Jackpot!!!  Ten free turns!"},
+    {25, 3, 8, "Bars Across!  3 free turns!"},
+}};
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// A whole number in decimal (or $hex) with optional sign after leading blanks; 0
+// for anything else, trailing characters included. The same rule as the text
+// helpers' textToInt, kept here until the game links against them.
+std::int32_t numberOrZero(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size() && s[i] == ' ')
+        ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    if (i < s.size() && s[i] == '$') {
+        ++i;
+        if (i == s.size() || s.size() - i > 8) return 0;
+        std::uint32_t v = 0;
+        for (; i < s.size(); ++i) {
+            const int d = hexDigit(s[i]);
+            if (d < 0) return 0;
+            v = v * 16 + static_cast<std::uint32_t>(d);
+        }
+        if (negative) v = 0u - v;
+        return static_cast<std::int32_t>(v);
+    }
+    if (i == s.size()) return 0;
+    std::int64_t v = 0;
+    for (; i < s.size(); ++i) {
+        if (s[i] < '0' || s[i] > '9') return 0;
+        v = v * 10 + (s[i] - '0');
+        if (v > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1) return 0;
+    }
+    if (negative) v = -v;
+    if (v > std::numeric_limits<std::int32_t>::max()) return 0;
+    return static_cast<std::int32_t>(v);
+}
+
+std::uint16_t low16(std::int32_t v) {
+    return static_cast<std::uint16_t>(static_cast<std::uint32_t>(v) & 0xFFFFu);
+}
+
+// Takes the text up to the first comma of `rest` and leaves `rest` after it; with
+// no comma left the field is empty and `rest` stays as it is.
+std::string_view takeField(std::string_view& rest) {
+    const std::size_t comma = rest.find(',');
+    if (comma == std::string_view::npos) return {};
+    const std::string_view field = rest.substr(0, comma);
+    rest.remove_prefix(comma + 1);
+    return field;
+}
+
+}  // namespace
+
+std::string_view symbolText(ReelSymbol symbol) {
+    return kSymbolTexts[static_cast<std::size_t>(symbol) % kSymbolCount];
+}
+
+std::string_view comboName(int number) {
+    if (number < 1 || number > kComboCount) return {};
+    return kComboNames[static_cast<std::size_t>(number - 1)];
+}
+
+MachineTable defaultMachineTable() {
+    MachineTable table;
+    table.weights = kDefaultWeights;
+    table.weightTotal = 0;
+    for (const std::uint16_t w : kDefaultWeights)
+        table.weightTotal = static_cast<std::uint16_t>(table.weightTotal + w);
+    for (std::size_t k = 0; k < kComboCount; ++k) {
+        const DefaultCombo& d = kDefaultCombos[k];
+        table.combos[k] = PayCombo{d.pays, d.turns, d.bell, std::string(d.message)};
+    }
+    return table;
+}
+
+PayCombo parseComboLine(std::string_view line) {
+    std::string_view rest = line.substr(0, support::kShortStringMax);
+    PayCombo combo;
+    combo.pays = static_cast<std::int16_t>(low16(numberOrZero(takeField(rest))));
+    combo.turns = static_cast<std::int16_t>(low16(numberOrZero(takeField(rest))));
+    combo.message = std::string(takeField(rest));
+    combo.bell = static_cast<std::uint8_t>(numberOrZero(rest) & 0xFF);
+    return combo;
+}
+
+std::string formatComboLine(std::int16_t pays, std::string_view message, std::int16_t turns,
+                            std::uint8_t bell) {
+    const std::string head = std::to_string(pays) + "," + std::to_string(turns) + ",";
+    const std::string tail = "," + std::to_string(bell);
+    const std::size_t room = support::kShortStringMax - head.size() - tail.size();
+    return head + std::string(message.substr(0, room)) + tail;
+}
+
+std::string formatComboLine(const PayCombo& combo) {
+    return formatComboLine(combo.pays, combo.message, combo.turns, combo.bell);
+}
+
+MachineTable parseMachineLines(const std::vector<std::string>& lines) {
+    auto line = [&](std::size_t n) -> std::string_view {
+        if (n > lines.size()) return {};
+        return std::string_view(lines[n - 1]).substr(0, support::kShortStringMax);
+    };
+    MachineTable table;
+    table.weightTotal = low16(numberOrZero(line(1)));
+    for (std::size_t s = 0; s < kSymbolCount; ++s)
+        table.weights[s] = low16(numberOrZero(line(2 + s)));
+    for (std::size_t k = 0; k < kComboCount; ++k)
+        table.combos[k] = parseComboLine(line(2 + kSymbolCount + k));
+    return table;
+}
+
+MachineTable parseMachineText(std::string_view fileBytes) {
+    support::TextLineReader reader(fileBytes);
+    std::vector<std::string> lines;
+    std::string line;
+    while (lines.size() < kMachineFileLineCount && reader.next(line))
+        lines.push_back(line);
+    return parseMachineLines(lines);
+}
+
+std::vector<std::string> machineFileLines(const MachineTable& table) {
+    std::vector<std::string> lines;
+    lines.reserve(kMachineFileLineCount);
+    lines.push_back(std::to_string(table.weightTotal));
+    for (const std::uint16_t w : table.weights)
+        lines.push_back(std::to_string(w));
+    for (const PayCombo& combo : table.combos)
+        lines.push_back(formatComboLine(combo));
+    return lines;
+}
+
+std::string machineFileText(const MachineTable& table) {
+    std::string text;
+    for (const std::string& line : machineFileLines(table)) {
+        text += line;
+        text += "\r\n";
+    }
+    return text;
+}
+
+}  // namespace zentar::game
