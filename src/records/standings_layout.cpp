@@ -1,0 +1,160 @@
+#include "records/standings_layout.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include "support/text_lines.hpp"
+
+namespace zentar::records {
+namespace {
+
+constexpr std::size_t kNameWidth = 31;
+constexpr std::size_t kAmountWidth = 8;
+constexpr std::string_view kDateToDollar = "                     ";  // 21 blanks
+constexpr std::size_t kAmountTextMax = 20;
+
+std::string blanks(std::size_t width, std::size_t used) {
+    return std::string(used < width ? width - used : 0, ' ');
+}
+
+// Inserts `code` at `pos` and cuts the result to 255 characters, as inserting into
+// a ShortString does. Leaves the text alone when the anchor was not found.
+void insertCode(std::string& text, std::size_t pos, std::string_view code) {
+    if (pos == std::string::npos) return;
+    text.insert(pos, code);
+    text = support::shortString(text);
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+}  // namespace
+
+StandingsFileNames standingsFileNames(std::string_view base) {
+    const std::string b(base);
+    return {b + ".BBS", b + ".ANS", b + ".TMP", b + ".TMA"};
+}
+
+std::string bulletinText(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (static_cast<unsigned char>(c) < 32) c = '?';
+    }
+    return out;
+}
+
+std::string asciiPlayerLine(std::string_view name, std::string_view date, std::int32_t amount) {
+    const std::string n = bulletinText(name);
+    const std::string a = std::to_string(amount);
+    return support::shortString("    " + n + blanks(kNameWidth, n.size()) + std::string(date) +
+                                std::string(kDateToDollar) + "$" + blanks(kAmountWidth, a.size()) +
+                                a);
+}
+
+std::string ansiPlayerLine(std::string_view name, std::string_view date, std::int32_t amount) {
+    const std::string n = bulletinText(name);
+    const std::string a = std::to_string(amount);
+    return support::shortString("    \x1b[36m" + n + blanks(kNameWidth, n.size()) + "\x1b[35m" +
+                                std::string(date) + std::string(kDateToDollar) + "\x1b[32m$" +
+                                blanks(kAmountWidth, a.size()) + a);
+}
+
+std::string asciiTopLine(std::string_view name, std::string_view amount) {
+    const std::string p = support::shortString("Top Player: " + bulletinText(name) + " with $" +
+                                               bulletinText(amount));
+    const long count = 40 - static_cast<long>(p.size() / 2);
+    return support::shortString(std::string(count > 0 ? static_cast<std::size_t>(count) : 0, ' ') +
+                                p);
+}
+
+std::string ansiTopLine(std::string_view name, std::string_view amount) {
+    std::string text = asciiTopLine(name, amount);
+    insertCode(text, text.find("Top"), "\x1b[35m");
+    if (const auto colon = text.find(':'); colon != std::string::npos)
+        insertCode(text, colon + 1, "\x1b[37m");
+    insertCode(text, text.find("with"), "\x1b[35m");
+    insertCode(text, text.find('$'), "\x1b[32m");
+    return text;
+}
+
+std::string asciiDateLine(std::string_view date) {
+    return support::shortString("                             Date Started: " + std::string(date));
+}
+
+std::string ansiDateLine(std::string_view date) {
+    return support::shortString("                             \x1b[1;33mDate Started: \x1b[1;36m" +
+                                std::string(date));
+}
+
+std::int32_t standingsNumber(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    if (i >= text.size()) return 0;
+    if (text[i] == '$') {
+        // Hexadecimal: up to 32 bits, taken as a signed 32-bit pattern.
+        ++i;
+        if (i >= text.size() || text.size() - i > 8) return 0;
+        std::uint32_t value = 0;
+        for (; i < text.size(); ++i) {
+            const char c = text[i];
+            int digit = 0;
+            if (isDigit(c)) {
+                digit = c - '0';
+            } else if (c >= 'A' && c <= 'F') {
+                digit = c - 'A' + 10;
+            } else if (c >= 'a' && c <= 'f') {
+                digit = c - 'a' + 10;
+            } else {
+                return 0;
+            }
+            value = value * 16 + static_cast<std::uint32_t>(digit);
+        }
+        if (negative) value = 0u - value;
+        return static_cast<std::int32_t>(value);
+    }
+    std::int64_t value = 0;
+    const std::int64_t limit =
+        negative ? -static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::min())
+                 : std::numeric_limits<std::int32_t>::max();
+    for (; i < text.size(); ++i) {
+        if (!isDigit(text[i])) return 0;
+        value = value * 10 + (text[i] - '0');
+        if (value > limit) return 0;
+    }
+    return static_cast<std::int32_t>(negative ? -value : value);
+}
+
+std::string_view amountText(std::string_view line) {
+    const std::size_t dollar = line.rfind('$');
+    const std::size_t from = dollar == std::string_view::npos ? 0 : dollar + 1;
+    return line.substr(from, kAmountTextMax);
+}
+
+std::int32_t lineAmount(std::string_view line) {
+    return standingsNumber(amountText(line));
+}
+
+bool isPlayersLine(std::string_view line, std::string_view name) {
+    const std::string n = bulletinText(name);
+    const std::size_t prefix = 4 + std::max(kNameWidth, n.size());
+    if (line.size() <= prefix) return false;
+    if (line.substr(0, 4) != "    " || line.substr(4, n.size()) != n) return false;
+    for (std::size_t i = 4 + n.size(); i < prefix; ++i) {
+        if (line[i] != ' ') return false;
+    }
+    constexpr std::string_view kDatePattern = "00-00-00";
+    const std::string_view date = line.substr(prefix, kDatePattern.size());
+    for (std::size_t i = 0; i < date.size(); ++i) {
+        if (kDatePattern[i] == '-' ? date[i] != '-' : !isDigit(date[i])) return false;
+    }
+    return true;
+}
+
+}  // namespace zentar::records
