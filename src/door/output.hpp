@@ -19,6 +19,9 @@ namespace zentar::door {
 // What output needs: the call (baudRate, ansiEnabled), the console and the caller's
 // line. All three are borrowed and must outlive the context.
 struct Output {
+    Output(DoorCall& call, Console& console, platform::Line* line = nullptr)
+        : call(call), console(console), line(line) {}
+
     DoorCall& call;
     Console& console;
     // The caller's line; null when there is none (a local call, or a remote call

@@ -157,7 +157,10 @@ void ConsoleView::refresh() {
 }
 
 void ConsoleView::restore() {
-    send(std::string(kTerminalRestoreSequence));
+    std::string out;
+    if (!tooSmall() && shownKnown_) moveCursor(out, video_.cursorColumn, video_.cursorRow);
+    out += kTerminalRestoreSequence;
+    send(out);
     pen_ = -1;
     cursorShown_ = true;
 }

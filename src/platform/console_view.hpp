@@ -70,9 +70,9 @@ class ConsoleView {
     // DOS shell): the next refresh draws it whole.
     void invalidate();
 
-    // Gives the terminal back: colours reset, cursor visible. The screen and the
-    // cursor position stay as the last refresh left them, so refresh first to leave
-    // the final screen. The view may be refreshed again afterwards.
+    // Gives the terminal back: cursor at the video cursor (also when hidden), colours
+    // reset, cursor visible. The screen stays as the last refresh left it, so refresh
+    // first to leave the final screen. The view may be refreshed again afterwards.
     void restore();
 
   private:

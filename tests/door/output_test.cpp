@@ -14,10 +14,10 @@ TEST(ColorSequence, NamesBothColoursAfterAReset) {
         std::uint8_t attribute;
         const char* sequence;
     } cases[] = {
-        {0x07, "\033[0;37;40m"},       {0x0E, "\033[0;1;33;40m"},     {0x1E, "\033[0;1;33;44m"},
-        {0x8C, "\033[0;5;1;31;40m"},   {0x00, "\033[0;30;40m"},       {0xFF, "\033[0;5;1;37;47m"},
-        {0x70, "\033[0;30;47m"},       {0x25, "\033[0;35;42m"},       {0x63, "\033[0;36;43m"},
-        {0x51, "\033[0;34;45m"},       {0x36, "\033[0;33;46m"},       {0x80, "\033[0;5;30;40m"},
+        {0x07, "\033[0;37;40m"},     {0x0E, "\033[0;1;33;40m"}, {0x1E, "\033[0;1;33;44m"},
+        {0x8C, "\033[0;5;1;31;40m"}, {0x00, "\033[0;30;40m"},   {0xFF, "\033[0;5;1;37;47m"},
+        {0x70, "\033[0;30;47m"},     {0x25, "\033[0;35;42m"},   {0x63, "\033[0;36;43m"},
+        {0x51, "\033[0;34;45m"},     {0x36, "\033[0;33;46m"},   {0x80, "\033[0;5;30;40m"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(colorSequence(c.attribute), c.sequence) << int(c.attribute);
@@ -114,7 +114,10 @@ TEST_F(Remote, WriteIntegerHasNoPadding) {
     writeInteger(out, 0);
     writeInteger(out, 32767);
     writeInteger(out, -32768);
-    EXPECT_EQ(line.sent(), "-420" "32767" "-32768");
+    EXPECT_EQ(line.sent(),
+              "-420"
+              "32767"
+              "-32768");
 }
 
 TEST_F(Remote, ClearScreenClearsAndRedrawsTheStatusLine) {

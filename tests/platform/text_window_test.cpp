@@ -153,9 +153,9 @@ TEST(TextWindow, RefusesAWindowThatIsEmptyOrLeavesTheScreen) {
     TextWindow window(video);
     window.setWindow(kDoorWindow);
     window.moveTo(4, 4);
-    for (const WindowRect bad : {WindowRect{0, 1, 80, 23}, WindowRect{1, 1, 81, 23},
-                                 WindowRect{1, 24, 80, 26}, WindowRect{5, 1, 4, 23},
-                                 WindowRect{1, 9, 80, 8}}) {
+    for (const WindowRect bad :
+         {WindowRect{0, 1, 80, 23}, WindowRect{1, 1, 81, 23}, WindowRect{1, 24, 80, 26},
+          WindowRect{5, 1, 4, 23}, WindowRect{1, 9, 80, 8}}) {
         EXPECT_FALSE(window.setWindow(bad));
         EXPECT_EQ(window.window(), kDoorWindow);
         EXPECT_EQ(window.column(), 4);
