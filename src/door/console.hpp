@@ -3,6 +3,10 @@
 // it and the ANSI interpreter that every console output goes through. One Console
 // lives for the whole run; tests build fresh ones.
 //
+// Wiring (start-up): with a terminal, a platform::ConsoleView on `video` shows it,
+// `window.onBell` forwards to the view's bell(), and the view is refreshed before
+// every wait for a key; without one the cells are only kept in memory.
+//
 // The local operations here show text on the console only; nothing reaches the
 // caller (output.hpp has the operations that do both). The console's colour is
 // changed only by way of the interpreter reading a colour sequence, apart from the

@@ -181,10 +181,10 @@ void ConsoleView::drawTooSmallNotice(std::string& out) {
     cursor_.known = false;
 }
 
-// The terminal's contents are unknown: clear it (also what lies beyond 80 x 25);
-// the caller then draws every cell.
+// The terminal's contents are unknown: drop any scrolling region another program
+// left, clear it (also what lies beyond 80 x 25); the caller then draws every cell.
 void ConsoleView::startFullRedraw(std::string& out) {
-    out += "\x1b[0m\x1b[H\x1b[2J";
+    out += "\x1b[0m\x1b[r\x1b[H\x1b[2J";
     pen_ = -1;
     cursor_ = Cursor{true, 1, 1, false};
     shownKnown_ = true;

@@ -322,7 +322,7 @@ TEST(ConsoleView, InvalidateDrawsTheWholeScreenAgain) {
     view.refresh();
     capture.writes.clear();
     Emulator fresh;  // another program left the terminal in some other state
-    fresh.feed("\033[1;5;31mgarbage\033[?25l");
+    fresh.feed("\033[1;5;31mgarbage\033[?25l\033[3;10r");
     view.invalidate();
     view.refresh();
     fresh.feed(capture.take());
