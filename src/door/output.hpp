@@ -1,0 +1,66 @@
+#pragma once
+// Output of the door: every text goes to the sysop's console through its ANSI
+// interpreter and, in a remote call (baudRate not 0), byte for byte to the caller.
+// Colour and cursor operations are expressed only as ANSI sequences, so the console
+// and the caller's terminal receive the same bytes and end in the same state. With
+// ansiEnabled off, colours and cursor positioning are skipped on both sides and
+// clearing the screen is a form feed.
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "door/console.hpp"
+#include "door/door_call.hpp"
+#include "platform/line.hpp"
+
+namespace zentar::door {
+
+// What output needs: the call (baudRate, ansiEnabled), the console and the caller's
+// line. All three are borrowed and must outlive the context.
+struct Output {
+    Output(DoorCall& call, Console& console, platform::Line* line = nullptr)
+        : call(call), console(console), line(line) {}
+
+    DoorCall& call;
+    Console& console;
+    // The caller's line; null when there is none (a local call, or a remote call
+    // without a port): then nothing is sent and no device is touched.
+    platform::Line* line = nullptr;
+    // Redraws the status line without clearing it first; clearScreen calls it. Set by
+    // start-up once the status line exists; empty: nothing is redrawn.
+    std::function<void()> redrawStatusLine;
+};
+
+// Sends one byte to the caller. A byte the line does not take is lost; nothing
+// happens without a line.
+void sendByte(Output& out, char byte);
+
+// sendByte of every byte of `text`, first to last. Nothing goes to the console.
+void sendText(Output& out, std::string_view text);
+
+// localWrite of the text, then, when baudRate is not 0, sendText of it. The text is
+// passed on unaltered: escape sequences in it reach the caller whatever ansiEnabled
+// says, and the console interprets them.
+void writeText(Output& out, std::string_view text);
+
+// writeText of the text, then the line end: the attribute the text left is
+// remembered, CR LF is written (console and caller) in light grey on black, and the
+// remembered colour is set again. With ansiEnabled off only CR LF follows.
+void writeLine(Output& out, std::string_view text);
+
+// writeText of n in decimal, "-" in front of a negative number, no padding.
+void writeInteger(Output& out, std::int16_t n);
+
+// Nothing when ansiEnabled is off. Otherwise localSetColor(foreground, background)
+// and, in a remote call, sendText of colorSequence of the attribute. Sent every time,
+// also when the colour has not changed. A background of 8-15 blinks.
+void setColor(Output& out, int foreground, int background);
+
+// writeText of ESC[2J (form feed when ansiEnabled is off), then redrawStatusLine.
+void clearScreen(Output& out);
+
+// Nothing when ansiEnabled is off. Otherwise writeText of ESC[{row};{column}H.
+void gotoXY(Output& out, int column, int row);
+
+}  // namespace zentar::door

@@ -1,0 +1,34 @@
+#pragma once
+// PC text attributes and the ANSI colour sequence that expresses one.
+//
+// An attribute is one byte: bits 0-2 foreground colour, bit 3 bright foreground,
+// bits 4-6 background colour, bit 7 blink. Colours are the PC's numbers: 0 black,
+// 1 blue, 2 green, 3 cyan, 4 red, 5 magenta, 6 brown, 7 light grey, 8-15 their bright
+// forms. A background of 8-15 sets the blink bit.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/video_memory.hpp"
+
+namespace zentar::door {
+
+// The attribute for a foreground and background colour: the low eight bits of
+// foreground OR (background shifted left by 4). Values outside 0-15 spill into the
+// neighbouring bits the same way.
+constexpr std::uint8_t makeAttribute(int foreground, int background) {
+    return static_cast<std::uint8_t>(
+        (static_cast<unsigned>(foreground) | (static_cast<unsigned>(background) << 4)) & 0xFFu);
+}
+
+// The SGR sequence for an attribute. It always starts with the reset 0 and names
+// both colours, so it does not depend on the terminal's earlier state:
+// ESC "[0", ";5" if blinking, ";1" if bright, ";3f" and ";4b" with f and b the ANSI
+// numbers of the foreground and background colour, "m". Attribute 7 gives
+// ESC[0;37;40m, 140 gives ESC[0;5;1;31;40m.
+std::string colorSequence(std::uint8_t attribute);
+
+using platform::ansiToPcColour;
+using platform::pcToAnsiColour;
+
+}  // namespace zentar::door

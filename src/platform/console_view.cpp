@@ -1,0 +1,297 @@
+#include "platform/console_view.hpp"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <utility>
+
+#include "platform/cp437.hpp"
+
+namespace zentar::platform {
+
+namespace {
+
+constexpr TerminalSize kPcScreen{kScreenColumns, kScreenRows};
+constexpr int kWriteWaitMilliseconds = 1000;
+
+// write(2) on a descriptor; a descriptor that is full for a moment is waited for
+// once, so a busy terminal does not lose a refresh.
+long writeToDescriptor(int fd, const char* data, std::size_t size) {
+    const long n = ::write(fd, data, size);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        pollfd p{fd, POLLOUT, 0};
+        if (::poll(&p, 1, kWriteWaitMilliseconds) > 0) return ::write(fd, data, size);
+        errno = EAGAIN;
+    }
+    return n;
+}
+
+void appendNumber(std::string& out, int n) {
+    out += std::to_string(n);
+}
+
+// CSI n letter, with n left out when it is 1 (the default).
+std::string csi(int n, char letter) {
+    std::string s = "\x1b[";
+    if (n != 1) appendNumber(s, n);
+    s += letter;
+    return s;
+}
+
+// Cursor to column, row (absolute, 1-based); CUP with defaults left out.
+std::string absoluteMove(int column, int row) {
+    std::string s = "\x1b[";
+    if (row != 1 || column != 1) appendNumber(s, row);
+    if (column != 1) {
+        s += ';';
+        appendNumber(s, column);
+    }
+    s += 'H';
+    return s;
+}
+
+// Same-row move from column `from` to `to`. From a pending wrap only CR and the
+// column-absolute CHA are trusted.
+std::string horizontalMove(int from, int to, bool pending) {
+    if (!pending && from == to) return {};
+    std::string best = csi(to, 'G');  // CHA
+    auto consider = [&best](std::string s) {
+        if (s.size() < best.size()) best = std::move(s);
+    };
+    if (to == 1) consider("\r");
+    if (to > 1) consider("\r" + csi(to - 1, 'C'));
+    if (!pending && to > from) consider(csi(to - from, 'C'));
+    if (!pending && to < from) {
+        const int n = from - to;
+        consider(n <= 3 ? std::string(static_cast<std::size_t>(n), '\b') : csi(n, 'D'));
+    }
+    return best;
+}
+
+std::string verticalMove(int from, int to) {
+    if (to > from) return csi(to - from, 'B');
+    if (to < from) return csi(from - to, 'A');
+    return {};
+}
+
+std::size_t glyphBytes(std::uint8_t character) {
+    const char32_t c = kCp437ToUnicode[character];
+    return c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+}
+
+}  // namespace
+
+std::optional<TerminalSize> terminalSize(int fd) {
+    winsize ws{};
+    if (::ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) {
+        return std::nullopt;
+    }
+    return TerminalSize{ws.ws_col, ws.ws_row};
+}
+
+ConsoleView::ConsoleView(const VideoMemory& video, int fd)
+    : ConsoleView(
+          video,
+          [fd](const char* data, std::size_t size) { return writeToDescriptor(fd, data, size); },
+          terminalSize(fd).value_or(kPcScreen)) {}
+
+ConsoleView::ConsoleView(const VideoMemory& video, WriteCall write, TerminalSize size)
+    : video_(video), write_(std::move(write)), size_(size) {}
+
+void ConsoleView::bell() {
+    ++bells_;
+}
+
+void ConsoleView::setSize(TerminalSize size) {
+    if (size == size_) return;
+    size_ = size;
+    invalidate();
+}
+
+void ConsoleView::invalidate() {
+    shownKnown_ = false;
+    noticeShown_ = false;
+    pen_ = -1;
+    cursor_.known = false;
+    cursorShown_.reset();
+}
+
+bool ConsoleView::tooSmall() const {
+    return size_.columns < kScreenColumns || size_.rows < kScreenRows;
+}
+
+void ConsoleView::refresh() {
+    std::string out;
+    if (tooSmall()) {
+        if (!noticeShown_) drawTooSmallNotice(out);
+    } else {
+        if (!video_.cursorVisible && cursorShown_ != false) {
+            out += "\x1b[?25l";  // hidden before anything moves
+            cursorShown_ = false;
+        }
+        const bool whole = !shownKnown_;
+        if (whole) startFullRedraw(out);
+        for (int row = 1; row <= kScreenRows; ++row) {
+            for (int column = 1; column <= kScreenColumns; ++column) {
+                const Cell& shown = shown_[row - 1][column - 1];
+                if (whole || video_.character(column, row) != shown.character ||
+                    video_.attribute(column, row) != shown.attribute) {
+                    drawCell(out, column, row);
+                }
+            }
+        }
+        if (video_.cursorVisible) {
+            moveCursor(out, video_.cursorColumn, video_.cursorRow);
+            if (cursorShown_ != true) {
+                out += "\x1b[?25h";
+                cursorShown_ = true;
+            }
+        }
+    }
+    out.append(static_cast<std::size_t>(bells_), '\a');
+    bells_ = 0;
+    if (!out.empty()) send(out);
+}
+
+void ConsoleView::restore() {
+    std::string out;
+    if (!tooSmall() && shownKnown_) moveCursor(out, video_.cursorColumn, video_.cursorRow);
+    out += kTerminalRestoreSequence;
+    send(out);
+    pen_ = -1;
+    cursorShown_ = true;
+}
+
+// One line at the top of a cleared terminal, cut to its width so it never wraps.
+void ConsoleView::drawTooSmallNotice(std::string& out) {
+    std::string notice = "Please make this terminal at least " + std::to_string(kScreenColumns) +
+                         " x " + std::to_string(kScreenRows) + " (it is " +
+                         std::to_string(size_.columns) + " x " + std::to_string(size_.rows) + ").";
+    if (size_.columns > 1 && notice.size() > static_cast<std::size_t>(size_.columns - 1)) {
+        notice.resize(static_cast<std::size_t>(size_.columns - 1));
+    }
+    out += "\x1b[0m\x1b[H\x1b[2J";
+    out += notice;
+    noticeShown_ = true;
+    shownKnown_ = false;
+    pen_ = -1;
+    cursor_.known = false;
+}
+
+// The terminal's contents are unknown: drop any scrolling region another program
+// left, clear it (also what lies beyond 80 x 25); the caller then draws every cell.
+void ConsoleView::startFullRedraw(std::string& out) {
+    out += "\x1b[0m\x1b[r\x1b[H\x1b[2J";
+    pen_ = -1;
+    cursor_ = Cursor{true, 1, 1, false};
+    shownKnown_ = true;
+}
+
+void ConsoleView::drawCell(std::string& out, int column, int row) {
+    const std::uint8_t character = video_.character(column, row);
+    const std::uint8_t attribute = video_.attribute(column, row);
+    moveCursor(out, column, row);
+    setPen(out, attribute);
+    appendCp437AsUtf8(out, character);
+    shown_[row - 1][column - 1] = Cell{character, attribute};
+    if (column < kScreenColumns) {
+        cursor_.column = column + 1;
+    } else {
+        cursor_.pending = true;
+    }
+}
+
+void ConsoleView::moveCursor(std::string& out, int column, int row) {
+    if (cursor_.known && !cursor_.pending && cursor_.column == column && cursor_.row == row) {
+        return;
+    }
+    std::string best = absoluteMove(column, row);
+    if (cursor_.known) {
+        auto consider = [&best](std::string s) {
+            if (s.size() < best.size()) best = std::move(s);
+        };
+        consider(verticalMove(cursor_.row, row) +
+                 horizontalMove(cursor_.column, column, cursor_.pending));
+        if (row == cursor_.row + 1 && column == 1) consider("\r\n");
+        if (row == cursor_.row && reprintGap(out, column, row, best.size())) return;
+    }
+    out += best;
+    cursor_ = Cursor{true, column, row, false};
+}
+
+// Moving right over a few unchanged cells that already have the pen's colour is
+// often cheaper done by printing them again. Prints them and returns true when that
+// costs fewer bytes than `moveCost`.
+bool ConsoleView::reprintGap(std::string& out, int column, int row, std::size_t moveCost) {
+    if (cursor_.pending || column <= cursor_.column || pen_ < 0) return false;
+    std::size_t cost = 0;
+    for (int x = cursor_.column; x < column; ++x) {
+        const Cell& shown = shown_[row - 1][x - 1];
+        if (shown.attribute != pen_ || shown.character != video_.character(x, row) ||
+            shown.attribute != video_.attribute(x, row)) {
+            return false;
+        }
+        cost += glyphBytes(shown.character);
+        if (cost >= moveCost) return false;
+    }
+    for (int x = cursor_.column; x < column; ++x)
+        appendCp437AsUtf8(out, shown_[row - 1][x - 1].character);
+    cursor_.column = column;
+    return true;
+}
+
+// The fewest SGR bytes from the current pen to `attribute`: either the changed
+// parts alone (22 and 25 switch bold and blink off) or a full reset and set.
+void ConsoleView::setPen(std::string& out, std::uint8_t attribute) {
+    if (pen_ == attribute) return;
+    const bool bright = attribute & 0x08;
+    const bool blink = attribute & 0x80;
+    const int foreground = pcToAnsiColour(attribute & 7);
+    const int background = pcToAnsiColour((attribute >> 4) & 7);
+
+    std::string full = "\x1b[0";
+    if (bright) full += ";1";
+    if (blink) full += ";5";
+    full += ";3" + std::to_string(foreground) + ";4" + std::to_string(background) + "m";
+
+    std::string best = std::move(full);
+    if (pen_ >= 0) {
+        const auto old = static_cast<std::uint8_t>(pen_);
+        std::string parts;
+        auto add = [&parts](std::string_view p) {
+            if (!parts.empty()) parts += ';';
+            parts += p;
+        };
+        if (bright != static_cast<bool>(old & 0x08)) add(bright ? "1" : "22");
+        if (blink != static_cast<bool>(old & 0x80)) add(blink ? "5" : "25");
+        if ((old & 7) != (attribute & 7)) add("3" + std::to_string(foreground));
+        if (((old >> 4) & 7) != ((attribute >> 4) & 7)) add("4" + std::to_string(background));
+        std::string diff = "\x1b[" + parts + "m";
+        if (diff.size() < best.size()) best = std::move(diff);
+    }
+    out += best;
+    pen_ = attribute;
+}
+
+// One write for the whole buffer; a short write is continued, an interrupted one
+// retried. When the terminal refuses the rest, what it shows is unknown and the next
+// refresh draws it whole.
+void ConsoleView::send(const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const long n = write_(bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            invalidate();
+            return;
+        }
+    }
+}
+
+}  // namespace zentar::platform

@@ -1,0 +1,114 @@
+#pragma once
+// Mirrors the video memory on the terminal the program runs in (the sysop's
+// console). The view keeps a copy of what the terminal shows; refresh() sends only
+// the cells that changed since, with the cheapest cursor moves and the fewest
+// colour changes, built in one buffer and written with one write call. It stays on
+// the terminal's normal screen, so the door's last screen is still there after it
+// ends.
+//
+// Cells are shown as the CP437 glyph in UTF-8, in the PC colours as SGR (bright as
+// bold, the blink bit as blink); the terminal cursor stands at the video cursor, or
+// is hidden when the video cursor is. A terminal smaller than 80 x 25 gets a single
+// line saying what size is needed, and the screen is drawn whole once it is large
+// enough again.
+//
+// Without a terminal there is no view: the door keeps drawing into video memory.
+// The view does not touch the terminal's mode (termios); its owner does that.
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/video_memory.hpp"
+
+namespace zentar::platform {
+
+struct TerminalSize {
+    int columns = 0;
+    int rows = 0;
+    friend bool operator==(const TerminalSize&, const TerminalSize&) = default;
+};
+
+// The size of the terminal on descriptor `fd`; nothing when `fd` is no terminal or
+// does not say.
+std::optional<TerminalSize> terminalSize(int fd);
+
+// What restore() writes: colours reset and cursor shown. Usable from a crash-signal
+// handler with a bare write(2) (it is static storage).
+inline constexpr std::string_view kTerminalRestoreSequence = "\x1b[0m\x1b[?25h";
+
+class ConsoleView {
+  public:
+    // One write system call: takes up to `size` bytes, returns how many it took, or
+    // -1 with errno set (EINTR is retried, anything else gives the write up).
+    using WriteCall = std::function<long(const char* data, std::size_t size)>;
+
+    // Shows `video` on the terminal at descriptor `fd` (not owned, not closed), whose
+    // size is read from it (80 x 25 assumed when it does not say). `video` must
+    // outlive the view.
+    ConsoleView(const VideoMemory& video, int fd);
+
+    // Shows `video` through `write` on a terminal of `size` (tests and benchmarks).
+    ConsoleView(const VideoMemory& video, WriteCall write, TerminalSize size);
+
+    // Brings the terminal up to date with the video memory: changed cells, cursor
+    // position and visibility, and the bells rung since. Writes nothing when nothing
+    // changed. The first refresh, and the first after invalidate() or a new size,
+    // clears the terminal and draws all 80 x 25 cells.
+    void refresh();
+
+    // Rings the terminal's bell at the next refresh (the text window's BEL hook).
+    void bell();
+
+    // The terminal has a new size (after SIGWINCH): the next refresh draws it whole.
+    void setSize(TerminalSize size);
+    TerminalSize size() const { return size_; }
+
+    // What the terminal shows is no longer known (another program used it, e.g. the
+    // DOS shell): the next refresh draws it whole.
+    void invalidate();
+
+    // Gives the terminal back: cursor at the video cursor (also when hidden), colours
+    // reset, cursor visible. The screen stays as the last refresh left it, so refresh
+    // first to leave the final screen. The view may be refreshed again afterwards.
+    void restore();
+
+  private:
+    struct Cell {
+        std::uint8_t character = 0;
+        std::uint8_t attribute = 0;
+    };
+    // The terminal cursor as far as the view knows it. After a glyph in the last
+    // column it is "pending": the terminal wraps on the next glyph, so only moves
+    // that do not depend on the column (CR, column-absolute) are used from there.
+    struct Cursor {
+        bool known = false;
+        int column = 1;
+        int row = 1;
+        bool pending = false;
+    };
+
+    bool tooSmall() const;
+    void drawTooSmallNotice(std::string& out);
+    void startFullRedraw(std::string& out);
+    void drawCell(std::string& out, int column, int row);
+    void moveCursor(std::string& out, int column, int row);
+    bool reprintGap(std::string& out, int column, int row, std::size_t moveCost);
+    void setPen(std::string& out, std::uint8_t attribute);
+    void send(const std::string& bytes);
+
+    const VideoMemory& video_;
+    WriteCall write_;
+    TerminalSize size_;
+    Cell shown_[kScreenRows][kScreenColumns]{};
+    bool shownKnown_ = false;
+    bool noticeShown_ = false;
+    int pen_ = -1;  // attribute the terminal draws with; -1 unknown
+    Cursor cursor_;
+    std::optional<bool> cursorShown_;
+    int bells_ = 0;
+};
+
+}  // namespace zentar::platform
