@@ -16,8 +16,8 @@
 namespace zentar::platform {
 namespace {
 
-using zentar::testing::ScratchDirectory;
-using zentar::testing::ShareHolder;
+using zentar::test_tools::ScratchDirectory;
+using zentar::test_tools::ShareHolder;
 
 void writeBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;

@@ -11,7 +11,7 @@
 namespace zentar::platform {
 namespace {
 
-using zentar::testing::ScratchDirectory;
+using zentar::test_tools::ScratchDirectory;
 
 void touch(const std::string& path) {
     std::ofstream(path) << "x";

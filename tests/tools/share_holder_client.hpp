@@ -14,7 +14,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace zentar::testing {
+namespace zentar::test_tools {
 
 class ScratchDirectory {
   public:
@@ -93,4 +93,4 @@ class ShareHolder {
     FILE* out_ = nullptr;
 };
 
-}  // namespace zentar::testing
+}  // namespace zentar::test_tools

@@ -1,0 +1,18 @@
+#include "support/config_line.hpp"
+
+#include "platform/dos_file.hpp"
+#include "platform/dos_mode.hpp"
+#include "support/program_end.hpp"
+#include "support/text_lines.hpp"
+
+namespace zentar::support {
+
+std::string readConfigLine(std::string_view fileName, int n) {
+    std::string bytes;
+    if (const int error = platform::readWholeFile(fileName, platform::kAccessRead, bytes);
+        error != 0)
+        runTimeError(error, std::string(fileName));
+    return textLine(bytes, n);
+}
+
+}  // namespace zentar::support
