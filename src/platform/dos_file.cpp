@@ -92,9 +92,7 @@ OpenStatus claimSharing(int fd, ShareMode mode, bool writable) {
             } else if (errno == EAGAIN || errno == EACCES) {
                 systemCalls().schedYield();
             } else {
-                status.error = lockErrorFromErrno(errno) == kDosSharingBufferExceeded
-                                   ? kDosSharingBufferExceeded
-                                   : kDosAccessDenied;
+                status.error = errno == ENOLCK ? kDosSharingBufferExceeded : kDosAccessDenied;
                 return status;
             }
         }

@@ -1,7 +1,6 @@
 #include "support/text_file.hpp"
 
 #include "support/program_end.hpp"
-#include "support/text_lines.hpp"
 
 namespace zentar::support {
 
@@ -16,9 +15,8 @@ void TextFile::attachForReading(platform::DosFile file, std::string_view name) {
     file_ = std::move(file);
     name_ = std::string(name);
     writing_ = false;
-    loaded_ = false;
-    data_.clear();
-    readPos_ = 0;
+    data_.reset();
+    reader_.reset();
     buffer_.clear();
 }
 
@@ -35,29 +33,29 @@ void TextFile::fail(int dosError) const {
 void TextFile::loadForReading() {
     if (!isOpen()) fail(kFileNotOpen);
     if (writing_) fail(kNotOpenForInput);
-    if (loaded_) return;
+    if (reader_) return;
+    auto data = std::make_unique<std::string>();
     char block[kBufferSize];
     for (;;) {
         std::size_t got = 0;
         if (const int error = file_.read(block, sizeof block, got); error != 0) fail(error);
-        data_.append(block, got);
+        data->append(block, got);
         if (got < sizeof block) break;
     }
-    loaded_ = true;
+    data_ = std::move(data);
+    reader_.emplace(*data_);
 }
 
 std::string TextFile::readLine() {
     loadForReading();
-    TextLineReader reader(std::string_view(data_).substr(readPos_));
     std::string line;
-    reader.next(line);
-    readPos_ += reader.position();
+    reader_->next(line);
     return line;
 }
 
 bool TextFile::atEnd() {
     loadForReading();
-    return TextLineReader(std::string_view(data_).substr(readPos_)).atEnd();
+    return reader_->atEnd();
 }
 
 void TextFile::write(std::string_view text) {
@@ -91,7 +89,8 @@ void TextFile::flush() {
 void TextFile::close() {
     if (!isOpen()) fail(kFileNotOpen);
     if (writing_) flush();
-    data_.clear();
+    reader_.reset();
+    data_.reset();
     if (const int error = file_.close(); error != 0) fail(error);
 }
 

@@ -19,10 +19,13 @@
 // closing a file loses the unwritten rest.
 
 #include <cstddef>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/dos_file.hpp"
+#include "support/text_lines.hpp"
 
 namespace zentar::support {
 
@@ -64,10 +67,11 @@ class TextFile {
     platform::DosFile file_;
     std::string name_;
     bool writing_ = false;
-    bool loaded_ = false;
-    std::string data_;         // reading: the bytes from the open position on
-    std::size_t readPos_ = 0;  // reading: the next unread byte of data_
-    std::string buffer_;       // writing: text not yet written out
+    // Reading: the bytes from the open position on (on the heap, so that the reader's
+    // view of them survives a move), and the reader over them once loaded.
+    std::unique_ptr<std::string> data_;
+    std::optional<TextLineReader> reader_;
+    std::string buffer_;  // writing: text not yet written out
 };
 
 }  // namespace zentar::support

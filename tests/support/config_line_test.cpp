@@ -75,6 +75,16 @@ TEST(ReadConfigLine, FilesThatCannotBeReadEndTheProgram) {
     } catch (const ProgramEnd& end) {
         EXPECT_NE(runTimeErrorLine(end).find("MISSING.CFG"), std::string::npos);
     }
+    writeBytes(dir / "zentar.cfg", "a");
+    writeBytes(dir / "ZENTAR.CFG", "b");
+    try {
+        readConfigLine(dir / "Zentar.Cfg", 1);
+        FAIL();
+    } catch (const ProgramEnd& end) {
+        EXPECT_EQ(end.runTimeError, 5);
+        EXPECT_NE(runTimeErrorLine(end).find("differ only in letter case"), std::string::npos)
+            << runTimeErrorLine(end);
+    }
 }
 
 TEST(ReadConfigLine, UnreadableFileEndsWithAccessDenied) {
