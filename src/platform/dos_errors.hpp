@@ -1,0 +1,21 @@
+#pragma once
+// DOS error numbers, as the file layer reports them, so that the callers read the
+// same numbers a DOS program would see (and a run-time I/O error exits with them).
+
+namespace zentar::platform {
+
+inline constexpr int kDosOk = 0;
+inline constexpr int kDosInvalidFunction = 1;
+inline constexpr int kDosFileNotFound = 2;
+inline constexpr int kDosPathNotFound = 3;
+inline constexpr int kDosTooManyOpenFiles = 4;
+inline constexpr int kDosAccessDenied = 5;  // also a sharing conflict on open
+inline constexpr int kDosInvalidHandle = 6;
+inline constexpr int kDosInvalidAccessCode = 12;
+inline constexpr int kDosNoMoreFiles = 18;
+inline constexpr int kDosWriteFault = 29;
+inline constexpr int kDosReadFault = 30;
+inline constexpr int kDosLockViolation = 33;
+inline constexpr int kDosSharingBufferExceeded = 36;
+
+}  // namespace zentar::platform

@@ -1,0 +1,370 @@
+#include "platform/dos_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "platform/dos_errors.hpp"
+#include "platform/dos_mode.hpp"
+#include "platform/file_names.hpp"
+#include "platform/system_calls.hpp"
+
+namespace zentar::platform {
+
+namespace {
+
+// The reserved bytes that publish each open's sharing, far beyond any data a DOS
+// offset can reach.
+constexpr off_t kSlotBase = off_t{1} << 62;
+enum Slot : off_t { kGate = 0, kReads = 1, kWrites = 2, kDeniesRead = 3, kDeniesWrite = 4 };
+constexpr off_t kSlotCount = 5;
+// The gate is held only for a few system calls; an opener that finds it taken
+// this many times in a row reports a sharing conflict, which its caller retries.
+constexpr int kGateAttempts = 1000;
+
+int openErrorFromErrno(int error) {
+    switch (error) {
+        case ENOENT:
+            return kDosFileNotFound;
+        case ENOTDIR:
+        case ENAMETOOLONG:
+        case ELOOP:
+            return kDosPathNotFound;
+        case EMFILE:
+        case ENFILE:
+            return kDosTooManyOpenFiles;
+        default:
+            return kDosAccessDenied;
+    }
+}
+
+int lockErrorFromErrno(int error) {
+    switch (error) {
+        case EBADF:
+            return kDosInvalidHandle;
+        case ENOLCK:
+            return kDosSharingBufferExceeded;
+        default:
+            return kDosLockViolation;
+    }
+}
+
+int ioErrorFromErrno(int error, bool writing) {
+    if (error == EBADF) return kDosInvalidHandle;
+    return writing ? kDosWriteFault : kDosReadFault;
+}
+
+int setLock(int fd, short type, off_t start, off_t length) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = start;
+    lock.l_len = length;
+    return retryOnInterrupt([&] { return systemCalls().fcntlLock(fd, F_OFD_SETLK, &lock); });
+}
+
+// 1 when another open holds the slot byte, 0 when nobody does, -1 on error.
+int slotHeldElsewhere(int fd, off_t slot) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = kSlotBase + slot;
+    lock.l_len = 1;
+    if (retryOnInterrupt([&] { return systemCalls().fcntlLock(fd, F_OFD_GETLK, &lock); }) != 0)
+        return -1;
+    return lock.l_type == F_UNLCK ? 0 : 1;
+}
+
+// Publishes `mode`'s sharing on `fd` unless another open's conflicts with it.
+// Each opener takes its own slots before it looks at the others', so of two
+// racing openers at least one sees the other; the gate keeps racing openers from
+// both giving way. A read-only descriptor cannot take the gate's write lock and
+// goes without it: still never two conflicting opens, at worst a retried refusal.
+OpenStatus claimSharing(int fd, ShareMode mode, bool writable) {
+    OpenStatus status;
+    bool gate = false;
+    if (writable) {
+        for (int attempt = 0; attempt < kGateAttempts && !gate; ++attempt) {
+            if (setLock(fd, F_WRLCK, kSlotBase + kGate, 1) == 0) {
+                gate = true;
+            } else if (errno == EAGAIN || errno == EACCES) {
+                systemCalls().schedYield();
+            } else {
+                status.error = errno == ENOLCK ? kDosSharingBufferExceeded : kDosAccessDenied;
+                return status;
+            }
+        }
+        if (!gate) {
+            status.error = kDosAccessDenied;
+            status.sharingConflict = true;
+            return status;
+        }
+    }
+    const struct {
+        bool mine;
+        Slot own;
+        Slot against;
+    } checks[] = {
+        {mode.reads, kReads, kDeniesRead},
+        {mode.writes, kWrites, kDeniesWrite},
+        {mode.deniesRead, kDeniesRead, kReads},
+        {mode.deniesWrite, kDeniesWrite, kWrites},
+    };
+    for (const auto& c : checks) {
+        if (c.mine && setLock(fd, F_RDLCK, kSlotBase + c.own, 1) != 0) {
+            status.error = errno == ENOLCK ? kDosSharingBufferExceeded : kDosAccessDenied;
+            break;
+        }
+    }
+    for (const auto& c : checks) {
+        if (status.error != 0 || !c.mine) continue;
+        const int held = slotHeldElsewhere(fd, c.against);
+        if (held != 0) {
+            status.error = kDosAccessDenied;
+            status.sharingConflict = held == 1;
+        }
+    }
+    if (status.error != 0) setLock(fd, F_UNLCK, kSlotBase + kReads, kSlotCount - 1);
+    if (gate) setLock(fd, F_UNLCK, kSlotBase + kGate, 1);
+    return status;
+}
+
+// Opens the descriptor under a DOS open: read-write when the file allows it, a
+// regular file only, the read-only attribute honoured for `wantsWrite`.
+int openDescriptor(const std::string& path, bool wantsWrite, bool create, int& fd, bool& writable) {
+    const int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (create ? O_CREAT : 0);
+    auto& sys = systemCalls();
+    writable = true;
+    fd = retryOnInterrupt([&] { return sys.open(path.c_str(), flags | O_RDWR, 0666); });
+    if (fd < 0 && !wantsWrite && (errno == EACCES || errno == EROFS || errno == ETXTBSY)) {
+        writable = false;
+        fd = retryOnInterrupt([&] { return sys.open(path.c_str(), flags | O_RDONLY, 0); });
+    }
+    if (fd < 0) return openErrorFromErrno(errno);
+    struct stat info {};
+    int error = 0;
+    if (sys.fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        error = kDosAccessDenied;  // a directory or a device is not a file to DOS
+    } else if (wantsWrite && (info.st_mode & 0222) == 0) {
+        error = kDosAccessDenied;  // the read-only attribute
+    } else {
+        const int status = sys.fcntlInt(fd, F_GETFL, 0);
+        if (status != -1) sys.fcntlInt(fd, F_SETFL, status & ~O_NONBLOCK);
+    }
+    if (error != 0) {
+        sys.close(fd);
+        fd = kNoHandle;
+    }
+    return error;
+}
+
+bool modeWrites(std::uint8_t mode) {
+    return shareModeOf(mode).writes;
+}
+
+}  // namespace
+
+DosFile::~DosFile() {
+    close();
+}
+
+DosFile::DosFile(DosFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, kNoHandle)), mode_(other.mode_), path_(std::move(other.path_)) {}
+
+DosFile& DosFile::operator=(DosFile&& other) noexcept {
+    if (this != &other) {
+        close();
+        fd_ = std::exchange(other.fd_, kNoHandle);
+        mode_ = other.mode_;
+        path_ = std::move(other.path_);
+    }
+    return *this;
+}
+
+OpenStatus DosFile::open(std::string_view name, std::uint8_t mode) {
+    return openPath(name, mode, false, false);
+}
+
+OpenStatus DosFile::openOrCreate(std::string_view name, std::uint8_t mode) {
+    return openPath(name, mode, true, false);
+}
+
+OpenStatus DosFile::create(std::string_view name, std::uint8_t mode) {
+    return openPath(name, mode, true, true);
+}
+
+OpenStatus DosFile::openPath(std::string_view name, std::uint8_t mode, bool create, bool truncate) {
+    close();
+    OpenStatus status;
+    if (!isValidDosMode(mode)) {
+        status.error = kDosInvalidAccessCode;
+        return status;
+    }
+    ResolvedName resolved = resolveDosName(name);
+    if (resolved.error != 0 && !(create && resolved.error == kDosFileNotFound)) {
+        status.error = resolved.error;
+        status.problem = std::move(resolved.problem);
+        return status;
+    }
+    int fd = kNoHandle;
+    bool writable = false;
+    status.error = openDescriptor(resolved.path, create || modeWrites(mode), create, fd, writable);
+    if (status.error != 0) return status;
+    status = claimSharing(fd, shareModeOf(mode), writable);
+    if (status.ok() && truncate &&
+        retryOnInterrupt([&] { return systemCalls().ftruncate(fd, 0); }) != 0) {
+        status.error = kDosAccessDenied;
+    }
+    if (!status.ok()) {
+        systemCalls().close(fd);
+        return status;
+    }
+    fd_ = fd;
+    mode_ = mode;
+    path_ = std::move(resolved.path);
+    return status;
+}
+
+int DosFile::read(void* buffer, std::size_t size, std::size_t& count) {
+    count = 0;
+    if (!isOpen()) return kDosInvalidHandle;
+    if (!shareModeOf(mode_).reads) return kDosAccessDenied;
+    auto* out = static_cast<char*>(buffer);
+    while (count < size) {
+        const ssize_t got =
+            retryOnInterrupt([&] { return systemCalls().read(fd_, out + count, size - count); });
+        if (got < 0) return ioErrorFromErrno(errno, false);
+        if (got == 0) break;
+        count += static_cast<std::size_t>(got);
+    }
+    return 0;
+}
+
+int DosFile::write(const void* data, std::size_t size, std::size_t& count) {
+    count = 0;
+    if (!isOpen()) return kDosInvalidHandle;
+    if (!shareModeOf(mode_).writes) return kDosAccessDenied;
+    const auto* in = static_cast<const char*>(data);
+    while (count < size) {
+        const ssize_t put =
+            retryOnInterrupt([&] { return systemCalls().write(fd_, in + count, size - count); });
+        if (put < 0) {
+            // A full disk is a short write to DOS, not an error.
+            if (errno == ENOSPC || errno == EDQUOT) return 0;
+            return ioErrorFromErrno(errno, true);
+        }
+        if (put == 0) return 0;
+        count += static_cast<std::size_t>(put);
+    }
+    return 0;
+}
+
+int DosFile::seek(std::uint32_t position) {
+    if (!isOpen()) return kDosInvalidHandle;
+    if (systemCalls().lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0)
+        return kDosInvalidFunction;
+    return 0;
+}
+
+int DosFile::position(std::uint32_t& position) {
+    position = 0;
+    if (!isOpen()) return kDosInvalidHandle;
+    const off_t at = systemCalls().lseek(fd_, 0, SEEK_CUR);
+    if (at < 0) return kDosInvalidFunction;
+    position = static_cast<std::uint32_t>(at);
+    return 0;
+}
+
+int DosFile::size(std::uint32_t& size) {
+    size = 0;
+    if (!isOpen()) return kDosInvalidHandle;
+    struct stat info {};
+    if (systemCalls().fstat(fd_, &info) != 0) return kDosReadFault;
+    size = info.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<std::uint32_t>(info.st_size);
+    return 0;
+}
+
+int DosFile::truncate() {
+    if (!isOpen()) return kDosInvalidHandle;
+    if (!shareModeOf(mode_).writes) return kDosAccessDenied;
+    std::uint32_t at = 0;
+    if (const int error = position(at); error != 0) return error;
+    if (retryOnInterrupt([&] { return systemCalls().ftruncate(fd_, static_cast<off_t>(at)); }) != 0)
+        return errno == EBADF ? kDosInvalidHandle : kDosAccessDenied;
+    return 0;
+}
+
+int DosFile::lock(std::uint32_t offset, std::uint32_t length) {
+    if (!isOpen()) return kDosInvalidHandle;
+    return lockRegionOf(fd_, offset, length);
+}
+
+int DosFile::unlock(std::uint32_t offset, std::uint32_t length) {
+    if (!isOpen()) return kDosInvalidHandle;
+    return unlockRegionOf(fd_, offset, length);
+}
+
+int DosFile::close() {
+    if (!isOpen()) return 0;
+    const int fd = std::exchange(fd_, kNoHandle);
+    path_.clear();
+    // Never retried: Linux has released the descriptor even when close fails.
+    return systemCalls().close(fd) == 0 || errno == EINTR ? 0 : kDosWriteFault;
+}
+
+int lockRegionOf(DosHandle handle, std::uint32_t offset, std::uint32_t length) {
+    if (handle < 0) return kDosInvalidHandle;
+    const int flags = systemCalls().fcntlInt(handle, F_GETFL, 0);
+    if (flags == -1) return kDosInvalidHandle;
+    if (length == 0) return 0;
+    const short type = (flags & O_ACCMODE) == O_RDONLY ? F_RDLCK : F_WRLCK;
+    if (setLock(handle, type, static_cast<off_t>(offset), static_cast<off_t>(length)) != 0)
+        return lockErrorFromErrno(errno);
+    return 0;
+}
+
+int unlockRegionOf(DosHandle handle, std::uint32_t offset, std::uint32_t length) {
+    if (handle < 0) return kDosInvalidHandle;
+    if (length == 0) return 0;
+    if (setLock(handle, F_UNLCK, static_cast<off_t>(offset), static_cast<off_t>(length)) != 0)
+        return lockErrorFromErrno(errno);
+    return 0;
+}
+
+OpenStatus probeOpen(std::string_view name, std::uint8_t mode) {
+    OpenStatus status;
+    if (!isValidDosMode(mode)) {
+        status.error = kDosInvalidAccessCode;
+        return status;
+    }
+    ResolvedName resolved = resolveDosName(name);
+    if (resolved.error != 0) {
+        status.error = resolved.error;
+        status.problem = std::move(resolved.problem);
+        return status;
+    }
+    int fd = kNoHandle;
+    bool writable = false;
+    status.error = openDescriptor(resolved.path, modeWrites(mode), false, fd, writable);
+    if (status.ok()) systemCalls().close(fd);
+    return status;
+}
+
+int readWholeFile(std::string_view name, std::uint8_t mode, std::string& bytes) {
+    bytes.clear();
+    DosFile file;
+    const OpenStatus status = file.open(name, mode);
+    if (!status.ok()) return status.error;
+    char block[16384];
+    for (;;) {
+        std::size_t got = 0;
+        if (const int error = file.read(block, sizeof block, got); error != 0) return error;
+        bytes.append(block, got);
+        if (got < sizeof block) break;
+    }
+    return file.close();
+}
+
+}  // namespace zentar::platform

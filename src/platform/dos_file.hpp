@@ -1,0 +1,119 @@
+#pragma once
+// A file opened the way DOS opens one: with an access and a sharing mode that every
+// other open of the same file respects, whether it is in this process or another
+// node's, and with byte-range locks that exclude every other open.
+//
+// How it is done: the sharing of each open is published as shared open-file-
+// description locks on a few reserved bytes far beyond any data (from 2^62 on),
+// held for as long as the file is open; an opener checks for holders whose mode
+// conflicts with its own under a short exclusive lock on a gate byte. The kernel
+// drops all of them when the descriptor closes or the process dies, even by
+// SIGKILL. Descriptors are always close-on-exec.
+//
+// Descriptors are opened read-write underneath whenever the file allows it, so that
+// every open can take exclusive byte-range locks whatever its DOS access; the DOS
+// access is enforced here (a read on a write-only open is refused, and so on). A
+// file this process may not write (or on a read-only mount) is opened read-only
+// underneath: its opens must be read-only, and its byte-range locks are shared ones
+// (they keep writers out, not other readers). A file without any write permission
+// bit is treated as having the DOS read-only attribute: opening it for writing is
+// refused even for root.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zentar::platform {
+
+// A DOS file handle: here the descriptor itself, so that a handle alone is enough
+// to lock and unlock. kNoHandle when nothing is open.
+using DosHandle = int;
+inline constexpr DosHandle kNoHandle = -1;
+
+struct OpenStatus {
+    int error = 0;  // 0, or the DOS error number (2, 3, 4, 5, 12)
+    // The open failed (error 5) only because another open's sharing mode, or its
+    // access against ours, is in the way: the one failure worth retrying.
+    bool sharingConflict = false;
+    // One line for the sysop when the error needs explaining (a name that matches
+    // two directory entries differing only in letter case).
+    std::string problem;
+    bool ok() const { return error == 0; }
+};
+
+class DosFile {
+  public:
+    DosFile() = default;
+    ~DosFile();  // closes, quietly
+    DosFile(DosFile&& other) noexcept;
+    DosFile& operator=(DosFile&& other) noexcept;
+    DosFile(const DosFile&) = delete;
+    DosFile& operator=(const DosFile&) = delete;
+
+    // Opens the existing file `name` in `mode` (access OR sharing), positioned at
+    // byte 0. A file open already in this object is closed first.
+    OpenStatus open(std::string_view name, std::uint8_t mode);
+
+    // Opens `name` in `mode`, creating it empty when it does not exist. An existing
+    // file keeps its contents: it is never truncated before its sharing has been
+    // checked (see create). Needs write permission even for read access.
+    OpenStatus openOrCreate(std::string_view name, std::uint8_t mode);
+
+    // DOS create: as openOrCreate, then the file is emptied.
+    OpenStatus create(std::string_view name, std::uint8_t mode);
+
+    bool isOpen() const { return fd_ != kNoHandle; }
+    DosHandle handle() const { return fd_; }
+    std::uint8_t mode() const { return mode_; }
+    // The Linux path the name resolved to.
+    const std::string& path() const { return path_; }
+
+    // Each of these returns 0 or a DOS error number; 6 when the file is not open,
+    // 5 when its access mode does not allow the operation.
+
+    // Reads up to `size` bytes at the current position; `count` is what was read
+    // (less than `size` only at the end of the file).
+    int read(void* buffer, std::size_t size, std::size_t& count);
+    // Writes `size` bytes at the current position; `count` less than `size` means
+    // the disk is full.
+    int write(const void* data, std::size_t size, std::size_t& count);
+    int seek(std::uint32_t position);
+    int position(std::uint32_t& position);
+    int size(std::uint32_t& size);
+    // Cuts the file at the current position.
+    int truncate();
+    // Byte-range lock and unlock, as lockRegionOf and unlockRegionOf.
+    int lock(std::uint32_t offset, std::uint32_t length);
+    int unlock(std::uint32_t offset, std::uint32_t length);
+    // Closes the file; its sharing and every lock it holds end with it.
+    int close();
+
+  private:
+    OpenStatus openPath(std::string_view name, std::uint8_t mode, bool create, bool truncate);
+
+    int fd_ = kNoHandle;
+    std::uint8_t mode_ = 0;
+    std::string path_;
+};
+
+// Locks `length` bytes from `offset` for the open file `handle`, without waiting:
+// 0, or 33 when another open holds any of the bytes, 6 for a bad handle. A length
+// of 0 locks nothing and succeeds. A region the same open holds already is taken
+// again without error.
+int lockRegionOf(DosHandle handle, std::uint32_t offset, std::uint32_t length);
+// Releases what this open holds of the range; a range not locked is no error.
+int unlockRegionOf(DosHandle handle, std::uint32_t offset, std::uint32_t length);
+
+// Whether `name` could be opened in `mode` leaving the other opens' sharing aside:
+// ok, or the error the open would give (2, 3; 5 for a directory, a device, a
+// read-only file asked for writing, a file we may not read, or an ambiguous name,
+// which comes with its `problem`). Takes part in no sharing and disturbs no other
+// open; sharingConflict is never set.
+OpenStatus probeOpen(std::string_view name, std::uint8_t mode);
+
+// Opens `name` in `mode`, reads all of it into `bytes` and closes it: 0 or the
+// DOS error of the open or the read.
+int readWholeFile(std::string_view name, std::uint8_t mode, std::string& bytes);
+
+}  // namespace zentar::platform

@@ -1,0 +1,194 @@
+#include "platform/file_names.hpp"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "platform/dos_errors.hpp"
+#include "platform/system_calls.hpp"
+
+namespace zentar::platform {
+
+namespace {
+
+char upperChar(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::vector<std::string> splitComponents(std::string_view name) {
+    std::vector<std::string> parts;
+    std::string current;
+    for (char c : name) {
+        if (c == '/' || c == '\\') {
+            if (!current.empty()) parts.push_back(std::move(current));
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    if (!current.empty()) parts.push_back(std::move(current));
+    return parts;
+}
+
+std::string joinPath(const std::string& dir, const std::string& entry) {
+    if (dir.empty()) return entry;
+    if (dir.back() == '/') return dir + entry;
+    return dir + "/" + entry;
+}
+
+// Names in `dir` equal to `wanted` but for letter case. False when the directory
+// cannot be listed.
+bool entriesMatching(const std::string& dir, const std::string& wanted,
+                     std::vector<std::string>& matches) {
+    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return false;
+    while (const dirent* e = readdir(d)) {
+        if (equalIgnoringCase(e->d_name, wanted)) matches.emplace_back(e->d_name);
+    }
+    closedir(d);
+    return true;
+}
+
+bool isDirectory(const std::string& path) {
+    struct stat info {};
+    const int rc = retryOnInterrupt([&] { return systemCalls().stat(path.c_str(), &info); });
+    return rc == 0 && S_ISDIR(info.st_mode);
+}
+
+bool isRegularFile(const std::string& path) {
+    struct stat info {};
+    const int rc = retryOnInterrupt([&] { return systemCalls().stat(path.c_str(), &info); });
+    return rc == 0 && S_ISREG(info.st_mode);
+}
+
+bool entryExists(const std::string& path) {
+    struct stat info {};
+    return retryOnInterrupt([&] { return systemCalls().stat(path.c_str(), &info); }) == 0;
+}
+
+bool matchPart(std::string_view pattern, std::string_view part) {
+    for (std::size_t k = 0; k < pattern.size(); ++k) {
+        if (pattern[k] == '*') return true;
+        if (k >= part.size()) {
+            if (pattern[k] != '?') return false;
+            continue;
+        }
+        if (pattern[k] != '?' && upperChar(pattern[k]) != upperChar(part[k])) return false;
+    }
+    return part.size() <= pattern.size();
+}
+
+void splitExtension(std::string_view name, std::string_view& base, std::string_view& ext) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos) {
+        base = name;
+        ext = {};
+    } else {
+        base = name.substr(0, dot);
+        ext = name.substr(dot + 1);
+    }
+}
+
+}  // namespace
+
+std::string upperAscii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        c = upperChar(c);
+    return out;
+}
+
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (upperChar(a[i]) != upperChar(b[i])) return false;
+    }
+    return true;
+}
+
+ResolvedName resolveDosName(std::string_view name) {
+    ResolvedName result;
+    const std::vector<std::string> parts = splitComponents(name);
+    if (parts.empty()) {
+        result.error = kDosPathNotFound;
+        return result;
+    }
+    std::string path = (name.front() == '/' || name.front() == '\\') ? "/" : "";
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::string& part = parts[i];
+        const bool last = i + 1 == parts.size();
+        std::vector<std::string> matches;
+        if (part == "." || part == "..") {
+            matches.push_back(part);
+        } else if (!entriesMatching(path, part, matches)) {
+            // Not listable: only the name's own spelling can be tried.
+            if (entryExists(joinPath(path, part))) matches.push_back(part);
+        }
+        if (matches.size() > 1) {
+            result.path = joinPath(path, part);
+            result.error = kDosAccessDenied;
+            result.problem = "Two files differ only in letter case: " + joinPath(path, matches[0]) +
+                             " and " + joinPath(path, matches[1]);
+            return result;
+        }
+        if (matches.empty()) {
+            result.path = joinPath(path, upperAscii(part));
+            result.error = last ? kDosFileNotFound : kDosPathNotFound;
+            return result;
+        }
+        path = joinPath(path, matches.front());
+        if (!last && !isDirectory(path)) {
+            result.path = path;
+            result.error = kDosPathNotFound;
+            return result;
+        }
+    }
+    result.path = path;
+    return result;
+}
+
+bool dosWildcardMatch(std::string_view pattern, std::string_view name) {
+    std::string_view patternBase, patternExt, nameBase, nameExt;
+    splitExtension(pattern, patternBase, patternExt);
+    splitExtension(name, nameBase, nameExt);
+    return matchPart(patternBase, nameBase) && matchPart(patternExt, nameExt);
+}
+
+int findFirstNormalFile(std::string_view pattern, std::string* found) {
+    std::string_view dirPart;
+    std::string_view filePattern = pattern;
+    if (const std::size_t cut = pattern.find_last_of("/\\"); cut != std::string_view::npos) {
+        dirPart = pattern.substr(0, cut + 1);
+        filePattern = pattern.substr(cut + 1);
+    }
+    if (filePattern.empty()) return kDosFileNotFound;
+    std::string dir;
+    if (!dirPart.empty()) {
+        const bool absolute = dirPart.front() == '/' || dirPart.front() == '\\';
+        if (splitComponents(dirPart).empty()) {
+            dir = absolute ? "/" : "";
+        } else {
+            ResolvedName resolved = resolveDosName(dirPart);
+            if (resolved.error != 0 || !isDirectory(resolved.path)) return kDosPathNotFound;
+            dir = resolved.path;
+        }
+    }
+    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return errno == EACCES ? kDosFileNotFound : kDosPathNotFound;
+    int result = kDosFileNotFound;
+    while (const dirent* e = readdir(d)) {
+        const std::string_view entry = e->d_name;
+        if (entry.empty() || entry.front() == '.') continue;
+        if (!dosWildcardMatch(filePattern, entry)) continue;
+        if (!isRegularFile(joinPath(dir, std::string(entry)))) continue;
+        if (found) *found = std::string(entry);
+        result = 0;
+        break;
+    }
+    closedir(d);
+    return result;
+}
+
+}  // namespace zentar::platform

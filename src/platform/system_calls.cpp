@@ -1,0 +1,61 @@
+#include "platform/system_calls.hpp"
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace zentar::platform {
+
+int SystemCalls::open(const char* path, int flags, mode_t mode) {
+    return ::open(path, flags, mode);
+}
+int SystemCalls::close(int fd) {
+    return ::close(fd);
+}
+ssize_t SystemCalls::read(int fd, void* buffer, size_t size) {
+    return ::read(fd, buffer, size);
+}
+ssize_t SystemCalls::write(int fd, const void* buffer, size_t size) {
+    return ::write(fd, buffer, size);
+}
+off_t SystemCalls::lseek(int fd, off_t offset, int whence) {
+    return ::lseek(fd, offset, whence);
+}
+int SystemCalls::ftruncate(int fd, off_t length) {
+    return ::ftruncate(fd, length);
+}
+int SystemCalls::fstat(int fd, struct stat* info) {
+    return ::fstat(fd, info);
+}
+int SystemCalls::stat(const char* path, struct stat* info) {
+    return ::stat(path, info);
+}
+int SystemCalls::fcntlLock(int fd, int command, struct flock* lock) {
+    return ::fcntl(fd, command, lock);
+}
+int SystemCalls::fcntlInt(int fd, int command, int argument) {
+    return ::fcntl(fd, command, argument);
+}
+int SystemCalls::schedYield() {
+    return ::sched_yield();
+}
+
+namespace {
+SystemCalls kernelCalls;
+SystemCalls* installed = &kernelCalls;
+}  // namespace
+
+SystemCalls& systemCalls() {
+    return *installed;
+}
+
+ScopedSystemCalls::ScopedSystemCalls(SystemCalls& replacement) : previous_(installed) {
+    installed = &replacement;
+}
+
+ScopedSystemCalls::~ScopedSystemCalls() {
+    installed = previous_;
+}
+
+}  // namespace zentar::platform

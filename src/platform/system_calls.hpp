@@ -1,0 +1,58 @@
+#pragma once
+// The seam between the file layer and the kernel. Every system call the DOS file
+// emulation makes goes through the installed SystemCalls, so that a test can make a
+// call fail (EINTR, EAGAIN, EIO) and watch what the layer does with it. The methods
+// behave exactly as the calls they are named after: -1 with errno set on failure.
+// Nothing here retries; the callers decide.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cerrno>
+
+namespace zentar::platform {
+
+class SystemCalls {
+  public:
+    virtual ~SystemCalls() = default;
+    virtual int open(const char* path, int flags, mode_t mode);
+    virtual int close(int fd);
+    virtual ssize_t read(int fd, void* buffer, size_t size);
+    virtual ssize_t write(int fd, const void* buffer, size_t size);
+    virtual off_t lseek(int fd, off_t offset, int whence);
+    virtual int ftruncate(int fd, off_t length);
+    virtual int fstat(int fd, struct stat* info);
+    virtual int stat(const char* path, struct stat* info);
+    // fcntl with a struct flock argument (F_OFD_SETLK, F_OFD_GETLK).
+    virtual int fcntlLock(int fd, int command, struct flock* lock);
+    // fcntl with an int argument (F_GETFL, F_SETFL).
+    virtual int fcntlInt(int fd, int command, int argument);
+    virtual int schedYield();
+};
+
+// The calls in force: the kernel's, unless a test installed others.
+SystemCalls& systemCalls();
+
+// Installs `replacement` for the lifetime of this object (tests only). Nests.
+class ScopedSystemCalls {
+  public:
+    explicit ScopedSystemCalls(SystemCalls& replacement);
+    ~ScopedSystemCalls();
+    ScopedSystemCalls(const ScopedSystemCalls&) = delete;
+    ScopedSystemCalls& operator=(const ScopedSystemCalls&) = delete;
+
+  private:
+    SystemCalls* previous_;
+};
+
+// Runs `call` again for as long as it fails with EINTR.
+template <class Call>
+auto retryOnInterrupt(Call call) {
+    for (;;) {
+        auto result = call();
+        if (!(result == -1 && errno == EINTR)) return result;
+    }
+}
+
+}  // namespace zentar::platform

@@ -1,0 +1,104 @@
+#include "support/record_file.hpp"
+
+#include <stdexcept>
+
+#include "support/program_end.hpp"
+
+namespace zentar::support {
+
+namespace {
+constexpr int kDiskReadError = 100;
+constexpr int kDiskWriteError = 101;
+constexpr int kFileNotOpen = 103;
+}  // namespace
+
+void RecordFile::attach(platform::DosFile file, std::string_view name, std::uint16_t recordSize) {
+    if (recordSize == 0) throw std::invalid_argument("record size 0");
+    file_ = std::move(file);
+    name_ = std::string(name);
+    recordSize_ = recordSize;
+}
+
+void RecordFile::fail(int dosError) const {
+    runTimeError(dosError, name_);
+}
+
+void RecordFile::requireOpen() const {
+    if (!isOpen()) fail(kFileNotOpen);
+}
+
+std::uint32_t RecordFile::size() {
+    requireOpen();
+    std::uint32_t bytes = 0;
+    if (const int error = file_.size(bytes); error != 0) fail(error);
+    return bytes / recordSize_;
+}
+
+std::uint32_t RecordFile::position() {
+    requireOpen();
+    std::uint32_t bytes = 0;
+    if (const int error = file_.position(bytes); error != 0) fail(error);
+    return bytes / recordSize_;
+}
+
+void RecordFile::seek(std::uint32_t record) {
+    requireOpen();
+    if (const int error = file_.seek(record * static_cast<std::uint32_t>(recordSize_)); error != 0)
+        fail(error);
+}
+
+void RecordFile::read(std::span<std::uint8_t> record) {
+    if (record.size() < recordSize_) throw std::invalid_argument("record buffer too small");
+    requireOpen();
+    std::size_t got = 0;
+    if (const int error = file_.read(record.data(), recordSize_, got); error != 0) fail(error);
+    if (got < recordSize_) fail(kDiskReadError);
+}
+
+void RecordFile::write(std::span<const std::uint8_t> record) {
+    if (record.size() < recordSize_) throw std::invalid_argument("record buffer too small");
+    writeBlock(record.first(recordSize_));
+}
+
+void RecordFile::readRecord(std::uint32_t n, std::span<std::uint8_t> record) {
+    seek(n);
+    read(record);
+}
+
+void RecordFile::writeRecord(std::uint32_t n, std::span<const std::uint8_t> record) {
+    seek(n);
+    write(record);
+}
+
+std::size_t RecordFile::readBlock(std::span<std::uint8_t> buffer) {
+    requireOpen();
+    const std::size_t wanted = buffer.size() / recordSize_ * recordSize_;
+    std::size_t got = 0;
+    if (const int error = file_.read(buffer.data(), wanted, got); error != 0) fail(error);
+    if (const std::size_t partial = got % recordSize_; partial != 0) {
+        // A record cut short by the end of the file is not read: step back over it.
+        std::uint32_t at = 0;
+        file_.position(at);
+        file_.seek(at - static_cast<std::uint32_t>(partial));
+    }
+    return got / recordSize_;
+}
+
+void RecordFile::writeBlock(std::span<const std::uint8_t> records) {
+    requireOpen();
+    std::size_t put = 0;
+    if (const int error = file_.write(records.data(), records.size(), put); error != 0) fail(error);
+    if (put < records.size()) fail(kDiskWriteError);
+}
+
+void RecordFile::truncate() {
+    requireOpen();
+    if (const int error = file_.truncate(); error != 0) fail(error);
+}
+
+void RecordFile::close() {
+    requireOpen();
+    if (const int error = file_.close(); error != 0) fail(error);
+}
+
+}  // namespace zentar::support

@@ -1,0 +1,65 @@
+#pragma once
+// A file of fixed-size records, opened through the shared opens (shared_files.hpp).
+// Reads and writes are whole records at the current record position. A failure of
+// any of them ends the program as a run-time I/O error with the DOS error number
+// (100 for a record cut short by the end of the file, 101 for a full disk, 103 when
+// the file is not open), as a DOS program's checked I/O would.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/dos_file.hpp"
+
+namespace zentar::support {
+
+class RecordFile {
+  public:
+    RecordFile() = default;
+
+    bool isOpen() const { return file_.isOpen(); }
+    const std::string& name() const { return name_; }
+    std::uint16_t recordSize() const { return recordSize_; }
+    // The DOS handle the lock operations take; kNoHandle when closed.
+    platform::DosHandle handle() const { return file_.handle(); }
+
+    // Takes over an open file with records of `recordSize` bytes (the shared
+    // opens do this). REQUIRES: recordSize >= 1.
+    void attach(platform::DosFile file, std::string_view name, std::uint16_t recordSize);
+
+    // Number of whole records in the file.
+    std::uint32_t size();
+    // Current record number.
+    std::uint32_t position();
+    void seek(std::uint32_t record);
+
+    // Reads the record at the current position into the first recordSize() bytes
+    // of `record` and moves on by one. REQUIRES: record.size() >= recordSize().
+    void read(std::span<std::uint8_t> record);
+    // Writes the first recordSize() bytes of `record` at the current position.
+    void write(std::span<const std::uint8_t> record);
+    void readRecord(std::uint32_t n, std::span<std::uint8_t> record);
+    void writeRecord(std::uint32_t n, std::span<const std::uint8_t> record);
+
+    // Reads as many whole records as fit into `buffer` and the file still holds;
+    // returns how many were read (0 at the end of the file).
+    std::size_t readBlock(std::span<std::uint8_t> buffer);
+    // Writes `records` (a whole number of records).
+    void writeBlock(std::span<const std::uint8_t> records);
+
+    // Cuts the file at the current position.
+    void truncate();
+    void close();
+
+  private:
+    [[noreturn]] void fail(int dosError) const;
+    void requireOpen() const;
+
+    platform::DosFile file_;
+    std::string name_;
+    std::uint16_t recordSize_ = 1;
+};
+
+}  // namespace zentar::support

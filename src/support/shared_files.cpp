@@ -1,0 +1,147 @@
+#include "support/shared_files.hpp"
+
+#include "platform/dos_mode.hpp"
+
+namespace zentar::support {
+
+namespace {
+
+// DOS's create: read and write, compatibility sharing.
+constexpr std::uint8_t kCreateMode = platform::kAccessReadWrite | platform::kShareCompatibility;
+
+std::uint8_t combine(std::uint16_t access, std::uint16_t sharing) {
+    return static_cast<std::uint8_t>(access | sharing);
+}
+
+// Runs `attempt` until it opens `file`, retrying sharing conflicts only.
+template <class Attempt>
+bool withRetries(FileAccess& files, platform::DosFile& file, Attempt attempt) {
+    for (int i = 1; i <= kShareAttempts; ++i) {
+        const platform::OpenStatus status = attempt(file);
+        if (status.ok()) return true;
+        if (!status.problem.empty()) files.message(status.problem);
+        if (!status.sharingConflict) return false;
+        files.clock.pause(kShareRetryPauseMs);
+    }
+    return false;
+}
+
+bool singleAttempt(FileAccess& files, const platform::OpenStatus& status) {
+    if (!status.problem.empty()) files.message(status.problem);
+    return status.ok();
+}
+
+}  // namespace
+
+bool openTextShared(FileAccess& files, TextFile& file, std::string_view name, std::uint16_t access,
+                    std::uint16_t sharing) {
+    if (file.isOpen()) file.close();
+    platform::DosFile opened;
+    bool ok = false;
+    if (files.shareLoaded) {
+        files.defaultOpenMode = combine(access, sharing);
+        ok = withRetries(files, opened,
+                         [&](platform::DosFile& f) { return f.open(name, files.defaultOpenMode); });
+    } else {
+        ok = singleAttempt(files, opened.open(name, platform::kAccessRead));
+    }
+    if (ok) file.attachForReading(std::move(opened), name);
+    return ok;
+}
+
+bool createTextShared(FileAccess& files, TextFile& file, std::string_view name,
+                      std::uint16_t access, std::uint16_t sharing) {
+    if (file.isOpen()) file.close();
+    platform::DosFile opened;
+    bool ok = false;
+    if (files.shareLoaded) {
+        files.defaultOpenMode = combine(access, sharing);
+        ok = withRetries(files, opened, [&](platform::DosFile& f) {
+            platform::OpenStatus status = f.openOrCreate(name, kCreateMode);
+            if (!status.ok()) return status;
+            if (f.lock(0, kWholeTextFile) != 0) {
+                // Another node is reading or writing the old contents: wait for it.
+                f.close();
+                status.error = 5;
+                status.sharingConflict = true;
+            } else if (f.truncate() != 0) {
+                f.close();
+                status.error = 5;
+            }
+            return status;
+        });
+    } else {
+        ok = singleAttempt(files, opened.create(name, kCreateMode));
+    }
+    if (ok) file.attachForWriting(std::move(opened), name);
+    return ok;
+}
+
+bool openRecordFileShared(FileAccess& files, RecordFile& file, std::string_view name,
+                          std::uint16_t recordSize, std::uint16_t access, std::uint16_t sharing) {
+    if (file.isOpen()) file.close();
+    platform::DosFile opened;
+    bool ok = false;
+    if (files.shareLoaded) {
+        files.defaultOpenMode = combine(access, sharing);
+        ok = withRetries(files, opened,
+                         [&](platform::DosFile& f) { return f.open(name, files.defaultOpenMode); });
+    } else {
+        ok = singleAttempt(files, opened.open(name, files.defaultOpenMode));
+    }
+    if (ok) file.attach(std::move(opened), name, recordSize);
+    return ok;
+}
+
+bool createRecordFileShared(FileAccess& files, RecordFile& file, std::string_view name,
+                            std::uint16_t recordSize, std::uint16_t access, std::uint16_t sharing) {
+    if (file.isOpen()) file.close();
+    platform::DosFile opened;
+    bool ok = false;
+    if (files.shareLoaded) {
+        files.defaultOpenMode = combine(access, sharing);
+        ok = withRetries(files, opened, [&](platform::DosFile& f) {
+            return f.create(name, files.defaultOpenMode);
+        });
+    } else {
+        ok = singleAttempt(files, opened.create(name, kCreateMode));
+    }
+    if (ok) file.attach(std::move(opened), name, recordSize);
+    return ok;
+}
+
+std::uint16_t lockRegion(FileAccess& files, platform::DosHandle handle, std::uint32_t offset,
+                         std::uint32_t length) {
+    if (!files.shareLoaded) return 0;
+    int error = 0;
+    for (int i = 1; i <= kShareAttempts; ++i) {
+        error = platform::lockRegionOf(handle, offset, length);
+        if (error == 0) return 0;
+        files.clock.pause(kShareRetryPauseMs);
+    }
+    return static_cast<std::uint16_t>(error);
+}
+
+void unlockRegion(FileAccess& files, platform::DosHandle handle, std::uint32_t offset,
+                  std::uint32_t length) {
+    if (files.shareLoaded) platform::unlockRegionOf(handle, offset, length);
+}
+
+std::uint16_t lockTextFile(FileAccess& files, TextFile& file) {
+    return lockRegion(files, file.handle(), 0, kWholeTextFile);
+}
+
+void unlockTextFile(FileAccess& files, TextFile& file) {
+    if (file.isWriting()) file.flush();
+    unlockRegion(files, file.handle(), 0, kWholeTextFile);
+}
+
+platform::DosHandle recordFileHandle(const RecordFile& file) {
+    return file.handle();
+}
+
+platform::DosHandle textFileHandle(const TextFile& file) {
+    return file.handle();
+}
+
+}  // namespace zentar::support

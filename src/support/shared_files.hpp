@@ -1,0 +1,77 @@
+#pragma once
+// Opening and locking the files several nodes share. Every open names a DOS access
+// (0 read, 1 write, 2 read and write) and sharing (00h compatibility, 10h deny
+// all, 20h deny write, 30h deny read, 40h deny none); when another node holds the
+// file in a conflicting mode the open waits 1000 ms on the clock and tries again,
+// up to 60 attempts (and a pause after the last), then gives up with false. Any
+// other failure (file or path not found, a directory, too many open files, a
+// read-only file opened for writing) is false at once. A name that matches two
+// directory entries differing only in letter case is false at once, with one line
+// naming both on the local console. Otherwise a failed open reports nothing: the
+// caller shows its own message.
+//
+// With sharing in force (FileAccess::shareLoaded), each open first sets the
+// default open mode to access OR sharing and leaves it so. Without it, each open
+// is one plain attempt and the locks do nothing.
+//
+// Locks are byte ranges of DOS offsets and lengths, exclusive against every other
+// open of the file; lockRegion retries any failure 60 times, 1000 ms apart.
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/dos_file.hpp"
+#include "support/file_access.hpp"
+#include "support/record_file.hpp"
+#include "support/text_file.hpp"
+
+namespace zentar::support {
+
+// The range lockTextFile and unlockTextFile cover: any text file the game writes.
+inline constexpr std::uint32_t kWholeTextFile = 999'999'999;
+
+// Opens the existing file `name` for reading lines in access OR sharing.
+// Without sharing: read-only.
+bool openTextShared(FileAccess& files, TextFile& file, std::string_view name, std::uint16_t access,
+                    std::uint16_t sharing);
+
+// Creates `name` empty (an existing file is emptied) and opens it for writing, as
+// DOS's create opens: read and write, compatibility sharing (the sharing value
+// only becomes the default open mode). With sharing in force the whole-file range
+// is locked before the file is emptied and stays locked until unlockTextFile or
+// close, so no other node ever reads the emptied file; an existing file another
+// node holds locked makes the create wait and retry like a sharing conflict.
+bool createTextShared(FileAccess& files, TextFile& file, std::string_view name,
+                      std::uint16_t access, std::uint16_t sharing);
+
+// Opens the existing file `name` as records of `recordSize` bytes, in the default
+// open mode (which is first set to access OR sharing when sharing is in force).
+bool openRecordFileShared(FileAccess& files, RecordFile& file, std::string_view name,
+                          std::uint16_t recordSize, std::uint16_t access, std::uint16_t sharing);
+
+// Creates `name` empty (an existing file is emptied) and opens it as records of
+// `recordSize` bytes in access OR sharing. The sharing is checked before anything
+// is emptied, and the file is never left open in another mode in between.
+// Without sharing: one plain DOS create (read and write, compatibility).
+bool createRecordFileShared(FileAccess& files, RecordFile& file, std::string_view name,
+                            std::uint16_t recordSize, std::uint16_t access, std::uint16_t sharing);
+
+// Locks `length` bytes from `offset` of the open file `handle`: 0 when locked (or
+// without sharing), otherwise the DOS error of the last of 60 attempts (33 when
+// another node holds the bytes).
+std::uint16_t lockRegion(FileAccess& files, platform::DosHandle handle, std::uint32_t offset,
+                         std::uint32_t length);
+
+// One attempt to release the range; a range not locked is ignored.
+void unlockRegion(FileAccess& files, platform::DosHandle handle, std::uint32_t offset,
+                  std::uint32_t length);
+
+// lockRegion over bytes 0 to 999,999,998 of the text file.
+std::uint16_t lockTextFile(FileAccess& files, TextFile& file);
+// Writes out the text buffered so far, then unlockRegion over the same range.
+void unlockTextFile(FileAccess& files, TextFile& file);
+
+platform::DosHandle recordFileHandle(const RecordFile& file);
+platform::DosHandle textFileHandle(const TextFile& file);
+
+}  // namespace zentar::support

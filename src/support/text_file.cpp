@@ -1,0 +1,97 @@
+#include "support/text_file.hpp"
+
+#include "support/program_end.hpp"
+
+namespace zentar::support {
+
+namespace {
+constexpr int kDiskWriteError = 101;
+constexpr int kFileNotOpen = 103;
+constexpr int kNotOpenForInput = 104;
+constexpr int kNotOpenForOutput = 105;
+}  // namespace
+
+void TextFile::attachForReading(platform::DosFile file, std::string_view name) {
+    file_ = std::move(file);
+    name_ = std::string(name);
+    writing_ = false;
+    data_.reset();
+    reader_.reset();
+    buffer_.clear();
+}
+
+void TextFile::attachForWriting(platform::DosFile file, std::string_view name) {
+    attachForReading(std::move(file), name);
+    writing_ = true;
+    buffer_.reserve(kBufferSize);
+}
+
+void TextFile::fail(int dosError) const {
+    runTimeError(dosError, name_);
+}
+
+void TextFile::loadForReading() {
+    if (!isOpen()) fail(kFileNotOpen);
+    if (writing_) fail(kNotOpenForInput);
+    if (reader_) return;
+    auto data = std::make_unique<std::string>();
+    char block[kBufferSize];
+    for (;;) {
+        std::size_t got = 0;
+        if (const int error = file_.read(block, sizeof block, got); error != 0) fail(error);
+        data->append(block, got);
+        if (got < sizeof block) break;
+    }
+    data_ = std::move(data);
+    reader_.emplace(*data_);
+}
+
+std::string TextFile::readLine() {
+    loadForReading();
+    std::string line;
+    reader_->next(line);
+    return line;
+}
+
+bool TextFile::atEnd() {
+    loadForReading();
+    return reader_->atEnd();
+}
+
+void TextFile::write(std::string_view text) {
+    if (!isOpen()) fail(kFileNotOpen);
+    if (!writing_) fail(kNotOpenForOutput);
+    while (!text.empty()) {
+        const std::size_t room = kBufferSize - buffer_.size();
+        const std::size_t take = std::min(room, text.size());
+        buffer_.append(text.substr(0, take));
+        text.remove_prefix(take);
+        if (buffer_.size() == kBufferSize) flush();
+    }
+}
+
+void TextFile::writeLine(std::string_view text) {
+    write(text);
+    write("\r\n");
+}
+
+void TextFile::flush() {
+    if (!isOpen()) fail(kFileNotOpen);
+    if (!writing_ || buffer_.empty()) return;
+    const std::size_t size = buffer_.size();
+    std::size_t put = 0;
+    const int error = file_.write(buffer_.data(), size, put);
+    buffer_.clear();
+    if (error != 0) fail(error);
+    if (put < size) fail(kDiskWriteError);
+}
+
+void TextFile::close() {
+    if (!isOpen()) fail(kFileNotOpen);
+    if (writing_) flush();
+    reader_.reset();
+    data_.reset();
+    if (const int error = file_.close(); error != 0) fail(error);
+}
+
+}  // namespace zentar::support

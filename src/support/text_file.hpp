@@ -1,0 +1,77 @@
+#pragma once
+// A text file opened through the shared opens (shared_files.hpp), either for
+// reading or for writing.
+//
+// Reading splits the file into lines with TextLineReader: CR LF, CR or LF ends a
+// line, Ctrl-Z ends the data, a line is cut to 255 characters and the rest of it
+// skipped; past the end lines read as empty. The bytes are read from the current
+// position when the first line is asked for, so a caller that locks the file
+// before reading sees it whole.
+//
+// Writing goes through a 128-byte buffer that is written out when it is full, by
+// flush() (which unlockTextFile calls, so a locked region is complete when the lock
+// goes) and by close(). Lines end with CR LF; close() writes no Ctrl-Z.
+//
+// A failed read or write ends the program as a run-time I/O error (the DOS error
+// number; 101 for a full disk, 103 when not open, 104 reading a file open for
+// writing, 105 writing a file open for reading). Destroying an open TextFile
+// closes it without writing out its buffer, as a program that ends without
+// closing a file loses the unwritten rest.
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/dos_file.hpp"
+#include "support/text_lines.hpp"
+
+namespace zentar::support {
+
+class TextFile {
+  public:
+    static constexpr std::size_t kBufferSize = 128;
+
+    TextFile() = default;
+
+    bool isOpen() const { return file_.isOpen(); }
+    bool isReading() const { return isOpen() && !writing_; }
+    bool isWriting() const { return isOpen() && writing_; }
+    const std::string& name() const { return name_; }
+    // The DOS handle the lock operations take; kNoHandle when closed.
+    platform::DosHandle handle() const { return file_.handle(); }
+
+    // Take over an open file (the shared opens do this).
+    void attachForReading(platform::DosFile file, std::string_view name);
+    void attachForWriting(platform::DosFile file, std::string_view name);
+
+    // The next line, without its line end; empty past the end.
+    std::string readLine();
+    // True when no line is left (end of the bytes, or Ctrl-Z).
+    bool atEnd();
+
+    void write(std::string_view text);
+    // `text`, then CR LF.
+    void writeLine(std::string_view text = {});
+    // Writes the buffered text out now.
+    void flush();
+
+    // Writes the buffer out (when writing) and closes.
+    void close();
+
+  private:
+    [[noreturn]] void fail(int dosError) const;
+    void loadForReading();
+
+    platform::DosFile file_;
+    std::string name_;
+    bool writing_ = false;
+    // Reading: the bytes from the open position on (on the heap, so that the reader's
+    // view of them survives a move), and the reader over them once loaded.
+    std::unique_ptr<std::string> data_;
+    std::optional<TextLineReader> reader_;
+    std::string buffer_;  // writing: text not yet written out
+};
+
+}  // namespace zentar::support

@@ -1,0 +1,277 @@
+#include "platform/dos_file.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/dos_errors.hpp"
+#include "platform/system_calls.hpp"
+#include "tools/share_holder_client.hpp"
+
+namespace zentar::platform {
+namespace {
+
+using zentar::test_tools::ScratchDirectory;
+using zentar::test_tools::ShareHolder;
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+TEST(DosFile, OpenErrorsAreDosNumbers) {
+    ScratchDirectory dir;
+    writeBytes(dir / "FILE.DAT", "data");
+    mkdir((dir / "ADIR").c_str(), 0755);
+    writeBytes(dir / "RO.DAT", "read only");
+    chmod((dir / "RO.DAT").c_str(), 0444);
+    struct Case {
+        std::string name;
+        std::uint8_t mode;
+        int error;
+    } cases[] = {
+        {dir / "FILE.DAT", 0x42, 0},
+        {dir / "MISSING.DAT", 0x40, kDosFileNotFound},
+        {dir / "NODIR/FILE.DAT", 0x40, kDosPathNotFound},
+        {dir / "FILE.DAT/X", 0x40, kDosPathNotFound},  // through a file
+        {dir / "ADIR", 0x40, kDosAccessDenied},        // a directory is not a file
+        {dir / "ADIR", 0x42, kDosAccessDenied},
+        {"/dev/null", 0x40, kDosAccessDenied},     // nor is a device
+        {dir / "RO.DAT", 0x40, 0},                 // read-only attribute: reading is fine
+        {dir / "RO.DAT", 0x41, kDosAccessDenied},  // writing is refused, even for root
+        {dir / "RO.DAT", 0x42, kDosAccessDenied},
+        {dir / "FILE.DAT", 0x03, kDosInvalidAccessCode},
+        {"", 0x40, kDosPathNotFound},
+    };
+    for (const auto& c : cases) {
+        DosFile file;
+        const OpenStatus status = file.open(c.name, c.mode);
+        EXPECT_EQ(status.error, c.error) << c.name << " mode " << int(c.mode);
+        EXPECT_FALSE(status.sharingConflict) << c.name;
+        EXPECT_EQ(file.isOpen(), c.error == 0) << c.name;
+    }
+    DosFile file;
+    EXPECT_EQ(file.create(dir / "RO.DAT", 0x02).error, kDosAccessDenied);
+    EXPECT_EQ(readBytes(dir / "RO.DAT"), "read only");
+    EXPECT_EQ(file.create(dir / "NODIR/NEW.DAT", 0x02).error, kDosPathNotFound);
+}
+
+TEST(DosFile, ReadWriteSeekSizeTruncate) {
+    ScratchDirectory dir;
+    DosFile file;
+    ASSERT_TRUE(file.create(dir / "new.dat", 0x42).ok());
+    EXPECT_TRUE(std::filesystem::exists(dir / "NEW.DAT"));  // created in upper case
+    std::size_t count = 0;
+    EXPECT_EQ(file.write("hello world", 11, count), 0);
+    EXPECT_EQ(count, 11u);
+    std::uint32_t size = 0;
+    EXPECT_EQ(file.size(size), 0);
+    EXPECT_EQ(size, 11u);
+    EXPECT_EQ(file.seek(6), 0);
+    char buffer[32] = {};
+    EXPECT_EQ(file.read(buffer, sizeof buffer, count), 0);
+    EXPECT_EQ(std::string(buffer, count), "world");
+    EXPECT_EQ(file.seek(5), 0);
+    EXPECT_EQ(file.truncate(), 0);
+    EXPECT_EQ(file.close(), 0);
+    EXPECT_EQ(readBytes(dir / "NEW.DAT"), "hello");
+    EXPECT_EQ(file.read(buffer, 1, count), kDosInvalidHandle);
+}
+
+TEST(DosFile, AccessModeIsEnforcedOverTheReadWriteDescriptor) {
+    ScratchDirectory dir;
+    writeBytes(dir / "F.DAT", "abc");
+    DosFile reader, writer;
+    ASSERT_TRUE(reader.open(dir / "F.DAT", 0x40).ok());
+    ASSERT_TRUE(writer.open(dir / "F.DAT", 0x41).ok());
+    char buffer[4];
+    std::size_t count = 0;
+    EXPECT_EQ(reader.write("x", 1, count), kDosAccessDenied);
+    EXPECT_EQ(reader.truncate(), kDosAccessDenied);
+    EXPECT_EQ(writer.read(buffer, 1, count), kDosAccessDenied);
+    EXPECT_EQ(readBytes(dir / "F.DAT"), "abc");
+    // Every descriptor is close-on-exec.
+    EXPECT_TRUE(fcntl(reader.handle(), F_GETFD) & FD_CLOEXEC);
+}
+
+TEST(DosFile, CreateOfAnExistingFileIsCheckedBeforeItEmptiesIt) {
+    ScratchDirectory dir;
+    writeBytes(dir / "BULL.BBS", "published bulletin");
+    DosFile holder, creator;
+    ASSERT_TRUE(holder.open(dir / "BULL.BBS", 0x10).ok());
+    const OpenStatus status = creator.create(dir / "bull.bbs", 0x11);
+    EXPECT_EQ(status.error, kDosAccessDenied);
+    EXPECT_TRUE(status.sharingConflict);
+    EXPECT_EQ(readBytes(dir / "BULL.BBS"), "published bulletin");
+    holder.close();
+    EXPECT_TRUE(creator.create(dir / "bull.bbs", 0x11).ok());
+    EXPECT_EQ(readBytes(dir / "BULL.BBS"), "");
+}
+
+TEST(DosFile, TwoOpensInOneProcessSeeEachOther) {
+    ScratchDirectory dir;
+    writeBytes(dir / "F.DAT", "abc");
+    struct Case {
+        std::uint8_t first;
+        std::uint8_t second;
+        bool conflict;
+    } cases[] = {
+        {0x40, 0x40, false}, {0x10, 0x40, true}, {0x40, 0x10, true},
+        {0x20, 0x40, false}, {0x20, 0x42, true}, {0x02, 0x42, false},
+    };
+    for (const auto& c : cases) {
+        DosFile a, b;
+        ASSERT_TRUE(a.open(dir / "F.DAT", c.first).ok());
+        const OpenStatus status = b.open(dir / "F.DAT", c.second);
+        EXPECT_EQ(!status.ok(), c.conflict) << int(c.first) << " then " << int(c.second);
+        EXPECT_EQ(status.sharingConflict, c.conflict);
+    }
+    // A refused open leaves nothing behind: the first open's peers still get in.
+    DosFile a, refused, later;
+    ASSERT_TRUE(a.open(dir / "F.DAT", 0x40).ok());
+    EXPECT_FALSE(refused.open(dir / "F.DAT", 0x10).ok());
+    EXPECT_TRUE(later.open(dir / "F.DAT", 0x20).ok());
+}
+
+TEST(DosFile, SharingHoldsBetweenProcesses) {
+    ScratchDirectory dir;
+    writeBytes(dir / "PLAYERS.DAT", "records");
+    ShareHolder other;
+    ASSERT_EQ(other.send("open 0 20 " + dir / "players.dat"), "ok");  // read, deny write
+    DosFile file;
+    OpenStatus status = file.open(dir / "PLAYERS.DAT", 0x41);
+    EXPECT_TRUE(status.sharingConflict);
+    EXPECT_TRUE(file.open(dir / "PLAYERS.DAT", 0x40).ok());  // readers coexist
+    // Our reader keeps the other node from writing, too.
+    EXPECT_EQ(other.send("open 1 42 " + dir / "PLAYERS.DAT"), "err 5 conflict");
+    file.close();
+    EXPECT_EQ(other.send("open 1 40 " + dir / "PLAYERS.DAT"), "ok");
+    // The kernel drops a killed node's sharing and locks.
+    ASSERT_EQ(other.send("lock 1 0 288"), "ok");
+    other.kill();
+    EXPECT_TRUE(file.open(dir / "PLAYERS.DAT", 0x12).ok());
+    EXPECT_EQ(file.lock(0, 288), 0);
+}
+
+TEST(DosFile, LocksExcludeOtherOpensEvenReadOnlyOnes) {
+    ScratchDirectory dir;
+    writeBytes(dir / "CYCLE.DAT", std::string(268, 'c'));
+    ShareHolder other;
+    ASSERT_EQ(other.send("open 0 42 " + dir / "CYCLE.DAT"), "ok");
+    DosFile reader;
+    ASSERT_TRUE(reader.open(dir / "CYCLE.DAT", 0x40).ok());  // DOS read-only
+    EXPECT_EQ(reader.lock(0, 268), 0);
+    EXPECT_EQ(other.send("lock 0 100 1"), "err 33");
+    EXPECT_EQ(other.send("lock 0 268 10"), "ok");  // outside the locked bytes
+    EXPECT_EQ(reader.lock(270, 1), kDosLockViolation);
+    EXPECT_EQ(reader.unlock(0, 268), 0);
+    EXPECT_EQ(other.send("lock 0 100 1"), "ok");
+    // Two opens in one process exclude each other as well.
+    DosFile second;
+    ASSERT_TRUE(second.open(dir / "CYCLE.DAT", 0x42).ok());
+    EXPECT_EQ(second.lock(100, 1), kDosLockViolation);
+    EXPECT_EQ(second.lock(0, 0), 0);  // an empty range locks nothing
+    EXPECT_EQ(lockRegionOf(kNoHandle, 0, 1), kDosInvalidHandle);
+}
+
+TEST(DosFile, NamesMatchWithoutLetterCaseAndAmbiguityIsExplained) {
+    ScratchDirectory dir;
+    writeBytes(dir / "machine.dat", "m");
+    DosFile file;
+    EXPECT_TRUE(file.open(dir.path() + "\\MACHINE.DAT", 0x40).ok());
+    EXPECT_EQ(file.path(), dir / "machine.dat");
+    file.close();
+    writeBytes(dir / "MACHINE.DAT", "M");
+    const OpenStatus status = file.open(dir / "MACHINE.DAT", 0x40);
+    EXPECT_EQ(status.error, kDosAccessDenied);
+    EXPECT_FALSE(status.sharingConflict);
+    EXPECT_FALSE(status.problem.empty());
+}
+
+TEST(DosFile, ProbeOpenIgnoresSharingAndDisturbsNobody) {
+    ScratchDirectory dir;
+    writeBytes(dir / "F.DAT", "abc");
+    ShareHolder other;
+    ASSERT_EQ(other.send("open 0 10 " + dir / "F.DAT"), "ok");  // deny all
+    EXPECT_TRUE(probeOpen(dir / "F.DAT", 0x12).ok());
+    EXPECT_EQ(probeOpen(dir / "NONE.DAT", 0x02).error, kDosFileNotFound);
+    EXPECT_EQ(other.send("lock 0 0 3"), "ok");
+}
+
+TEST(DosFile, ReadWholeFile) {
+    ScratchDirectory dir;
+    const std::string big(40'000, 'z');
+    writeBytes(dir / "BIG.TXT", big);
+    std::string bytes;
+    EXPECT_EQ(readWholeFile(dir / "big.txt", 0x00, bytes), 0);
+    EXPECT_EQ(bytes, big);
+    EXPECT_EQ(readWholeFile(dir / "NONE.TXT", 0x00, bytes), kDosFileNotFound);
+}
+
+// Makes the first read and the first lock call fail with EINTR.
+class InterruptingCalls : public SystemCalls {
+  public:
+    ssize_t read(int fd, void* buffer, size_t size) override {
+        if (reads++ == 0) return errno = EINTR, -1;
+        return SystemCalls::read(fd, buffer, size);
+    }
+    int fcntlLock(int fd, int command, struct flock* lock) override {
+        if (locks++ == 0) return errno = EINTR, -1;
+        return SystemCalls::fcntlLock(fd, command, lock);
+    }
+    int reads = 0;
+    int locks = 0;
+};
+
+TEST(DosFile, InterruptedCallsAreRepeated) {
+    ScratchDirectory dir;
+    writeBytes(dir / "F.DAT", "abc");
+    InterruptingCalls calls;
+    ScopedSystemCalls install(calls);
+    DosFile file;
+    ASSERT_TRUE(file.open(dir / "F.DAT", 0x42).ok());
+    char buffer[8];
+    std::size_t count = 0;
+    EXPECT_EQ(file.read(buffer, sizeof buffer, count), 0);
+    EXPECT_EQ(std::string(buffer, count), "abc");
+    EXPECT_GE(calls.reads, 2);
+    EXPECT_GE(calls.locks, 2);
+}
+
+// A lock call that finds the range taken (EAGAIN) is a lock violation, not retried.
+class BusyLocks : public SystemCalls {
+  public:
+    int fcntlLock(int fd, int command, struct flock* lock) override {
+        if (command == F_OFD_SETLK && lock->l_start == 0 && lock->l_type != F_UNLCK) {
+            ++refusals;
+            return errno = EAGAIN, -1;
+        }
+        return SystemCalls::fcntlLock(fd, command, lock);
+    }
+    int refusals = 0;
+};
+
+TEST(DosFile, BusyLockIsReportedAtOnce) {
+    ScratchDirectory dir;
+    writeBytes(dir / "F.DAT", "abc");
+    DosFile file;
+    ASSERT_TRUE(file.open(dir / "F.DAT", 0x42).ok());
+    BusyLocks calls;
+    ScopedSystemCalls install(calls);
+    EXPECT_EQ(file.lock(0, 3), kDosLockViolation);
+    EXPECT_EQ(calls.refusals, 1);
+}
+
+}  // namespace
+}  // namespace zentar::platform

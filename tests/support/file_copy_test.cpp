@@ -1,0 +1,193 @@
+#include "support/file_copy.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "platform/system_calls.hpp"
+#include "support/program_end.hpp"
+#include "tools/share_holder_client.hpp"
+
+namespace zentar::support {
+namespace {
+
+using zentar::test_tools::ScratchDirectory;
+using zentar::test_tools::ShareHolder;
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+std::string pattern(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>(i * 7 + i / 251);
+    return bytes;
+}
+
+// Counts the reads and the writes the copy makes, and runs a test's action at
+// the first write, in the middle of the copy.
+class WatchingCalls : public platform::SystemCalls {
+  public:
+    ssize_t read(int fd, void* buffer, size_t size) override {
+        reads.push_back(size);
+        return SystemCalls::read(fd, buffer, size);
+    }
+    ssize_t write(int fd, const void* buffer, size_t size) override {
+        writes.push_back(size);
+        if (writes.size() == 1 && duringCopy) duringCopy();
+        return SystemCalls::write(fd, buffer, size);
+    }
+    std::vector<size_t> reads, writes;
+    std::function<void()> duringCopy;
+};
+
+struct FileCopy : ::testing::Test {
+    ScratchDirectory dir;
+    platform::ManualClock clock;
+    std::vector<std::string> messages;
+    FileAccess files{clock, kInitialOpenMode, true,
+                     [this](std::string_view line) { messages.emplace_back(line); }};
+};
+
+TEST_F(FileCopy, CopiesExactlyInBlocksOfAThousand) {
+    struct Case {
+        std::size_t sourceSize;
+        std::size_t oldDestinationSize;
+        std::vector<size_t> writes;
+    } cases[] = {
+        {0, 0, {}},
+        {2500, 0, {1000, 1000, 500}},
+        {1000, 0, {1000}},
+        {10, 5000, {10}},  // a longer old destination is replaced entirely
+    };
+    for (const auto& c : cases) {
+        const std::string source = pattern(c.sourceSize);
+        writeBytes(dir / "SCORES.TMP", source);
+        writeBytes(dir / "SCORES.BBS", std::string(c.oldDestinationSize, 'o'));
+        WatchingCalls calls;
+        {
+            platform::ScopedSystemCalls install(calls);
+            copyFile(files, dir / "scores.tmp", dir / "scores.bbs");
+        }
+        EXPECT_EQ(readBytes(dir / "SCORES.BBS"), source) << c.sourceSize;
+        EXPECT_EQ(readBytes(dir / "SCORES.TMP"), source);
+        EXPECT_EQ(calls.writes, c.writes) << c.sourceSize;
+    }
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(files.defaultOpenMode, 0x11);
+}
+
+TEST_F(FileCopy, NoOtherProcessCanOpenEitherFileDuringTheCopy) {
+    writeBytes(dir / "SCORES.TMA", pattern(2500));
+    writeBytes(dir / "SCORES.ANS", "old");
+    ShareHolder other;
+    std::vector<std::string> answers;
+    WatchingCalls calls;
+    calls.duringCopy = [&] {
+        for (const char* mode : {"40", "42", "10"}) {
+            answers.push_back(other.send(std::string("open 0 ") + mode + " " + dir / "SCORES.TMA"));
+            answers.push_back(other.send(std::string("open 1 ") + mode + " " + dir / "SCORES.ANS"));
+        }
+    };
+    {
+        platform::ScopedSystemCalls install(calls);
+        copyFile(files, dir / "SCORES.TMA", dir / "SCORES.ANS");
+    }
+    EXPECT_EQ(answers, std::vector<std::string>(6, "err 5 conflict"));
+    EXPECT_EQ(readBytes(dir / "SCORES.ANS"), pattern(2500));
+    EXPECT_EQ(other.send("open 0 40 " + dir / "SCORES.ANS"), "ok");  // and after it, it can
+}
+
+TEST_F(FileCopy, MissingSourceLeavesEverythingAsItWas) {
+    writeBytes(dir / "SCORES.BBS", "published");
+    copyFile(files, dir / "SCORES.TMP", dir / "SCORES.BBS");
+    EXPECT_EQ(messages, std::vector<std::string>{"unable to locate source"});
+    EXPECT_EQ(readBytes(dir / "SCORES.BBS"), "published");
+    EXPECT_TRUE(clock.pauses().empty());
+}
+
+TEST_F(FileCopy, SourceHeldByAnotherNodeIsWaitedForThenGivenUp) {
+    writeBytes(dir / "SCORES.TMP", "new");
+    writeBytes(dir / "SCORES.BBS", "published");
+    ShareHolder other;
+    ASSERT_EQ(other.send("open 0 40 " + dir / "SCORES.TMP"), "ok");
+    copyFile(files, dir / "SCORES.TMP", dir / "SCORES.BBS");
+    EXPECT_EQ(messages, std::vector<std::string>{"unable to locate source"});
+    EXPECT_EQ(clock.pauses().size(), 60u);
+    EXPECT_EQ(readBytes(dir / "SCORES.BBS"), "published");
+}
+
+TEST_F(FileCopy, DestinationThatCannotBeCreated) {
+    writeBytes(dir / "SCORES.TMP", "new");
+    copyFile(files, dir / "SCORES.TMP", dir / "NODIR/SCORES.BBS");
+    EXPECT_EQ(messages, std::vector<std::string>{"unable to locate destination"});
+    // The source was closed again: another node may hold it alone now.
+    ShareHolder other;
+    EXPECT_EQ(other.send("open 0 10 " + dir / "SCORES.TMP"), "ok");
+
+    messages.clear();
+    writeBytes(dir / "SCORES.BBS", "published");
+    ASSERT_EQ(other.send("open 1 40 " + dir / "SCORES.BBS"), "ok");  // a reader of the bulletin
+    ASSERT_EQ(other.send("close 0"), "ok");
+    copyFile(files, dir / "SCORES.TMP", dir / "SCORES.BBS");
+    EXPECT_EQ(messages, std::vector<std::string>{"unable to locate destination"});
+    EXPECT_EQ(readBytes(dir / "SCORES.BBS"), "published");  // not emptied
+}
+
+// Every block lock fails; unlocks and the sharing bytes work as usual.
+class RefusedBlockLocks : public platform::SystemCalls {
+  public:
+    explicit RefusedBlockLocks(int refuseFrom) : refuseFrom_(refuseFrom) {}
+    int fcntlLock(int fd, int command, struct flock* lock) override {
+        if (command == F_OFD_SETLK && lock->l_type != F_UNLCK && lock->l_start < (off_t{1} << 40) &&
+            ++blockLocks >= refuseFrom_)
+            return errno = EAGAIN, -1;
+        return SystemCalls::fcntlLock(fd, command, lock);
+    }
+    int blockLocks = 0;
+
+  private:
+    int refuseFrom_;
+};
+
+TEST_F(FileCopy, BlockThatCannotBeLockedEndsTheProgram) {
+    struct Case {
+        int refuseFrom;  // the first block lock refused: 1 the source's, 2 the destination's
+        const char* message;
+    } cases[] = {{1, "read error:  source file"}, {2, "error reading destination file"}};
+    for (const auto& c : cases) {
+        writeBytes(dir / "SCORES.TMP", pattern(1500));
+        messages.clear();
+        clock.clearPauses();
+        RefusedBlockLocks calls(c.refuseFrom);
+        int exitCode = -1;
+        {
+            platform::ScopedSystemCalls install(calls);
+            try {
+                copyFile(files, dir / "SCORES.TMP", dir / "SCORES.BBS");
+            } catch (const ProgramEnd& end) {
+                exitCode = end.exitCode;
+            }
+        }
+        EXPECT_EQ(exitCode, 0) << c.message;
+        EXPECT_EQ(messages, std::vector<std::string>{c.message});
+        EXPECT_EQ(clock.pauses().size(), 60u);
+        EXPECT_EQ(readBytes(dir / "SCORES.TMP"), pattern(1500));  // the source is kept
+        ShareHolder other;                                        // and nothing is left held
+        EXPECT_EQ(other.send("open 0 10 " + dir / "SCORES.TMP"), "ok");
+        EXPECT_EQ(other.send("open 1 10 " + dir / "SCORES.BBS"), "ok");
+    }
+}
+
+}  // namespace
+}  // namespace zentar::support

@@ -1,0 +1,272 @@
+#include "support/shared_files.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <vector>
+
+#include "support/program_end.hpp"
+#include "tools/share_holder_client.hpp"
+
+namespace zentar::support {
+namespace {
+
+using zentar::test_tools::ScratchDirectory;
+using zentar::test_tools::ShareHolder;
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+// A manual clock that also runs a test's action on every pause, so that another
+// process can be told to let go after a given number of retries.
+class PausingClock : public platform::Clock {
+  public:
+    platform::Date today() override { return inner.today(); }
+    platform::TimeOfDay timeOfDay() override { return inner.timeOfDay(); }
+    std::int64_t steadyMilliseconds() override { return inner.steadyMilliseconds(); }
+    void pause(int milliseconds) override {
+        inner.pause(milliseconds);
+        if (onPause) onPause(static_cast<int>(inner.pauses().size()));
+    }
+    const std::vector<int>& pauses() const { return inner.pauses(); }
+
+    platform::ManualClock inner;
+    std::function<void(int)> onPause;
+};
+
+struct SharedFiles : ::testing::Test {
+    ScratchDirectory dir;
+    PausingClock clock;
+    std::vector<std::string> messages;
+    FileAccess files{clock, kInitialOpenMode, true,
+                     [this](std::string_view line) { messages.emplace_back(line); }};
+};
+
+TEST_F(SharedFiles, WriteOpenGivesUpAfterSixtyAttemptsAgainstDenyWrite) {
+    writeBytes(dir / "PLAYERS.DAT", std::string(288, 'p'));
+    ShareHolder other;
+    ASSERT_EQ(other.send("open 0 20 " + dir / "PLAYERS.DAT"), "ok");
+    RecordFile file;
+    EXPECT_FALSE(openRecordFileShared(files, file, dir / "PLAYERS.DAT", 288, 2, 0x40));
+    EXPECT_EQ(clock.pauses(), std::vector<int>(60, 1000));
+    EXPECT_EQ(files.defaultOpenMode, 0x42);
+    EXPECT_TRUE(messages.empty());
+    // A reader that denies nothing is let in at once.
+    EXPECT_TRUE(openRecordFileShared(files, file, dir / "PLAYERS.DAT", 288, 0, 0x40));
+    EXPECT_EQ(clock.pauses().size(), 60u);
+}
+
+TEST_F(SharedFiles, OpenSucceedsOnTheAttemptAfterTheOtherNodeCloses) {
+    writeBytes(dir / "CYCLE.DAT", std::string(268, 'c'));
+    ShareHolder other;
+    ASSERT_EQ(other.send("open 0 10 " + dir / "CYCLE.DAT"), "ok");
+    clock.onPause = [&](int n) {
+        if (n == 3) {
+            EXPECT_EQ(other.send("close 0"), "ok");
+        }
+    };
+    RecordFile file;
+    EXPECT_TRUE(openRecordFileShared(files, file, dir / "CYCLE.DAT", 268, 1, 0x40));
+    EXPECT_EQ(clock.pauses().size(), 3u);
+}
+
+TEST_F(SharedFiles, TwoDenyNoneReadersCoexist) {
+    writeBytes(dir / "SCORES.ANS", "bulletin\r\n");
+    ShareHolder other;
+    ASSERT_EQ(other.send("open 0 40 " + dir / "SCORES.ANS"), "ok");
+    TextFile a, b;
+    EXPECT_TRUE(openTextShared(files, a, dir / "scores.ans", 0, 0x40));
+    EXPECT_TRUE(openTextShared(files, b, dir / "scores.ans", 0, 0x40));
+    EXPECT_EQ(a.readLine(), "bulletin");
+    EXPECT_EQ(b.readLine(), "bulletin");
+    EXPECT_TRUE(clock.pauses().empty());
+}
+
+TEST_F(SharedFiles, OtherFailuresAreNotRetried) {
+    mkdir((dir / "ADIR").c_str(), 0755);
+    writeBytes(dir / "RO.DAT", "x");
+    chmod((dir / "RO.DAT").c_str(), 0444);
+    RecordFile record;
+    TextFile text;
+    EXPECT_FALSE(openRecordFileShared(files, record, dir / "MISSING.DAT", 288, 2, 0x40));
+    EXPECT_FALSE(openTextShared(files, text, dir / "MISSING.BBS", 0, 0x40));
+    EXPECT_FALSE(openRecordFileShared(files, record, dir / "NODIR/X.DAT", 288, 2, 0x40));
+    EXPECT_FALSE(createRecordFileShared(files, record, dir / "NODIR/X.DAT", 288, 2, 0x40));
+    EXPECT_FALSE(createTextShared(files, text, dir / "NODIR/X.BBS", 1, 0x40));
+    EXPECT_FALSE(openRecordFileShared(files, record, dir / "ADIR", 1, 0, 0x40));
+    EXPECT_FALSE(openRecordFileShared(files, record, dir / "RO.DAT", 1, 2, 0x40));
+    EXPECT_TRUE(clock.pauses().empty());
+    EXPECT_TRUE(messages.empty());
+    // A name that is two files is explained once, not retried.
+    writeBytes(dir / "machine.dat", "a");
+    writeBytes(dir / "MACHINE.DAT", "b");
+    EXPECT_FALSE(openTextShared(files, text, dir / "MACHINE.DAT", 0, 0x40));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("machine.dat"), std::string::npos);
+    EXPECT_TRUE(clock.pauses().empty());
+}
+
+TEST_F(SharedFiles, LockIsObtainedOnTheFirstAttemptAfterTheOtherNodeUnlocks) {
+    writeBytes(dir / "PLAYERS.DAT", std::string(3 * 288, 'p'));
+    ShareHolder other;
+    ASSERT_EQ(other.send("open 0 42 " + dir / "PLAYERS.DAT"), "ok");
+    ASSERT_EQ(other.send("lock 0 288 288"), "ok");
+    clock.onPause = [&](int n) {
+        if (n == 4) {
+            EXPECT_EQ(other.send("unlock 0 288 288"), "ok");
+        }
+    };
+    RecordFile file;
+    ASSERT_TRUE(openRecordFileShared(files, file, dir / "PLAYERS.DAT", 288, 2, 0x40));
+    EXPECT_EQ(lockRegion(files, recordFileHandle(file), 0, 288), 0);  // another record
+    EXPECT_TRUE(clock.pauses().empty());
+    EXPECT_EQ(lockRegion(files, recordFileHandle(file), 288, 288), 0);
+    EXPECT_EQ(clock.pauses(), std::vector<int>(4, 1000));
+    EXPECT_EQ(other.send("lock 0 300 1"), "err 33");
+    unlockRegion(files, recordFileHandle(file), 288, 288);
+    EXPECT_EQ(other.send("lock 0 300 1"), "ok");
+}
+
+TEST_F(SharedFiles, LockGivesUpWithTheLastErrorAfterSixtyAttempts) {
+    writeBytes(dir / "DOORS.TMP", std::string(256, 't'));
+    ShareHolder other;
+    ASSERT_EQ(other.send("open 0 42 " + dir / "DOORS.TMP"), "ok");
+    ASSERT_EQ(other.send("lock 0 0 256"), "ok");
+    RecordFile file;
+    ASSERT_TRUE(openRecordFileShared(files, file, dir / "DOORS.TMP", 256, 2, 0x40));
+    EXPECT_EQ(lockRegion(files, recordFileHandle(file), 0, 256), 33);
+    EXPECT_EQ(clock.pauses(), std::vector<int>(60, 1000));
+}
+
+TEST_F(SharedFiles, WithoutSharingOpensAreSingleAttemptsAndLocksDoNothing) {
+    files.shareLoaded = false;
+    writeBytes(dir / "PLAYERS.DAT", std::string(288, 'p'));
+    ShareHolder other;
+    ASSERT_EQ(other.send("open 0 42 " + dir / "PLAYERS.DAT"), "ok");
+    ASSERT_EQ(other.send("lock 0 0 288"), "ok");
+    RecordFile file;
+    EXPECT_TRUE(openRecordFileShared(files, file, dir / "PLAYERS.DAT", 288, 0, 0x10));
+    EXPECT_EQ(files.defaultOpenMode, kInitialOpenMode);  // stays 2
+    EXPECT_EQ(lockRegion(files, recordFileHandle(file), 0, 288), 0);
+    file.close();
+    ASSERT_EQ(other.send("close 0"), "ok");
+    ASSERT_EQ(other.send("open 1 10 " + dir / "PLAYERS.DAT"), "ok");
+    EXPECT_FALSE(openRecordFileShared(files, file, dir / "PLAYERS.DAT", 288, 2, 0x40));
+    EXPECT_TRUE(clock.pauses().empty());
+}
+
+TEST_F(SharedFiles, RecordFileReadsAndWritesWholeRecords) {
+    RecordFile file;
+    ASSERT_TRUE(createRecordFileShared(files, file, dir / "players.dat", 4, 2, 0x40));
+    EXPECT_EQ(files.defaultOpenMode, 0x42);
+    const std::array<std::uint8_t, 4> a{1, 2, 3, 4}, b{5, 6, 7, 8};
+    file.write(a);
+    file.write(b);
+    EXPECT_EQ(file.size(), 2u);
+    std::array<std::uint8_t, 4> got{};
+    file.readRecord(0, got);
+    EXPECT_EQ(got, a);
+    EXPECT_EQ(file.position(), 1u);
+    file.writeRecord(0, b);
+    file.close();
+    EXPECT_EQ(readBytes(dir / "PLAYERS.DAT"), std::string("\5\6\7\x08\5\6\7\x08", 8));
+}
+
+TEST_F(SharedFiles, ShortRecordEndsTheProgramWithDiskReadError) {
+    writeBytes(dir / "DOORS.TMP", std::string(100, 't'));
+    RecordFile file;
+    ASSERT_TRUE(openRecordFileShared(files, file, dir / "DOORS.TMP", 256, 2, 0x40));
+    std::array<std::uint8_t, 256> record{};
+    try {
+        file.readRecord(0, record);
+        FAIL() << "no run-time error";
+    } catch (const ProgramEnd& end) {
+        EXPECT_EQ(end.runTimeError, 100);
+    }
+    EXPECT_EQ(readBytes(dir / "DOORS.TMP"), std::string(100, 't'));  // nothing lost
+}
+
+TEST_F(SharedFiles, TextIsWrittenInBufferStepsAndClosedWithoutCtrlZ) {
+    TextFile file;
+    ASSERT_TRUE(createTextShared(files, file, dir / "scores.tmp", 1, 0x40));
+    EXPECT_EQ(files.defaultOpenMode, 0x41);
+    EXPECT_EQ(lockTextFile(files, file), 0);
+    file.writeLine("@CLS@");
+    EXPECT_EQ(readBytes(dir / "SCORES.TMP"), "");  // still in the buffer
+    file.write(std::string(130, 'x'));
+    EXPECT_EQ(readBytes(dir / "SCORES.TMP").size(), 128u);  // one full buffer
+    file.writeLine();
+    unlockTextFile(files, file);  // the locked text is complete when the lock goes
+    const std::string expected = "@CLS@\r\n" + std::string(130, 'x') + "\r\n";
+    EXPECT_EQ(readBytes(dir / "SCORES.TMP"), expected);
+    file.write("tail");
+    file.close();
+    EXPECT_EQ(readBytes(dir / "SCORES.TMP"), expected + "tail");
+}
+
+TEST_F(SharedFiles, TextReadingUsesEveryLineEnd) {
+    writeBytes(dir / "MACHINE.DAT",
+               "one\r\ntwo\nthree\rfour\x1A"
+               "junk");
+    TextFile file;
+    ASSERT_TRUE(openTextShared(files, file, dir / "machine.dat", 0, 0x40));
+    EXPECT_EQ(lockTextFile(files, file), 0);
+    std::vector<std::string> lines;
+    while (!file.atEnd())
+        lines.push_back(file.readLine());
+    EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "three", "four"}));
+    EXPECT_EQ(file.readLine(), "");  // past the end
+    unlockTextFile(files, file);
+    file.close();
+}
+
+TEST_F(SharedFiles, CreateEmptiesTheFileOnlyUnderItsLock) {
+    writeBytes(dir / "MACHINE.DAT", "old table\r\n");
+    ShareHolder other;
+    ASSERT_EQ(other.send("open 0 40 " + dir / "MACHINE.DAT"), "ok");
+    ASSERT_EQ(other.send("lock 0 0 999999999"), "ok");  // another node is reading it
+    clock.onPause = [&](int n) {
+        EXPECT_EQ(readBytes(dir / "MACHINE.DAT"), "old table\r\n");
+        if (n == 2) {
+            EXPECT_EQ(other.send("unlock 0 0 999999999"), "ok");
+        }
+    };
+    TextFile file;
+    ASSERT_TRUE(createTextShared(files, file, dir / "MACHINE.DAT", 1, 0x40));
+    EXPECT_EQ(clock.pauses().size(), 2u);
+    EXPECT_EQ(readBytes(dir / "MACHINE.DAT"), "");
+    // Until the writer unlocks, the other node cannot lock the emptied file.
+    EXPECT_EQ(other.send("lock 0 0 1"), "err 33");
+    EXPECT_EQ(lockTextFile(files, file), 0);
+    file.writeLine("new table");
+    unlockTextFile(files, file);
+    EXPECT_EQ(other.send("lock 0 0 1"), "ok");
+    file.close();
+    EXPECT_EQ(readBytes(dir / "MACHINE.DAT"), "new table\r\n");
+}
+
+TEST_F(SharedFiles, WrongDirectionEndsTheProgram) {
+    writeBytes(dir / "A.BBS", "a\r\n");
+    TextFile reader;
+    ASSERT_TRUE(openTextShared(files, reader, dir / "A.BBS", 0, 0x40));
+    EXPECT_THROW(reader.write("x"), ProgramEnd);
+    TextFile closed;
+    EXPECT_THROW(closed.readLine(), ProgramEnd);
+    EXPECT_EQ(textFileHandle(closed), platform::kNoHandle);
+    EXPECT_EQ(readBytes(dir / "A.BBS"), "a\r\n");
+}
+
+}  // namespace
+}  // namespace zentar::support
