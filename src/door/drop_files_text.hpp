@@ -34,6 +34,8 @@ class TextFieldReader {
   public:
     // `data` (the file's bytes) must outlive the reader. Data ends at a Ctrl-Z.
     explicit TextFieldReader(std::string_view data);
+    explicit TextFieldReader(const char* data) : TextFieldReader(std::string_view(data)) {}
+    explicit TextFieldReader(std::string&&) = delete;  // would not outlive the reader
 
     // The next line whole, up to 255 characters (the rest of a longer line is
     // skipped), nothing trimmed. Past the end: empty text.
