@@ -78,7 +78,7 @@ std::optional<StartupError> readPcboardSys(DoorCall& call, const DropFileSource&
         return readError(path, kPcboardSys, ReadWording::standard);
     }
 
-    if (usersOpen.status != FileRead::Status::ok) return openError(path, kUsers);
+    if (auto failure = failureOf(usersOpen, path, kUsers, ReadWording::standard)) return failure;
     const std::int16_t recordNumber = int16At(pcb.bytes, kUserRecordNumber);
     if (recordNumber < 1) return readError(path, kUsers, ReadWording::standard);
     const std::uint64_t offset = static_cast<std::uint64_t>(recordNumber - 1) * kUsersRecordSize;
