@@ -1,0 +1,94 @@
+#include "door/door_config.hpp"
+
+#include "door/drop_files_text.hpp"
+#include "platform/cp437.hpp"
+
+namespace zentar::door {
+
+using namespace zentar::platform::literals;
+
+const std::vector<BbsType> kBbsTypes = {
+    {"GAP", "DOOR.SYS", &readDoorSys},        {"PCB", "PCBOARD.SYS", &readPcboardSys},
+    {"SF", "SFDOORS.DAT", &readSfdoorsDat},   {"RBBS", "DORINFO1.DEF", &readDorinfoDef},
+    {"WC", "CALLINFO.BBS", &readCallinfoBbs}, {"HALVIK", "HALVIK.SYS", &readHalvikSys},
+    {"WWIV", "CHAIN.TXT", &readChainTxt},
+};
+
+const BbsType* findBbsType(std::string_view line1) {
+    const std::string upper = upperCaseLetters(line1);
+    for (const BbsType& type : kBbsTypes) {
+        if (type.keyword == upper) return &type;
+    }
+    return nullptr;
+}
+
+std::string firstName(std::string_view userName) {
+    return std::string(userName.substr(0, userName.find(' ')));
+}
+
+std::string lockedSpeedLine(std::int32_t lockedSpeed) {
+    return std::string("■ Serial port locked at: "_cp437) + std::to_string(lockedSpeed);
+}
+
+namespace {
+
+DoorConfigResult failedWith(std::string message) {
+    DoorConfigResult result;
+    result.outcome = DoorConfigResult::Outcome::failed;
+    result.failure = StartupError{std::move(message)};
+    return result;
+}
+
+}  // namespace
+
+DoorConfigResult readDoorConfig(const std::vector<std::string>& words, const DoorConfigFiles& files,
+                                DoorCall& call) {
+    if (words.empty()) {
+        return failedWith(
+            std::string("■ ERROR: Config file name not specified on command line!"_cp437));
+    }
+    const std::string& configName = words[0];
+    const FileRead file = files.readConfigFile(configName);
+    if (file.status == FileRead::Status::notFound || file.status == FileRead::Status::cannotOpen) {
+        return failedWith(std::string("■ ERROR: Unable to open file '"_cp437) + configName + "'!");
+    }
+    TextFieldReader lines(file.bytes);
+    const std::string bbsType = lines.text();
+    DoorCall configured = call;
+    configured.dropFilePath = lines.text();
+    configured.bbsName = lines.text();
+    configured.sysopName = lines.text();
+    // The speed must stand on line 5 itself: a blank line 5 is "not locked", not
+    // whatever number the game's lines below it hold.
+    configured.lockedSpeed = lines.numberOnThisLine();
+    if (file.status != FileRead::Status::ok || lines.failed()) {
+        return failedWith(std::string("■ Error in configuration file '"_cp437) + configName + "'!");
+    }
+
+    DoorConfigResult result;
+    if (words.size() >= 2 && upperCaseLetters(words[1]) == "LOCAL") {
+        call = std::move(configured);
+        result.outcome = DoorConfigResult::Outcome::localLogonWanted;
+        return result;
+    }
+
+    if (configured.dropFilePath.empty() || configured.dropFilePath.back() != '\\') {
+        configured.dropFilePath += '\\';
+    }
+    const BbsType* type = findBbsType(bbsType);
+    if (type == nullptr) {
+        return failedWith(std::string("■ Error in configuration--invalid BBS type '"_cp437) +
+                          upperCaseLetters(bbsType) + "'!");
+    }
+    call = std::move(configured);
+    if (auto failure = type->reader(call, files.dropFiles)) {
+        result.outcome = DoorConfigResult::Outcome::failed;
+        result.failure = std::move(failure);
+        return result;
+    }
+    result.outcome = DoorConfigResult::Outcome::dropFileRead;
+    if (call.lockedSpeed != 0) result.lockedSpeedLine = lockedSpeedLine(call.lockedSpeed);
+    return result;
+}
+
+}  // namespace zentar::door

@@ -1,0 +1,84 @@
+#pragma once
+// The configuration step of the door's start-up: from the command line and the
+// door configuration file to either a local logon or a caller read from the BBS's
+// drop file. Nothing here touches the console; the start-up shows what it returns
+// (a failure with two bells and a line end, then the end of the program).
+//
+// The door configuration file, lines 1 to 5 (the game's lines follow):
+//   1  BBS type: GAP, PCB, SF, RBBS, WC, HALVIK or WWIV, any letter case
+//   2  directory of the drop file (a backslash is added when it does not end in one)
+//   3  the BBS's name          4  the sysop's name
+//   5  locked port speed, a whole number; 0 when the port speed is not locked
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "door/door_call.hpp"
+#include "door/drop_files.hpp"
+#include "door/drop_files_source.hpp"
+
+namespace zentar::door {
+
+// The files the configuration step reads.
+struct DoorConfigFiles {
+    // Reads the door configuration file `name`, exactly as typed on the command
+    // line, whole (up to kMaxTextFileBytes). notFound and cannotOpen both mean it
+    // could not be opened.
+    std::function<FileRead(const std::string& name)> readConfigFile;
+    // The drop-file directory, for the reader the BBS type chooses.
+    DropFileSource dropFiles;
+};
+
+struct DoorConfigResult {
+    enum class Outcome {
+        localLogonWanted,  // LOCAL was asked for: the start-up prompts for the name
+        dropFileRead,      // the caller's fields are filled from the drop file
+        failed,            // `failure` says why; the start-up ends the program
+    };
+    Outcome outcome = Outcome::failed;
+    std::optional<StartupError> failure;
+    // dropFileRead with a locked port speed: the line the start-up writes on the
+    // console ("■ Serial port locked at: 19200"); empty otherwise.
+    std::string lockedSpeedLine;
+};
+
+// Reads the configuration into `call`. `words` are the command line's positional
+// words (the program name and the --options of the line and ports left out):
+// word 1 names the configuration file, word 2 LOCAL (any letter case) asks for a
+// local logon.
+//
+// Lines 1 to 4 are taken whole (up to 255 characters, nothing trimmed); line 5 is
+// a number token on that line, anything after it ignored; a missing line is empty,
+// or 0 for line 5. On localLogonWanted `call` holds lines 2 to 5 as read (no
+// backslash added, no BBS type tested, no drop file read); on dropFileRead it holds
+// them, dropFilePath ending in a backslash, and the fields of the drop file. A
+// failure before the drop file leaves `call` as it was; a drop-file reader's
+// failure leaves lines 2 to 5 stored. firstName is left to the caller (it follows
+// the local logon's name too).
+DoorConfigResult readDoorConfig(const std::vector<std::string>& words, const DoorConfigFiles& files,
+                                DoorCall& call);
+
+// The BBS types in the order they are matched, and the reader of each.
+using DropFileReader = std::optional<StartupError> (*)(DoorCall&, const DropFileSource&);
+struct BbsType {
+    std::string_view keyword;   // as line 1 reads after upper-casing, matched whole
+    std::string_view dropFile;  // the file the reader looks for first
+    DropFileReader reader;
+};
+extern const std::vector<BbsType> kBbsTypes;
+
+// The reader of BBS type `line1` (upper-cased here, then matched whole and exactly);
+// nullptr when it names none.
+const BbsType* findBbsType(std::string_view line1);
+
+// `userName` up to, not including, its first blank; all of it when it has none.
+std::string firstName(std::string_view userName);
+
+// "■ Serial port locked at: {speed}", the speed in decimal.
+std::string lockedSpeedLine(std::int32_t lockedSpeed);
+
+}  // namespace zentar::door

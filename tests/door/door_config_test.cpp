@@ -1,0 +1,272 @@
+#include "door/door_config.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "door/drop_files_test_support.hpp"
+#include "door/drop_files_text.hpp"
+#include "platform/cp437.hpp"
+#include "support/text_lines.hpp"
+
+namespace zentar::door {
+namespace {
+
+using namespace zentar::platform::literals;
+using test_files::MemoryFiles;
+using Outcome = DoorConfigResult::Outcome;
+using Status = FileRead::Status;
+
+const std::string kDoorSys =
+    "COM1:\r\n2400\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\nJOHN DOE\r\nCITY\r\nPHONE\r\n13\r\n14\r\n"
+    "50\r\n16\r\n17\r\n18\r\n44\r\nGR\r\n";
+
+// Configuration files: those of tests/fixtures/door-config by name, those set here
+// in memory, and names that fail to open or to read.
+struct ConfigFiles {
+    std::map<std::string, std::string> inMemory;
+    std::map<std::string, Status> failing;
+    MemoryFiles dropFiles;
+
+    DoorConfigFiles files() const {
+        return {[this](const std::string& name) {
+                    if (auto f = failing.find(name); f != failing.end()) {
+                        return FileRead{f->second, {}, 5};
+                    }
+                    if (auto m = inMemory.find(name); m != inMemory.end()) {
+                        return FileRead::okBytes(m->second);
+                    }
+                    const auto path =
+                        std::filesystem::path(ZENTAR_FIXTURES_DIR) / "door-config" / name;
+                    if (!std::filesystem::is_regular_file(path))
+                        return FileRead{Status::notFound, {}, 2};
+                    return FileRead::okBytes(test_files::readWholeFile(path));
+                },
+                dropFiles.source()};
+    }
+};
+
+struct ConfigRun {
+    DoorConfigResult result;
+    DoorCall call;
+};
+
+ConfigRun run(const ConfigFiles& config, const std::vector<std::string>& words) {
+    ConfigRun r;
+    r.result = readDoorConfig(words, config.files(), r.call);
+    return r;
+}
+
+bool sameAsFresh(const DoorCall& c) {
+    const DoorCall fresh;
+    return c.userName == fresh.userName && c.dropFilePath == fresh.dropFilePath &&
+           c.bbsName == fresh.bbsName && c.sysopName == fresh.sysopName &&
+           c.lockedSpeed == fresh.lockedSpeed && c.baudRate == fresh.baudRate &&
+           c.timeLimitMinutes == fresh.timeLimitMinutes;
+}
+
+TEST(DoorConfig, EveryFailureMessage) {
+    ConfigFiles config;
+    config.failing["Locked.CFG"] = Status::cannotOpen;
+    config.inMemory["disk-error.cfg"] = "GAP\r\nC:\\BBS\r\n";
+    config.failing["disk-error.cfg"] = Status::readFailed;
+    config.dropFiles.add("/var/bbs/node1/PCBOARD.SYS", std::string(128, ' '));
+    struct Case {
+        std::vector<std::string> words;
+        std::string_view message;
+        bool callUntouched;
+    } cases[] = {
+        {{}, "■ ERROR: Config file name not specified on command line!"_cp437, true},
+        {{"missing.cfg"}, "■ ERROR: Unable to open file 'missing.cfg'!"_cp437, true},
+        {{"Locked.CFG", "LOCAL"}, "■ ERROR: Unable to open file 'Locked.CFG'!"_cp437, true},
+        {{"speed-fast.cfg"}, "■ Error in configuration file 'speed-fast.cfg'!"_cp437, true},
+        {{"speed-fast.cfg", "LOCAL"},
+         "■ Error in configuration file 'speed-fast.cfg'!"_cp437,
+         true},
+        {{"disk-error.cfg"}, "■ Error in configuration file 'disk-error.cfg'!"_cp437, true},
+        {{"type-trailing-blank.cfg"},
+         "■ Error in configuration--invalid BBS type 'GAP '!"_cp437,
+         true},
+        {{"type-unknown.cfg", "REMOTE"},
+         "■ Error in configuration--invalid BBS type 'MAXIMUS'!"_cp437,
+         true},
+        {{"gap.cfg"}, "■ ERROR: C:\\BBS\\DOOR.SYS not found!"_cp437, false},
+        // A Linux BBS writes no USERS file.
+        {{"pcb-linux.cfg"}, "■ ERROR: /VAR/BBS/NODE1/\\USERS not found!"_cp437, false},
+    };
+    for (const auto& c : cases) {
+        const std::string what = testing::PrintToString(c.words);
+        const ConfigRun r = run(config, c.words);
+        EXPECT_EQ(r.result.outcome, Outcome::failed) << what;
+        ASSERT_TRUE(r.result.failure.has_value()) << what;
+        EXPECT_EQ(r.result.failure->message, c.message) << what;
+        EXPECT_EQ(r.result.lockedSpeedLine, "") << what;
+        if (c.callUntouched) {
+            EXPECT_TRUE(sameAsFresh(r.call)) << what;
+        }
+    }
+}
+
+TEST(DoorConfig, DropFileReadWithTheFiveLines) {
+    ConfigFiles config;
+    config.dropFiles.add("C:/BBS/DOOR.SYS", kDoorSys);
+    const ConfigRun r = run(config, {"gap.cfg"});
+    ASSERT_EQ(r.result.outcome, Outcome::dropFileRead);
+    EXPECT_EQ(r.result.failure, std::nullopt);
+    EXPECT_EQ(r.call.dropFilePath, "C:\\BBS\\");
+    EXPECT_EQ(r.call.bbsName, "Zentar Test BBS");
+    EXPECT_EQ(r.call.sysopName, "Jane Sysop");
+    EXPECT_EQ(r.call.lockedSpeed, 0);
+    EXPECT_EQ(r.result.lockedSpeedLine, "");
+    EXPECT_EQ(r.call.userName, "JOHN DOE");
+    EXPECT_EQ(r.call.baudRate, 2400);
+    EXPECT_EQ(r.call.commPort, 1);
+    EXPECT_EQ(r.call.firstName, "");  // the start-up sets it, after a local logon too
+}
+
+TEST(DoorConfig, LockedSpeedLowerCaseTypeAndPathEndingInABackslash) {
+    ConfigFiles config;
+    config.dropFiles.add("C:/BBS/DOOR.SYS", kDoorSys);
+    const ConfigRun r = run(config, {"gap-lower-locked.cfg"});
+    ASSERT_EQ(r.result.outcome, Outcome::dropFileRead);
+    EXPECT_EQ(r.call.dropFilePath, "C:\\BBS\\");
+    EXPECT_EQ(r.call.lockedSpeed, 19200);
+    EXPECT_EQ(r.result.lockedSpeedLine, "■ Serial port locked at: 19200"_cp437);
+    EXPECT_EQ(r.call.baudRate, 2400);  // the caller's speed stays the caller's
+}
+
+TEST(DoorConfig, MissingLinesAreEmptyOrZero) {
+    ConfigFiles config;
+    config.dropFiles.add("C:/BBS/DOOR.SYS", kDoorSys);
+    const ConfigRun r = run(config, {"three-lines.cfg"});
+    ASSERT_EQ(r.result.outcome, Outcome::dropFileRead);
+    EXPECT_EQ(r.call.bbsName, "Zentar Test BBS");
+    EXPECT_EQ(r.call.sysopName, "");
+    EXPECT_EQ(r.call.lockedSpeed, 0);
+}
+
+TEST(DoorConfig, EmptyPathIsTheRootAndAnEmptyLine5IsNotLocked) {
+    ConfigFiles config;
+    config.dropFiles.add("/CHAIN.TXT", "1\n2\nJOHN DOE\n");
+    const ConfigRun r = run(config, {"empty-path.cfg"});
+    ASSERT_EQ(r.result.outcome, Outcome::dropFileRead);
+    EXPECT_EQ(r.call.dropFilePath, "\\");
+    EXPECT_EQ(config.dropFiles.asked(), std::vector<std::string>{"/CHAIN.TXT"});
+    EXPECT_EQ(r.call.userName, "JOHN DOE");
+    // Line 7 holds 50 (the game's turns a day); it must not become a port speed.
+    EXPECT_EQ(r.call.lockedSpeed, 0);
+    EXPECT_EQ(r.result.lockedSpeedLine, "");
+}
+
+TEST(DoorConfig, LocalLogonReadsNoDropFile) {
+    for (const std::string word : {"LOCAL", "local", "Local"}) {
+        ConfigFiles config;
+        const ConfigRun r = run(config, {"type-unknown.cfg", word});
+        ASSERT_EQ(r.result.outcome, Outcome::localLogonWanted) << word;
+        EXPECT_EQ(r.result.failure, std::nullopt);
+        EXPECT_TRUE(config.dropFiles.asked().empty()) << word;
+        EXPECT_EQ(r.call.dropFilePath, "/bbs/node1");  // as read: no backslash added
+        EXPECT_EQ(r.call.bbsName, "Zentar Test BBS");
+        EXPECT_EQ(r.call.sysopName, "Jane Sysop");
+        EXPECT_EQ(r.result.lockedSpeedLine, "");
+        EXPECT_EQ(r.call.timeLimitMinutes, 60);
+        EXPECT_EQ(r.call.securityLevel, 0);
+        EXPECT_TRUE(r.call.ansiEnabled);
+        EXPECT_EQ(r.call.baudRate, 0);
+        EXPECT_EQ(r.call.commPort, 0);
+    }
+}
+
+TEST(DoorConfig, EachBbsTypeChoosesItsReader) {
+    struct Case {
+        std::string line1;
+        std::string firstFileAsked;
+    } cases[] = {
+        {"GAP", "C:/BBS/DOOR.SYS"},    {"pcb", "C:/BBS/PCBOARD.SYS"},
+        {"Sf", "C:/BBS/SFDOORS.DAT"},  {"RBBS", "C:/BBS/DORINFO1.DEF"},
+        {"wc", "C:/BBS/CALLINFO.BBS"}, {"HALVIK", "C:/BBS/HALVIK.SYS"},
+        {"wwiv", "C:/BBS/CHAIN.TXT"},
+    };
+    for (const auto& c : cases) {
+        ConfigFiles config;
+        config.inMemory["x.cfg"] = c.line1 + "\r\nC:\\BBS\r\n";
+        const ConfigRun r = run(config, {"x.cfg"});
+        EXPECT_EQ(r.result.outcome, Outcome::failed) << c.line1;  // no drop file there
+        ASSERT_FALSE(config.dropFiles.asked().empty()) << c.line1;
+        EXPECT_EQ(config.dropFiles.asked().front(), c.firstFileAsked) << c.line1;
+    }
+    EXPECT_EQ(findBbsType("GAPX"), nullptr);
+    EXPECT_EQ(findBbsType(""), nullptr);
+    EXPECT_EQ(findBbsType(" GAP"), nullptr);
+}
+
+TEST(DoorConfig, LinesOneToFourAreTakenWhole) {
+    ConfigFiles config;
+    config.inMemory["x.cfg"] = "GAP\r\n  C:\\BBS  \r\n  Padded BBS  \r\n" + std::string(300, 'S') +
+                               "\r\n  9600  anything\r\n";
+    config.dropFiles.add("C:/BBS/DOOR.SYS", kDoorSys);
+    const ConfigRun r = run(config, {"x.cfg", "LOCAL"});
+    ASSERT_EQ(r.result.outcome, Outcome::localLogonWanted);
+    EXPECT_EQ(r.call.dropFilePath, "  C:\\BBS  ");
+    EXPECT_EQ(r.call.bbsName, "  Padded BBS  ");
+    EXPECT_EQ(r.call.sysopName, std::string(255, 'S'));
+    EXPECT_EQ(r.call.lockedSpeed, 9600);
+}
+
+TEST(DoorConfig, BinaryOrRandomConfigurationFilesFailCleanly) {
+    ConfigFiles config;
+    // A binary file named as the configuration file.
+    const ConfigRun binary = run(config, {"../drop-files/PCBOARD.SYS"});
+    EXPECT_EQ(binary.result.outcome, Outcome::failed);
+    ASSERT_TRUE(binary.result.failure.has_value());
+    // Its first line, up to the first LF byte, is taken for the BBS type.
+    const std::string line1 = support::textLine(test_files::fixture("drop-files/PCBOARD.SYS"), 1);
+    EXPECT_EQ(line1.size(), 62u);
+    EXPECT_EQ(binary.result.failure->message,
+              std::string("■ Error in configuration--invalid BBS type '"_cp437) +
+                  upperCaseLetters(line1) + "'!");
+
+    std::mt19937 random(7);
+    for (int round = 0; round < 300; ++round) {
+        std::string bytes(random() % 600, '\0');
+        for (char& b : bytes)
+            b = static_cast<char>(random() & 0xFF);
+        config.inMemory["random.cfg"] = bytes;
+        const ConfigRun r = run(config, {"random.cfg"});
+        EXPECT_EQ(r.result.outcome, Outcome::failed) << round;
+        EXPECT_TRUE(r.result.failure.has_value()) << round;
+    }
+
+    config.inMemory["huge.cfg"] = std::string(10 * 1024 * 1024, 'G') + "\r\nC:\\BBS\r\n";
+    const ConfigRun huge = run(config, {"huge.cfg"});
+    ASSERT_TRUE(huge.result.failure.has_value());
+    EXPECT_EQ(huge.result.failure->message,
+              std::string("■ Error in configuration--invalid BBS type '"_cp437) +
+                  std::string(255, 'G') + "'!");
+}
+
+TEST(DoorConfig, FirstName) {
+    struct Case {
+        std::string userName;
+        std::string firstName;
+    } cases[] = {{"JOHN PAUL DOE", "JOHN"},
+                 {"CHER", "CHER"},
+                 {" JOHN", ""},
+                 {"", ""},
+                 {"JOHN  DOE", "JOHN"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(firstName(c.userName), c.firstName) << '"' << c.userName << '"';
+    }
+}
+
+TEST(DoorConfig, LockedSpeedLine) {
+    EXPECT_EQ(lockedSpeedLine(38400), "■ Serial port locked at: 38400"_cp437);
+    EXPECT_EQ(lockedSpeedLine(115200), "■ Serial port locked at: 115200"_cp437);
+}
+
+}  // namespace
+}  // namespace zentar::door
