@@ -102,6 +102,18 @@ TEST(PtySession, ClosingTheConsoleHangsTheProgramUp) {
     EXPECT_EQ(s.console().findRow("ready"), 1);  // the last screen is still there to read
 }
 
+TEST(PtySession, TellsWhetherTheProgramLeftTheTerminalAsItFoundIt) {
+    PtySession polite(shell(R"(saved=$(stty -g); stty raw -echo; stty "$saved"; exit 0)"));
+    ASSERT_TRUE(polite.waitForExit());
+    EXPECT_TRUE(polite.consoleModeRestored());
+
+    PtySession rude(shell("stty raw -echo; exit 0"));
+    ASSERT_TRUE(rude.waitForExit());
+    ASSERT_TRUE(rude.consoleMode());
+    EXPECT_EQ(rude.consoleMode()->c_lflag & ICANON, 0u);
+    EXPECT_FALSE(rude.consoleModeRestored());
+}
+
 TEST(PtySession, SignalsAndKillsAreReported) {
     PtySession s(shell("echo ready; while :; do read x; done"));
     ASSERT_TRUE(s.waitForText("ready"));

@@ -4,11 +4,13 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/syscall.h>
+#include <utmp.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -92,13 +94,23 @@ PtySession::PtySession(const PtyOptions& options) {
     winsize ws{};
     ws.ws_col = static_cast<unsigned short>(options.columns);
     ws.ws_row = static_cast<unsigned short>(options.rows);
-    pid_ = ::forkpty(&master_, nullptr, nullptr, &ws);
+    int slave = -1;
+    if (::openpty(&master_, &slave, nullptr, nullptr, &ws) != 0) {
+        ::close(failure[0]);
+        ::close(failure[1]);
+        throw std::runtime_error("PtySession: no pseudo-terminal for the console");
+    }
+    ::tcgetattr(slave, &initialMode_);  // before the program can change it
+    pid_ = ::fork();
     if (pid_ < 0) {
         ::close(failure[0]);
         ::close(failure[1]);
-        throw std::runtime_error("PtySession: forkpty failed");
+        ::close(slave);
+        throw std::runtime_error("PtySession: fork failed");
     }
     if (pid_ == 0) {
+        ::close(master_);
+        ::login_tty(slave);  // new session, the console as controlling terminal and stdio
         for (int s = 1; s < NSIG; ++s)
             ::signal(s, SIG_DFL);
         sigset_t none;
@@ -116,6 +128,7 @@ PtySession::PtySession(const PtyOptions& options) {
         ::_exit(127);
     }
     ::close(failure[1]);
+    ::close(slave);
     int err = 0;
     ssize_t n;
     do {
@@ -159,8 +172,9 @@ void PtySession::reap(bool block) {
     closeFd(pidfd_);
 }
 
-bool PtySession::readFrom(int& fd, VtScreen& screen, std::string& bytes) {
+bool PtySession::readFrom(int fd, bool& ended, VtScreen& screen, std::string& bytes) {
     bool got = false;
+    if (fd < 0 || ended) return false;
     char buf[4096];
     for (;;) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
@@ -172,11 +186,11 @@ bool PtySession::readFrom(int& fd, VtScreen& screen, std::string& bytes) {
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno == EAGAIN) break;
-        closeFd(fd);  // EIO: every slave descriptor is closed, nothing more will come
+        ended = true;  // EIO: every slave descriptor is closed, nothing more will come
         break;
     }
     const std::string replies = screen.takeReplies();
-    if (!replies.empty() && fd >= 0) writeAll(fd, replies);
+    if (!replies.empty() && !ended) writeAll(fd, replies);
     return got;
 }
 
@@ -184,18 +198,20 @@ bool PtySession::pump(int timeoutMs) {
     const std::int64_t deadline = nowMs() + std::max(timeoutMs, 0);
     bool got = false;
     for (;;) {
-        pollfd fds[3] = {{master_, POLLIN, 0}, {lineMaster_, POLLIN, 0}, {pidfd_, POLLIN, 0}};
+        pollfd fds[3] = {{consoleEnded_ ? -1 : master_, POLLIN, 0},
+                         {lineEnded_ ? -1 : lineMaster_, POLLIN, 0},
+                         {pidfd_, POLLIN, 0}};
         const int left = static_cast<int>(std::max<std::int64_t>(0, deadline - nowMs()));
         const int ready = ::poll(fds, 3, got ? 0 : left);
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) return got;
-        if (fds[0].revents) got |= readFrom(master_, *console_, consoleBytes_);
-        if (fds[1].revents) got |= readFrom(lineMaster_, *line_, lineBytes_);
+        if (fds[0].revents) got |= readFrom(master_, consoleEnded_, *console_, consoleBytes_);
+        if (fds[1].revents) got |= readFrom(lineMaster_, lineEnded_, *line_, lineBytes_);
         if (fds[2].revents) {
             reap(false);
             if (status_) got = true;  // the end is news too: a waiting condition may hold now
         }
-        if (master_ < 0 && lineMaster_ < 0 && pidfd_ < 0) return got;
+        if (fds[0].fd < 0 && fds[1].fd < 0 && pidfd_ < 0) return got;
     }
 }
 
@@ -209,7 +225,9 @@ bool PtySession::waitUntil(const std::function<bool()>& condition, int timeoutMs
         const int slice = pidfd_ < 0 && !status_ ? std::min<std::int64_t>(left, 20) : left;
         if (!pump(slice)) {
             reap(false);
-            if (master_ < 0 && lineMaster_ < 0 && status_ && !condition()) return false;
+            const bool consoleOpen = master_ >= 0 && !consoleEnded_;
+            const bool lineOpen = lineMaster_ >= 0 && !lineEnded_;
+            if (!consoleOpen && !lineOpen && status_ && !condition()) return false;
         }
     }
 }
@@ -234,10 +252,15 @@ void PtySession::writeAll(int fd, std::string_view bytes) {
         if (n < 0 && errno != EAGAIN) throw std::runtime_error("PtySession: write failed");
         if (nowMs() > deadline) throw std::runtime_error("PtySession: the program takes no input");
         // The program may be blocked writing to us: read while we wait.
-        pollfd fds[3] = {{fd, POLLOUT, 0}, {master_, POLLIN, 0}, {lineMaster_, POLLIN, 0}};
+        pollfd fds[3] = {{fd, POLLOUT, 0},
+                         {consoleEnded_ ? -1 : master_, POLLIN, 0},
+                         {lineEnded_ || !line_ ? -1 : lineMaster_, POLLIN, 0}};
         ::poll(fds, 3, 100);
-        if (fds[1].revents && fd != master_) readFrom(master_, *console_, consoleBytes_);
-        if (fds[2].revents && fd != lineMaster_) readFrom(lineMaster_, *line_, lineBytes_);
+        if (fds[1].revents && fd != master_)
+            readFrom(master_, consoleEnded_, *console_, consoleBytes_);
+        if (fds[2].revents && fd != lineMaster_) {
+            readFrom(lineMaster_, lineEnded_, *line_, lineBytes_);
+        }
     }
 }
 
@@ -249,6 +272,22 @@ void PtySession::sendKeys(std::string_view bytes) {
 void PtySession::sendToLine(std::string_view bytes) {
     if (lineMaster_ < 0) throw std::runtime_error("PtySession: no caller line");
     writeAll(lineMaster_, bytes);
+}
+
+std::optional<termios> PtySession::consoleMode() const {
+    termios mode{};
+    if (master_ < 0 || ::tcgetattr(master_, &mode) != 0) return std::nullopt;
+    return mode;
+}
+
+bool PtySession::consoleModeRestored() const {
+    const std::optional<termios> now = consoleMode();
+    if (!now) return false;
+    const termios& was = initialMode_;
+    return now->c_iflag == was.c_iflag && now->c_oflag == was.c_oflag &&
+           now->c_cflag == was.c_cflag && now->c_lflag == was.c_lflag &&
+           std::equal(std::begin(was.c_cc), std::end(was.c_cc), std::begin(now->c_cc)) &&
+           (now->c_lflag & (ICANON | ECHO | ISIG)) == (ICANON | ECHO | ISIG);
 }
 
 void PtySession::sendSignal(int signal) {

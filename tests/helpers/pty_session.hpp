@@ -9,6 +9,7 @@
 // limit; nothing sleeps a fixed time.
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <functional>
 #include <memory>
@@ -75,6 +76,14 @@ class PtySession {
     const std::string& consoleBytes() const { return consoleBytes_; }
     const std::string& lineBytes() const { return lineBytes_; }
 
+    // The console terminal's mode now, and as it was when the program started
+    // (a door must leave it as it found it); empty once the console is closed.
+    std::optional<termios> consoleMode() const;
+    const termios& initialConsoleMode() const { return initialMode_; }
+    // The mode is the one the program found: line editing, echo and signal keys
+    // on, and every flag and control character as it was.
+    bool consoleModeRestored() const;
+
     void sendSignal(int signal);
     // Closes the console's master side: the kernel hangs the terminal up and
     // sends SIGHUP to the program, as when the sysop's window is closed.
@@ -88,7 +97,8 @@ class PtySession {
     bool exited() const { return status_.has_value(); }
 
   private:
-    bool readFrom(int& fd, VtScreen& screen, std::string& bytes);
+    // Reads what `fd` has; at its end (EIO: no slave left) sets `ended`.
+    bool readFrom(int fd, bool& ended, VtScreen& screen, std::string& bytes);
     void writeAll(int fd, std::string_view bytes);
     void reap(bool block);
 
@@ -97,6 +107,9 @@ class PtySession {
     int lineMaster_ = -1;
     int lineSlave_ = -1;  // kept open so the line works before and after the program opens it
     int pidfd_ = -1;
+    bool consoleEnded_ = false;  // the program's side of the console is all closed
+    bool lineEnded_ = false;
+    termios initialMode_{};
     std::string linePath_;
     std::unique_ptr<VtScreen> console_;
     std::unique_ptr<VtScreen> line_;
