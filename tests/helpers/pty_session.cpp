@@ -4,11 +4,11 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/syscall.h>
-#include <utmp.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <algorithm>
 #include <cerrno>
