@@ -1,0 +1,62 @@
+#pragma once
+// The sysop's keyboard: the console terminal's bytes through the key decoder,
+// as a queue of BIOS keys that can be looked at without being taken (readKey
+// tests for a waiting key on every pass).
+//
+// A readKey wait looks like this:
+//
+//     keyboard.pump();
+//     if (!keyboard.keyWaiting()) {
+//         int timeout = ...next second of the limits...;
+//         if (int esc = keyboard.msUntilDeadline(); esc >= 0) timeout = std::min(timeout, esc);
+//         waiter.wait({keyboard.pollDescriptor(), lineFd, wakeup.descriptor()}, timeout);
+//         keyboard.pump();
+//     }
+
+#include <optional>
+#include <string_view>
+
+#include "platform/clock.hpp"
+#include "platform/console_terminal.hpp"
+#include "platform/key_decoder.hpp"
+
+namespace zentar::platform {
+
+class ConsoleKeyboard {
+  public:
+    // Keys from `terminal`, in raw mode, or none when it is null (headless).
+    // Both references must outlive the keyboard.
+    ConsoleKeyboard(Clock& clock, ConsoleTerminal* terminal);
+
+    // The descriptor to wait on for keys; -1 when headless, after the terminal
+    // hung up, or while the decoded queue is full (the rest waits in the kernel).
+    int pollDescriptor() const;
+
+    // Reads what the terminal has sent, without waiting, and resolves an ESC
+    // whose delay has run out. Call it after every wait.
+    void pump();
+
+    // A key waits (pumps first); the key stays waiting.
+    bool keyWaiting();
+    std::optional<BiosKey> peekKey();
+    // Takes the next key (pumps first); empty when none waits.
+    std::optional<BiosKey> takeKey();
+
+    // Milliseconds until pending bytes (a lone ESC) resolve: wait no longer,
+    // then pump. -1 when nothing is pending.
+    int msUntilDeadline() const;
+
+    // Bytes as if typed on the terminal now: the headless keyboard's input in
+    // tests.
+    void type(std::string_view bytes);
+
+    // The terminal is gone (end of file or an error on reading it).
+    bool hungUp() const;
+
+  private:
+    Clock& clock_;
+    ConsoleTerminal* terminal_;
+    KeyDecoder decoder_;
+};
+
+}  // namespace zentar::platform

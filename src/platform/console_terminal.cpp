@@ -1,0 +1,203 @@
+#include "platform/console_terminal.hpp"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+namespace zentar::platform {
+
+namespace {
+
+constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS,  SIGFPE, SIGILL,
+                                 SIGQUIT, SIGSYS,  SIGXCPU, SIGXFSZ};
+constexpr int kCrashSignalCount = sizeof kCrashSignals / sizeof kCrashSignals[0];
+
+// What a crash handler needs to give the terminal back, prepared while raw
+// mode is entered so that the handler only reads it.
+struct CrashRestore {
+    volatile std::sig_atomic_t armed = 0;
+    int inputFd = -1;
+    int outputFd = -1;
+    termios saved{};
+    const ConsoleTerminal* owner = nullptr;
+    bool handlersInstalled = false;
+    bool atExitRegistered = false;
+    struct sigaction previous[kCrashSignalCount] {};
+};
+
+CrashRestore crashRestore;
+
+// Async-signal-safe: write() and tcsetattr() only, on prepared data.
+void restoreFromRecord() {
+    if (!crashRestore.armed) return;
+    crashRestore.armed = 0;
+    const int savedErrno = errno;
+    const char* bytes = kTerminalRestoreBytes.data();
+    std::size_t left = kTerminalRestoreBytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(crashRestore.outputFd, bytes, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        bytes += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    ::tcsetattr(crashRestore.inputFd, TCSANOW, &crashRestore.saved);
+    errno = savedErrno;
+}
+
+// Installed with SA_RESETHAND: the default action is back in place, and the
+// raised signal is delivered with it as soon as the handler returns.
+void onCrashSignal(int signal) {
+    restoreFromRecord();
+    ::raise(signal);
+}
+
+void onExit() {
+    restoreFromRecord();
+}
+
+void installCrashHandlers() {
+    if (crashRestore.handlersInstalled) return;
+    struct sigaction action {};
+    action.sa_handler = onCrashSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    for (int i = 0; i < kCrashSignalCount; ++i) {
+        ::sigaction(kCrashSignals[i], &action, &crashRestore.previous[i]);
+    }
+    crashRestore.handlersInstalled = true;
+}
+
+void removeCrashHandlers() {
+    if (!crashRestore.handlersInstalled) return;
+    for (int i = 0; i < kCrashSignalCount; ++i) {
+        ::sigaction(kCrashSignals[i], &crashRestore.previous[i], nullptr);
+    }
+    crashRestore.handlersInstalled = false;
+}
+
+}  // namespace
+
+ConsoleTerminal::ConsoleTerminal(int inputFd, int outputFd)
+    : inputFd_(inputFd), outputFd_(outputFd) {}
+
+ConsoleTerminal::~ConsoleTerminal() {
+    restore();
+}
+
+bool ConsoleTerminal::isTerminal() const {
+    return ::isatty(inputFd_) == 1 && ::isatty(outputFd_) == 1;
+}
+
+std::optional<TerminalSize> ConsoleTerminal::size() const {
+    winsize ws{};
+    if (::ioctl(outputFd_, TIOCGWINSZ, &ws) != 0 && ::ioctl(inputFd_, TIOCGWINSZ, &ws) != 0) {
+        return std::nullopt;
+    }
+    if (ws.ws_col == 0 || ws.ws_row == 0) return std::nullopt;
+    return TerminalSize{ws.ws_col, ws.ws_row};
+}
+
+bool ConsoleTerminal::enterRawMode() {
+    if (raw_) return true;
+    if (crashRestore.owner != nullptr && crashRestore.owner != this) return false;
+    if (!isTerminal()) return false;
+    termios saved{};
+    if (::tcgetattr(inputFd_, &saved) != 0) return false;
+
+    termios raw = saved;
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                          ICRNL | IXON | IXOFF);
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+
+    crashRestore.inputFd = inputFd_;
+    crashRestore.outputFd = outputFd_;
+    crashRestore.saved = saved;
+    crashRestore.owner = this;
+    if (!crashRestore.atExitRegistered) {
+        std::atexit(onExit);
+        crashRestore.atExitRegistered = true;
+    }
+    installCrashHandlers();
+    crashRestore.armed = 1;
+
+    int rc;
+    do {
+        rc = ::tcsetattr(inputFd_, TCSANOW, &raw);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        crashRestore.armed = 0;
+        crashRestore.owner = nullptr;
+        removeCrashHandlers();
+        return false;
+    }
+    raw_ = true;
+    return true;
+}
+
+std::size_t ConsoleTerminal::readAvailable(char* buffer, std::size_t max) {
+    if (hungUp_ || max == 0) return 0;
+    pollfd p{inputFd_, POLLIN, 0};
+    int ready;
+    do {
+        ready = ::poll(&p, 1, 0);
+    } while (ready < 0 && errno == EINTR);
+    if (ready <= 0) return 0;
+    if ((p.revents & POLLIN) == 0) {
+        if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) hungUp_ = true;
+        return 0;
+    }
+    ssize_t n;
+    do {
+        n = ::read(inputFd_, buffer, max);
+    } while (n < 0 && errno == EINTR);
+    if (n > 0) return static_cast<std::size_t>(n);
+    if (n < 0 && errno == EAGAIN) return 0;
+    hungUp_ = true;  // readable yet nothing to read: end of file, or EIO after a hang-up
+    return 0;
+}
+
+bool ConsoleTerminal::write(std::string_view bytes) {
+    int idleMs = 0;
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(outputFd_, bytes.data(), bytes.size());
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+            idleMs = 0;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN) return false;
+        if (idleMs >= 10'000) return false;
+        pollfd p{outputFd_, POLLOUT, 0};
+        const int ready = ::poll(&p, 1, 1000);
+        if (ready == 0) idleMs += 1000;
+        if (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) return false;
+    }
+    return true;
+}
+
+void ConsoleTerminal::restore() {
+    if (!raw_) return;
+    raw_ = false;
+    write(kTerminalRestoreBytes);
+    crashRestore.armed = 0;
+    int rc;
+    do {
+        rc = ::tcsetattr(inputFd_, TCSANOW, &crashRestore.saved);
+    } while (rc != 0 && errno == EINTR);
+    removeCrashHandlers();
+    crashRestore.owner = nullptr;
+}
+
+}  // namespace zentar::platform

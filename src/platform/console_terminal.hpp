@@ -1,0 +1,80 @@
+#pragma once
+// The terminal the program runs in, as the sysop's console: its size, its raw
+// keyboard and the promise to give it back exactly as it was.
+//
+// enterRawMode() saves the terminal's mode and switches it to raw: no echo, no
+// line editing, no signal keys (Ctrl-C is a key), no flow control, no output
+// processing (bytes written go out untouched: a new line is "\r\n"), reads that
+// never wait. restore() puts the saved mode back, shows the cursor and resets
+// the colours. It runs on every ending: from the destructor, from an exit()
+// that skips destructors, and from the handlers of the crash signals (SIGSEGV,
+// SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT, SIGSYS, SIGXCPU, SIGXFSZ), which
+// restore the terminal with async-signal-safe calls only and then let the
+// signal take its default action.
+//
+// The process has one console, so at most one ConsoleTerminal is in raw mode
+// at a time; its crash record is the only process-wide state and is cleared by
+// restore().
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+namespace zentar::platform {
+
+struct TerminalSize {
+    int columns = 0;
+    int rows = 0;
+};
+
+// What restore() writes: colours reset, cursor shown.
+inline constexpr std::string_view kTerminalRestoreBytes = "\x1b[0m\x1b[?25h";
+
+class ConsoleTerminal {
+  public:
+    // The console on `inputFd` (keys) and `outputFd` (screen); both stay owned by
+    // the caller and open for this object's life.
+    explicit ConsoleTerminal(int inputFd = 0, int outputFd = 1);
+    ~ConsoleTerminal();
+    ConsoleTerminal(const ConsoleTerminal&) = delete;
+    ConsoleTerminal& operator=(const ConsoleTerminal&) = delete;
+
+    // Both descriptors are terminals. When false the program runs headless:
+    // nothing is shown, nothing is read, raw mode cannot be entered.
+    bool isTerminal() const;
+
+    // The terminal's size in character cells; empty when it cannot tell.
+    std::optional<TerminalSize> size() const;
+
+    // Saves the current mode (first call since the last restore only) and
+    // switches to raw mode. False when this is no terminal, the mode cannot be
+    // set, or another ConsoleTerminal is in raw mode. After restore() it may be
+    // entered again (the DOS shell gives the terminal back while it runs).
+    bool enterRawMode();
+    bool inRawMode() const { return raw_; }
+
+    // Reads up to `max` bytes the keyboard has sent, without waiting; 0 when
+    // none. At end of file or a read error the terminal counts as hung up and
+    // every later call returns 0.
+    std::size_t readAvailable(char* buffer, std::size_t max);
+    bool hungUp() const { return hungUp_; }
+
+    // Writes all of `bytes`, retrying interrupted and partial writes. False when
+    // the terminal is gone or takes nothing for ten seconds.
+    bool write(std::string_view bytes);
+
+    // Gives the terminal back: kTerminalRestoreBytes, then the saved mode. Does
+    // nothing when raw mode is not on, so it is safe to call twice.
+    void restore();
+
+    int inputDescriptor() const { return inputFd_; }
+    int outputDescriptor() const { return outputFd_; }
+
+  private:
+    int inputFd_;
+    int outputFd_;
+    bool raw_ = false;
+    bool hungUp_ = false;
+};
+
+}  // namespace zentar::platform

@@ -1,0 +1,81 @@
+#include "platform/wait.hpp"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <stdexcept>
+
+namespace zentar::platform {
+
+WaitResult PollWaiter::wait(const WaitSources& sources, int timeoutMs) {
+    // poll() skips negative descriptors, so absent sources need no special case.
+    pollfd fds[3] = {
+        {sources.console, POLLIN, 0}, {sources.line, POLLIN, 0}, {sources.wakeup, POLLIN, 0}};
+    const std::int64_t deadline = clock_.steadyMilliseconds() + std::max(timeoutMs, 0);
+    int ready;
+    int left = timeoutMs;
+    for (;;) {
+        ready = ::poll(fds, 3, left);
+        if (ready >= 0 || errno != EINTR) break;
+        if (timeoutMs >= 0) {
+            left =
+                static_cast<int>(std::max<std::int64_t>(0, deadline - clock_.steadyMilliseconds()));
+        }
+    }
+    WaitResult result;
+    if (ready <= 0) {
+        result.timedOut = ready == 0;
+        return result;
+    }
+    constexpr short kHangUp = POLLHUP | POLLERR | POLLNVAL;
+    result.consoleReady = (fds[0].revents & (POLLIN | kHangUp)) != 0;
+    result.consoleHangUp = (fds[0].revents & kHangUp) != 0;
+    result.lineReady = (fds[1].revents & POLLIN) != 0;
+    result.lineHangUp = (fds[1].revents & kHangUp) != 0;
+    result.wakeup = (fds[2].revents & (POLLIN | kHangUp)) != 0;
+    return result;
+}
+
+void ManualWaiter::at(std::int64_t steadyMs, std::function<void()> action, WaitResult reported) {
+    const auto later = std::upper_bound(events_.begin(), events_.end(), steadyMs,
+                                        [](std::int64_t t, const Event& e) { return t < e.atMs; });
+    events_.insert(later, Event{steadyMs, std::move(action), reported});
+}
+
+void ManualWaiter::after(std::int64_t delayMs, std::function<void()> action, WaitResult reported) {
+    at(clock_.steadyMilliseconds() + delayMs, std::move(action), reported);
+}
+
+WaitResult ManualWaiter::wait(const WaitSources&, int timeoutMs) {
+    timeouts_.push_back(timeoutMs);
+    const std::int64_t now = clock_.steadyMilliseconds();
+    if (events_.empty() || (timeoutMs >= 0 && events_.front().atMs > now + timeoutMs)) {
+        if (timeoutMs < 0)
+            throw std::logic_error("ManualWaiter: a wait without limit and no event left");
+        clock_.advance(timeoutMs);
+        WaitResult result;
+        result.timedOut = true;
+        return result;
+    }
+    const std::int64_t when = std::max(now, events_.front().atMs);
+    clock_.advance(when - now);
+    WaitResult result;
+    // Actions may schedule further events; take the due ones out first.
+    std::vector<Event> due;
+    while (!events_.empty() && events_.front().atMs <= when) {
+        due.push_back(std::move(events_.front()));
+        events_.erase(events_.begin());
+    }
+    for (Event& e : due) {
+        if (e.action) e.action();
+        result.consoleReady |= e.reported.consoleReady;
+        result.consoleHangUp |= e.reported.consoleHangUp;
+        result.lineReady |= e.reported.lineReady;
+        result.lineHangUp |= e.reported.lineHangUp;
+        result.wakeup |= e.reported.wakeup;
+    }
+    return result;
+}
+
+}  // namespace zentar::platform

@@ -1,0 +1,93 @@
+#pragma once
+// The one place the program blocks: until the console or the caller's line has
+// something, a signal arrived, or a time-out ran out. A door idling in readKey
+// sleeps here and uses no CPU.
+//
+// The result is a hint: after every wait the caller looks at all its sources
+// again (keys decoded, bytes in the ring, the stop signal), so a spurious or a
+// test's scripted wake-up is harmless. Hang-ups are the exception a caller
+// must act on: a hung-up descriptor stays "ready" for ever, so it has to leave
+// the set (or end the call), or the next wait would return at once, again and
+// again.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/clock.hpp"
+
+namespace zentar::platform {
+
+// What to wait on; -1 for a source that is absent (a local call has no line,
+// a headless door no console).
+struct WaitSources {
+    int console = -1;
+    int line = -1;
+    int wakeup = -1;
+};
+
+struct WaitResult {
+    bool timedOut = false;       // the time ran out with nothing ready
+    bool consoleReady = false;   // the console has bytes (or hung up: read to find out)
+    bool consoleHangUp = false;  // the console hung up (bytes sent before may still be read)
+    bool lineReady = false;      // the line has bytes
+    bool lineHangUp = false;     // the line hung up or failed (POLLHUP, POLLERR, POLLNVAL)
+    bool wakeup = false;         // a signal arrived (see SignalWakeup)
+};
+
+// The seam readKey waits through; tests give it a ManualWaiter.
+class Waiter {
+  public:
+    virtual ~Waiter() = default;
+    // Waits until a source is ready or `timeoutMs` milliseconds pass: 0 only
+    // looks, a negative time-out waits without limit.
+    virtual WaitResult wait(const WaitSources& sources, int timeoutMs) = 0;
+};
+
+// The real wait: poll() on the three descriptors, retried after EINTR for the
+// time that is left (taken from `clock`).
+class PollWaiter final : public Waiter {
+  public:
+    explicit PollWaiter(Clock& clock) : clock_(clock) {}
+    WaitResult wait(const WaitSources& sources, int timeoutMs) override;
+
+  private:
+    Clock& clock_;
+};
+
+// A wait for tests that never waits: it moves a ManualClock on by the
+// time-out, or up to the first scheduled event within it, runs that event
+// (typing a key, dropping the carrier...) and returns. So a test of readKey
+// runs minutes of door time in no time, and can read back the time-outs it
+// asked for.
+class ManualWaiter final : public Waiter {
+  public:
+    explicit ManualWaiter(ManualClock& clock) : clock_(clock) {}
+
+    // Runs `action` when the clock reaches steady time `steadyMs` during a
+    // wait (at the next wait when that time has passed already); that wait
+    // returns `reported`. Events at the same time run together, in the order
+    // they were scheduled.
+    void at(std::int64_t steadyMs, std::function<void()> action, WaitResult reported = {});
+    // The same, `delayMs` after the clock's current time.
+    void after(std::int64_t delayMs, std::function<void()> action, WaitResult reported = {});
+
+    // Throws std::logic_error for a wait without limit when no event is left,
+    // which would hang for ever.
+    WaitResult wait(const WaitSources& sources, int timeoutMs) override;
+
+    const std::vector<int>& timeouts() const { return timeouts_; }
+    std::size_t pendingEvents() const { return events_.size(); }
+
+  private:
+    struct Event {
+        std::int64_t atMs;
+        std::function<void()> action;
+        WaitResult reported;
+    };
+    ManualClock& clock_;
+    std::vector<Event> events_;  // in time order, stable
+    std::vector<int> timeouts_;
+};
+
+}  // namespace zentar::platform

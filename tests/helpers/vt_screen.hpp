@@ -1,0 +1,77 @@
+#pragma once
+// What a terminal shows, as an independent emulator (libvterm) reads the bytes
+// a program sent: rows of text, cells with their colours, the cursor. The
+// end-to-end tests judge our output by this, never by our own interpreter.
+
+#include <string>
+#include <string_view>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace zentar::helpers {
+
+// How the bytes are read. The console is a UTF-8 terminal; the caller's end of
+// the line is an ANSI-BBS terminal: CP437 characters (bytes 80h-FFh shown as
+// the PC's glyphs, never as C1 controls) and form feed clearing the screen.
+enum class VtEncoding { utf8, cp437 };
+
+struct VtCell {
+    std::string text = " ";  // the cell's character as UTF-8; a blank for an empty cell
+    int foreground =
+        -1;  // palette index 0-255 (SGR 30-37 give 0-7, 90-97 give 8-15); -1 default; -2 RGB
+    int background = -1;
+    bool bold = false;
+    bool blink = false;
+    bool reverse = false;
+    bool underline = false;
+};
+
+class VtScreen {
+  public:
+    VtScreen(int columns, int rows, VtEncoding encoding = VtEncoding::utf8);
+    ~VtScreen();
+    VtScreen(const VtScreen&) = delete;
+    VtScreen& operator=(const VtScreen&) = delete;
+
+    void feed(std::string_view bytes);
+    // What the emulator answers (replies to cursor-position and device queries),
+    // taken; the session writes it back to the program.
+    std::string takeReplies();
+
+    int columns() const { return columns_; }
+    int rows() const { return rows_; }
+
+    // Row `row` (from 1) as UTF-8, one character per column, blanks included.
+    std::string rowText(int row) const;
+    // `count` columns of row `row` from column `column` (from 1).
+    std::string textAt(int column, int row, int count) const;
+    // The column (from 1) where `text` starts in row `row`; 0 when it does not.
+    int findInRow(int row, std::string_view text) const;
+    // The first row (from 1) that holds `text`; 0 when none.
+    int findRow(std::string_view text) const;
+    // Every row with its trailing blanks cut, joined with '\n' (for messages).
+    std::string screenText() const;
+
+    VtCell cell(int column, int row) const;
+    int cursorColumn() const;  // from 1
+    int cursorRow() const;     // from 1
+    bool cursorVisible() const { return cursorVisible_; }
+    bool altScreen() const { return altScreen_; }
+    int bells() const { return bells_; }
+
+  private:
+    static void onOutput(const char* bytes, std::size_t length, void* user);
+
+    int columns_;
+    int rows_;
+    VtEncoding encoding_;
+    VTerm* vt_ = nullptr;
+    VTermScreen* screen_ = nullptr;
+    std::string replies_;
+    bool cursorVisible_ = true;
+    bool altScreen_ = false;
+    int bells_ = 0;
+};
+
+}  // namespace zentar::helpers
