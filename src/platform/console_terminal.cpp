@@ -95,12 +95,8 @@ bool ConsoleTerminal::isTerminal() const {
 }
 
 std::optional<TerminalSize> ConsoleTerminal::size() const {
-    winsize ws{};
-    if (::ioctl(outputFd_, TIOCGWINSZ, &ws) != 0 && ::ioctl(inputFd_, TIOCGWINSZ, &ws) != 0) {
-        return std::nullopt;
-    }
-    if (ws.ws_col == 0 || ws.ws_row == 0) return std::nullopt;
-    return TerminalSize{ws.ws_col, ws.ws_row};
+    if (auto s = terminalSize(outputFd_)) return s;
+    return terminalSize(inputFd_);
 }
 
 bool ConsoleTerminal::enterRawMode() {

@@ -20,15 +20,9 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/terminal_size.hpp"
+
 namespace zentar::platform {
-
-struct TerminalSize {
-    int columns = 0;
-    int rows = 0;
-};
-
-// What restore() writes: colours reset, cursor shown.
-inline constexpr std::string_view kTerminalRestoreBytes = "\x1b[0m\x1b[?25h";
 
 class ConsoleTerminal {
   public:

@@ -84,14 +84,6 @@ std::size_t glyphBytes(std::uint8_t character) {
 
 }  // namespace
 
-std::optional<TerminalSize> terminalSize(int fd) {
-    winsize ws{};
-    if (::ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) {
-        return std::nullopt;
-    }
-    return TerminalSize{ws.ws_col, ws.ws_row};
-}
-
 ConsoleView::ConsoleView(const VideoMemory& video, int fd)
     : ConsoleView(
           video,
@@ -159,7 +151,7 @@ void ConsoleView::refresh() {
 void ConsoleView::restore() {
     std::string out;
     if (!tooSmall() && shownKnown_) moveCursor(out, video_.cursorColumn, video_.cursorRow);
-    out += kTerminalRestoreSequence;
+    out += kTerminalRestoreBytes;
     send(out);
     pen_ = -1;
     cursorShown_ = true;

@@ -21,23 +21,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/terminal_size.hpp"
 #include "platform/video_memory.hpp"
 
 namespace zentar::platform {
-
-struct TerminalSize {
-    int columns = 0;
-    int rows = 0;
-    friend bool operator==(const TerminalSize&, const TerminalSize&) = default;
-};
-
-// The size of the terminal on descriptor `fd`; nothing when `fd` is no terminal or
-// does not say.
-std::optional<TerminalSize> terminalSize(int fd);
-
-// What restore() writes: colours reset and cursor shown. Usable from a crash-signal
-// handler with a bare write(2) (it is static storage).
-inline constexpr std::string_view kTerminalRestoreSequence = "\x1b[0m\x1b[?25h";
 
 class ConsoleView {
   public:

@@ -390,7 +390,7 @@ TEST(ConsoleView, RestoreResetsColoursAndShowsTheCursor) {
     view.refresh();
     view.restore();
     ASSERT_EQ(capture.writes.size(), 2u);
-    EXPECT_TRUE(capture.writes[1].ends_with(kTerminalRestoreSequence));
+    EXPECT_TRUE(capture.writes[1].ends_with(kTerminalRestoreBytes));
     emulator.feed(capture.take());
     EXPECT_TRUE(emulator.cursorVisible());
     emulator.feed("n");  // what the shell writes next is in the terminal's own colours
