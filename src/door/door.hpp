@@ -33,12 +33,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "door/console.hpp"
 #include "door/door_call.hpp"
+#include "door/door_config.hpp"
 #include "door/output.hpp"
 #include "platform/clock.hpp"
 #include "platform/console_keyboard.hpp"
@@ -103,10 +106,20 @@ struct Door {
     platform::ConsoleView* view = nullptr;
     platform::SignalWakeup* wakeup = nullptr;
     CommandLine commandLine;
+    // The caller's line opened at start-up (out.line points at it); null otherwise.
+    std::unique_ptr<platform::Line> ownedLine;
     ReceiveBuffer received;
+    // Console lines (start-up failures, run-time errors, file messages) go to
+    // standard error as well: runDoor sets it when there is no view, so that the
+    // sysop of a headless door still reads them.
+    bool echoToStandardError = false;
     // The exit routine has run; it never runs twice.
     bool exitRoutineDone = false;
 };
+
+// Writes `text` and a line end on the console only (and to standard error, in
+// UTF-8, when door.echoToStandardError).
+void consoleLine(Door& door, std::string_view text);
 
 // ---- Start-up and ending -------------------------------------------------------
 
@@ -116,6 +129,8 @@ struct Door {
 // console (on standard error too when headless) and ends the program with exit
 // code 0 (support::endProgram). Words come from door.commandLine.
 void initDoorCall(Door& door);
+// The same with the files given (tests); initDoorCall reads them from disk.
+void initDoorCall(Door& door, const DoorConfigFiles& files);
 
 // The end of start-up: callStart from the clock, the console cleared in light grey
 // on black, the door window set to rows 1-23, the status line drawn (cleared
