@@ -2,6 +2,7 @@
 
 #include "door/drop_files_text.hpp"
 #include "platform/cp437.hpp"
+#include "support/text_helpers.hpp"
 
 namespace zentar::door {
 
@@ -15,7 +16,7 @@ const std::vector<BbsType> kBbsTypes = {
 };
 
 const BbsType* findBbsType(std::string_view line1) {
-    const std::string upper = upperCaseLetters(line1);
+    const std::string upper = support::upperCase(line1);
     for (const BbsType& type : kBbsTypes) {
         if (type.keyword == upper) return &type;
     }
@@ -66,7 +67,7 @@ DoorConfigResult readDoorConfig(const std::vector<std::string>& words, const Doo
     }
 
     DoorConfigResult result;
-    if (words.size() >= 2 && upperCaseLetters(words[1]) == "LOCAL") {
+    if (words.size() >= 2 && support::upperCase(words[1]) == "LOCAL") {
         call = std::move(configured);
         result.outcome = DoorConfigResult::Outcome::localLogonWanted;
         return result;
@@ -78,7 +79,7 @@ DoorConfigResult readDoorConfig(const std::vector<std::string>& words, const Doo
     const BbsType* type = findBbsType(bbsType);
     if (type == nullptr) {
         return failedWith(std::string("■ Error in configuration--invalid BBS type '"_cp437) +
-                          upperCaseLetters(bbsType) + "'!");
+                          support::upperCase(bbsType) + "'!");
     }
     call = std::move(configured);
     if (auto failure = type->reader(call, files.dropFiles)) {

@@ -2,6 +2,7 @@
 
 #include "door/drop_files_text.hpp"
 #include "platform/cp437.hpp"
+#include "support/text_helpers.hpp"
 
 namespace zentar::door::drop_files_detail {
 
@@ -9,7 +10,7 @@ using namespace zentar::platform::literals;
 
 namespace {
 std::string pathAndName(std::string_view dropFilePath, std::string_view name) {
-    return upperCaseLetters(dropFilePath) + std::string(name);
+    return support::upperCase(dropFilePath) + std::string(name);
 }
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include "door/drop_files.hpp"
 #include "door/drop_files_messages.hpp"
 #include "door/drop_files_text.hpp"
+#include "support/text_helpers.hpp"
 
 namespace zentar::door {
 
@@ -92,7 +93,7 @@ std::optional<StartupError> readPcboardSys(DoorCall& call, const DropFileSource&
     }
 
     call.ansiEnabled = byteAt(pcb.bytes, kGraphicsFlag) == 'Y';
-    call.baudRate = wholeNumberOrZero(textField(pcb.bytes, kSpeedText, kSpeedTextSize));
+    call.baudRate = support::textToInt(textField(pcb.bytes, kSpeedText, kSpeedTextSize));
     call.userName = textField(pcb.bytes, kUserName, kUserNameSize);
     call.timeLimitMinutes = int16At(pcb.bytes, kMinutesLeft);
     call.commPort = static_cast<std::int16_t>(byteAt(pcb.bytes, kPortDigit) - '0');

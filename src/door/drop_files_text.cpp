@@ -70,20 +70,6 @@ std::optional<std::int32_t> parseWholeNumber(std::string_view token) {
     return static_cast<std::int32_t>(negative ? -value : value);
 }
 
-std::int32_t wholeNumberOrZero(std::string_view text) {
-    const std::size_t start = text.find_first_not_of(' ');
-    if (start == std::string_view::npos) return 0;
-    return parseWholeNumber(text.substr(start)).value_or(0);
-}
-
-std::string upperCaseLetters(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return upper;
-}
-
 TextFieldReader::TextFieldReader(std::string_view data) : data_(data) {
     if (const auto z = data_.find(support::kCtrlZ); z != std::string_view::npos) {
         data_ = data_.substr(0, z);

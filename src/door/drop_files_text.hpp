@@ -17,14 +17,6 @@ namespace zentar::door {
 // must fit in 32 bits (a hexadecimal number is a 32-bit pattern, $FFFFFFFF is -1).
 std::optional<std::int32_t> parseWholeNumber(std::string_view token);
 
-// A text field taken as a whole number: blanks (32) in front are skipped, the rest
-// must be a whole number (parseWholeNumber); anything else, empty text included,
-// gives 0.
-std::int32_t wholeNumberOrZero(std::string_view text);
-
-// `text` with a to z made A to Z; every other byte, CP437 letters included, kept.
-std::string upperCaseLetters(std::string_view text);
-
 // The low 16 bits of `value`, as the 16-bit fields of DoorCall keep a number.
 constexpr std::int16_t low16(std::int32_t value) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(value)));

@@ -7,6 +7,7 @@
 #include "door/drop_files.hpp"
 #include "door/drop_files_messages.hpp"
 #include "door/drop_files_text.hpp"
+#include "support/text_helpers.hpp"
 #include "support/text_lines.hpp"
 
 namespace zentar::door {
@@ -76,7 +77,7 @@ std::optional<StartupError> readCallinfoBbs(DoorCall& call, const DropFileSource
     return readTextDropFile(call, files, "CALLINFO.BBS", ReadWording::standard,
                             [](TextFieldReader& in, DoorCall& out) {
                                 out.userName = in.text();
-                                switch (wholeNumberOrZero(in.text())) {
+                                switch (support::textToInt(in.text())) {
                                     case 0:
                                         out.baudRate = 2400;
                                         break;

@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "support/text_helpers.hpp"
 #include "support/text_lines.hpp"
 
 namespace zentar::records {
@@ -43,7 +44,7 @@ StandingsLines headerOnly(const TopPlayer& top, std::string_view today) {
 std::uint16_t ageOf(std::string_view text, std::uint16_t todayNumber,
                     const DayNumberFunction& dayNumber) {
     const auto part = [text](std::size_t from) {
-        return standingsNumber(from < text.size() ? text.substr(from, 2) : std::string_view{});
+        return support::textToInt(from < text.size() ? text.substr(from, 2) : std::string_view{});
     };
     const std::int32_t month = part(0);
     const std::int32_t day = part(3);
@@ -62,7 +63,7 @@ std::string_view columns(std::string_view line, std::size_t first, std::size_t l
 
 bool asciiLineDropped(std::string_view line, std::uint16_t todayNumber,
                       const DayNumberFunction& dayNumber) {
-    if (line.find('$') != std::string_view::npos && standingsNumber(columns(line, 66, 73)) == 0)
+    if (line.find('$') != std::string_view::npos && support::textToInt(columns(line, 66, 73)) == 0)
         return true;
     return line.size() >= 38 && line[37] == '-' &&
            ageOf(columns(line, 36, 43), todayNumber, dayNumber) > kMaxAgeDays;
@@ -71,7 +72,7 @@ bool asciiLineDropped(std::string_view line, std::uint16_t todayNumber,
 bool ansiLineDropped(std::string_view line, std::uint16_t todayNumber,
                      const DayNumberFunction& dayNumber) {
     if (line.find('$') != std::string_view::npos &&
-        standingsNumber(amountText(line).substr(0, 8)) == 0)
+        support::textToInt(amountText(line).substr(0, 8)) == 0)
         return true;
     const std::size_t dash = line.find('-');
     if (dash == std::string_view::npos || line.find("Date") != std::string_view::npos) return false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "support/text_helpers.hpp"
 #include "support/text_lines.hpp"
 
 namespace zentar::records {
@@ -87,50 +88,6 @@ std::string ansiDateLine(std::string_view date) {
                                 std::string(date));
 }
 
-std::int32_t standingsNumber(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ')
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    if (i >= text.size()) return 0;
-    if (text[i] == '$') {
-        // Hexadecimal: up to 32 bits, taken as a signed 32-bit pattern.
-        ++i;
-        if (i >= text.size() || text.size() - i > 8) return 0;
-        std::uint32_t value = 0;
-        for (; i < text.size(); ++i) {
-            const char c = text[i];
-            int digit = 0;
-            if (isDigit(c)) {
-                digit = c - '0';
-            } else if (c >= 'A' && c <= 'F') {
-                digit = c - 'A' + 10;
-            } else if (c >= 'a' && c <= 'f') {
-                digit = c - 'a' + 10;
-            } else {
-                return 0;
-            }
-            value = value * 16 + static_cast<std::uint32_t>(digit);
-        }
-        if (negative) value = 0u - value;
-        return static_cast<std::int32_t>(value);
-    }
-    std::int64_t value = 0;
-    const std::int64_t limit =
-        negative ? -static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::min())
-                 : std::numeric_limits<std::int32_t>::max();
-    for (; i < text.size(); ++i) {
-        if (!isDigit(text[i])) return 0;
-        value = value * 10 + (text[i] - '0');
-        if (value > limit) return 0;
-    }
-    return static_cast<std::int32_t>(negative ? -value : value);
-}
-
 std::string_view amountText(std::string_view line) {
     const std::size_t dollar = line.rfind('$');
     const std::size_t from = dollar == std::string_view::npos ? 0 : dollar + 1;
@@ -138,7 +95,7 @@ std::string_view amountText(std::string_view line) {
 }
 
 std::int32_t lineAmount(std::string_view line) {
-    return standingsNumber(amountText(line));
+    return support::textToInt(amountText(line));
 }
 
 bool isPlayersLine(std::string_view line, std::string_view name) {

@@ -101,18 +101,12 @@ std::string ansiDateLine(std::string_view date);
 
 // ---- Reading lines ----------------------------------------------------------
 
-// Reads a whole number as the program's number reader does: leading blanks are
-// skipped; then an optional sign and decimal digits, or "$" and hexadecimal digits,
-// which must reach the end of the text and fit in 32 signed bits. Anything else,
-// the empty text included, gives 0.
-std::int32_t standingsNumber(std::string_view text);
-
 // The text of up to 20 characters after the "$" of the line's amount, or from the
 // start of the line when it has no "$". The amount's "$" is the last one in the
 // line: a "$" inside a name stands before it and must not be taken for it.
 std::string_view amountText(std::string_view line);
 
-// The amount of a line: standingsNumber(amountText(line)).
+// The amount of a line: support::textToInt(amountText(line)).
 std::int32_t lineAmount(std::string_view line);
 
 // True when the ASCII line `line` is the line of the player named `name` (as given,

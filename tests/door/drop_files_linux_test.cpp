@@ -9,6 +9,7 @@
 #include "door/drop_files_test_support.hpp"
 #include "door/drop_files_text.hpp"
 #include "platform/cp437.hpp"
+#include "support/text_helpers.hpp"
 
 namespace zentar::door {
 namespace {
@@ -57,8 +58,8 @@ TEST(LinuxDropFiles, PcboardSysWithoutUsersEndsWithItsMessage) {
     call.dropFilePath = asDropFilePath(kFixtures);
     const auto error = readPcboardSys(call, directoryFiles());
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->message,
-              std::string("■ ERROR: "_cp437) + upperCaseLetters(kFixtures) + "\\USERS not found!");
+    EXPECT_EQ(error->message, std::string("■ ERROR: "_cp437) + support::upperCase(kFixtures) +
+                                  "\\USERS not found!");
 }
 
 TEST(LinuxDropFiles, PcboardSysReadWhenAUsersFileIsThere) {

@@ -1,4 +1,5 @@
 #include "door/drop_files_text.hpp"
+#include "support/text_helpers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ TEST(WholeNumber, TextFieldSkipsLeadingBlanksOnlyAndGivesZeroOtherwise) {
         {"3", 3}, {"   3", 3}, {"3 ", 0}, {"", 0}, {"   ", 0}, {"Local", 0}, {"\t3", 0}, {"$A", 10},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(wholeNumberOrZero(c.text), c.value) << '"' << c.text << '"';
+        EXPECT_EQ(support::textToInt(c.text), c.value) << '"' << c.text << '"';
     }
 }
 
@@ -174,8 +175,8 @@ TEST(TextFieldReader, FlagIsTheWholeLineExactly) {
     }
 }
 
-TEST(UpperCaseLetters, OnlyAToZChange) {
-    EXPECT_EQ(upperCaseLetters("c:\\bbs\\node1 \x82t\xE9-9"), "C:\\BBS\\NODE1 \x82T\xE9-9");
+TEST(UpperCase, OnlyAToZChangeInDropFilePaths) {
+    EXPECT_EQ(support::upperCase("c:\\bbs\\node1 \x82t\xE9-9"), "C:\\BBS\\NODE1 \x82T\xE9-9");
 }
 
 }  // namespace

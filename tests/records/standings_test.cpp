@@ -195,28 +195,7 @@ TEST(StandingsLayout, WhoseLineItIs) {
     }
 }
 
-TEST(StandingsLayout, NumbersReadAsTheProgramReadsThem) {
-    struct Case {
-        std::string text;
-        std::int32_t value;
-    } cases[] = {
-        {"42", 42},
-        {"   42", 42},
-        {"42 ", 0},
-        {"", 0},
-        {"   ", 0},
-        {"$1F", 31},
-        {"12abc", 0},
-        {"-5", -5},
-        {"+7", 7},
-        {"-", 0},
-        {"2147483647", 2147483647},
-        {"2147483648", 0},
-        {"-2147483648", -2147483647 - 1},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(standingsNumber(c.text), c.value) << '"' << c.text << '"';
-    }
+TEST(StandingsLayout, AmountWithoutDollarIsReadFromColumnOne) {
     EXPECT_EQ(lineAmount("no dollar here"), 0);
     EXPECT_EQ(lineAmount("  17"), 17);  // no "$": read from column 1
 }
