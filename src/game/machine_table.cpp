@@ -1,8 +1,7 @@
 #include "game/machine_table.hpp"
 
-#include <limits>
-
 #include "platform/cp437.hpp"
+#include "support/text_helpers.hpp"
 #include "support/text_lines.hpp"
 
 namespace zentar::game {
@@ -57,46 +56,6 @@ constexpr std::array<DefaultCombo, kComboCount> kDefaultCombos = {{
     {25, 3, 8, "Bars Across!  3 free turns!"},
 }};
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// A whole number in decimal (or $hex) with optional sign after leading blanks; 0
-// for anything else, trailing characters included. The same rule as the text
-// helpers' textToInt, kept here until the game links against them.
-std::int32_t numberOrZero(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size() && s[i] == ' ')
-        ++i;
-    bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-    if (i < s.size() && s[i] == '$') {
-        ++i;
-        if (i == s.size() || s.size() - i > 8) return 0;
-        std::uint32_t v = 0;
-        for (; i < s.size(); ++i) {
-            const int d = hexDigit(s[i]);
-            if (d < 0) return 0;
-            v = v * 16 + static_cast<std::uint32_t>(d);
-        }
-        if (negative) v = 0u - v;
-        return static_cast<std::int32_t>(v);
-    }
-    if (i == s.size()) return 0;
-    std::int64_t v = 0;
-    for (; i < s.size(); ++i) {
-        if (s[i] < '0' || s[i] > '9') return 0;
-        v = v * 10 + (s[i] - '0');
-        if (v > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1) return 0;
-    }
-    if (negative) v = -v;
-    if (v > std::numeric_limits<std::int32_t>::max()) return 0;
-    return static_cast<std::int32_t>(v);
-}
-
 std::uint16_t low16(std::int32_t v) {
     return static_cast<std::uint16_t>(static_cast<std::uint32_t>(v) & 0xFFFFu);
 }
@@ -138,10 +97,10 @@ MachineTable defaultMachineTable() {
 PayCombo parseComboLine(std::string_view line) {
     std::string_view rest = line.substr(0, support::kShortStringMax);
     PayCombo combo;
-    combo.pays = static_cast<std::int16_t>(low16(numberOrZero(takeField(rest))));
-    combo.turns = static_cast<std::int16_t>(low16(numberOrZero(takeField(rest))));
+    combo.pays = static_cast<std::int16_t>(low16(support::textToInt(takeField(rest))));
+    combo.turns = static_cast<std::int16_t>(low16(support::textToInt(takeField(rest))));
     combo.message = std::string(takeField(rest));
-    combo.bell = static_cast<std::uint8_t>(numberOrZero(rest) & 0xFF);
+    combo.bell = static_cast<std::uint8_t>(support::textToInt(rest) & 0xFF);
     return combo;
 }
 
@@ -163,9 +122,9 @@ MachineTable parseMachineLines(const std::vector<std::string>& lines) {
         return std::string_view(lines[n - 1]).substr(0, support::kShortStringMax);
     };
     MachineTable table;
-    table.weightTotal = low16(numberOrZero(line(1)));
+    table.weightTotal = low16(support::textToInt(line(1)));
     for (std::size_t s = 0; s < kSymbolCount; ++s)
-        table.weights[s] = low16(numberOrZero(line(2 + s)));
+        table.weights[s] = low16(support::textToInt(line(2 + s)));
     for (std::size_t k = 0; k < kComboCount; ++k)
         table.combos[k] = parseComboLine(line(2 + kSymbolCount + k));
     return table;

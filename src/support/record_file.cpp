@@ -34,6 +34,13 @@ std::uint32_t RecordFile::size() {
     return bytes / recordSize_;
 }
 
+std::uint32_t RecordFile::byteSize() {
+    requireOpen();
+    std::uint32_t bytes = 0;
+    if (const int error = file_.size(bytes); error != 0) fail(error);
+    return bytes;
+}
+
 std::uint32_t RecordFile::position() {
     requireOpen();
     std::uint32_t bytes = 0;

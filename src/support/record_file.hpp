@@ -31,6 +31,8 @@ class RecordFile {
 
     // Number of whole records in the file.
     std::uint32_t size();
+    // Length of the file in bytes (a record cut short at the end counts here).
+    std::uint32_t byteSize();
     // Current record number.
     std::uint32_t position();
     void seek(std::uint32_t record);

@@ -110,6 +110,24 @@ bool createRecordFileShared(FileAccess& files, RecordFile& file, std::string_vie
     return ok;
 }
 
+bool openOrCreateRecordFileShared(FileAccess& files, RecordFile& file, std::string_view name,
+                                  std::uint16_t recordSize, std::uint16_t access,
+                                  std::uint16_t sharing) {
+    if (file.isOpen()) file.close();
+    platform::DosFile opened;
+    bool ok = false;
+    if (files.shareLoaded) {
+        files.defaultOpenMode = combine(access, sharing);
+        ok = withRetries(files, opened, [&](platform::DosFile& f) {
+            return f.openOrCreate(name, files.defaultOpenMode);
+        });
+    } else {
+        ok = singleAttempt(files, opened.openOrCreate(name, kCreateMode));
+    }
+    if (ok) file.attach(std::move(opened), name, recordSize);
+    return ok;
+}
+
 std::uint16_t lockRegion(FileAccess& files, platform::DosHandle handle, std::uint32_t offset,
                          std::uint32_t length) {
     if (!files.shareLoaded) return 0;

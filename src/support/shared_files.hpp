@@ -56,6 +56,16 @@ bool openRecordFileShared(FileAccess& files, RecordFile& file, std::string_view 
 bool createRecordFileShared(FileAccess& files, RecordFile& file, std::string_view name,
                             std::uint16_t recordSize, std::uint16_t access, std::uint16_t sharing);
 
+// Opens `name` as records of `recordSize` bytes in access OR sharing, creating it
+// empty when it does not exist yet; an existing file keeps its contents. This is
+// the create for files several nodes may create at the same moment: the second
+// node opens what the first has created (and perhaps written) instead of emptying
+// it. Retries as openRecordFileShared. Without sharing: one plain attempt in read
+// and write, compatibility sharing.
+bool openOrCreateRecordFileShared(FileAccess& files, RecordFile& file, std::string_view name,
+                                  std::uint16_t recordSize, std::uint16_t access,
+                                  std::uint16_t sharing);
+
 // Locks `length` bytes from `offset` of the open file `handle`: 0 when locked (or
 // without sharing), otherwise the DOS error of the last of 60 attempts (33 when
 // another node holds the bytes).

@@ -1,0 +1,39 @@
+#pragma once
+// MACHINE.DAT on disk: the machine table (machine_table.hpp) as 25 text lines
+// ended by CR LF, shared by every node so that they all play the same machine.
+// The whole file is locked for each read and each write.
+//
+// None of these returns an error. A failure writes one line through
+// files.message() (the local console: kMachineOpenError, kMachineReadError or
+// kMachineWriteError from machine_table.hpp) and ends the program with
+// support::endProgram(0). Errors of the line reads and writes themselves are not
+// looked for: a short file leaves the later numbers 0 and messages empty.
+
+#include <string_view>
+
+#include "game/machine_table.hpp"
+#include "support/file_access.hpp"
+
+namespace zentar::game {
+
+// Start-up: reads MACHINE.DAT into `machine` when it exists; otherwise sets
+// `machine` to the default table and writes the file.
+void loadMachineTable(support::FileAccess& files, MachineTable& machine,
+                      std::string_view fileName = kMachineFileName);
+
+// Replaces `machine` with the file's contents: opened for reading denying nobody
+// (retrying while another node holds it), locked, read line by line (a missing
+// line reads as empty), unlocked and closed. Messages: kMachineOpenError when it
+// cannot be opened, kMachineReadError when it cannot be locked; `machine` is then
+// left as it was.
+void readMachineFile(support::FileAccess& files, MachineTable& machine,
+                     std::string_view fileName = kMachineFileName);
+
+// Replaces the file with the 25 lines of `machine`. The file is created (an
+// existing one emptied) with its whole range locked, so no other node reads it
+// half written. Messages: kMachineOpenError when it cannot be created,
+// kMachineWriteError when it cannot be locked.
+void writeMachineFile(support::FileAccess& files, const MachineTable& machine,
+                      std::string_view fileName = kMachineFileName);
+
+}  // namespace zentar::game

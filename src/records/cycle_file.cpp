@@ -1,0 +1,112 @@
+#include "records/cycle_file.hpp"
+
+#include <utility>
+
+#include "platform/dos_mode.hpp"
+#include "support/file_exists.hpp"
+#include "support/program_end.hpp"
+#include "support/shared_files.hpp"
+
+namespace zentar::records {
+
+namespace {
+
+constexpr std::uint16_t kRecordSize = static_cast<std::uint16_t>(kCycleRecordSize);
+
+[[noreturn]] void fail(support::FileAccess& files, std::string_view message) {
+    files.message(message);
+    support::endProgram(0);
+}
+
+// Reads record 0; false when the file holds no whole record.
+bool readRecord(support::RecordFile& file, CycleRecord& cycle) {
+    CycleRecordBytes bytes{};
+    file.seek(0);
+    if (file.readBlock(bytes) != 1) return false;
+    return decodeCycleRecord(bytes, cycle);
+}
+
+void writeRecord(support::RecordFile& file, const CycleRecord& cycle) {
+    file.seek(0);
+    file.write(encodeCycleRecord(cycle));
+}
+
+}  // namespace
+
+void loadCycle(support::FileAccess& files, const platform::Date& today, CycleRecord& cycle,
+               std::string_view fileName) {
+    if (support::fileExists(files, fileName)) {
+        support::RecordFile file;
+        if (!support::openRecordFileShared(files, file, fileName, kRecordSize,
+                                           platform::kAccessRead, platform::kDenyNone))
+            fail(files, kCycleOpenForReadError);
+        if (support::lockRegion(files, file.handle(), 0, kCycleRecordSize) != 0)
+            fail(files, kCycleLockForReadError);
+        const bool whole = readRecord(file, cycle);
+        support::unlockRegion(files, file.handle(), 0, kCycleRecordSize);
+        file.close();
+        if (whole) return;
+        // Less than a record: just created by another node that has not written
+        // yet, or cut short. Go the creating way, which settles both under the lock.
+    }
+
+    support::RecordFile file;
+    if (!support::openOrCreateRecordFileShared(files, file, fileName, kRecordSize,
+                                               platform::kAccessReadWrite, platform::kDenyNone))
+        fail(files, kCycleCreateError);
+    if (support::lockRegion(files, file.handle(), 0, kCycleRecordSize) != 0)
+        fail(files, kCycleLockForWriteError);
+    if (!readRecord(file, cycle)) {
+        const CycleRecord fresh = newCycleRecord(today);
+        writeRecord(file, fresh);
+        cycle = fresh;
+    }
+    support::unlockRegion(files, file.handle(), 0, kCycleRecordSize);
+    file.close();
+}
+
+void writeCycle(support::FileAccess& files, const CycleRecord& cycle, std::string_view fileName) {
+    support::RecordFile file;
+    if (!support::openRecordFileShared(files, file, fileName, kRecordSize, platform::kAccessWrite,
+                                       platform::kDenyNone))
+        fail(files, kCycleOpenForWriteError);
+    if (support::lockRegion(files, file.handle(), 0, kCycleRecordSize) != 0)
+        fail(files, kCycleLockForWriteError);
+    writeRecord(file, cycle);
+    support::unlockRegion(files, file.handle(), 0, kCycleRecordSize);
+    file.close();
+}
+
+LockedCycleFile::LockedCycleFile(support::FileAccess& files, support::RecordFile file)
+    : files_(&files), file_(std::move(file)) {}
+
+LockedCycleFile::~LockedCycleFile() {
+    if (!file_.isOpen()) return;
+    support::unlockRegion(*files_, file_.handle(), 0, kCycleRecordSize);
+    // Closing cannot fail in a way worth ending the program for here; the
+    // descriptor and its lock go either way.
+    try {
+        file_.close();
+    } catch (...) {
+    }
+}
+
+bool LockedCycleFile::read(CycleRecord& cycle) {
+    return readRecord(file_, cycle);
+}
+
+void LockedCycleFile::write(const CycleRecord& cycle) {
+    writeRecord(file_, cycle);
+}
+
+LockedCycleFile lockCycleFile(support::FileAccess& files, std::string_view fileName) {
+    support::RecordFile file;
+    if (!support::openRecordFileShared(files, file, fileName, kRecordSize,
+                                       platform::kAccessReadWrite, platform::kDenyNone))
+        fail(files, kCycleOpenForWriteError);
+    if (support::lockRegion(files, file.handle(), 0, kCycleRecordSize) != 0)
+        fail(files, kCycleLockForWriteError);
+    return LockedCycleFile(files, std::move(file));
+}
+
+}  // namespace zentar::records

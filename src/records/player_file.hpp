@@ -1,0 +1,78 @@
+#pragma once
+// PLAYERS.DAT, the player file every node shares: finding a caller's record,
+// appending a new caller and saving a record back, each under byte-range locks.
+//
+// The file is a plain sequence of 288-byte records (player_record.hpp); record n
+// lies at n * 288. Every read or write of a record is made while its 288 bytes are
+// locked, and no lock is held between two of them. Appending is serialised across
+// nodes by the append gate, a one-byte lock past every record: an appender holds
+// it from the moment it counts the records until its new record is written, so
+// two nodes never choose the same index.
+//
+// A failure writes one line through files.message() (the local console) and ends
+// the program with support::endProgram(0); a file left open closes on the way out,
+// which releases its locks.
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/clock.hpp"
+#include "records/player_record.hpp"
+#include "support/file_access.hpp"
+
+namespace zentar::records {
+
+inline constexpr std::string_view kPlayersFileName = "PLAYERS.DAT";
+
+// The console lines of the player file's failures.
+inline constexpr std::string_view kPlayersReadError = "error reading PLAYERS.DAT";
+inline constexpr std::string_view kPlayersLockForWriteError = "error writing to PLAYERS.DAT";
+inline constexpr std::string_view kPlayersCreateError = "error writing PLAYERS.DAT";
+
+// The append gate: the last byte a 32-bit offset reaches. No record can cover it,
+// since the file stops taking new records at kMaxPlayerRecords.
+inline constexpr std::uint32_t kPlayerAppendGate = 0xFFFF'FFFFu;
+inline constexpr std::uint32_t kMaxPlayerRecords = kPlayerAppendGate / kPlayerRecordSize;
+
+// What a first-time caller's record starts with: the configured stake and turns
+// per day, taken as given (the start-up has already turned 0 turns into 50 and a
+// stake below 1 into 5000).
+struct NewPlayerTerms {
+    std::int32_t startingMoney = 5000;
+    std::uint16_t dailyTurns = 50;
+};
+
+// Finds the caller `userName` in the player file, or appends a new record for
+// them, and leaves their record in `player`. Returns its index in the file (the
+// playerIndex savePlayer takes).
+//
+// - The search reads the records from 0 on, each under its own lock, and stops at
+//   the first whose name equals userName exactly (letter case counts). A name over
+//   255 characters is compared, and stored, cut to 255, as the record keeps it.
+// - Not found: a new record (newPlayerRecord with `terms` and `today`) is written
+//   under the append gate at the first record boundary at or after the end of the
+//   file. Records another node appended since the search are looked at first, so
+//   the same name arriving on two nodes at once still gets one record.
+// - No file yet: it is created, unless another node has created it meanwhile, in
+//   which case that file is used as it is (never emptied); then as above.
+// - A record cut short at the end of the file (a torn write, or a file of another
+//   record size) is not read, and the new record goes after it: an append never
+//   writes over a byte already in the file; the short record's missing bytes read
+//   as 0 from then on.
+//
+// Messages: kPlayersReadError when the existing file cannot be opened or a record
+// cannot be locked during the search; kPlayersLockForWriteError when the append
+// gate or the new record cannot be locked (or the file is full); kPlayersCreateError
+// when the file cannot be created. `player` is left as it was on a failure.
+std::uint32_t loadPlayer(support::FileAccess& files, std::string_view userName,
+                         const NewPlayerTerms& terms, const platform::Date& today,
+                         PlayerRecord& player, std::string_view fileName = kPlayersFileName);
+
+// Sets player.lastPlayed to `today` and player.losses to 0, then writes the whole
+// record at `playerIndex` under its lock (without reading the stored one first).
+// Messages: kPlayersReadError when the file cannot be opened,
+// kPlayersLockForWriteError when the record cannot be locked.
+void savePlayer(support::FileAccess& files, std::uint32_t playerIndex, const platform::Date& today,
+                PlayerRecord& player, std::string_view fileName = kPlayersFileName);
+
+}  // namespace zentar::records

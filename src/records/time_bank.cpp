@@ -1,0 +1,77 @@
+#include "records/time_bank.hpp"
+
+#include "platform/dos_mode.hpp"
+#include "records/time_bank_record.hpp"
+#include "support/config_line.hpp"
+#include "support/file_exists.hpp"
+#include "support/program_end.hpp"
+#include "support/record_file.hpp"
+#include "support/shared_files.hpp"
+
+namespace zentar::records {
+
+namespace {
+
+constexpr std::uint16_t kRecordSize = static_cast<std::uint16_t>(kTimeBankRecordSize);
+constexpr int kDropFileDirectoryLine = 2;
+
+[[noreturn]] void fail(support::FileAccess& files, std::string_view message) {
+    files.message(message);
+    support::endProgram(0);
+}
+
+// The path when the time bank is there now; empty otherwise.
+std::string presentTimeBank(std::string_view configFileName) {
+    std::string path =
+        timeBankPath(support::readConfigLine(configFileName, kDropFileDirectoryLine));
+    return support::directoryHasFile(path) ? path : std::string();
+}
+
+// Opens the time bank and locks its record.
+void openLocked(support::FileAccess& files, support::RecordFile& file, std::string_view path) {
+    if (!support::openRecordFileShared(files, file, path, kRecordSize, platform::kAccessReadWrite,
+                                       platform::kDenyNone))
+        fail(files, kTimeBankOpenError);
+    if (support::lockRegion(files, file.handle(), 0, kTimeBankRecordSize) != 0)
+        fail(files, kTimeBankLockError);
+}
+
+TimeBankRecord readRecord(support::RecordFile& file) {
+    TimeBankRecord record;
+    file.readRecord(0, record.bytes);
+    return record;
+}
+
+}  // namespace
+
+std::string timeBankPath(std::string_view dropFileDirectory) {
+    return std::string(dropFileDirectory) + "\\NWORK\\DOORS.TMP";
+}
+
+TimeBankStart readTimeBank(support::FileAccess& files, std::string_view configFileName,
+                           std::int16_t minutesLeft) {
+    const std::string path = presentTimeBank(configFileName);
+    if (path.empty()) return {};
+    support::RecordFile file;
+    openLocked(files, file, path);
+    const TimeBankRecord record = readRecord(file);
+    support::unlockRegion(files, file.handle(), 0, kTimeBankRecordSize);
+    file.close();
+    return {true, timeBankOffset(record.value(), minutesLeft)};
+}
+
+void writeTimeBank(support::FileAccess& files, std::string_view configFileName,
+                   std::int16_t minutesLeft, const TimeBankStart& start) {
+    if (!start.present) return;
+    const std::string path = presentTimeBank(configFileName);
+    if (path.empty()) return;
+    support::RecordFile file;
+    openLocked(files, file, path);
+    TimeBankRecord record = readRecord(file);
+    record.setValue(timeBankValueAtExit(start.offset, minutesLeft));
+    file.writeRecord(0, record.bytes);
+    support::unlockRegion(files, file.handle(), 0, kTimeBankRecordSize);
+    file.close();
+}
+
+}  // namespace zentar::records

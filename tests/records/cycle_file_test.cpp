@@ -1,0 +1,190 @@
+#include "records/cycle_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "records/file_test_support.hpp"
+
+namespace zentar::records {
+namespace {
+
+using test_tools::readBytes;
+using test_tools::readHexFixture;
+using test_tools::ShareHolder;
+using test_tools::writeBytes;
+
+struct CycleFile : test_tools::DataFileTest {
+    std::string cycleFile = dir / "CYCLE.DAT";
+
+    CycleRecord load() {
+        CycleRecord cycle;
+        loadCycle(files, clock.today(), cycle, cycleFile);
+        return cycle;
+    }
+};
+
+const CycleRecord kRunning{{2025, 11, 2, 0}, "Alice Smith ", -42};
+const CycleRecord kNew{{2026, 2, 14, 6}, "Nobody yet!", 0};
+
+TEST_F(CycleFile, FirstStartUpCreatesTheHandWrittenRecord) {
+    EXPECT_EQ(load(), kNew);
+    EXPECT_EQ(readBytes(cycleFile), readHexFixture("cycle/new.hex"));
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(CycleFile, ReadsTheHandWrittenRecordAndLeavesTheFileAlone) {
+    const std::string running = readHexFixture("cycle/running.hex");
+    writeBytes(dir / "cycle.dat", running);  // another letter case: the same file
+    CycleRecord cycle;
+    loadCycle(files, clock.today(), cycle, cycleFile);
+    EXPECT_EQ(cycle, kRunning);
+    EXPECT_EQ(readBytes(dir / "cycle.dat"), running);
+}
+
+TEST_F(CycleFile, AFileWithoutAWholeRecordIsMadeNewAndBytesBeyondItAreKept) {
+    struct Case {
+        const char* what;
+        std::string before;
+        std::string after;
+    };
+    const std::string fresh = readHexFixture("cycle/new.hex");
+    const std::string running = readHexFixture("cycle/running.hex");
+    const std::vector<Case> cases = {
+        {"empty", "", fresh},
+        {"cut short", running.substr(0, 100), fresh},
+        {"longer than a record", running + "tail", running + "tail"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(cycleFile, c.before);
+        const CycleRecord cycle = load();
+        EXPECT_EQ(readBytes(cycleFile), c.after);
+        EXPECT_EQ(cycle, c.after == fresh ? kNew : kRunning);
+    }
+}
+
+TEST_F(CycleFile, WriteCycleReplacesTheRecordWithItsExactBytes) {
+    writeBytes(cycleFile, readHexFixture("cycle/new.hex"));
+    writeCycle(files, kRunning, cycleFile);
+    EXPECT_EQ(readBytes(cycleFile), readHexFixture("cycle/running.hex").substr(0, 21) +
+                                        std::string(243, '\0') +
+                                        readHexFixture("cycle/running.hex").substr(264));
+    EXPECT_EQ(load(), kRunning);
+}
+
+TEST_F(CycleFile, EveryFailureIsItsOneLineAndEndsTheCall) {
+    writeBytes(cycleFile, readHexFixture("cycle/running.hex"));
+    CycleRecord cycle = kNew;
+    {
+        ShareHolder other;
+        ASSERT_EQ(other.send("open 0 10 " + cycleFile), "ok");  // denies everyone
+        EXPECT_EQ(endingMessage([&] { loadCycle(files, clock.today(), cycle, cycleFile); }),
+                  "Error reading CYCLE.DAT");
+        EXPECT_EQ(endingMessage([&] { writeCycle(files, kNew, cycleFile); }),
+                  "Error opening CYCLE.DAT");
+        EXPECT_EQ(endingMessage([&] { lockCycleFile(files, cycleFile); }),
+                  "Error opening CYCLE.DAT");
+    }
+    {
+        ShareHolder other;
+        ASSERT_EQ(other.send("open 0 42 " + cycleFile), "ok");
+        ASSERT_EQ(other.send("lock 0 0 268"), "ok");
+        clock.clearPauses();
+        EXPECT_EQ(endingMessage([&] { loadCycle(files, clock.today(), cycle, cycleFile); }),
+                  "error reading from CYCLE.DAT");
+        EXPECT_EQ(clock.pauses().size(), 60u);
+        EXPECT_EQ(endingMessage([&] { writeCycle(files, kNew, cycleFile); }),
+                  "error writing to CYCLE.DAT");
+        EXPECT_EQ(endingMessage([&] { lockCycleFile(files, cycleFile); }),
+                  "error writing to CYCLE.DAT");
+    }
+    EXPECT_EQ(cycle, kNew);  // left as it was
+    EXPECT_EQ(readBytes(cycleFile), readHexFixture("cycle/running.hex"));
+    EXPECT_EQ(endingMessage([&] { writeCycle(files, kNew, dir / "GONE.DAT"); }),
+              "Error opening CYCLE.DAT");
+    EXPECT_EQ(endingMessage([&] { lockCycleFile(files, dir / "GONE.DAT"); }),
+              "Error opening CYCLE.DAT");
+    EXPECT_EQ(
+        endingMessage([&] { loadCycle(files, clock.today(), cycle, dir / "NODIR/CYCLE.DAT"); }),
+        "error writing CYCLE.DAT");
+}
+
+TEST_F(CycleFile, LockedCycleFileHoldsTheRecordUntilItGoes) {
+    writeBytes(cycleFile, readHexFixture("cycle/running.hex"));
+    ShareHolder other;
+    ASSERT_EQ(other.send("open 0 42 " + cycleFile), "ok");
+    {
+        LockedCycleFile held = lockCycleFile(files, cycleFile);
+        LockedCycleFile locked = std::move(held);  // the lock moves with it
+        EXPECT_EQ(other.send("lock 0 0 268"), "err 33");
+        CycleRecord cycle;
+        ASSERT_TRUE(locked.read(cycle));
+        EXPECT_EQ(cycle, kRunning);
+        locked.write(kNew);
+        EXPECT_EQ(other.send("lock 0 267 1"), "err 33");
+    }
+    EXPECT_EQ(other.send("lock 0 0 268"), "ok");
+    EXPECT_EQ(readBytes(cycleFile), readHexFixture("cycle/new.hex"));
+}
+
+TEST_F(CycleFile, LockedCycleFileIsReleasedWhenTheProgramEndsUnderIt) {
+    writeBytes(cycleFile, readHexFixture("cycle/running.hex"));
+    ShareHolder other;
+    ASSERT_EQ(other.send("open 0 42 " + cycleFile), "ok");
+    EXPECT_THROW(
+        {
+            LockedCycleFile locked = lockCycleFile(files, cycleFile);
+            support::endProgram(0);
+        },
+        support::ProgramEnd);
+    EXPECT_EQ(other.send("lock 0 0 268"), "ok");
+}
+
+TEST_F(CycleFile, LockedReadOfAShortFileLeavesTheRecordAsItWas) {
+    writeBytes(cycleFile, std::string(50, 'x'));
+    LockedCycleFile locked = lockCycleFile(files, cycleFile);
+    CycleRecord cycle = kRunning;
+    EXPECT_FALSE(locked.read(cycle));
+    EXPECT_EQ(cycle, kRunning);
+}
+
+// Many nodes find the cycle ended at the same start-up; under the cycle file's
+// lock only the first rolls it over and the others see its new cycle.
+TEST_F(CycleFile, ManyNodesFindingTheCycleEndedRollItOverOnce) {
+    const CycleRecordBytes old = encodeCycleRecord({{2000, 1, 3, 1}, "Old leader", 9});
+    writeBytes(cycleFile, std::string(old.begin(), old.end()));
+    constexpr int kNodes = 8;
+    const std::vector<std::string> args = {cycleFile, dir / "GO", "7", dir / "ROLLS"};
+    std::vector<int> codes;
+    const std::vector<std::string> outputs =
+        test_tools::runNodesTogether("cycle_node", std::vector(kNodes, args), dir / "GO", &codes);
+    EXPECT_EQ(codes, std::vector<int>(kNodes, 0));
+    int rolled = 0;
+    for (const std::string& out : outputs)
+        rolled += out == "rolled\n";
+    EXPECT_EQ(rolled, 1);
+    std::istringstream log(readBytes(dir / "ROLLS"));
+    std::vector<std::string> rollers;
+    for (std::string pid; log >> pid;)
+        rollers.push_back(pid);
+    ASSERT_EQ(rollers.size(), 1u);
+    EXPECT_EQ(load().topName, "Rolled by " + rollers[0]);
+}
+
+// The first start-ups ever on many nodes at once: none fails, nobody rolls over,
+// and the file holds one record.
+TEST_F(CycleFile, FirstStartUpsOnManyNodesAtOnceMakeOneRecord) {
+    constexpr int kNodes = 8;
+    const std::vector<std::string> args = {cycleFile, dir / "GO", "7", dir / "ROLLS"};
+    std::vector<int> codes;
+    const std::vector<std::string> outputs =
+        test_tools::runNodesTogether("cycle_node", std::vector(kNodes, args), dir / "GO", &codes);
+    EXPECT_EQ(codes, std::vector<int>(kNodes, 0));
+    EXPECT_EQ(outputs, std::vector<std::string>(kNodes, "kept\n"));
+    EXPECT_EQ(readBytes(cycleFile).size(), kCycleRecordSize);
+    EXPECT_EQ(load().topName, "Nobody yet!");
+}
+
+}  // namespace
+}  // namespace zentar::records
