@@ -23,14 +23,13 @@ std::uint32_t recordOffset(std::uint32_t index) {
     return index * static_cast<std::uint32_t>(kPlayerRecordSize);
 }
 
-// Reads record `index` under its own lock. Empty when the record is cut short by
-// the end of the file.
+// Reads record `index`, where the file is positioned, under its own lock. Empty
+// when the record is cut short by the end of the file.
 std::optional<PlayerRecord> readLocked(support::FileAccess& files, support::RecordFile& file,
                                        std::uint32_t index) {
     if (support::lockRegion(files, file.handle(), recordOffset(index), kPlayerRecordSize) != 0)
         fail(files, kPlayersReadError);
     PlayerRecordBytes bytes{};
-    file.seek(index);
     const std::size_t got = file.readBlock(bytes);
     support::unlockRegion(files, file.handle(), recordOffset(index), kPlayerRecordSize);
     PlayerRecord record;
@@ -44,6 +43,7 @@ std::optional<std::uint32_t> search(support::FileAccess& files, support::RecordF
                                     std::string_view name, std::uint32_t from,
                                     std::uint32_t& searched, PlayerRecord& found) {
     std::uint32_t count = file.size();
+    file.seek(from);  // then record after record: each read moves on by one
     for (std::uint32_t i = from;; ++i) {
         if (i >= count) {
             // Take in what other nodes appended while we were reading.

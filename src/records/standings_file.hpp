@@ -1,0 +1,123 @@
+#pragma once
+// The standings bulletins on disk: the caller's update after play and the three
+// operations of the end-of-cycle rollover. The lines themselves are built by
+// standings.hpp; this file opens, locks, reads and writes the four files around
+// them.
+//
+// Every bulletin or temporary written is created empty for writing (access write,
+// deny none) and every one read is opened read-only (deny none), each locked as a
+// whole right after it is opened and unlocked right before it is closed. The
+// temporaries are copied onto the bulletins with support::copyFile and stay on
+// disk. Each failure below writes its one line through files.message and ends the
+// program with exit code 0; files already replaced stay replaced.
+//
+// Nodes that write the bulletins take turns: each whole rewrite (from the test
+// whether the bulletins exist to the copy onto them) is done holding a
+// StandingsLock, so two updates at the same moment cannot both read the old
+// bulletin (and drop the other caller's line) nor both create first bulletins of
+// one line, and a rollover's rewrite cannot meet an update half-way. The lock is
+// a byte of a small file of its own beside the bulletins, *base*.LCK, which
+// nothing else opens; the bulletins themselves look to the BBS exactly as before.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "records/cycle_record.hpp"
+#include "records/player_record.hpp"
+#include "records/standings.hpp"
+#include "support/file_access.hpp"
+#include "support/record_file.hpp"
+
+namespace zentar::records {
+
+// *base* + ".LCK": the file whose first byte the StandingsLock locks.
+std::string standingsLockName(std::string_view base);
+
+// While this lives, no other node (and no other StandingsLock of this process)
+// rewrites the bulletins of `base`. Taking it waits for the node that holds it,
+// trying every kStandingsLockPollMs on files.clock for up to kStandingsLockWaitMs
+// (the minute every shared open and lock waits, in finer steps, because holders
+// only keep it for the few milliseconds of one rewrite). The lock file is created
+// when missing and never emptied of anything (it holds no data). The default open
+// mode is left as it was, so the lock changes nothing the later opens and
+// fileExists tests see. Released when destroyed, also when the program ends
+// through ProgramEnd, and by the system when the process dies.
+// Failures: the lock is not had within the minute: "Lock error: Standings
+// lock!", and the program ends with 0. The lock file cannot be opened or created
+// (a missing or read-only directory): "Error opening file: Standings lock!", and
+// the work goes on without the lock, so that the bulletins' own operations say
+// what is wrong with them.
+// Without file sharing (files.shareLoaded false) it locks nothing, as every lock.
+class StandingsLock {
+  public:
+    StandingsLock(support::FileAccess& files, std::string_view base);
+    ~StandingsLock();
+    StandingsLock(const StandingsLock&) = delete;
+    StandingsLock& operator=(const StandingsLock&) = delete;
+
+  private:
+    support::FileAccess& files_;
+    support::RecordFile file_;
+};
+
+inline constexpr int kStandingsLockPollMs = 10;
+inline constexpr int kStandingsLockWaitMs = 60'000;
+
+// Puts the caller's line into both bulletins of `base`, taking the StandingsLock
+// for the whole of it. The line shows `caller`'s name (control characters as '?'),
+// today's date (files.clock) and `caller.money`.
+// - No ASCII bulletin (fileExists, in the default open mode as it stands): writes
+//   first bulletins of eleven lines, whose top line names cycle.topName with
+//   cycle.topAmount and whose date line shows today. Failures: "Error opening
+//   file: ASCII bulletin!" / "write error: ASCII bulletin!" (create / lock of
+//   *base*.BBS), then the same with "ANSI bulletin!" for *base*.ANS.
+// - Otherwise merges through the temporaries: *base*.TMP and *base*.TMA are
+//   created and locked ("Error opening file: Temporary ASCII bulletin!" /
+//   "write error: Temporary ASCII bulletin!", the same with "Temporary ANSI
+//   bulletin!"), *base*.BBS and *base*.ANS opened and locked for reading ("Error
+//   opening file: ASCII Display Bulletin!" / "Read error: ASCII bulletin!", the
+//   same with "ANSI Display Bulletin!" / "Read error: ANSI bulletin!") and read
+//   whole; `clearCallerScreen` is called once they are read; the bulletins are
+//   closed, the merge of standings.hpp (mergeStandings) is written to the
+//   temporaries, and the temporaries are copied onto the bulletins. The top line
+//   and date line stay as the bulletin shows them.
+void updateStandings(support::FileAccess& files, std::string_view base, const PlayerRecord& caller,
+                     const CycleRecord& cycle, const std::function<void()>& clearCallerScreen);
+
+// ---- Rollover -------------------------------------------------------------------
+// REQUIRES (all three): `held` is a StandingsLock on `base`, kept from the
+// readLeader through the clear or prune, so no update slips in between.
+
+// The leader as cut from the ASCII bulletin's first player line (see
+// standings.hpp's readLeader); nullopt when there is no ASCII bulletin.
+// Failures: "ERROR reading ASCII bulletin" (open), "ERROR reading from ASCII
+// bulletin" (lock).
+std::optional<LeaderTexts> readLeader(support::FileAccess& files, const StandingsLock& held,
+                                      std::string_view base);
+
+// Rewrites both bulletins with header and footer and no players: top line of
+// `top`, date line of today. Failures as for the first bulletins of
+// updateStandings.
+void clearStandings(support::FileAccess& files, const StandingsLock& held, std::string_view base,
+                    const TopPlayer& top);
+
+// Keeps the players who played in the last 30 days with a non-zero amount (see
+// standings.hpp's pruneStandings), the top line replaced by that of `top`, the
+// start date kept. Two passes, each through its temporary:
+// - ASCII: *base*.TMP created and locked ("Error opening file: ASCII bulletin!",
+//   "write error: ASCII bulletin!"), *base*.BBS opened ("write error: ASCII
+//   bulletin!") and locked ("Error opening ASCII bulletin"), the kept lines
+//   written, both closed, *base*.TMP copied onto *base*.BBS.
+// - ANSI: *base*.TMA created and locked ("Error opening file: ANSI bulletin!",
+//   "write error: ANSI bulletin!"), *base*.ANS opened ("Error reading ANSI
+//   bulletin") and locked ("Write Error ANSI Bulletin"), the kept lines written,
+//   both closed, *base*.TMA copied onto *base*.ANS.
+// The ANSI pass keeps the lines paired with the ASCII lines kept, as read in the
+// ASCII pass.
+void pruneStandings(support::FileAccess& files, const StandingsLock& held, std::string_view base,
+                    const TopPlayer& top);
+
+}  // namespace zentar::records

@@ -1,0 +1,102 @@
+#include "game/machine_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include "records/file_test_support.hpp"
+
+namespace zentar::game {
+namespace {
+
+using test_tools::readBytes;
+using test_tools::ShareHolder;
+using test_tools::writeBytes;
+
+struct MachineDatFile : test_tools::DataFileTest {
+    std::string machineFile = dir / "MACHINE.DAT";
+};
+
+// A sysop's MACHINE.DAT: LF line ends, a blank before the total, a hex weight, a
+// pays line above 32767, and it stops after the third combination.
+constexpr std::string_view kSysopFile =
+    " 40\n15\n$0A\n8\n6\n4\n4\n2\n1\n"
+    "40000,-3,Cherry time!,7\n"
+    "2,0,Two,2\n"
+    "9 ,1,Spaced,3\n";
+
+TEST_F(MachineDatFile, WithoutAFileTheDefaultsAreUsedAndWritten) {
+    MachineTable machine;
+    loadMachineTable(files, machine, machineFile);
+    EXPECT_EQ(machine, defaultMachineTable());
+    const std::string written = readBytes(machineFile);
+    EXPECT_EQ(written.substr(0, 4), "50\r\n");
+    EXPECT_EQ(written, machineFileText(defaultMachineTable()));
+    std::size_t lines = 0;
+    for (std::size_t at = written.find("\r\n"); at != std::string::npos;
+         at = written.find("\r\n", at + 2))
+        ++lines;
+    EXPECT_EQ(lines, 25u);
+    EXPECT_EQ(written.find('\x1a'), std::string::npos);  // no Ctrl-Z at the end
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(MachineDatFile, AnExistingFileIsReadAsItStandsAndLeftAlone) {
+    writeBytes(dir / "machine.dat", std::string(kSysopFile));  // any letter case
+    MachineTable machine = defaultMachineTable();
+    loadMachineTable(files, machine, machineFile);
+    EXPECT_EQ(machine.weightTotal, 40);
+    EXPECT_EQ(machine.weights[1], 10);
+    EXPECT_EQ(machine.combo(1), (PayCombo{-25536, -3, 7, "Cherry time!"}));
+    EXPECT_EQ(machine.combo(2), (PayCombo{2, 0, 2, "Two"}));
+    EXPECT_EQ(machine.combo(3), (PayCombo{0, 1, 3, "Spaced"}));  // "9 " is no number
+    for (int k = 4; k <= kComboCount; ++k)
+        EXPECT_EQ(machine.combo(k), PayCombo{}) << k;  // missing lines read as empty
+    EXPECT_EQ(readBytes(dir / "machine.dat"), kSysopFile);
+}
+
+TEST_F(MachineDatFile, WriteReplacesTheWholeFileAndReadsBack) {
+    writeBytes(machineFile, std::string(5000, 'x'));
+    MachineTable machine = defaultMachineTable();
+    machine.weightTotal = 65535;
+    machine.weight(ReelSymbol::joker) = 65535;
+    machine.combo(16) = PayCombo{-32768, 32767, 255, "Last one"};
+    writeMachineFile(files, machine, machineFile);
+    EXPECT_EQ(readBytes(machineFile), machineFileText(machine));
+    MachineTable again;
+    readMachineFile(files, again, machineFile);
+    EXPECT_EQ(again, machine);
+}
+
+TEST_F(MachineDatFile, EveryFailureIsItsOneLineAndLeavesTheTableAlone) {
+    writeBytes(machineFile, std::string(kSysopFile));
+    MachineTable machine = defaultMachineTable();
+    {
+        ShareHolder other;
+        ASSERT_EQ(other.send("open 0 10 " + machineFile), "ok");  // denies everyone
+        EXPECT_EQ(endingMessage([&] { readMachineFile(files, machine, machineFile); }),
+                  "Error opening file: MACHINE.DAT");
+        EXPECT_EQ(clock.pauses().size(), 60u);
+        EXPECT_EQ(endingMessage([&] { loadMachineTable(files, machine, machineFile); }),
+                  "Error opening file: MACHINE.DAT");
+        EXPECT_EQ(endingMessage([&] { writeMachineFile(files, machine, machineFile); }),
+                  "Error opening file: MACHINE.DAT");
+    }
+    {
+        ShareHolder other;
+        ASSERT_EQ(other.send("open 0 42 " + machineFile), "ok");
+        ASSERT_EQ(other.send("lock 0 10 1"), "ok");  // a node in the middle of the file
+        EXPECT_EQ(endingMessage([&] { readMachineFile(files, machine, machineFile); }),
+                  "Read error: MACHINE.DAT");
+        // A write waits for the whole file before it empties it, and gives up.
+        EXPECT_EQ(endingMessage([&] { writeMachineFile(files, machine, machineFile); }),
+                  "Error opening file: MACHINE.DAT");
+    }
+    EXPECT_EQ(machine, defaultMachineTable());
+    EXPECT_EQ(readBytes(machineFile), kSysopFile);
+    EXPECT_EQ(endingMessage([&] { readMachineFile(files, machine, dir / "NONE.DAT"); }),
+              "Error opening file: MACHINE.DAT");
+    EXPECT_EQ(endingMessage([&] { loadMachineTable(files, machine, dir / "NODIR/MACHINE.DAT"); }),
+              "Error opening file: MACHINE.DAT");
+}
+
+}  // namespace
+}  // namespace zentar::game

@@ -1,0 +1,439 @@
+#include "records/standings_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <thread>
+
+#include "platform/dos_mode.hpp"
+#include "support/program_end.hpp"
+#include "tools/share_holder_client.hpp"
+#include "tools/standings_node_client.hpp"
+
+namespace zentar::records {
+namespace {
+
+using test_tools::ScratchDirectory;
+using test_tools::ShareHolder;
+using test_tools::StandingsNode;
+
+std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string fixtureData(const std::string& name) {
+    const std::string path = std::string(ZENTAR_FIXTURES_DIR) + "/standings/" + name;
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in) << path;
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+PlayerRecord player(const std::string& name, std::int32_t money) {
+    PlayerRecord record;
+    record.name = name;
+    record.money = money;
+    return record;
+}
+
+CycleRecord nobodyYet() {
+    CycleRecord cycle;
+    cycle.topName = std::string(kNobodyYet);
+    return cycle;
+}
+
+struct StandingsFile : ::testing::Test {
+    ScratchDirectory dir;
+    platform::ManualClock clock{{1993, 7, 4, 0}, {12, 0, 0, 0}};
+    std::vector<std::string> messages;
+    support::FileAccess files{clock, support::kInitialOpenMode, true,
+                              [this](std::string_view line) { messages.emplace_back(line); }};
+    const std::string base = dir / "SLOTS";
+    const StandingsFileNames names = standingsFileNames(base);
+    int screenClears = 0;
+    const std::function<void()> clearScreen = [this] { ++screenClears; };
+
+    void setDay(int year, int month, int day) {
+        clock.set({year, month, day, platform::dayOfWeek(year, month, day)}, {12, 0, 0, 0});
+    }
+    void putBulletins(const std::string& fixture) {
+        writeBytes(names.ascii, fixtureData(fixture + ".BBS"));
+        writeBytes(names.ansi, fixtureData(fixture + ".ANS"));
+    }
+    void expectBulletins(const std::string& fixture) {
+        EXPECT_EQ(readBytes(names.ascii), fixtureData(fixture + ".BBS")) << fixture << ".BBS";
+        EXPECT_EQ(readBytes(names.ansi), fixtureData(fixture + ".ANS")) << fixture << ".ANS";
+    }
+    // Runs `action`, which must end the program with exit code 0.
+    template <class Action>
+    void expectEnd(Action action) {
+        try {
+            action();
+            ADD_FAILURE() << "the program did not end";
+        } catch (const support::ProgramEnd& end) {
+            EXPECT_EQ(end.exitCode, 0);
+            EXPECT_EQ(end.runTimeError, 0);
+        }
+    }
+};
+
+// ---- updateStandings --------------------------------------------------------------
+
+TEST_F(StandingsFile, FirstUpdateCreatesBothBulletinsAndNoTemporaries) {
+    updateStandings(files, base, player("Bob", 500), nobodyYet(), clearScreen);
+    expectBulletins("first");
+    EXPECT_FALSE(std::filesystem::exists(names.asciiTemp));
+    EXPECT_FALSE(std::filesystem::exists(names.ansiTemp));
+    EXPECT_EQ(screenClears, 0);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(StandingsFile, MergesThroughTheTemporariesAndCopiesThemOntoTheBulletins) {
+    struct Case {
+        const char* before;
+        const char* name;
+        std::int32_t money;
+        const char* after;
+    } cases[] = {
+        {"first", "Alice", 7000, "insert"},               // added above the one with less
+        {"replace_before", "Bob", 850, "replace_after"},  // Bob Smith and Bobby stay
+        {"ties_before", "C", 7, "ties_after"},            // 5 (A), 5 (B), 7 (C): C, B, A
+    };
+    setDay(1993, 7, 5);
+    // The cycle's leader is not written by an update: lines 2 and 3 stay as shown.
+    CycleRecord cycle;
+    cycle.topName = "Someone";
+    cycle.topAmount = 99;
+    for (const auto& c : cases) {
+        putBulletins(c.before);
+        screenClears = 0;
+        updateStandings(files, base, player(c.name, c.money), cycle, clearScreen);
+        expectBulletins(c.after);
+        EXPECT_EQ(readBytes(names.asciiTemp), fixtureData(std::string(c.after) + ".BBS"));
+        EXPECT_EQ(readBytes(names.ansiTemp), fixtureData(std::string(c.after) + ".ANS"));
+        EXPECT_EQ(screenClears, 1) << c.before;
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(StandingsFile, ANegativeBalanceThroughTheFiles) {
+    setDay(1993, 7, 5);
+    // The fixture without Neg's line, then Neg's update puts it back in its place.
+    std::vector<std::string> ascii = bulletinLines(fixtureData("negative.BBS"));
+    std::vector<std::string> ansi = bulletinLines(fixtureData("negative.ANS"));
+    ascii.erase(ascii.begin() + 10);
+    ansi.erase(ansi.begin() + 10);
+    writeBytes(names.ascii, bulletinData(ascii));
+    writeBytes(names.ansi, bulletinData(ansi));
+    updateStandings(files, base, player("Neg", -250), nobodyYet(), clearScreen);
+    expectBulletins("negative");
+}
+
+// A name from a drop file may hold any byte: in the files it must neither start
+// a sequence nor break or end a line, and the caller's next update must still
+// find the caller's line.
+TEST_F(StandingsFile, ControlCharactersInANameStayHarmlessOnDisk) {
+    const std::string name = "Eve\x1b[2J\r\nX\x1a";
+    updateStandings(files, base, player(name, 10), nobodyYet(), clearScreen);
+    setDay(1993, 7, 5);
+    updateStandings(files, base, player("Zed", 5), nobodyYet(), clearScreen);
+    updateStandings(files, base, player(name, 20), nobodyYet(), clearScreen);
+
+    const std::string ascii = readBytes(names.ascii);
+    const std::string ansi = readBytes(names.ansi);
+    EXPECT_EQ(ascii.find('\x1b'), std::string::npos);
+    EXPECT_EQ(ascii.find('\x1a'), std::string::npos);
+    EXPECT_EQ(ansi.find('\x1a'), std::string::npos);
+    EXPECT_EQ(ansi.find("\x1b[2J"), std::string::npos);
+    // Every CR is a line end's: header, two players, footer.
+    EXPECT_EQ(std::count(ascii.begin(), ascii.end(), '\r'), 12);
+    EXPECT_EQ(std::count(ansi.begin(), ansi.end(), '\n'), 12);
+    const std::vector<std::string> lines = bulletinLines(ascii);
+    ASSERT_EQ(lines.size(), 12u);
+    EXPECT_EQ(lines[8], "    Eve?[2J??X?" + std::string(31 - 11, ' ') + "07-05-93" +
+                            std::string(21, ' ') + "$      20");
+    EXPECT_EQ(bulletinLines(ansi)[8], ansiPlayerLine(name, "07-05-93", 20));
+}
+
+TEST_F(StandingsFile, UpdateFailuresEndTheProgramWithTheirMessage) {
+    ShareHolder other;
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"no ANSI bulletin beside the ASCII one",
+         [&] { std::filesystem::remove(names.ansi); },
+         {"Error opening file: ANSI Display Bulletin!"}},
+        {"ANSI bulletin locked by another node",
+         [&] {
+             ASSERT_EQ(other.send("open 0 40 " + names.ansi), "ok");
+             ASSERT_EQ(other.send("lock 0 0 999999999"), "ok");
+         },
+         {"Read error: ANSI bulletin!"}},
+        {"ASCII bulletin locked by another node",
+         [&] {
+             ASSERT_EQ(other.send("open 0 40 " + names.ascii), "ok");
+             ASSERT_EQ(other.send("lock 0 0 999999999"), "ok");
+         },
+         {"Read error: ASCII bulletin!"}},
+        {"temporary held by another node for itself",
+         [&] { ASSERT_EQ(other.send("open 0 10 " + names.asciiTemp), "ok"); },
+         {"Error opening file: Temporary ASCII bulletin!"}},
+        {"ANSI temporary held by another node for itself",
+         [&] { ASSERT_EQ(other.send("open 0 10 " + names.ansiTemp), "ok"); },
+         {"Error opening file: Temporary ANSI bulletin!"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        putBulletins("first");
+        writeBytes(names.asciiTemp, "");
+        writeBytes(names.ansiTemp, "");
+        const std::string oldAscii = readBytes(names.ascii);
+        c.arrange();
+        messages.clear();
+        expectEnd([&] { updateStandings(files, base, player("Al", 1), nobodyYet(), clearScreen); });
+        EXPECT_EQ(messages, c.expected);
+        EXPECT_EQ(readBytes(names.ascii), oldAscii);  // the bulletin is not touched
+        other.send("close 0");
+    }
+}
+
+TEST_F(StandingsFile, FirstBulletinsInAMissingDirectory) {
+    const std::string nowhere = dir / "missing/SLOTS";
+    expectEnd([&] { updateStandings(files, nowhere, player("Al", 1), nobodyYet(), clearScreen); });
+    // The lock cannot be made there either: said once, and the update goes on to
+    // the bulletins' own message.
+    EXPECT_EQ(messages, (std::vector<std::string>{"Error opening file: Standings lock!",
+                                                  "Error opening file: ASCII bulletin!"}));
+}
+
+// ---- The standings lock -----------------------------------------------------------
+
+TEST_F(StandingsFile, AnUpdateWaitsForTheLockAndGivesUpAfterAMinute) {
+    ShareHolder other;
+    ASSERT_EQ(other.send("create 0 42 " + standingsLockName(base)), "ok");
+    ASSERT_EQ(other.send("lock 0 0 1"), "ok");
+    putBulletins("first");
+    expectEnd([&] { updateStandings(files, base, player("Al", 1), nobodyYet(), clearScreen); });
+    EXPECT_EQ(messages, std::vector<std::string>{"Lock error: Standings lock!"});
+    std::int64_t waited = 0;
+    for (const int pause : clock.pauses())
+        waited += pause;
+    EXPECT_GE(waited, kStandingsLockWaitMs);
+    EXPECT_LT(waited, kStandingsLockWaitMs + 1000);
+    expectBulletins("first");
+    EXPECT_FALSE(std::filesystem::exists(names.asciiTemp));
+}
+
+TEST_F(StandingsFile, TheLockLeavesTheDefaultOpenModeAndGoesWithItsHolder) {
+    files.defaultOpenMode = 0x42;
+    {
+        const StandingsLock held(files, base);
+        EXPECT_EQ(files.defaultOpenMode, 0x42);
+        ShareHolder other;
+        ASSERT_EQ(other.send("open 0 42 " + standingsLockName(base)), "ok");
+        EXPECT_EQ(other.send("lock 0 0 1"), "err 33");
+    }
+    ShareHolder other;
+    ASSERT_EQ(other.send("open 0 42 " + standingsLockName(base)), "ok");
+    EXPECT_EQ(other.send("lock 0 0 1"), "ok");
+    // A lock is released when the program ends through ProgramEnd, too.
+    other.send("unlock 0 0 1");
+    expectEnd([&] {
+        const StandingsLock held(files, base);
+        support::endProgram(0);
+    });
+    EXPECT_EQ(other.send("lock 0 0 1"), "ok");
+}
+
+// ---- Many nodes at once -------------------------------------------------------------
+
+// Nodes let go at one moment, each with its own name: every caller's line must be
+// in both bulletins at the end, once, paired and in order, and the first callers
+// must not each have made a bulletin of their own.
+void expectEveryCaller(const StandingsFileNames& names, const std::set<std::string>& callers) {
+    const std::vector<std::string> ascii = bulletinLines(readBytes(names.ascii));
+    const std::vector<std::string> ansi = bulletinLines(readBytes(names.ansi));
+    ASSERT_EQ(ascii.size(), 8 + callers.size() + 2);
+    ASSERT_EQ(ansi.size(), ascii.size());
+    std::set<std::string> found;
+    for (std::size_t i = 8; i < ascii.size() - 2; ++i) {
+        const std::string name = ascii[i].substr(4, ascii[i].find(' ', 4) - 4);
+        EXPECT_TRUE(found.insert(name).second) << name << " twice";
+        EXPECT_EQ(ansi[i].substr(9, name.size()), name);  // the ANSI twin
+        if (i > 8) {
+            EXPECT_GE(lineAmount(ascii[i - 1]), lineAmount(ascii[i]));
+        }
+    }
+    EXPECT_EQ(found, callers);
+}
+
+TEST_F(StandingsFile, FirstCallersOnManyNodesAtOnceAllEndUpInOneBulletin) {
+    constexpr int kNodes = 16;
+    std::vector<std::unique_ptr<StandingsNode>> nodes;
+    std::set<std::string> callers;
+    for (int i = 0; i < kNodes; ++i) {
+        const std::string name = "Node" + std::to_string(100 + i);
+        callers.insert(name);
+        nodes.push_back(std::make_unique<StandingsNode>(
+            dir.path(),
+            std::vector<std::string>{"update", base, name, std::to_string(i * 10), "1"}));
+    }
+    for (auto& node : nodes)
+        node->closeInput();
+    for (auto& node : nodes) {
+        EXPECT_EQ(node->readLine(), "done");
+        EXPECT_EQ(node->wait(), 0);
+    }
+    expectEveryCaller(names, callers);
+}
+
+TEST_F(StandingsFile, ManyNodesUpdatingAgainAndAgainLoseNoLine) {
+    constexpr int kNodes = 12;
+    constexpr int kUpdates = 8;
+    putBulletins("first");  // Bob, 500
+    std::vector<std::unique_ptr<StandingsNode>> nodes;
+    std::set<std::string> callers{"Bob"};
+    for (int i = 0; i < kNodes; ++i) {
+        const std::string name = "Node" + std::to_string(100 + i);
+        callers.insert(name);
+        nodes.push_back(std::make_unique<StandingsNode>(
+            dir.path(), std::vector<std::string>{"update", base, name, std::to_string(i * 100),
+                                                 std::to_string(kUpdates)}));
+    }
+    for (auto& node : nodes)
+        node->closeInput();
+    for (auto& node : nodes) {
+        EXPECT_EQ(node->readLine(), "done");
+        EXPECT_EQ(node->wait(), 0);
+    }
+    expectEveryCaller(names, callers);
+    // Each node's last update is the one shown.
+    const std::vector<std::string> ascii = bulletinLines(readBytes(names.ascii));
+    for (std::size_t i = 8; i < ascii.size() - 2; ++i) {
+        if (ascii[i].substr(4, 4) != "Node") continue;
+        const int node = std::stoi(ascii[i].substr(8, 3)) - 100;
+        EXPECT_EQ(lineAmount(ascii[i]), node * 100 + kUpdates - 1) << ascii[i];
+    }
+}
+
+TEST_F(StandingsFile, AnUpdateWaitsWhileAnotherNodeRewritesTheBulletins) {
+    StandingsNode holder(dir.path(), {"hold-standings", base});
+    ASSERT_EQ(holder.readLine(), "held");
+    StandingsNode update(dir.path(), {"update", base, "Waiter", "42", "1"});
+    update.closeInput();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(update.finished());
+    EXPECT_FALSE(std::filesystem::exists(names.ascii));  // not even the test whether it exists
+
+    // In the meantime this process writes the first bulletins under the lock the
+    // holder hands on; the waiting node then merges into them.
+    holder.sendLine("go");
+    EXPECT_EQ(holder.readLine(), "released");
+    updateStandings(files, base, player("Bob", 500), nobodyYet(), clearScreen);
+    EXPECT_EQ(update.readLine(), "done");
+    EXPECT_EQ(update.wait(), 0);
+    expectEveryCaller(names, {"Bob", "Waiter"});
+}
+
+// ---- Rollover operations ----------------------------------------------------------
+
+TEST_F(StandingsFile, ReadLeaderCutsTheFirstPlayerLineOrSaysThereIsNone) {
+    const StandingsLock held(files, base);
+    EXPECT_EQ(readLeader(files, held, base), std::nullopt);
+    putBulletins("insert");
+    const std::optional<LeaderTexts> leader = readLeader(files, held, base);
+    ASSERT_TRUE(leader);
+    EXPECT_EQ(leader->name, "Alice ");
+    EXPECT_EQ(leader->amount, "    7000");
+
+    ShareHolder other;
+    ASSERT_EQ(other.send("open 0 40 " + names.ascii), "ok");
+    ASSERT_EQ(other.send("lock 0 0 999999999"), "ok");
+    expectEnd([&] { readLeader(files, held, base); });
+    EXPECT_EQ(messages, std::vector<std::string>{"ERROR reading from ASCII bulletin"});
+}
+
+TEST_F(StandingsFile, ClearLeavesTenLinesWithTheLeadersTrailingBlank) {
+    putBulletins("insert");
+    setDay(1993, 8, 1);
+    const StandingsLock held(files, base);
+    const LeaderTexts leader = *readLeader(files, held, base);
+    clearStandings(files, held, base, {leader.name, leader.amount});
+    expectBulletins("cleared");
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(StandingsFile, PruneDropsOldAndEmptyLinesThroughBothTemporaries) {
+    putBulletins("prune_before");
+    setDay(1993, 8, 1);  // 07-01-93 is 31 days old, 07-02-93 is 30
+    const StandingsLock held(files, base);
+    pruneStandings(files, held, base, {"Bob ", "     500"});
+    expectBulletins("prune_after");
+    EXPECT_EQ(readBytes(names.asciiTemp), fixtureData("prune_after.BBS"));
+    EXPECT_EQ(readBytes(names.ansiTemp), fixtureData("prune_after.ANS"));
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(StandingsFile, PruneFailuresEndTheProgramWithTheirMessage) {
+    ShareHolder other;
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        const char* message;
+        bool asciiPruned;  // the ASCII pass was done before the failure
+    } cases[] = {
+        {"no ASCII bulletin", [&] { std::filesystem::remove(names.ascii); },
+         "write error: ASCII bulletin!", false},
+        {"ASCII bulletin locked",
+         [&] {
+             ASSERT_EQ(other.send("open 0 40 " + names.ascii), "ok");
+             ASSERT_EQ(other.send("lock 0 0 999999999"), "ok");
+         },
+         "Error opening ASCII bulletin", false},
+        {"ASCII temporary held",
+         [&] { ASSERT_EQ(other.send("open 0 10 " + names.asciiTemp), "ok"); },
+         "Error opening file: ASCII bulletin!", false},
+        {"no ANSI bulletin", [&] { std::filesystem::remove(names.ansi); },
+         "Error reading ANSI bulletin", true},
+        {"ANSI bulletin locked",
+         [&] {
+             ASSERT_EQ(other.send("open 0 40 " + names.ansi), "ok");
+             ASSERT_EQ(other.send("lock 0 0 999999999"), "ok");
+         },
+         "Write Error ANSI Bulletin", true},
+        {"ANSI temporary held", [&] { ASSERT_EQ(other.send("open 0 10 " + names.ansiTemp), "ok"); },
+         "Error opening file: ANSI bulletin!", true},
+    };
+    setDay(1993, 8, 1);
+    const StandingsLock held(files, base);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        putBulletins("prune_before");
+        writeBytes(names.asciiTemp, "");
+        writeBytes(names.ansiTemp, "");
+        c.arrange();
+        messages.clear();
+        expectEnd([&] { pruneStandings(files, held, base, {"Bob ", "     500"}); });
+        EXPECT_EQ(messages, std::vector<std::string>{c.message});
+        if (std::filesystem::exists(names.ascii)) {
+            EXPECT_EQ(readBytes(names.ascii),
+                      fixtureData(c.asciiPruned ? "prune_after.BBS" : "prune_before.BBS"));
+        }
+        other.send("close 0");
+    }
+}
+
+}  // namespace
+}  // namespace zentar::records

@@ -1,0 +1,124 @@
+// A node for the multi-process standings and rollover tests: one process that
+// does what a door does to the shared files, in the directory it is started in.
+//   update BASE NAME MONEY COUNT
+//       waits for the end of its standard input (so that many nodes can be let
+//       go at one moment), then puts NAME into the standings COUNT times, with
+//       MONEY, MONEY + 1, ... Answers "done".
+//   hold-standings BASE
+//       takes the standings lock, answers "held", keeps it until a line (or the
+//       end) arrives on standard input, answers "released".
+//   rollover LENGTH BASE STAKE NAME [hold]
+//       loads CYCLE.DAT and makes the start-up's end-of-cycle step for a caller
+//       NAME with 0 points; answers "rolled" or "not rolled", then the caller's
+//       money. It starts at the end of its standard input; with "hold" it first
+//       takes the rollover lock, answers "held" and waits for a line on standard
+//       input before testing.
+// A message a failure writes goes to standard output as "message: ..."; the exit
+// code is the program's.
+
+#include <iostream>
+#include <string>
+
+#include "platform/clock.hpp"
+#include "platform/dos_file.hpp"
+#include "platform/dos_mode.hpp"
+#include "records/cycle_rollover.hpp"
+#include "records/standings_file.hpp"
+#include "support/program_end.hpp"
+
+namespace {
+
+using namespace zentar;
+
+void waitForLine() {
+    std::string line;
+    std::getline(std::cin, line);
+}
+
+void waitForEnd() {
+    std::string line;
+    while (std::getline(std::cin, line)) {
+    }
+}
+
+int update(support::FileAccess& files, char** argv) {
+    const std::string base = argv[2];
+    records::PlayerRecord player;
+    player.name = argv[3];
+    const std::int32_t money = std::stoi(argv[4]);
+    const int count = std::stoi(argv[5]);
+    waitForEnd();
+    records::CycleRecord cycle;
+    cycle.topName = std::string(records::kNobodyYet);
+    for (int i = 0; i < count; ++i) {
+        player.money = money + i;
+        records::updateStandings(files, base, player, cycle, {});
+    }
+    std::cout << "done" << std::endl;
+    return 0;
+}
+
+int holdStandings(support::FileAccess& files, char** argv) {
+    {
+        const records::StandingsLock held(files, argv[2]);
+        std::cout << "held" << std::endl;
+        waitForLine();
+    }
+    std::cout << "released" << std::endl;
+    return 0;
+}
+
+int rollover(support::FileAccess& files, int argc, char** argv) {
+    records::CycleSettings settings;
+    settings.cycleLength = static_cast<std::uint16_t>(std::stoi(argv[2]));
+    settings.bulletinName = argv[3];
+    settings.startingMoney = std::stoi(argv[4]);
+    records::PlayerRecord caller;
+    caller.name = argv[5];
+    const bool hold = argc > 6 && std::string(argv[6]) == "hold";
+    if (!hold) waitForEnd();
+
+    std::string bytes;
+    if (platform::readWholeFile("CYCLE.DAT", platform::kAccessRead | platform::kDenyNone, bytes) !=
+        0) {
+        std::cout << "no CYCLE.DAT" << std::endl;
+        return 1;
+    }
+    records::CycleRecord cycle;
+    records::decodeCycleRecord({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
+                               cycle);
+
+    bool rolled = false;
+    if (hold) {
+        const records::CycleRolloverLock held(files);
+        std::cout << "held" << std::endl;
+        waitForLine();
+        rolled = records::rollOverCycleIfEnded(files, held, settings, cycle, caller);
+    } else {
+        rolled = records::rollOverCycleIfEnded(files, settings, cycle, caller);
+    }
+    std::cout << (rolled ? "rolled" : "not rolled") << std::endl;
+    std::cout << caller.money << std::endl;
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    platform::SystemClock clock;
+    support::FileAccess files{clock};
+    files.localMessage = [](std::string_view line) {
+        std::cout << "message: " << line << std::endl;
+    };
+    const std::string command = argc > 1 ? argv[1] : "";
+    try {
+        if (command == "update" && argc == 6) return update(files, argv);
+        if (command == "hold-standings" && argc == 3) return holdStandings(files, argv);
+        if (command == "rollover" && argc >= 6) return rollover(files, argc, argv);
+    } catch (const support::ProgramEnd& end) {
+        if (end.runTimeError != 0) std::cout << support::runTimeErrorLine(end) << std::endl;
+        return end.exitCode == 0 ? 3 : end.exitCode;
+    }
+    std::cerr << "usage: standings_node update|hold-standings|rollover ...\n";
+    return 2;
+}
