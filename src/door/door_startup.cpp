@@ -24,6 +24,10 @@ std::string readConsoleLine(Door& door) {
     std::string text;
     for (;;) {
         if (!door.keyboard.keyWaiting()) {
+            // Headless, no key can ever come: a run started without a terminal.
+            if (door.keyboard.pollDescriptor() < 0 && door.keyboard.msUntilDeadline() < 0) {
+                startupFailure(door, "■ ERROR: Local logon needs the console keyboard!"_cp437);
+            }
             waitForInput(door, kLogonWaitMs);
             continue;
         }
