@@ -5,6 +5,7 @@
 #include "game/machine_file.hpp"
 #include "game/main_menu.hpp"
 #include "records/cycle_file.hpp"
+#include "records/cycle_rollover.hpp"
 #include "records/day_number.hpp"
 #include "records/player_file.hpp"
 #include "records/time_bank.hpp"
@@ -61,10 +62,9 @@ bool startGame(door::Door& door, GameState& state, const std::function<void()>& 
     const std::uint16_t todayNumber = records::todayDayNumber(door.clock);
     records::refreshDailyTurns(state.player, dayNumberOf(state.player.lastPlayed), todayNumber,
                                state.dailyTurns);
-    if (records::cycleHasEnded(dayNumberOf(state.cycle.startDate), todayNumber,
-                               state.cycleLength)) {
-        // The rollover joins here.
-    }
+    records::rollOverCycleIfEnded(door.files,
+                                  {state.cycleLength, state.bulletinName, state.startingMoney},
+                                  state.cycle, state.player);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "game/screen_helpers.hpp"
 #include "game/spin.hpp"
 #include "records/player_file.hpp"
+#include "records/standings_file.hpp"
 #include "support/text_helpers.hpp"
 
 namespace zentar::game {
@@ -146,6 +147,8 @@ void pullHandle(door::Door& door, GameState& state) {
 // caller's line in the standings.
 void finishPlay(door::Door& door, GameState& state) {
     records::savePlayer(door.files, state.playerIndex, door.clock.today(), state.player);
+    records::updateStandings(door.files, state.bulletinName, state.player, state.cycle,
+                             [&door] { door::clearScreen(door.out); });
 }
 
 }  // namespace
