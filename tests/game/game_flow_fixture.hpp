@@ -63,7 +63,8 @@ class GameFlowTest : public ::testing::Test {
     }
     ~GameFlowTest() override { std::filesystem::current_path(previousDirectory); }
 
-    // Types the steps one after another, as the game waits for them.
+    // Types the steps one after another, as the game waits for them. A new script
+    // replaces what is left of the previous one.
     void script(std::vector<Step> steps) {
         steps_ = std::make_shared<std::vector<Step>>(std::move(steps));
         scheduleStep(0);
@@ -103,6 +104,7 @@ class GameFlowTest : public ::testing::Test {
     void scheduleStep(std::size_t index) {
         if (index >= steps_->size()) return;
         waiter.after(kStepGapMs, [this, index, steps = steps_] {
+            if (steps != steps_) return;  // a step of a replaced script
             const Step& step = (*steps)[index];
             if (step.check) step.check();
             door.keyboard.type(step.keys);
