@@ -218,6 +218,25 @@ TEST_F(StartupTest, DecliningAnsiEndsTheGameWithoutTheMenu) {
     EXPECT_EQ(seeds, 0);
 }
 
+TEST_F(StartupTest, MinutesWonInTimePlayGoToTheTimeBankAtExit) {
+    // The BBS's bank holds 100 minutes; the caller starts with 60 (so the offset is
+    // 40), switches to time play and wins 2 minutes with Two Cherries on bet 1.
+    std::string bank(256, '\x5a');
+    bank[6] = 100;
+    bank[7] = 0;
+    dir.write("NWORK/DOORS.TMP", bank);
+    random = platform::ScriptedRandom({0, 0, 15, 15, 15});
+    std::string timeField;
+    ASSERT_TRUE(
+        runProgram({{"p"}, {"p"}, {"\r"}, {kEsc, [&] { timeField = at(60, 19, 3); }}, {kEsc}}));
+    EXPECT_EQ(timeField, "62 ");
+    const std::string after = dir.read("NWORK/DOORS.TMP");
+    ASSERT_EQ(after.size(), 256u);
+    EXPECT_EQ(static_cast<unsigned char>(after[6]) | static_cast<unsigned char>(after[7]) << 8,
+              102);
+    EXPECT_EQ(after.substr(8), bank.substr(8)) << "the BBS's other bytes stay";
+}
+
 class MenuTest : public StartupTest {
   protected:
     MenuTest() : state(random) {
