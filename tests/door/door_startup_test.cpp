@@ -185,3 +185,22 @@ TEST(DoorExit, SetsTheCallersColourBackInARemoteCall) {
 
 }  // namespace
 }  // namespace zentar::door
+
+namespace zentar::door {
+namespace {
+
+TEST(CommandLineWords, OptionsOfTheLineAndPortsAreTakenOutOfThePositionalWords) {
+    std::vector<std::string> args = {"door",  "--line=fd:5", "NODE1.CFG", "--com2=/dev/ttyUSB0",
+                                     "local", "--line",      "stdio",     "--other"};
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    const CommandLine line = parseCommandLine(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(line.words, (std::vector<std::string>{"NODE1.CFG", "local", "--other"}));
+    EXPECT_EQ(line.line, "stdio") << "the last --line counts";
+    EXPECT_EQ(line.comDevices[1], "/dev/ttyUSB0");
+    EXPECT_TRUE(line.comDevices[0].empty());
+}
+
+}  // namespace
+}  // namespace zentar::door
