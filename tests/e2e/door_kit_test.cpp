@@ -170,7 +170,10 @@ TEST(DoorKit, ACallerOnTheLineGetsTheTextAndTypesKeys) {
     PtySession s(o);
     ASSERT_TRUE(s.waitForLineText("ready")) << s.line().screenText() << s.console().screenText();
     EXPECT_NE(s.line().findRow("Hello, CAL"), 0);
-    EXPECT_EQ(s.console().findInRow(25, "(2400)"), 52);
+    // The console is brought up to date when the door waits, after the caller's
+    // bytes went out.
+    EXPECT_TRUE(s.waitUntil([&] { return s.console().findInRow(25, "(2400)") == 52; }))
+        << s.console().screenText();
     EXPECT_EQ(s.line().findRow("Time Left"), 0) << "the status line is the sysop's alone";
     s.sendToLine("x");
     ASSERT_TRUE(s.waitForLineText("key 120"));
