@@ -1,0 +1,197 @@
+#pragma once
+// The door: everything one run of the program works with, in one context that the
+// kit and the game pass around. The program has exactly one (runDoor builds it);
+// every test builds a fresh one.
+//
+// What a Door holds, and who owns it:
+//   clock, waiter        borrowed; the real ones or a ManualClock and a ManualWaiter
+//   files                the shared-file state; its local messages go to the console
+//   call                 the caller, the BBS and the connection (door_call.hpp)
+//   console, out         the sysop's console and the output on it and to the caller
+//   status               the sysop status line's state
+//   keyboard             the console's keys (headless: only what a test types)
+//   out.line             the caller's line; null without one (local call, no port)
+//   view                 the console shown on the terminal; null when headless
+//   terminal             the console terminal in raw mode; null when headless
+//   wakeup               the stop and resize signals; null in tests that need none
+//
+// A test of code that reads keys, without a terminal:
+//
+//     platform::ManualClock clock;
+//     platform::ManualWaiter waiter{clock};
+//     Door door{clock, waiter};           // local call, headless
+//     startCall(door);                    // call clock, console cleared, status line
+//     door.keyboard.type("y");            // console keys, as typed on the terminal
+//     EXPECT_EQ(readKey(door), 'y');
+//
+// Every wait of readKey goes through the ManualWaiter, which moves the clock on by
+// the time-out asked for (or to the first event scheduled with waiter.after), so
+// minutes of door time pass at once. An ending (F9, a limit, a lost carrier) throws
+// support::ProgramEnd; a test catches it (EXPECT_THROW or a try block) and may run
+// doorExitRoutine(door) to look at the screen it leaves. A remote call: give it a
+// platform::MemoryLine (`door.out.line = &line; door.call.baudRate = 2400;`).
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "door/console.hpp"
+#include "door/door_call.hpp"
+#include "door/door_config.hpp"
+#include "door/output.hpp"
+#include "platform/clock.hpp"
+#include "platform/console_keyboard.hpp"
+#include "platform/console_terminal.hpp"
+#include "platform/console_view.hpp"
+#include "platform/line.hpp"
+#include "platform/wait.hpp"
+#include "platform/wakeup.hpp"
+#include "support/file_access.hpp"
+
+namespace zentar::door {
+
+// The sysop status line's state.
+struct StatusLineState {
+    // The status line shows the help page of the sysop keys instead of the caller.
+    bool helpPageShown = false;
+    // Whether the console cursor was shown before the status line first hid it;
+    // empty until hideCursor or restoreCursor first looks.
+    std::optional<bool> savedCursorVisible;
+};
+
+// The command line as the door reads it.
+struct CommandLine {
+    // The positional words, the program name left out: word 1 names the
+    // configuration file, word 2 may be LOCAL.
+    std::vector<std::string> words;
+    // --line=stdio|fd:N|DEV, or --line with the value as the next word: where the
+    // caller's line is, overriding the drop file's port; empty when not given.
+    std::string line;
+    // --com1=DEV ... --com4=DEV: the device of each COM port; empty: /dev/ttyS{n-1}.
+    std::string comDevices[4];
+};
+
+// Splits argv (argv[0] left out) into positional words and the --line and --comN
+// options. An option of another name is kept as a positional word.
+CommandLine parseCommandLine(int argc, char** argv);
+
+// Bytes received from the caller and not yet read: a small stand-in for the serial
+// driver's receive ring, filled from the line only when it is empty.
+struct ReceiveBuffer {
+    std::string bytes;
+    std::size_t next = 0;  // index of the next unread byte
+};
+
+struct Door {
+    // A local, headless door: no line, no view, no terminal, no signals. runDoor
+    // attaches those it has.
+    Door(platform::Clock& clock, platform::Waiter& waiter,
+         platform::ConsoleTerminal* terminal = nullptr);
+    Door(const Door&) = delete;  // out and files refer to this door's members
+    Door& operator=(const Door&) = delete;
+
+    platform::Clock& clock;
+    platform::Waiter& waiter;
+    support::FileAccess files;
+    DoorCall call;
+    Console console;
+    Output out{call, console};
+    StatusLineState status;
+    platform::ConsoleKeyboard keyboard;
+    platform::ConsoleTerminal* terminal = nullptr;
+    platform::ConsoleView* view = nullptr;
+    platform::SignalWakeup* wakeup = nullptr;
+    CommandLine commandLine;
+    // The caller's line opened at start-up (out.line points at it); null otherwise.
+    std::unique_ptr<platform::Line> ownedLine;
+    ReceiveBuffer received;
+    // Console lines (start-up failures, run-time errors, file messages) go to
+    // standard error as well: runDoor sets it when there is no view, so that the
+    // sysop of a headless door still reads them.
+    bool echoToStandardError = false;
+    // The exit routine has run; it never runs twice.
+    bool exitRoutineDone = false;
+};
+
+// Writes `text` and a line end on the console only (and to standard error, in
+// UTF-8, when door.echoToStandardError).
+void consoleLine(Door& door, std::string_view text);
+
+// ---- Start-up and ending -------------------------------------------------------
+
+// The door's start-up, as the program's first action: the configuration file and
+// either the local logon or the drop file (readDoorConfig), firstName, the port,
+// then startCall. A failure shows two bells, its message and a line end on the
+// console (on standard error too when headless) and ends the program with exit
+// code 0 (support::endProgram). Words come from door.commandLine.
+void initDoorCall(Door& door);
+// The same with the files given (tests); initDoorCall reads them from disk.
+void initDoorCall(Door& door, const DoorConfigFiles& files);
+
+// The end of start-up: callStart from the clock, the console cleared in light grey
+// on black, the door window set to rows 1-23, the status line drawn (cleared
+// first), and Output::redrawStatusLine wired so clearScreen redraws it.
+void startCall(Door& door);
+
+// Puts the console back; runs once, whatever ends the program, and does nothing the
+// second time: light grey on black (console and caller), the port closed, rows 24
+// and 25 cleared with the cursor left at row 24, column 1, the cursor shown, the
+// view brought up to date and given back, the terminal's mode restored.
+void doorExitRoutine(Door& door);
+
+// Builds the real door and runs `game` in it: SystemClock, PollWaiter,
+// SignalWakeup, the console terminal in raw mode with a ConsoleView when standard
+// input and output are a terminal (headless otherwise), the caller's line of
+// --line; then initDoorCall, the game, and doorExitRoutine exactly once. A
+// support::ProgramEnd from anywhere ends it (a run-time error's line shown on the
+// console first); returns the exit code for main.
+int runDoor(int argc, char** argv, const std::function<void(Door&)>& game);
+
+// ---- Input and time limits -----------------------------------------------------
+
+// Waits for the next key, from the console (served first) or the caller, and
+// returns it. While it waits it keeps the inactivity limit (three periods of more
+// than 60 seconds without a key), the time limit (tested only while no key waits),
+// the carrier (tested at each start of readKey in a remote call) and the sysop's
+// keys (readLocalKey; a function key restarts the wait). It blocks in door.waiter,
+// never spinning, and refreshes the view before every wait. A limit, a lost
+// carrier, F9, a stop signal or a console hang-up ends the program
+// (support::ProgramEnd). The console's extended keys never come out; a 0 byte
+// from the caller does.
+char readKey(Door& door);
+
+// Whole minutes since callStart, one midnight bridged.
+std::int16_t minutesOnline(Door& door);
+// timeLimitMinutes - minutesOnline; may be 0 or negative.
+std::int16_t minutesLeft(Door& door);
+
+// A byte from the caller waits (reads what the line has, without waiting).
+bool remoteKeyWaiting(Door& door);
+// Takes the next byte from the caller. REQUIRES: remoteKeyWaiting.
+char readReceivedByte(Door& door);
+// The caller is still connected; false without a line.
+bool carrierDetected(Door& door);
+
+// ---- Sysop status line and keys ------------------------------------------------
+
+// Draws the status line on rows 24 and 25 of the console (the caller page, or the
+// help page when status.helpPageShown), cleared first when `clear`. The cursor,
+// the window and the attribute are as they were afterwards. Nothing of it reaches
+// the caller.
+void drawStatusLine(Door& door, bool clear);
+
+// Takes one console key (REQUIRES: door.keyboard.keyWaiting()). An ordinary key is
+// returned as its character; a sysop key (F6, F7, F9, Home) is carried out and
+// any other extended key dropped, and the result is 0.
+char readLocalKey(Door& door);
+
+// Hides the console cursor, remembering the first time whether it was shown.
+void hideCursor(Door& door);
+// Gives the console cursor back the visibility remembered.
+void restoreCursor(Door& door);
+
+}  // namespace zentar::door

@@ -1,0 +1,64 @@
+#include "door/door_files.hpp"
+
+#include <string>
+
+#include "platform/dos_errors.hpp"
+#include "platform/dos_file.hpp"
+#include "platform/dos_mode.hpp"
+
+namespace zentar::door {
+
+namespace {
+
+FileRead failed(FileRead::Status status, int dosError) {
+    return FileRead{status, {}, dosError};
+}
+
+FileRead readPart(const std::string& name, std::uint64_t offset, std::size_t size) {
+    platform::DosFile file;
+    const platform::OpenStatus opened =
+        file.open(name, platform::kAccessRead | platform::kDenyNone);
+    if (!opened.ok()) {
+        const bool missing = opened.error == platform::kDosFileNotFound ||
+                             opened.error == platform::kDosPathNotFound;
+        return failed(missing ? FileRead::Status::notFound : FileRead::Status::cannotOpen,
+                      opened.error);
+    }
+    std::string bytes;
+    if (size > 0) {
+        if (offset > 0xFFFFFFFFu) return failed(FileRead::Status::readFailed, 25);
+        if (const int error = file.seek(static_cast<std::uint32_t>(offset)); error != 0) {
+            return failed(FileRead::Status::readFailed, error);
+        }
+        // Read in pieces, so a size far beyond the file costs no memory.
+        constexpr std::size_t kPiece = 64 * 1024;
+        while (bytes.size() < size) {
+            const std::size_t want = std::min(kPiece, size - bytes.size());
+            const std::size_t had = bytes.size();
+            bytes.resize(had + want);
+            std::size_t count = 0;
+            if (const int error = file.read(bytes.data() + had, want, count); error != 0) {
+                return failed(FileRead::Status::readFailed, error);
+            }
+            bytes.resize(had + count);
+            if (count < want) break;
+        }
+    }
+    if (const int error = file.close(); error != 0) {
+        return failed(FileRead::Status::readFailed, error);
+    }
+    return FileRead::okBytes(std::move(bytes));
+}
+
+}  // namespace
+
+DoorConfigFiles diskDoorConfigFiles() {
+    DoorConfigFiles files;
+    files.readConfigFile = [](const std::string& name) {
+        return readPart(name, 0, kMaxTextFileBytes);
+    };
+    files.dropFiles.read = readPart;
+    return files;
+}
+
+}  // namespace zentar::door

@@ -1,0 +1,49 @@
+#include "door/door_wait.hpp"
+
+#include <algorithm>
+
+#include "support/program_end.hpp"
+
+namespace zentar::door {
+
+namespace {
+// Ends the call when a stop signal came or the console is gone.
+void endOnStop(Door& door) {
+    if (door.wakeup != nullptr && door.wakeup->stopSignal() != 0) support::endProgram(0);
+    if (door.keyboard.hungUp()) support::endProgram(0);
+}
+}  // namespace
+
+void refreshView(Door& door) {
+    if (door.view != nullptr) door.view->refresh();
+}
+
+void waitForInput(Door& door, int timeoutMs) {
+    endOnStop(door);
+    if (const int esc = door.keyboard.msUntilDeadline(); esc >= 0) {
+        timeoutMs = std::min(timeoutMs, esc);
+    }
+    refreshView(door);
+    platform::WaitSources sources;
+    sources.console = door.keyboard.pollDescriptor();
+    // In a local call nothing is read from the line, so bytes waiting there must
+    // not wake the door; and unread bytes already taken mean no wait at all.
+    if (door.call.baudRate != 0 && door.out.line != nullptr &&
+        door.received.next >= door.received.bytes.size()) {
+        sources.line = door.out.line->pollDescriptor();
+    }
+    sources.wakeup = door.wakeup != nullptr ? door.wakeup->descriptor() : -1;
+    const platform::WaitResult result = door.waiter.wait(sources, std::max(0, timeoutMs));
+    if (result.wakeup && door.wakeup != nullptr) door.wakeup->drain();
+    // A hung-up line stays ready for ever: let the line see it, so that it leaves
+    // the next wait and the carrier reads as lost.
+    if (result.lineHangUp && door.out.line != nullptr) door.out.line->carrier();
+    if (door.wakeup != nullptr && door.wakeup->takeResized() && door.view != nullptr &&
+        door.terminal != nullptr) {
+        if (const auto size = door.terminal->size()) door.view->setSize(*size);
+    }
+    door.keyboard.pump();
+    endOnStop(door);
+}
+
+}  // namespace zentar::door

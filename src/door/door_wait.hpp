@@ -1,0 +1,19 @@
+#pragma once
+// The door's one wait for input, shared by readKey, the local logon and (later)
+// chat: the view brought up to date, then a block in the waiter on the console,
+// the caller's line (in a remote call only) and the signal wake-up, for at most
+// `timeoutMs` (shortened to the key decoder's ESC deadline), then the keyboard read.
+// A stop signal (SIGHUP, SIGTERM, SIGINT) or a console that hung up ends the call
+// with support::endProgram(0); a resized console is given its new size.
+
+#include "door/door.hpp"
+
+namespace zentar::door {
+
+// REQUIRES: timeoutMs >= 0 (the door never waits without a limit).
+void waitForInput(Door& door, int timeoutMs);
+
+// The view brought up to date with the video memory; nothing when headless.
+void refreshView(Door& door);
+
+}  // namespace zentar::door

@@ -1,0 +1,125 @@
+// readKey and the two limits of a call: the caller's inactivity and the time.
+
+#include <algorithm>
+#include <cstdint>
+
+#include "door/door.hpp"
+#include "door/door_wait.hpp"
+#include "support/program_end.hpp"
+
+namespace zentar::door {
+
+namespace {
+
+constexpr std::int32_t kSecondsPerDay = 86400;
+// A waiting period ends when more than this many seconds have passed.
+constexpr std::int32_t kPeriodSeconds = 60;
+constexpr int kInactivityPeriods = 3;
+constexpr int kMessagePauseMs = 1000;
+
+std::int32_t wholeSeconds(int hour, int minute, int second) {
+    return hour * 3600 + minute * 60 + second;
+}
+
+std::int32_t wholeSeconds(const platform::TimeOfDay& t) {
+    return wholeSeconds(t.hour, t.minute, t.second);
+}
+
+// Seconds from `start` to `now`, both seconds of the day; one midnight bridged.
+std::int32_t secondsSince(std::int32_t start, std::int32_t now) {
+    return now >= start ? now - start : now + kSecondsPerDay - start;
+}
+
+std::int32_t secondsOnline(Door& door, const platform::TimeOfDay& now) {
+    const CallTime& s = door.call.callStart;
+    return secondsSince(wholeSeconds(s.hour, s.minute, s.second), wholeSeconds(now));
+}
+
+[[noreturn]] void endWithMessage(Door& door, std::string_view message) {
+    setColor(door.out, 14, 0);
+    writeLine(door.out, "");
+    writeLine(door.out, message);
+    refreshView(door);
+    door.clock.pause(kMessagePauseMs);
+    support::endProgram(0);
+}
+
+// Milliseconds from `now` until the time of day reaches the next whole second
+// `seconds` ahead (seconds >= 1).
+int msUntilSecondsAhead(const platform::TimeOfDay& now, std::int32_t seconds) {
+    return static_cast<int>(seconds * 1000 - now.hundredths * 10);
+}
+
+}  // namespace
+
+std::int16_t minutesOnline(Door& door) {
+    return static_cast<std::int16_t>(secondsOnline(door, door.clock.timeOfDay()) / 60);
+}
+
+std::int16_t minutesLeft(Door& door) {
+    return static_cast<std::int16_t>(door.call.timeLimitMinutes - minutesOnline(door));
+}
+
+bool remoteKeyWaiting(Door& door) {
+    ReceiveBuffer& rx = door.received;
+    if (rx.next < rx.bytes.size()) return true;
+    rx.bytes.clear();
+    rx.next = 0;
+    if (door.out.line == nullptr) return false;
+    char buffer[256];
+    const std::size_t n = door.out.line->receive(buffer, sizeof buffer);
+    rx.bytes.assign(buffer, n);
+    return n > 0;
+}
+
+char readReceivedByte(Door& door) {
+    if (!remoteKeyWaiting(door)) return 0;
+    return door.received.bytes[door.received.next++];
+}
+
+bool carrierDetected(Door& door) {
+    return door.out.line != nullptr && door.out.line->carrier();
+}
+
+char readKey(Door& door) {
+    const bool remote = door.call.baudRate != 0;
+    for (;;) {
+        std::int32_t periodStart = wholeSeconds(door.clock.timeOfDay());
+        drawStatusLine(door, false);
+        int periods = 0;
+        if (remote && !carrierDetected(door)) support::endProgram(0);
+        for (;;) {
+            if (door.keyboard.keyWaiting()) break;
+            if (remote && remoteKeyWaiting(door)) break;
+            const platform::TimeOfDay now = door.clock.timeOfDay();
+            const std::int32_t nowSeconds = wholeSeconds(now);
+            if (secondsSince(periodStart, nowSeconds) > kPeriodSeconds) {
+                drawStatusLine(door, false);
+                periodStart = nowSeconds;
+                if (++periods == kInactivityPeriods) {
+                    endWithMessage(door, "Keyboard input time has expired!");
+                }
+            }
+            const std::int32_t online = secondsOnline(door, now);
+            const std::int32_t left = door.call.timeLimitMinutes - online / 60;
+            if (left < 1) endWithMessage(door, "Sorry, your time has expired!");
+
+            // Sleep until the next second at which a limit can act: the end of this
+            // waiting period, or the minute at which the time runs out. A key or a
+            // signal wakes the wait earlier.
+            const std::int32_t periodEnds =
+                kPeriodSeconds + 1 - secondsSince(periodStart, nowSeconds);
+            const std::int32_t timeRunsOut = (left - 1) * 60 + (60 - online % 60);
+            const std::int32_t ahead = std::max(1, std::min(periodEnds, timeRunsOut));
+            waitForInput(door, msUntilSecondsAhead(now, ahead));
+        }
+        if (door.keyboard.keyWaiting()) {
+            const char c = readLocalKey(door);
+            if (c != 0) return c;
+            continue;  // a sysop key: a fresh wait, the status line redrawn
+        }
+        return readReceivedByte(door);
+    }
+}
+
+}  // namespace zentar::door

@@ -1,0 +1,26 @@
+#pragma once
+// The door's side of the caller's port. For now the only line is one named with
+// --line (a pseudo-terminal, socket, pipe or stdio, see platform/descriptor_line):
+// a drop file's COM port alone opens nothing yet, and the port is not programmed,
+// since the serial driver with its speed rule, flow control and receive ring is
+// still to come.
+
+#include <cstdint>
+
+#include "door/door.hpp"
+
+namespace zentar::door {
+
+// Opens the caller's line: the one door.commandLine.line names, when given (it
+// overrides the drop file's port). A line that cannot be opened is a start-up
+// failure (message, exit code 0). Without --line nothing is opened yet.
+void openPort(Door& door);
+
+// Programs the open port for `speed` bits per second, 8N1. Does nothing yet: a
+// descriptor line has no speed.
+void configurePort(Door& door, std::int32_t speed);
+
+// Closes the line opened by openPort; nothing when none is open.
+void closePort(Door& door);
+
+}  // namespace zentar::door

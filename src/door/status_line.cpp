@@ -1,0 +1,143 @@
+// The sysop's status line on console rows 24 and 25, and the sysop's keys.
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <string>
+
+#include "door/door.hpp"
+#include "support/program_end.hpp"
+
+namespace zentar::door {
+
+namespace {
+
+constexpr std::uint8_t kStatusAttribute = 0x70;  // black on light grey
+constexpr int kMinutesPerKey = 5;
+
+// `n` in decimal, right-aligned in three characters; a wider number takes the
+// room it needs.
+std::string rightAligned3(int n) {
+    std::string text = std::to_string(n);
+    if (text.size() < 3) text.insert(0, 3 - text.size(), ' ');
+    return text;
+}
+
+// Writes the status line's texts straight into video memory, in its attribute.
+// A text starts at its column of the status window, or, when that column lies
+// outside the window, where the last one ended; it is cut at column 80, so a long
+// name or a wide number never wraps or scrolls the two rows.
+struct StatusPen {
+    platform::VideoMemory& video;
+    int column = 1;
+    int row = 1;  // 1 or 2: screen row 24 or 25
+
+    void put(int atColumn, int atRow, std::string_view text) {
+        if (atColumn >= 1 && atColumn <= platform::kScreenColumns) {
+            column = atColumn;
+            row = atRow;
+        }
+        for (const char c : text) {
+            if (column > platform::kScreenColumns) break;
+            video.put(column++, platform::kStatusLineWindow.top + row - 1,
+                      static_cast<std::uint8_t>(c), kStatusAttribute);
+        }
+    }
+};
+
+int centredColumn(int centre, std::size_t length) {
+    return centre - static_cast<int>(length / 2);
+}
+
+void drawHelpPage(StatusPen& pen) {
+    pen.put(2, 1, "[F6] Take 5 Minutes");
+    pen.put(30, 1, "[ALT]+[D] Drop To DOS");
+    pen.put(65, 1, "[F9] Quit Door");
+    pen.put(2, 2, "[F7] Give 5 Minutes");
+    pen.put(30, 2, "[F10] Chat Mode");
+}
+
+void drawCallerPage(Door& door, StatusPen& pen) {
+    const DoorCall& call = door.call;
+    const int online = minutesOnline(door);
+    pen.put(2, 1, call.userName + " ");
+    pen.put(centredColumn(40, call.programTitle.size()), 1, call.programTitle);
+    pen.put(66, 1, "Time On  : " + rightAligned3(online));
+    pen.put(2, 2, "Security Level: " + std::to_string(call.securityLevel));
+    pen.put(33, 2, "[HOME] For Help");
+    const std::string speed =
+        call.baudRate != 0 ? "(" + std::to_string(call.baudRate) + ")" : std::string("(LOCAL)");
+    pen.put(centredColumn(55, speed.size()), 2, speed);
+    pen.put(66, 2, "Time Left :" + rightAligned3(call.timeLimitMinutes - online));
+}
+
+void changeTimeLimit(Door& door, int minutes) {
+    const int limit = door.call.timeLimitMinutes + minutes;
+    door.call.timeLimitMinutes = static_cast<std::int16_t>(
+        std::clamp(limit, int{INT16_MIN}, int{INT16_MAX}));  // no wrap at the ends
+    drawStatusLine(door, false);
+}
+
+}  // namespace
+
+void hideCursor(Door& door) {
+    platform::VideoMemory& video = door.console.video;
+    if (!door.status.savedCursorVisible) door.status.savedCursorVisible = video.cursorVisible;
+    video.cursorVisible = false;
+}
+
+void restoreCursor(Door& door) {
+    platform::VideoMemory& video = door.console.video;
+    if (!door.status.savedCursorVisible) door.status.savedCursorVisible = video.cursorVisible;
+    video.cursorVisible = *door.status.savedCursorVisible;
+}
+
+void drawStatusLine(Door& door, bool clear) {
+    hideCursor(door);
+    platform::TextWindow& window = door.console.window;
+    const platform::WindowRect doorWindow = window.window();
+    const int column = window.column();
+    const int row = window.row();
+    const std::uint8_t attribute = window.attribute();
+
+    window.setWindow(platform::kStatusLineWindow);
+    window.setAttribute(kStatusAttribute);
+    if (clear) window.clear();
+    StatusPen pen{door.console.video};
+    if (door.status.helpPageShown) {
+        drawHelpPage(pen);
+    } else {
+        drawCallerPage(door, pen);
+    }
+
+    window.setWindow(doorWindow);
+    window.moveTo(column, row);
+    window.setAttribute(attribute);
+    restoreCursor(door);
+}
+
+char readLocalKey(Door& door) {
+    const std::optional<platform::BiosKey> key = door.keyboard.takeKey();
+    if (!key) return 0;
+    if (!key->isExtended()) return static_cast<char>(key->character);
+    namespace code = platform::extended_code;
+    switch (key->extendedCode) {
+        case code::kF6:
+            changeTimeLimit(door, -kMinutesPerKey);
+            break;
+        case code::kF7:
+            changeTimeLimit(door, kMinutesPerKey);
+            break;
+        case code::kF9:
+            support::endProgram(0);
+        case code::kHome:
+            door.status.helpPageShown = !door.status.helpPageShown;
+            drawStatusLine(door, true);
+            break;
+        default:
+            break;  // F10 and Alt-D wait for chat and the shell; the rest is dropped
+    }
+    return 0;
+}
+
+}  // namespace zentar::door

@@ -1,0 +1,54 @@
+#pragma once
+// A fresh local, headless door on a manual clock, for the kit's in-process tests.
+
+#include <string>
+
+#include "door/door.hpp"
+#include "platform/clock.hpp"
+#include "platform/wait.hpp"
+#include "support/program_end.hpp"
+
+namespace zentar::door::test_door {
+
+inline constexpr const char* kF6 = "\x1b[17~";
+inline constexpr const char* kF7 = "\x1b[18~";
+inline constexpr const char* kF9 = "\x1b[20~";
+inline constexpr const char* kHome = "\x1b[H";
+inline constexpr const char* kUp = "\x1b[A";
+
+struct DoorFixture {
+    explicit DoorFixture(platform::TimeOfDay start = {12, 0, 0, 0})
+        : clock(platform::Date{2024, 5, 17, 5}, start) {}
+
+    platform::ManualClock clock;
+    platform::ManualWaiter waiter{clock};
+    Door door{clock, waiter};
+};
+
+// Row `row` (1-25) of the console as its 80 characters.
+inline std::string rowText(const platform::VideoMemory& video, int row) {
+    std::string text;
+    for (int column = 1; column <= platform::kScreenColumns; ++column) {
+        text += static_cast<char>(video.character(column, row));
+    }
+    return text;
+}
+
+// The column (from 1) at which `text` starts in row `row`; 0 when it is not there.
+inline int columnOf(const platform::VideoMemory& video, int row, const std::string& text) {
+    const std::size_t at = rowText(video, row).find(text);
+    return at == std::string::npos ? 0 : static_cast<int>(at) + 1;
+}
+
+// Runs `action`, which must end the program; the exit code it ends with.
+template <class Action>
+int endCode(Action action) {
+    try {
+        action();
+    } catch (const support::ProgramEnd& end) {
+        return end.exitCode;
+    }
+    return -1;
+}
+
+}  // namespace zentar::door::test_door
