@@ -1,6 +1,8 @@
-// Spins per second of the pure spin (draw, reading of the line, settlement and the
-// turns), without any screen, and the net result per unit bet it comes to, for
-// comparison with the exact figure of bench_odds_table.
+// Spins per second of the whole pull as the play loop makes it (draw, the reels and
+// the message drawn into video memory through the console interpreter, the win
+// meter, settlement and turns; no terminal), of the pure spin without any screen,
+// and the net result per unit bet it comes to, for comparison with the exact
+// figure of bench_odds_table.
 //
 //     bench_spin_rate [spins]
 
@@ -9,7 +11,12 @@
 #include <cstdlib>
 #include <vector>
 
+#include "door/console.hpp"
+#include "door/door_call.hpp"
+#include "door/output.hpp"
+#include "game/machine_screen.hpp"
 #include "game/machine_table.hpp"
+#include "game/spin.hpp"
 #include "game/spin_outcome.hpp"
 #include "platform/random.hpp"
 
@@ -28,7 +35,23 @@ int main(int argc, char** argv) {
     const game::MachineTable table = game::defaultMachineTable();
     platform::SeededRandom random(20240501);
 
-    // The whole pull as the machine screen will call it.
+    // The whole pull with its drawing, on the machine screen in a local call.
+    const long drawnSpins = spins / 10;
+    door::DoorCall call;
+    door::Console console;
+    console.window.setWindow(platform::kDoorWindow);
+    door::Output out{call, console};
+    game::drawMachineScreen(out);
+    std::int64_t drawnNet = 0;
+    std::uint16_t drawnTurns = 50;
+    const auto drawnStart = std::chrono::steady_clock::now();
+    for (long i = 0; i < drawnSpins; ++i) {
+        drawnNet += game::spin(out, table, random, false, drawnTurns, 1);
+        if (drawnTurns == 0) drawnTurns = 50;
+    }
+    const double drawnSeconds = secondsSince(drawnStart);
+
+    // The pure pull, without the screen.
     std::int64_t net = 0;
     std::uint16_t turns = 50;
     const auto start = std::chrono::steady_clock::now();
@@ -60,6 +83,11 @@ int main(int argc, char** argv) {
     }
     const double readSeconds = secondsSince(readStart);
 
+    std::printf(
+        "spin with drawing to video memory: %ld spins in %.3f s = %.3f million/s, "
+        "%.1f ns each (net %+.4f per unit)\n",
+        drawnSpins, drawnSeconds, drawnSpins / drawnSeconds / 1e6, drawnSeconds * 1e9 / drawnSpins,
+        static_cast<double>(drawnNet) / drawnSpins);
     std::printf(
         "pure spin (draw + settle + turns): %ld spins in %.3f s = %.2f million/s, "
         "%.1f ns each\n",

@@ -21,6 +21,10 @@ CommandLine parseCommandLine(int argc, char** argv) {
             commandLine.line = std::string(word.substr(7));
             continue;
         }
+        if (word == "--line" && i + 1 < argc) {
+            commandLine.line = argv[++i];
+            continue;
+        }
         if (word.size() > 7 && word.starts_with("--com") && word[5] >= '1' && word[5] <= '4' &&
             word[6] == '=') {
             commandLine.comDevices[word[5] - '1'] = std::string(word.substr(7));

@@ -68,8 +68,8 @@ struct CommandLine {
     // The positional words, the program name left out: word 1 names the
     // configuration file, word 2 may be LOCAL.
     std::vector<std::string> words;
-    // --line=stdio|fd:N|DEV: where the caller's line is, overriding the drop file's
-    // port; empty when not given.
+    // --line=stdio|fd:N|DEV, or --line with the value as the next word: where the
+    // caller's line is, overriding the drop file's port; empty when not given.
     std::string line;
     // --com1=DEV ... --com4=DEV: the device of each COM port; empty: /dev/ttyS{n-1}.
     std::string comDevices[4];

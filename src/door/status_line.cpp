@@ -23,37 +23,52 @@ std::string rightAligned3(int n) {
     return text;
 }
 
-// Writes `text` straight to the console at window column `column`, row `row`; a
-// column outside the window leaves the cursor where it is.
-void put(platform::TextWindow& window, int column, int row, std::string_view text) {
-    window.moveTo(column, row);
-    window.write(text);
-}
+// Writes the status line's texts straight into video memory, in its attribute.
+// A text starts at its column of the status window, or, when that column lies
+// outside the window, where the last one ended; it is cut at column 80, so a long
+// name or a wide number never wraps or scrolls the two rows.
+struct StatusPen {
+    platform::VideoMemory& video;
+    int column = 1;
+    int row = 1;  // 1 or 2: screen row 24 or 25
+
+    void put(int atColumn, int atRow, std::string_view text) {
+        if (atColumn >= 1 && atColumn <= platform::kScreenColumns) {
+            column = atColumn;
+            row = atRow;
+        }
+        for (const char c : text) {
+            if (column > platform::kScreenColumns) break;
+            video.put(column++, platform::kStatusLineWindow.top + row - 1,
+                      static_cast<std::uint8_t>(c), kStatusAttribute);
+        }
+    }
+};
 
 int centredColumn(int centre, std::size_t length) {
     return centre - static_cast<int>(length / 2);
 }
 
-void drawHelpPage(platform::TextWindow& window) {
-    put(window, 2, 1, "[F6] Take 5 Minutes");
-    put(window, 30, 1, "[ALT]+[D] Drop To DOS");
-    put(window, 65, 1, "[F9] Quit Door");
-    put(window, 2, 2, "[F7] Give 5 Minutes");
-    put(window, 30, 2, "[F10] Chat Mode");
+void drawHelpPage(StatusPen& pen) {
+    pen.put(2, 1, "[F6] Take 5 Minutes");
+    pen.put(30, 1, "[ALT]+[D] Drop To DOS");
+    pen.put(65, 1, "[F9] Quit Door");
+    pen.put(2, 2, "[F7] Give 5 Minutes");
+    pen.put(30, 2, "[F10] Chat Mode");
 }
 
-void drawCallerPage(Door& door, platform::TextWindow& window) {
+void drawCallerPage(Door& door, StatusPen& pen) {
     const DoorCall& call = door.call;
     const int online = minutesOnline(door);
-    put(window, 2, 1, call.userName + " ");
-    put(window, centredColumn(40, call.programTitle.size()), 1, call.programTitle);
-    put(window, 66, 1, "Time On  : " + rightAligned3(online));
-    put(window, 2, 2, "Security Level: " + std::to_string(call.securityLevel));
-    put(window, 33, 2, "[HOME] For Help");
+    pen.put(2, 1, call.userName + " ");
+    pen.put(centredColumn(40, call.programTitle.size()), 1, call.programTitle);
+    pen.put(66, 1, "Time On  : " + rightAligned3(online));
+    pen.put(2, 2, "Security Level: " + std::to_string(call.securityLevel));
+    pen.put(33, 2, "[HOME] For Help");
     const std::string speed =
         call.baudRate != 0 ? "(" + std::to_string(call.baudRate) + ")" : std::string("(LOCAL)");
-    put(window, centredColumn(55, speed.size()), 2, speed);
-    put(window, 66, 2, "Time Left :" + rightAligned3(call.timeLimitMinutes - online));
+    pen.put(centredColumn(55, speed.size()), 2, speed);
+    pen.put(66, 2, "Time Left :" + rightAligned3(call.timeLimitMinutes - online));
 }
 
 void changeTimeLimit(Door& door, int minutes) {
@@ -88,10 +103,11 @@ void drawStatusLine(Door& door, bool clear) {
     window.setWindow(platform::kStatusLineWindow);
     window.setAttribute(kStatusAttribute);
     if (clear) window.clear();
+    StatusPen pen{door.console.video};
     if (door.status.helpPageShown) {
-        drawHelpPage(window);
+        drawHelpPage(pen);
     } else {
-        drawCallerPage(door, window);
+        drawCallerPage(door, pen);
     }
 
     window.setWindow(doorWindow);

@@ -77,36 +77,4 @@ void writeCycle(support::FileAccess& files, const CycleRecord& cycle, std::strin
     file.close();
 }
 
-LockedCycleFile::LockedCycleFile(support::FileAccess& files, support::RecordFile file)
-    : files_(&files), file_(std::move(file)) {}
-
-LockedCycleFile::~LockedCycleFile() {
-    if (!file_.isOpen()) return;
-    support::unlockRegion(*files_, file_.handle(), 0, kCycleRecordSize);
-    // Closing cannot fail in a way worth ending the program for here; the
-    // descriptor and its lock go either way.
-    try {
-        file_.close();
-    } catch (...) {
-    }
-}
-
-bool LockedCycleFile::read(CycleRecord& cycle) {
-    return readRecord(file_, cycle);
-}
-
-void LockedCycleFile::write(const CycleRecord& cycle) {
-    writeRecord(file_, cycle);
-}
-
-LockedCycleFile lockCycleFile(support::FileAccess& files, std::string_view fileName) {
-    support::RecordFile file;
-    if (!support::openRecordFileShared(files, file, fileName, kRecordSize,
-                                       platform::kAccessReadWrite, platform::kDenyNone))
-        fail(files, kCycleOpenForWriteError);
-    if (support::lockRegion(files, file.handle(), 0, kCycleRecordSize) != 0)
-        fail(files, kCycleLockForWriteError);
-    return LockedCycleFile(files, std::move(file));
-}
-
 }  // namespace zentar::records

@@ -45,54 +45,9 @@ void loadCycle(support::FileAccess& files, const platform::Date& today, CycleRec
 // Rewrites CYCLE.DAT with `cycle` under its lock, in one operation of its own
 // (open, lock, write, unlock, close). Messages: kCycleOpenForWriteError when the
 // file cannot be opened, kCycleLockForWriteError when it cannot be locked.
-// Do not call it while a LockedCycleFile of this process holds the record: the
-// lock would never be granted; write through the LockedCycleFile instead.
+// The rollover calls it while it holds its CycleRolloverLock, which locks a byte
+// beyond the record and leaves the record's own lock free.
 void writeCycle(support::FileAccess& files, const CycleRecord& cycle,
                 std::string_view fileName = kCycleFileName);
-
-// CYCLE.DAT held open (read and write, denying other nodes nothing) with its 268
-// bytes locked for as long as this object lives: the rollover's guard. While it is
-// held, every other node's loadCycle, writeCycle or lockCycleFile waits (retrying
-// once a second, up to a minute) and then sees what was written under it.
-//
-// The rollover uses it so that a cycle is rolled over once, however many nodes
-// find it ended at the same start-up:
-//
-//     if (cycleHasEnded(...state.cycle...)) {
-//         LockedCycleFile locked = lockCycleFile(files);
-//         locked.read(state.cycle);              // another node may have rolled over
-//         if (cycleHasEnded(...state.cycle...))  // still ended: roll over, once
-//             ... clear or prune the bulletins, locked.write(state.cycle),
-//                 reset the stakes ...
-//     }                                          // unlocked and closed here
-//
-// Destroying it unlocks and closes (also when the program ends by ProgramEnd).
-class LockedCycleFile {
-  public:
-    LockedCycleFile(LockedCycleFile&& other) noexcept = default;
-    LockedCycleFile& operator=(LockedCycleFile&&) = delete;
-    LockedCycleFile(const LockedCycleFile&) = delete;
-    LockedCycleFile& operator=(const LockedCycleFile&) = delete;
-    ~LockedCycleFile();
-
-    // Reads the record into `cycle`. Returns false, leaving `cycle` as it was, when
-    // the file holds less than one whole record.
-    bool read(CycleRecord& cycle);
-    // Writes `cycle` as the file's record (under the lock this object holds).
-    void write(const CycleRecord& cycle);
-
-  private:
-    friend LockedCycleFile lockCycleFile(support::FileAccess&, std::string_view);
-    LockedCycleFile(support::FileAccess& files, support::RecordFile file);
-
-    support::FileAccess* files_;
-    support::RecordFile file_;
-};
-
-// Opens the existing CYCLE.DAT and locks its record. Messages:
-// kCycleOpenForWriteError when it cannot be opened, kCycleLockForWriteError when
-// it cannot be locked (another node held it for over a minute).
-LockedCycleFile lockCycleFile(support::FileAccess& files,
-                              std::string_view fileName = kCycleFileName);
 
 }  // namespace zentar::records

@@ -4,7 +4,9 @@
 #include <string>
 
 #include "platform/dos_mode.hpp"
+#include "records/cycle_file.hpp"
 #include "records/day_number.hpp"
+#include "records/player_file.hpp"
 #include "records/standings_file.hpp"
 #include "support/program_end.hpp"
 #include "support/shared_files.hpp"
@@ -16,8 +18,6 @@ namespace {
 using support::FileAccess;
 using support::RecordFile;
 
-constexpr std::string_view kCycleFile = "CYCLE.DAT";
-constexpr std::string_view kPlayerFile = "players.dat";
 constexpr std::string_view kNoAmount = "0";
 
 [[noreturn]] void fail(const FileAccess& files, std::string_view message) {
@@ -25,21 +25,9 @@ constexpr std::string_view kNoAmount = "0";
     support::endProgram(0);
 }
 
-void writeCycle(FileAccess& files, const CycleRecord& cycle) {
-    RecordFile file;
-    if (!support::openRecordFileShared(files, file, kCycleFile, kCycleRecordSize,
-                                       platform::kAccessWrite, platform::kDenyNone))
-        fail(files, "Error opening CYCLE.DAT");
-    if (support::lockRegion(files, file.handle(), 0, kCycleRecordSize) != 0)
-        fail(files, "error writing to CYCLE.DAT");
-    file.writeRecord(0, encodeCycleRecord(cycle));
-    support::unlockRegion(files, file.handle(), 0, kCycleRecordSize);
-    file.close();
-}
-
 void resetStakes(FileAccess& files, const CycleSettings& settings) {
     RecordFile file;
-    if (!support::openRecordFileShared(files, file, kPlayerFile, kPlayerRecordSize,
+    if (!support::openRecordFileShared(files, file, kPlayersFileName, kPlayerRecordSize,
                                        platform::kAccessReadWrite, platform::kDenyNone))
         fail(files, "error reading PLAYERS.DAT");
     // The end is looked up again for every record: another node may append a
@@ -74,8 +62,8 @@ bool hasEnded(FileAccess& files, const CycleRecord& cycle, std::uint16_t cycleLe
 
 CycleRolloverLock::CycleRolloverLock(FileAccess& files) : files_(files) {
     const std::uint8_t openMode = files.defaultOpenMode;
-    const bool opened = support::openRecordFileShared(files, file_, kCycleFile, kCycleRecordSize,
-                                                      platform::kAccessRead, platform::kDenyNone);
+    const bool opened = support::openRecordFileShared(
+        files, file_, kCycleFileName, kCycleRecordSize, platform::kAccessRead, platform::kDenyNone);
     files.defaultOpenMode = openMode;
     if (!opened) fail(files, "Error reading CYCLE.DAT");
     if (support::lockRegion(files, file_.handle(), kCycleRolloverLockOffset, 1) != 0)

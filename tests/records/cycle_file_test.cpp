@@ -83,8 +83,6 @@ TEST_F(CycleFile, EveryFailureIsItsOneLineAndEndsTheCall) {
                   "Error reading CYCLE.DAT");
         EXPECT_EQ(endingMessage([&] { writeCycle(files, kNew, cycleFile); }),
                   "Error opening CYCLE.DAT");
-        EXPECT_EQ(endingMessage([&] { lockCycleFile(files, cycleFile); }),
-                  "Error opening CYCLE.DAT");
     }
     {
         ShareHolder other;
@@ -96,57 +94,14 @@ TEST_F(CycleFile, EveryFailureIsItsOneLineAndEndsTheCall) {
         EXPECT_EQ(clock.pauses().size(), 60u);
         EXPECT_EQ(endingMessage([&] { writeCycle(files, kNew, cycleFile); }),
                   "error writing to CYCLE.DAT");
-        EXPECT_EQ(endingMessage([&] { lockCycleFile(files, cycleFile); }),
-                  "error writing to CYCLE.DAT");
     }
     EXPECT_EQ(cycle, kNew);  // left as it was
     EXPECT_EQ(readBytes(cycleFile), readHexFixture("cycle/running.hex"));
     EXPECT_EQ(endingMessage([&] { writeCycle(files, kNew, dir / "GONE.DAT"); }),
               "Error opening CYCLE.DAT");
-    EXPECT_EQ(endingMessage([&] { lockCycleFile(files, dir / "GONE.DAT"); }),
-              "Error opening CYCLE.DAT");
     EXPECT_EQ(
         endingMessage([&] { loadCycle(files, clock.today(), cycle, dir / "NODIR/CYCLE.DAT"); }),
         "error writing CYCLE.DAT");
-}
-
-TEST_F(CycleFile, LockedCycleFileHoldsTheRecordUntilItGoes) {
-    writeBytes(cycleFile, readHexFixture("cycle/running.hex"));
-    ShareHolder other;
-    ASSERT_EQ(other.send("open 0 42 " + cycleFile), "ok");
-    {
-        LockedCycleFile held = lockCycleFile(files, cycleFile);
-        LockedCycleFile locked = std::move(held);  // the lock moves with it
-        EXPECT_EQ(other.send("lock 0 0 268"), "err 33");
-        CycleRecord cycle;
-        ASSERT_TRUE(locked.read(cycle));
-        EXPECT_EQ(cycle, kRunning);
-        locked.write(kNew);
-        EXPECT_EQ(other.send("lock 0 267 1"), "err 33");
-    }
-    EXPECT_EQ(other.send("lock 0 0 268"), "ok");
-    EXPECT_EQ(readBytes(cycleFile), readHexFixture("cycle/new.hex"));
-}
-
-TEST_F(CycleFile, LockedCycleFileIsReleasedWhenTheProgramEndsUnderIt) {
-    writeBytes(cycleFile, readHexFixture("cycle/running.hex"));
-    ShareHolder other;
-    ASSERT_EQ(other.send("open 0 42 " + cycleFile), "ok");
-    EXPECT_THROW(
-        {
-            LockedCycleFile locked = lockCycleFile(files, cycleFile);
-            support::endProgram(0);
-        },
-        support::ProgramEnd);
-    EXPECT_EQ(other.send("lock 0 0 268"), "ok");
-}
-
-TEST_F(CycleFile, LockedReadOfAShortFileLeavesTheRecordAsItWas) {
-    writeBytes(cycleFile, std::string(50, 'x'));
-    LockedCycleFile locked = lockCycleFile(files, cycleFile);
-    CycleRecord cycle = kRunning;
-    EXPECT_FALSE(locked.read(cycle));
-    EXPECT_EQ(cycle, kRunning);
 }
 
 // Many nodes find the cycle ended at the same start-up; under the cycle file's

@@ -1,0 +1,206 @@
+// The start-up and the exit routine in process: the failure messages as the
+// console shows them, the local logon, the files read from disk, and the screen
+// every ending leaves.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "door/door.hpp"
+#include "door/door_files.hpp"
+#include "door/door_startup.hpp"
+#include "door/door_test_support.hpp"
+#include "door/drop_files_test_support.hpp"
+#include "door/text_attribute.hpp"
+#include "helpers/temp_dir.hpp"
+#include "platform/cp437.hpp"
+
+namespace zentar::door {
+namespace {
+
+using namespace test_door;
+using namespace zentar::platform::literals;
+
+const std::string kDoorSys =
+    "COM1:\r\n2400\r\n8\r\n1\r\nN\r\nY\r\nY\r\nY\r\nY\r\nJOHN Q DOE\r\nCITY\r\nPHONE\r\n"
+    "PHONE2\r\nPASS\r\n50\r\n16\r\n17\r\n18\r\n44\r\nGR\r\n";
+
+struct StartedDoor : DoorFixture {
+    int bells = 0;
+    StartedDoor() {
+        door.console.window.onBell = [this] { ++bells; };
+    }
+    // Runs the start-up with `words` on the files of `dir`.
+    int start(std::vector<std::string> words, const DoorConfigFiles& files) {
+        door.commandLine.words = std::move(words);
+        return endCode([&] { initDoorCall(door, files); });
+    }
+    bool shows(const std::string& text) const {
+        for (int row = 1; row <= 25; ++row) {
+            if (rowText(door.console.video, row).find(text) != std::string::npos) return true;
+        }
+        return false;
+    }
+};
+
+TEST(DoorStartup, EveryFailureRingsTwiceShowsItsMessageAndEndsWithZero) {
+    helpers::TempDir dir;
+    dir.write("bad5.cfg", "GAP\r\n" + dir.path().string() + "\r\nBBS\r\nSysop\r\nfast\r\n");
+    dir.write("gapblank.cfg", "GAP \r\n.\r\n");
+    dir.write("nodrop.cfg", "gap\r\n" + dir.path().string() + "/empty\r\n");
+    const std::string cfg = dir.file("bad5.cfg").string();
+    struct Case {
+        std::vector<std::string> words;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{}, "■ ERROR: Config file name not specified on command line!"_cp437.data()},
+        {{"NoSuch.cfg"}, std::string("■ ERROR: Unable to open file 'NoSuch.cfg'!"_cp437)},
+        {{cfg}, std::string("■ Error in configuration file '"_cp437) + cfg + "'!"},
+        {{dir.file("gapblank.cfg").string()},
+         std::string("■ Error in configuration--invalid BBS type 'GAP '!"_cp437)},
+        {{dir.file("nodrop.cfg").string()}, std::string("■ ERROR: "_cp437)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        StartedDoor s;
+        EXPECT_EQ(s.start(c.words, diskDoorConfigFiles()), 0);
+        EXPECT_EQ(s.bells, 2);
+        EXPECT_EQ(rowText(s.door.console.video, 1).substr(0, c.message.size()), c.message);
+        EXPECT_EQ(s.door.console.window.row(), 2) << "the message ends with a line end";
+    }
+    // The missing drop file names itself.
+    StartedDoor s;
+    s.start({dir.file("nodrop.cfg").string()}, diskDoorConfigFiles());
+    EXPECT_TRUE(s.shows("DOOR.SYS not found!"));
+}
+
+TEST(DoorStartup, ADropFileOnDiskIsFoundWhateverItsLetterCase) {
+    helpers::TempDir dir;
+    dir.write("door.sys", kDoorSys);
+    dir.write("Door.CFG", "GAP\n" + dir.path().string() + "\nThe BBS\nThe Sysop\n19200\n");
+    StartedDoor s;
+    s.clock.set(platform::Date{2024, 5, 17, 5}, {9, 8, 7, 6});
+    EXPECT_EQ(s.start({dir.file("door.cfg").string()}, diskDoorConfigFiles()), -1);
+    const DoorCall& call = s.door.call;
+    EXPECT_EQ(call.userName, "JOHN Q DOE");
+    EXPECT_EQ(call.firstName, "JOHN");
+    EXPECT_EQ(call.baudRate, 2400);
+    EXPECT_EQ(call.lockedSpeed, 19200);
+    EXPECT_EQ(call.callStart.hour, 9);
+    EXPECT_EQ(call.callStart.second, 7);
+    EXPECT_EQ(call.callStart.hundredths, 6);
+    EXPECT_EQ(s.door.console.window.window(), platform::kDoorWindow);
+    // The screen is cleared after the locked-speed line; the status line shows the
+    // caller's speed, not the port's.
+    EXPECT_FALSE(s.shows("Serial port locked"));
+    EXPECT_EQ(columnOf(s.door.console.video, 25, "(2400)"), 52);
+    EXPECT_EQ(s.bells, 0);
+}
+
+TEST(DoorStartup, LocalLogonPromptsUntilANameIsTyped) {
+    helpers::TempDir dir;
+    dir.write("local.cfg", "NOT-A-BBS\r\nC:\\BBS\r\nBBS\r\nSysop\r\n0\r\n");
+    StartedDoor s;
+    // Enter on an empty line, then a name typed with a slip mended by Backspace.
+    s.door.keyboard.type("\r\x1b[AAnn Lx\bee Smith\r");
+    EXPECT_EQ(s.start({dir.file("local.cfg").string(), "Local"}, diskDoorConfigFiles()), -1);
+    EXPECT_EQ(s.door.call.userName, "Ann Lee Smith");
+    EXPECT_EQ(s.door.call.firstName, "Ann");
+    EXPECT_EQ(s.door.call.baudRate, 0);
+    EXPECT_EQ(s.door.call.timeLimitMinutes, 60);
+    EXPECT_EQ(s.door.call.dropFilePath, "C:\\BBS") << "left as read";
+    EXPECT_EQ(columnOf(s.door.console.video, 25, "(LOCAL)"), 52);
+}
+
+TEST(DoorStartup, TheLocalLogonShowsItsPromptAgainAfterAnEmptyName) {
+    StartedDoor s;
+    s.door.keyboard.type(
+        "\r\b\x01"
+        "Bo\r");
+    localLogon(s.door);
+    const auto& video = s.door.console.video;
+    const std::string prompt = std::string("■ Please enter your name: "_cp437);
+    EXPECT_EQ(rowText(video, 1).substr(0, 13), std::string("■ Local Logon"_cp437));
+    EXPECT_EQ(rowText(video, 2).substr(0, prompt.size() + 1), prompt + " ");
+    EXPECT_EQ(rowText(video, 3).substr(0, prompt.size() + 3), prompt + "Bo ");
+    EXPECT_EQ(s.door.call.userName, "Bo");
+}
+
+TEST(DoorStartup, ALocalLogonLooksForNoDropFile) {
+    StartedDoor s;
+    test_files::MemoryFiles files;
+    DoorConfigFiles config;
+    config.readConfigFile = [](const std::string&) { return FileRead::okBytes("GAP\r\n"); };
+    config.dropFiles = files.source();
+    s.door.keyboard.type("Bo\r");
+    EXPECT_EQ(s.start({"x.cfg", "LOCAL"}, config), -1);
+    EXPECT_EQ(s.door.call.userName, "Bo");
+    EXPECT_TRUE(files.asked().empty());
+}
+
+TEST(DoorStartup, AHeadlessLocalLogonWithoutKeysEndsInsteadOfWaitingForEver) {
+    StartedDoor s;
+    s.door.commandLine.words = {"x.cfg", "LOCAL"};
+    DoorConfigFiles config;
+    config.readConfigFile = [](const std::string&) { return FileRead::okBytes("GAP\r\n"); };
+    EXPECT_EQ(s.start({"x.cfg", "LOCAL"}, config), 0);
+    EXPECT_TRUE(s.shows("Local logon needs the console keyboard!"));
+    EXPECT_EQ(s.bells, 2);
+}
+
+TEST(DoorExit, LeavesRowsTwentyFourAndTwentyFiveBlankWithTheCursorAtRowTwentyFour) {
+    StartedDoor s;
+    startCall(s.door);
+    setColor(s.door.out, 14, 1);
+    writeLine(s.door.out, "last screen");
+    hideCursor(s.door);
+    doorExitRoutine(s.door);
+    auto& video = s.door.console.video;
+    EXPECT_EQ(rowText(video, 24), std::string(80, ' '));
+    EXPECT_EQ(rowText(video, 25), std::string(80, ' '));
+    EXPECT_EQ(video.attribute(1, 24), 0x07);
+    EXPECT_EQ(video.cursorRow, 24);
+    EXPECT_EQ(video.cursorColumn, 1);
+    EXPECT_TRUE(video.cursorVisible);
+    EXPECT_EQ(columnOf(video, 1, "last screen"), 1) << "rows 1 to 23 keep the last screen";
+    EXPECT_EQ(textAttribute(s.door.console), 0x07);
+
+    // A second run does nothing.
+    video.bytes[platform::VideoMemory::offset(5, 24)] = 'X';
+    doorExitRoutine(s.door);
+    EXPECT_EQ(video.character(5, 24), 'X');
+}
+
+TEST(DoorExit, SetsTheCallersColourBackInARemoteCall) {
+    StartedDoor s;
+    platform::MemoryLine line;
+    s.door.out.line = &line;
+    s.door.call.baudRate = 2400;
+    startCall(s.door);
+    line.clearSent();
+    doorExitRoutine(s.door);
+    EXPECT_EQ(line.sent(), colorSequence(0x07));
+}
+
+}  // namespace
+}  // namespace zentar::door
+
+namespace zentar::door {
+namespace {
+
+TEST(CommandLineWords, OptionsOfTheLineAndPortsAreTakenOutOfThePositionalWords) {
+    std::vector<std::string> args = {"door",  "--line=fd:5", "NODE1.CFG", "--com2=/dev/ttyUSB0",
+                                     "local", "--line",      "stdio",     "--other"};
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    const CommandLine line = parseCommandLine(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(line.words, (std::vector<std::string>{"NODE1.CFG", "local", "--other"}));
+    EXPECT_EQ(line.line, "stdio") << "the last --line counts";
+    EXPECT_EQ(line.comDevices[1], "/dev/ttyUSB0");
+    EXPECT_TRUE(line.comDevices[0].empty());
+}
+
+}  // namespace
+}  // namespace zentar::door
