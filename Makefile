@@ -19,7 +19,11 @@ check: setup
 	cmake --build --preset sanitize
 	ctest --preset sanitize
 
-run: build
+# Only the game is built here, so that a first `make run` is playing in seconds;
+# `make check` builds the tests.
+run: setup
+	cmake --preset default >/dev/null
+	cmake --build --preset default --target zentar-slots
 	@mkdir -p run
 	@test -f run/zentar.cfg || cp examples/local.cfg run/zentar.cfg
 	cd run && ../build/default/zentar-slots zentar.cfg LOCAL

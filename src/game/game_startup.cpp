@@ -1,0 +1,89 @@
+#include "game/game_startup.hpp"
+
+#include <string>
+
+#include "game/machine_file.hpp"
+#include "game/main_menu.hpp"
+#include "records/cycle_file.hpp"
+#include "records/cycle_rollover.hpp"
+#include "records/day_number.hpp"
+#include "records/player_file.hpp"
+#include "records/time_bank.hpp"
+#include "support/config_line.hpp"
+#include "support/text_helpers.hpp"
+
+namespace zentar::game {
+
+namespace {
+
+std::uint16_t lineNumber16(std::string_view fileName, int line) {
+    return static_cast<std::uint16_t>(support::textToInt(support::readConfigLine(fileName, line)));
+}
+
+std::uint16_t dayNumberOf(const records::RecordDate& date) {
+    return records::dayNumber(date.day, date.month, date.year);
+}
+
+}  // namespace
+
+void readPlayConfig(GameState& state) {
+    const std::string_view file = state.configFileName;
+    state.timePlayAllowed = support::upperCase(support::readConfigLine(file, 9)) == "TIME";
+    state.maxTime = lineNumber16(file, 10);
+    state.bulletinName = support::readConfigLine(file, 11);
+    state.dailyTurns = lineNumber16(file, 7);
+    state.startingMoney = support::textToInt(support::readConfigLine(file, 12));
+    if (state.startingMoney <= 0) state.startingMoney = kDefaultStartingMoney;
+    if (state.dailyTurns == 0) state.dailyTurns = kDefaultDailyTurns;
+}
+
+std::uint16_t readCycleLength(std::string_view configFileName) {
+    return lineNumber16(configFileName, 8);
+}
+
+bool startGame(door::Door& door, GameState& state, const std::function<void()>& seed) {
+    door::DoorCall& call = door.call;
+    state.timeLeft = call.timeLimitMinutes;
+    state.configFileName =
+        door.commandLine.words.empty() ? std::string() : door.commandLine.words.front();
+    state.timeBank = records::readTimeBank(door.files, state.configFileName, state.timeLeft);
+    call.programTitle = std::string(kProgramTitle);
+    if (call.sysopName == call.userName) state.configureMenuLine = std::string(kConfigureMenuLine);
+    loadMachineTable(door.files, state.machine);
+    if (!call.ansiEnabled && !askForAnsi(door)) return false;
+    if (seed) seed();
+    readPlayConfig(state);
+
+    const platform::Date today = door.clock.today();
+    records::loadCycle(door.files, today, state.cycle);
+    state.cycleLength = readCycleLength(state.configFileName);
+    state.playerIndex = records::loadPlayer(
+        door.files, call.userName, {state.startingMoney, state.dailyTurns}, today, state.player);
+    const std::uint16_t todayNumber = records::todayDayNumber(door.clock);
+    records::refreshDailyTurns(state.player, dayNumberOf(state.player.lastPlayed), todayNumber,
+                               state.dailyTurns);
+    records::rollOverCycleIfEnded(door.files,
+                                  {state.cycleLength, state.bulletinName, state.startingMoney},
+                                  state.cycle, state.player);
+    return true;
+}
+
+void endGame(door::Door& door, GameState& state) {
+    records::writeTimeBank(door.files, state.configFileName, state.timeLeft, state.timeBank);
+    door::setColor(door.out, 15, 0);
+    door::clearScreen(door.out);
+}
+
+void runGame(door::Door& door, platform::Random& random, const std::function<void()>& seed) {
+    GameState state(random);
+    if (startGame(door, state, seed)) runMainMenu(door, state);
+    endGame(door, state);
+}
+
+void runGame(door::Door& door) {
+    platform::SeededRandom random(0);
+    runGame(door, random,
+            [&] { random = platform::SeededRandom(platform::seedFromClock(door.clock)); });
+}
+
+}  // namespace zentar::game

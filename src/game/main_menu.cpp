@@ -1,0 +1,102 @@
+#include "game/main_menu.hpp"
+
+#include "game/ansi_prompt_screen.hpp"
+#include "game/error_line.hpp"
+#include "game/instructions_screen.hpp"
+#include "game/odds_screen.hpp"
+#include "game/play_loop.hpp"
+#include "game/screen_helpers.hpp"
+#include "records/scores_screen.hpp"
+
+namespace zentar::game {
+
+namespace {
+
+constexpr char kEscape = 27;
+
+char upperKey(char key) {
+    return (key >= 'a' && key <= 'z') ? static_cast<char>(key - 'a' + 'A') : key;
+}
+
+void drawMenu(door::Door& door, const GameState& state) {
+    showMainMenu(door.out, state.player.turnsLeft, state.configureMenuLine);
+}
+
+}  // namespace
+
+bool askForAnsi(door::Door& door) {
+    if (door.call.ansiEnabled) return true;
+    drawAnsiPrompt(door.out);
+    for (;;) {
+        if (const std::optional<bool> answer = ansiPromptAnswer(door::readKey(door))) {
+            door.call.ansiEnabled = *answer;
+            writeAnsiAnswer(door.out, *answer);
+            return *answer;
+        }
+    }
+}
+
+void showInstructions(door::Door& door) {
+    drawInstructions(door.out);
+    door::readKey(door);
+}
+
+void showOdds(door::Door& door, const MachineTable& machine) {
+    drawOdds(door.out, paysColumn(machine), turnsColumn(machine));
+    door::readKey(door);
+}
+
+std::string_view playRefusal(const GameState& state) {
+    if (state.timeLeft < kFewestMinutesToPlay) return kNoTimeRefusal;
+    if (state.player.money <= 0) return kNoMoneyRefusal;
+    if (state.player.turnsLeft < 1) return kNoTurnsRefusal;
+    return {};
+}
+
+void runMainMenu(door::Door& door, GameState& state) {
+    while (state.menuOpen) {
+        state.awaitingMenuKey = true;
+        drawMenu(door, state);
+        while (state.awaitingMenuKey) {
+            state.lastKey = door::readKey(door);
+            switch (upperKey(state.lastKey)) {
+                case 'P':
+                    if (const std::string_view refusal = playRefusal(state); !refusal.empty()) {
+                        showErrorLine(door.out, refusal);
+                    } else {
+                        state.awaitingMenuKey = false;
+                        state.playing = true;
+                    }
+                    break;
+                case kEscape:
+                    state.menuOpen = false;
+                    state.awaitingMenuKey = false;
+                    state.playing = false;
+                    break;
+                case 'I':
+                    showInstructions(door);
+                    drawMenu(door, state);
+                    break;
+                case 'O':
+                    door::clearScreen(door.out);
+                    showOdds(door, state.machine);
+                    drawMenu(door, state);
+                    break;
+                case 'S':
+                    records::showScores(door, state.bulletinName, writeCentered);
+                    drawMenu(door, state);
+                    break;
+                case 'C':
+                    // The sysop's table editor is not part of the game yet: for the
+                    // sysop as for everyone else, C redraws the menu.
+                    drawMenu(door, state);
+                    break;
+                default:
+                    break;
+            }
+        }
+        if (state.playing) runPlayLoop(door, state);
+    }
+}
+
+}  // namespace zentar::game

@@ -1,0 +1,38 @@
+#pragma once
+// The scores screen of the main menu: the ANSI standings bulletin paged onto the
+// caller's screen, a page of up to 20 shown lines at a time.
+
+#include <functional>
+#include <string_view>
+
+#include "door/door.hpp"
+
+namespace zentar::records {
+
+// The console lines of the scores screen's failures; each ends the program.
+inline constexpr std::string_view kScoresOpenError = "Error opening file: ANSI Display Bulletin!";
+inline constexpr std::string_view kScoresLockError = "Read error: ANSI bulletin!";
+
+// How a prompt is centred on a row: the game's writeCentered (the screens above
+// this layer own it; the game hands it in).
+using CenteredWriter = std::function<void(door::Output& out, int row, std::string_view text)>;
+
+// Clears the screen and pages {bulletinName}.ANS:
+// - No such file: "No Scores are currently posted" on row 2, "Press <any key> to
+//   return to menu" on row 4, one key.
+// - Otherwise the file is opened for reading, letting other nodes read and write
+//   it, and locked whole until the screen is done (keys included). Line 1 is not
+//   shown; the top and date lines are, then every later line except those holding
+//   "@". When 20 lines stand on the screen the footer rule is added (unless the
+//   20th line is the rule) and "Press <any key> to continue" waits on row 23; a
+//   player line (one with "$") read next starts a new page with the top and date
+//   lines, the five ANSI header lines of the layout and that player line; any
+//   other line read there is dropped and the count starts from 0. At the end the
+//   same prompt waits once more when more than one line stands on the last page.
+// Returns after the last key; the menu redraws itself. The file cannot be opened:
+// kScoresOpenError; it cannot be locked: kScoresLockError; each on the local
+// console, then support::endProgram(0).
+void showScores(door::Door& door, std::string_view bulletinName,
+                const CenteredWriter& writeCentered);
+
+}  // namespace zentar::records

@@ -1,0 +1,265 @@
+// The game as a sysop runs it: `zentar-slots zentar.cfg LOCAL` in a pseudo-terminal
+// of its own, in a fresh data directory with the sample configuration, its screen
+// read by libvterm. A typed name, the menu, the machine, spins, the saved balance,
+// a machine of cherries only, the scores screen and a full local game of two
+// players.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "game/machine_table.hpp"
+#include "helpers/pty_session.hpp"
+#include "helpers/temp_dir.hpp"
+#include "records/standings.hpp"
+#include "records/standings_layout.hpp"
+
+namespace zentar::helpers {
+namespace {
+
+constexpr int kWaitMs = 10'000;
+
+// A data directory holding the sample configuration as zentar.cfg.
+class GameDir {
+  public:
+    GameDir() {
+        std::filesystem::copy_file(ZENTAR_SOURCE_DIR "/examples/local.cfg", dir.file("zentar.cfg"));
+    }
+    // A MACHINE.DAT on which every reel shows a cherry.
+    void cherriesOnly() const {
+        game::MachineTable table = game::defaultMachineTable();
+        table.weights = {1, 0, 0, 0, 0, 0, 0, 0};
+        table.weightTotal = 1;
+        dir.write("MACHINE.DAT", game::machineFileText(table));
+    }
+    PtyOptions options() const {
+        PtyOptions o;
+        o.arguments = {ZENTAR_SLOTS_BIN, "zentar.cfg", "LOCAL"};
+        o.workingDirectory = dir.path().string();
+        return o;
+    }
+    TempDir dir;
+};
+
+std::string text(const PtySession& s) {
+    return s.console().screenText();
+}
+
+// Starts a local game and logs on as `name`; the menu is up when it returns.
+void logOn(PtySession& s, const std::string& name) {
+    ASSERT_TRUE(s.waitForText("Please enter your name", kWaitMs)) << text(s);
+    s.sendKeys(name + "\r");
+    ASSERT_TRUE(s.waitForText("turns left today", kWaitMs)) << text(s);
+}
+
+// ESC, and the screen it leads to: a lone ESC is only an ESC once the terminal
+// has sent nothing after it for a moment, so wait for its effect before the next
+// key.
+void escapeTo(PtySession& s, const std::string& expected) {
+    s.sendKeys("\x1b");
+    ASSERT_TRUE(s.waitForText(expected, kWaitMs)) << text(s);
+}
+
+void leave(PtySession& s) {
+    s.sendKeys("\x1b");
+    const auto status = s.waitForExit(kWaitMs);
+    ASSERT_TRUE(status) << text(s);
+    EXPECT_EQ(status->exitCode, 0);
+    EXPECT_EQ(status->signal, 0);
+    EXPECT_TRUE(s.consoleModeRestored());
+}
+
+void openMachine(PtySession& s) {
+    s.sendKeys("p");
+    ASSERT_TRUE(s.waitUntil([&] { return s.console().textAt(60, 17, 6) == "POINTS"; }, kWaitMs))
+        << text(s);
+}
+
+// The panel's field at `column`, `row`, its trailing blanks cut.
+std::string field(const PtySession& s, int column, int row, int width) {
+    std::string value = s.console().textAt(column, row, width);
+    value.erase(value.find_last_not_of(' ') + 1);
+    return value;
+}
+
+TEST(Game, ANewcomerPlaysAndComesBackToTheSavedBalance) {
+    GameDir game;
+    std::string money;
+    std::string turns;
+    {
+        PtySession s(game.options());
+        logOn(s, "Ann Smith");
+        const VtScreen& screen = s.console();
+        EXPECT_EQ(screen.findRow("Zentar Slot Machine v3.0"), 1);
+        EXPECT_EQ(screen.findInRow(7, "You have 50 turns left today"), 26) << text(s);
+        const std::vector<std::pair<int, std::string>> menu = {
+            {9, "Main Menu:"},
+            {10, "────────────────────────────"},
+            {11, "<P>    Play slot machine"},
+            {12, "<I>    Instructions"},
+            {13, "<O>    Odds"},
+            {14, "<S>    Current Scores"},
+            {16, "<ESC>   Exit to BBS"},
+            {18, "Make a selection:"},
+        };
+        for (const auto& [row, line] : menu) {
+            EXPECT_NE(screen.findInRow(row, line), 0) << row << ": " << screen.rowText(row);
+        }
+        EXPECT_EQ(screen.rowText(15).find_first_not_of(' '), std::string::npos)
+            << "no configure line for a caller";
+
+        openMachine(s);
+        EXPECT_EQ(field(s, 33, 17, 9), "$10");
+        EXPECT_EQ(field(s, 33, 18, 9), "$500");
+        EXPECT_EQ(field(s, 33, 19, 9), "$0");
+        EXPECT_EQ(field(s, 61, 18, 5), "50");
+        EXPECT_EQ(field(s, 60, 19, 5), "60");
+
+        s.sendKeys("\r");
+        ASSERT_TRUE(s.waitUntil([&] { return field(s, 14, 14, 7) != ""; }, kWaitMs)) << text(s);
+        for (int column : {14, 26, 38, 50, 62}) {
+            EXPECT_NE(field(s, column, 14, 7), "") << "reel at column " << column;
+        }
+        ASSERT_TRUE(s.waitUntil(
+            [&] { return field(s, 33, 18, 9) != "$500" || field(s, 61, 18, 5) != "50"; }, kWaitMs))
+            << "a pull moves the money or the turns: " << text(s);
+        money = field(s, 33, 18, 9);
+        turns = field(s, 61, 18, 5);
+
+        escapeTo(s, "You have " + turns + " turns left today");
+        leave(s);
+    }
+    EXPECT_TRUE(game.dir.exists("PLAYERS.DAT"));
+    {
+        PtySession s(game.options());
+        logOn(s, "Ann Smith");
+        EXPECT_NE(s.console().findInRow(7, "You have " + turns + " turns left today"), 0)
+            << text(s);
+        openMachine(s);
+        EXPECT_EQ(field(s, 33, 18, 9), money);
+        escapeTo(s, "turns left today");
+        leave(s);
+    }
+}
+
+TEST(Game, AMachineOfCherriesPaysFiveCherries) {
+    GameDir game;
+    game.cherriesOnly();
+    PtySession s(game.options());
+    logOn(s, "Ann Smith");
+    openMachine(s);
+    s.sendKeys("\r");
+    ASSERT_TRUE(s.waitForText("Five Cherries!", kWaitMs)) << text(s);
+    EXPECT_EQ(s.console().findRow("Five Cherries!  Two free turns!"), 10);
+    for (int column : {14, 26, 38, 50, 62}) {
+        EXPECT_EQ(s.console().textAt(column, 14, 7), "Cherry!") << column;
+    }
+    ASSERT_TRUE(s.waitUntil([&] { return field(s, 33, 18, 9) == "$650"; }, kWaitMs)) << text(s);
+    EXPECT_EQ(field(s, 61, 18, 5), "52");
+    escapeTo(s, "You have 52 turns left today");
+    leave(s);
+}
+
+TEST(Game, TwoPlayersOnTwoRunsThenTheScoresListBothHighestFirst) {
+    GameDir game;
+    game.cherriesOnly();
+    {
+        PtySession s(game.options());
+        logOn(s, "Ann Smith");
+        openMachine(s);
+        s.sendKeys("\r");  // bet 10: 10 x 15
+        ASSERT_TRUE(s.waitUntil([&] { return field(s, 33, 18, 9) == "$650"; }, kWaitMs)) << text(s);
+        escapeTo(s, "turns left today");
+        leave(s);
+    }
+    {
+        PtySession s(game.options());
+        logOn(s, "Bob Jones");
+        openMachine(s);
+        s.sendKeys("b20\r");
+        ASSERT_TRUE(s.waitUntil([&] { return field(s, 34, 17, 8) == "20"; }, kWaitMs)) << text(s);
+        s.sendKeys("\r");  // bet 20: 20 x 15
+        ASSERT_TRUE(s.waitUntil([&] { return field(s, 33, 18, 9) == "$800"; }, kWaitMs)) << text(s);
+        escapeTo(s, "turns left today");
+        leave(s);
+    }
+    {
+        PtySession s(game.options());
+        logOn(s, "Ann Smith");
+        s.sendKeys("s");
+        ASSERT_TRUE(s.waitForText("Press <any key> to continue", kWaitMs)) << text(s);
+        const VtScreen& screen = s.console();
+        EXPECT_EQ(screen.findRow("Bob Jones"), 8) << text(s);
+        EXPECT_EQ(screen.findRow("Ann Smith"), 9) << text(s);
+        EXPECT_NE(screen.findInRow(8, "800"), 0);
+        EXPECT_NE(screen.findInRow(9, "650"), 0);
+        EXPECT_EQ(screen.findRow("Press <any key> to continue"), 23);
+        s.sendKeys("k");
+        ASSERT_TRUE(s.waitForText("turns left today", kWaitMs)) << text(s);
+        leave(s);
+    }
+}
+
+// An ANSI bulletin of `players` players, "Player 01" with the most points.
+std::string bulletinOf(int players) {
+    std::vector<std::string> lines = records::clearStandings({"Ann", "900"}, "05-01-24").ansi;
+    std::vector<std::string> playerLines;
+    for (int i = 1; i <= players; ++i) {
+        const std::string name = (i < 10 ? "Player 0" : "Player ") + std::to_string(i);
+        playerLines.push_back(records::ansiPlayerLine(name, "05-17-24", 10'000 - i));
+    }
+    lines.insert(lines.end() - 2, playerLines.begin(), playerLines.end());
+    return records::bulletinData(lines);
+}
+
+TEST(Game, TheScoresScreenPagesALongBulletin) {
+    struct Case {
+        int players;
+        std::vector<int> lastOnPage;  // the last player number on each page
+    };
+    const Case cases[] = {{0, {0}}, {14, {13, 14}}, {40, {13, 27, 40}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.players);
+        GameDir game;
+        game.dir.write("ZENTAR.ANS", bulletinOf(c.players));
+        PtySession s(game.options());
+        logOn(s, "Ann Smith");
+        s.sendKeys("s");
+        int first = 1;
+        for (int last : c.lastOnPage) {
+            const std::string name = (last < 10 ? "Player 0" : "Player ") + std::to_string(last);
+            if (last == 0) {
+                ASSERT_TRUE(s.waitForText("Press <any key> to continue", kWaitMs)) << text(s);
+            } else {
+                ASSERT_TRUE(s.waitUntil(
+                    [&] {
+                        return s.console().findRow(name) != 0 &&
+                               s.console().findRow("Press <any key> to continue") == 23;
+                    },
+                    kWaitMs))
+                    << text(s);
+            }
+            const VtScreen& screen = s.console();
+            EXPECT_EQ(screen.findRow("Top Player: Ann with $900"), 1) << text(s);
+            EXPECT_EQ(screen.findRow("Player Name"), 6);
+            const int shown = last == 0 ? 0 : last - first + 1;
+            if (shown > 0) {
+                const std::string firstName =
+                    (first < 10 ? "Player 0" : "Player ") + std::to_string(first);
+                EXPECT_EQ(screen.findRow(firstName), 8) << text(s);
+                EXPECT_EQ(screen.findRow(name), 8 + shown - 1) << text(s);
+            }
+            EXPECT_NE(screen.findInRow(8 + shown, "──────────"), 0) << "the rule closes the page";
+            EXPECT_EQ(screen.findRow("@"), 0);
+            first = last + 1;
+            s.sendKeys("k");
+        }
+        ASSERT_TRUE(s.waitForText("turns left today", kWaitMs)) << text(s);
+        leave(s);
+    }
+}
+
+}  // namespace
+}  // namespace zentar::helpers
