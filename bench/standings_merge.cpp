@@ -5,17 +5,26 @@
 //   bench_standings_merge [--literal-all]
 //
 // The literal exchange sort runs for up to 10 000 players unless --literal-all is
-// given (at 100 000 players one merge takes many seconds).
+// given (at 100 000 players one merge takes many seconds). A second table times the
+// whole updateStandings on disk (bulletins read under their locks, temporaries
+// written, copied onto the bulletins) in a scratch data directory.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "platform/clock.hpp"
+#include "records/cycle_record.hpp"
+#include "records/player_record.hpp"
 #include "records/standings.hpp"
+#include "records/standings_file.hpp"
+#include "support/file_access.hpp"
 
 using namespace zentar::records;
 
@@ -115,6 +124,40 @@ Figures measure(std::size_t players, int merges, bool literal) {
     return f;
 }
 
+void writeFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Milliseconds of one updateStandings on disk, averaged over `merges` callers,
+// against bulletins of `players` lines kept in order.
+double measureOnDisk(std::size_t players, int merges) {
+    std::mt19937 random(static_cast<unsigned>(players) + 1);
+    const StandingsLines bulletin = sortedBulletin(players, random);
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("zentar-bench-standings-" + std::to_string(players));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    writeFile(dir / "SCORES.BBS", bulletinData(bulletin.ascii));
+    writeFile(dir / "SCORES.ANS", bulletinData(bulletin.ansi));
+    const std::string base = (dir / "SCORES").string();
+    zentar::platform::SystemClock clock;
+    zentar::support::FileAccess files{clock};
+    CycleRecord cycle;
+    double total = 0;
+    std::string name;
+    for (int m = 0; m < merges; ++m) {
+        const StandingsCaller who = nextCaller(players, random, name);
+        PlayerRecord caller;
+        caller.name = name;
+        caller.money = who.money;
+        const auto start = Clock::now();
+        updateStandings(files, base, caller, cycle, [] {});
+        total += millisecondsSince(start);
+    }
+    std::filesystem::remove_all(dir);
+    return total / merges;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -148,6 +191,18 @@ int main(int argc, char** argv) {
                     f.sortMs, literalText, literalGrowth, check);
         lastMerge = f.mergeMs;
         if (f.mismatches > 0 || f.slowPaths > 0) return 1;
+    }
+
+    std::printf("\nupdateStandings on disk (read, merge, temporaries, copy onto the bulletins)\n");
+    std::printf("%8s %7s %12s %8s\n", "players", "merges", "ms/merge", "growth");
+    double lastDisk = 0;
+    for (const std::size_t n : sizes) {
+        const int merges = n <= 1'000 ? 50 : n <= 10'000 ? 10 : 5;
+        const double ms = measureOnDisk(n, merges);
+        char growth[32] = "";
+        if (lastDisk > 0) std::snprintf(growth, sizeof growth, "x%.1f", ms / lastDisk);
+        std::printf("%8zu %7d %12.3f %8s\n", n, merges, ms, growth);
+        lastDisk = ms;
     }
     return 0;
 }
