@@ -17,7 +17,8 @@ namespace zentar::support {
 //   the program ends with exit code 0. A block of the destination: "error reading
 //   destination file", the files are closed, and the program ends with 0.
 // A failed read, write or close ends the program as a run-time I/O error.
-// Leaves the default open mode at 11h.
+// Leaves the default open mode at 11h, the destination's mode (10h, the
+// source's, when the source cannot be opened).
 void copyFile(FileAccess& files, std::string_view source, std::string_view destination);
 
 }  // namespace zentar::support
