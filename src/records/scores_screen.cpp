@@ -37,6 +37,16 @@ bool contains(std::string_view line, char c) {
     return line.find(c) != std::string_view::npos;
 }
 
+// The next line that may be shown: lines holding "@" (the BBS's own codes, and a
+// player whose name has one) are passed over wherever they stand.
+std::string nextShowableLine(support::TextFile& file) {
+    std::string line;
+    do {
+        line = file.readLine();
+    } while (contains(line, '@') && !file.atEnd());
+    return contains(line, '@') ? std::string() : line;
+}
+
 }  // namespace
 
 void showScores(door::Door& door, std::string_view bulletinName,
@@ -73,7 +83,7 @@ void showScores(door::Door& door, std::string_view bulletinName,
 
         if (line != kAnsiFooterRule) door::writeLine(out, kAnsiFooterRule);
         waitForKeyAt23(door, writeCentered);
-        line = file.readLine();
+        line = nextShowableLine(file);
         if (contains(line, '$')) {
             door::clearScreen(out);
             door::writeLine(out, top);

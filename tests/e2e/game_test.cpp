@@ -2,7 +2,8 @@
 // of its own, in a fresh data directory with the sample configuration, its screen
 // read by libvterm. A typed name, the menu, the machine, spins, the saved balance,
 // a machine of cherries only, the scores screen and a full local game of two
-// players.
+// players; a caller from a drop file whose terminal has no ANSI; a cycle that has
+// run out when the game starts.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,9 @@
 #include "game/machine_table.hpp"
 #include "helpers/pty_session.hpp"
 #include "helpers/temp_dir.hpp"
+#include "platform/clock.hpp"
+#include "records/cycle_record.hpp"
+#include "records/player_record.hpp"
 #include "records/standings.hpp"
 #include "records/standings_layout.hpp"
 
@@ -219,7 +223,9 @@ TEST(Game, TheScoresScreenPagesALongBulletin) {
         int players;
         std::vector<int> lastOnPage;  // the last player number on each page
     };
-    const Case cases[] = {{0, {0}}, {14, {13, 14}}, {40, {13, 27, 40}}};
+    // 13 players fill the first page; the footer rule read next is not shown and
+    // no second prompt follows.
+    const Case cases[] = {{0, {0}}, {13, {13}}, {14, {13, 14}}, {40, {13, 27, 40}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.players);
         GameDir game;
@@ -259,6 +265,175 @@ TEST(Game, TheScoresScreenPagesALongBulletin) {
         ASSERT_TRUE(s.waitForText("turns left today", kWaitMs)) << text(s);
         leave(s);
     }
+}
+
+// A DOOR.SYS for a call at the console (port COM0, so no line and no carrier to
+// watch) from a caller whose terminal has no ANSI (line 20 is not "GR").
+std::string doorSysWithoutAnsi() {
+    const std::vector<std::string> lines = {"COM0:",
+                                            "0",
+                                            "8",
+                                            "1",
+                                            "0",
+                                            "Y",
+                                            "N",
+                                            "N",
+                                            "N",
+                                            "John Doe",
+                                            "Springfield, IL",
+                                            "555-123-4567",
+                                            "555-123-4567",
+                                            "X",
+                                            "50",
+                                            "12",
+                                            "07/03/25",
+                                            "2640",
+                                            "44",
+                                            "NG",
+                                            "24",
+                                            "N",
+                                            "1,2,3",
+                                            "0",
+                                            "12/31/99",
+                                            "7",
+                                            "Y",
+                                            "0",
+                                            "0",
+                                            "0"};
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\r\n";
+    return text;
+}
+
+TEST(Game, ACallerWithoutAnsiIsAskedToTurnItOn) {
+    struct Case {
+        std::string key;
+        bool ansiOn;
+    };
+    const Case cases[] = {{"y", true}, {"\r", true}, {"n", false}, {"\x1b", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key == "\r" ? "ENTER" : c.key == "\x1b" ? "ESC" : c.key);
+        TempDir dir;
+        dir.write("zentar.cfg",
+                  "GAP\r\n./\r\nZentar Test BBS\r\nSysop\r\n0\r\n\r\n50\r\n30\r\n"
+                  "TIME\r\n120\r\nZENTAR\r\n500\r\n");
+        dir.write("DOOR.SYS", doorSysWithoutAnsi());
+        PtyOptions o;
+        o.arguments = {ZENTAR_SLOTS_BIN, "zentar.cfg"};
+        o.workingDirectory = dir.path().string();
+        PtySession s(o);
+        ASSERT_TRUE(s.waitForText("Activate ANSI? (Y/n)", kWaitMs)) << text(s);
+        const VtScreen& screen = s.console();
+        const std::vector<std::pair<int, std::string>> prompt = {
+            {7, "                        This door requires ANSI graphics, John."},
+            {8, "                        In order to enter this door it will be"},
+            {9, "                        necessary for ANSI to be activated."},
+            {11, "            Press:"},
+            {12, "                Y   or <ENTER>  turn on ANSI and continue into the door."},
+            {13, "                N   or  <ESC>   leave ANSI inactive and return"},
+            {14, "                                to Zentar Test BBS."},
+            {16, "              Activate ANSI? (Y/n)"},
+        };
+        for (const auto& [row, line] : prompt) {
+            EXPECT_EQ(screen.rowText(row).substr(0, line.size()), line) << row << "\n" << text(s);
+        }
+        EXPECT_FALSE(dir.exists("PLAYERS.DAT")) << "nothing is loaded before the answer";
+
+        s.sendKeys("x");  // not an answer: ignored
+        s.sendKeys(c.key);
+        if (c.ansiOn) {
+            ASSERT_TRUE(s.waitForText("You have 50 turns left today", kWaitMs)) << text(s);
+            EXPECT_EQ(screen.findInRow(7, "You have 50 turns left today"), 26) << text(s);
+            EXPECT_NE(screen.findInRow(9, "Main Menu:"), 0) << "placed by ANSI now";
+            EXPECT_NE(screen.findInRow(18, "Make a selection:"), 0);
+            EXPECT_TRUE(dir.exists("PLAYERS.DAT"));
+            leave(s);
+        } else {
+            const auto status = s.waitForExit(kWaitMs);
+            ASSERT_TRUE(status) << text(s);
+            EXPECT_EQ(status->exitCode, 0);
+            EXPECT_TRUE(s.consoleModeRestored());
+            EXPECT_EQ(s.console().findRow("Main Menu:"), 0) << "no menu";
+            EXPECT_FALSE(dir.exists("PLAYERS.DAT")) << "no player loaded";
+            EXPECT_FALSE(dir.exists("CYCLE.DAT"));
+        }
+        // Whatever the answer, the key that is not one shows nothing.
+        EXPECT_EQ(s.consoleBytes().find("Activate ANSI? (Y/n) x"), std::string::npos);
+    }
+}
+
+TEST(Game, ACycleThatRanOutIsRolledOverWhenTheGameStarts) {
+    GameDir game;
+    // The last cycle started in 2000 (the sample's length is 30 days); its
+    // standings are led by Old Leader. Ann has nothing left, Bob 250 points.
+    records::CycleRecord cycle;
+    cycle.startDate = {2000, 1, 3, 1};
+    cycle.topName = "Nobody yet!";
+    const auto cycleBytes = records::encodeCycleRecord(cycle);
+    game.dir.write("CYCLE.DAT", std::string(cycleBytes.begin(), cycleBytes.end()));
+
+    const platform::Date longAgo{2000, 1, 20, 4};
+    records::PlayerRecord ann = records::newPlayerRecord("Ann Smith", 0, 50, longAgo);
+    ann.money = 0;
+    ann.losses = 700;
+    records::PlayerRecord bob = records::newPlayerRecord("Bob Jones", 250, 50, longAgo);
+    std::string players;
+    for (const records::PlayerRecord& p : {ann, bob}) {
+        const auto bytes = records::encodePlayerRecord(p);
+        players.append(bytes.begin(), bytes.end());
+    }
+    game.dir.write("PLAYERS.DAT", players);
+
+    records::StandingsLines old =
+        records::firstStandings({"Old Leader", 900}, {"Nobody yet!", "0"}, "01-03-00");
+    old = records::mergeStandings(&old, {"Ann Smith", 0}, {"Nobody yet!", "0"}, "01-20-00");
+    game.dir.write("ZENTAR.BBS", records::bulletinData(old.ascii));
+    game.dir.write("ZENTAR.ANS", records::bulletinData(old.ansi));
+
+    PtySession s(game.options());
+    logOn(s, "Ann Smith");
+    const VtScreen& screen = s.console();
+    EXPECT_NE(screen.findInRow(7, "You have 50 turns left today"), 0) << text(s);
+
+    // The new cycle's standings: Old Leader on top, no player lines yet.
+    s.sendKeys("s");
+    ASSERT_TRUE(s.waitForText("Press <any key> to continue", kWaitMs)) << text(s);
+    EXPECT_EQ(screen.findRow("Top Player: Old Leader"), 1) << text(s);
+    for (int row = 1; row <= 23; ++row) {  // rows 24 and 25 are the sysop's status line
+        EXPECT_EQ(screen.rowText(row).find("Ann Smith"), std::string::npos) << text(s);
+    }
+    EXPECT_NE(screen.findInRow(8, "──────────"), 0) << "the rule right below the header";
+    s.sendKeys("k");
+    ASSERT_TRUE(s.waitForText("turns left today", kWaitMs)) << text(s);
+
+    // The caller got the stake in memory: play is not refused for money.
+    openMachine(s);
+    EXPECT_EQ(field(s, 33, 18, 9), "$500");
+    EXPECT_EQ(field(s, 33, 19, 9), "$0");
+    escapeTo(s, "turns left today");
+    leave(s);
+
+    const std::string stored = game.dir.read("CYCLE.DAT");
+    records::CycleRecord after;
+    ASSERT_TRUE(records::decodeCycleRecord(
+        std::span(reinterpret_cast<const std::uint8_t*>(stored.data()), stored.size()), after));
+    platform::SystemClock clock;
+    EXPECT_EQ(after.startDate, records::recordDate(clock.today()));
+    EXPECT_EQ(after.topName.substr(0, 10), "Old Leader");
+    EXPECT_EQ(after.topAmount, 900);
+
+    const std::string saved = game.dir.read("PLAYERS.DAT");
+    ASSERT_EQ(saved.size(), 2u * records::kPlayerRecordSize);
+    records::PlayerRecord annAfter;
+    records::PlayerRecord bobAfter;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(saved.data());
+    ASSERT_TRUE(
+        records::decodePlayerRecord(std::span(bytes, records::kPlayerRecordSize), annAfter));
+    ASSERT_TRUE(records::decodePlayerRecord(
+        std::span(bytes + records::kPlayerRecordSize, records::kPlayerRecordSize), bobAfter));
+    EXPECT_EQ(annAfter.money, 500);
+    EXPECT_EQ(bobAfter.money, 250) << "a positive balance is kept";
 }
 
 }  // namespace

@@ -138,5 +138,39 @@ TEST_F(ScoresScreenTest, ANameWithAnAtSignIsNotListed) {
     EXPECT_FALSE(shown[0].has("Home"));
 }
 
+TEST_F(ScoresScreenTest, ANameWithAnAtSignRightAfterAFullPageIsNotListedEither) {
+    // The line read after the prompt of a full page would start the next page.
+    struct Case {
+        int players;
+        std::size_t pages;
+        const char* lastShown;
+    };
+    const Case cases[] = {
+        {13, 1, "Player 13"},  // then the footer: no second page
+        {27, 2, "Player 27"},  // Player 14 to 27 on the second page
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.players);
+        std::string data = bulletinOf(c.players);
+        // "Mail@Home" goes in right after Player 13.
+        const auto lines = bulletinLines(data);
+        std::vector<std::string> withAt(lines.begin(), lines.begin() + 8 + 13);
+        withAt.push_back(ansiPlayerLine("Mail@Home", "05-17-24", 9'000));
+        withAt.insert(withAt.end(), lines.begin() + 8 + 13, lines.end());
+        dir.write("ZENTAR.ANS", bulletinData(withAt));
+        pages.clear();
+        const auto shown = show();
+        ASSERT_EQ(shown.size(), c.pages);
+        for (const Page& page : shown) {
+            EXPECT_FALSE(page.has("Mail"));
+            EXPECT_FALSE(page.has("@"));
+        }
+        EXPECT_TRUE(shown.back().has(c.lastShown));
+        if (c.pages == 2) {
+            EXPECT_EQ(shown[1].rowOf("Player 14"), 8) << "the page starts at the next player";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zentar::records
