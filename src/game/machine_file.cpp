@@ -11,14 +11,7 @@
 
 namespace zentar::game {
 
-namespace {
-
-[[noreturn]] void fail(support::FileAccess& files, std::string_view message) {
-    files.message(message);
-    support::endProgram(0);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void loadMachineTable(support::FileAccess& files, MachineTable& machine,
                       std::string_view fileName) {
@@ -33,8 +26,8 @@ void loadMachineTable(support::FileAccess& files, MachineTable& machine,
 void readMachineFile(support::FileAccess& files, MachineTable& machine, std::string_view fileName) {
     support::TextFile file;
     if (!support::openTextShared(files, file, fileName, platform::kAccessRead, platform::kDenyNone))
-        fail(files, kMachineOpenError);
-    if (support::lockTextFile(files, file) != 0) fail(files, kMachineReadError);
+        support::dataFileError(files, kMachineOpenError);
+    if (support::lockTextFile(files, file) != 0) support::dataFileError(files, kMachineReadError);
     std::vector<std::string> lines;
     for (int n = 0; n < kMachineFileLineCount; ++n)
         lines.push_back(file.readLine());
@@ -48,8 +41,8 @@ void writeMachineFile(support::FileAccess& files, const MachineTable& machine,
     support::TextFile file;
     if (!support::createTextShared(files, file, fileName, platform::kAccessWrite,
                                    platform::kDenyNone))
-        fail(files, kMachineOpenError);
-    if (support::lockTextFile(files, file) != 0) fail(files, kMachineWriteError);
+        support::dataFileError(files, kMachineOpenError);
+    if (support::lockTextFile(files, file) != 0) support::dataFileError(files, kMachineWriteError);
     for (const std::string& line : machineFileLines(machine))
         file.writeLine(line);
     support::unlockTextFile(files, file);

@@ -13,11 +13,6 @@ namespace {
 
 constexpr std::uint16_t kRecordSize = static_cast<std::uint16_t>(kCycleRecordSize);
 
-[[noreturn]] void fail(support::FileAccess& files, std::string_view message) {
-    files.message(message);
-    support::endProgram(0);
-}
-
 // Reads record 0; false when the file holds no whole record.
 bool readRecord(support::RecordFile& file, CycleRecord& cycle) {
     CycleRecordBytes bytes{};
@@ -39,9 +34,9 @@ void loadCycle(support::FileAccess& files, const platform::Date& today, CycleRec
         support::RecordFile file;
         if (!support::openRecordFileShared(files, file, fileName, kRecordSize,
                                            platform::kAccessRead, platform::kDenyNone))
-            fail(files, kCycleOpenForReadError);
+            support::dataFileError(files, kCycleOpenForReadError);
         if (support::lockRegion(files, file.handle(), 0, kCycleRecordSize) != 0)
-            fail(files, kCycleLockForReadError);
+            support::dataFileError(files, kCycleLockForReadError);
         const bool whole = readRecord(file, cycle);
         support::unlockRegion(files, file.handle(), 0, kCycleRecordSize);
         file.close();
@@ -53,9 +48,9 @@ void loadCycle(support::FileAccess& files, const platform::Date& today, CycleRec
     support::RecordFile file;
     if (!support::openOrCreateRecordFileShared(files, file, fileName, kRecordSize,
                                                platform::kAccessReadWrite, platform::kDenyNone))
-        fail(files, kCycleCreateError);
+        support::dataFileError(files, kCycleCreateError);
     if (support::lockRegion(files, file.handle(), 0, kCycleRecordSize) != 0)
-        fail(files, kCycleLockForWriteError);
+        support::dataFileError(files, kCycleLockForWriteError);
     if (!readRecord(file, cycle)) {
         const CycleRecord fresh = newCycleRecord(today);
         writeRecord(file, fresh);
@@ -69,9 +64,9 @@ void writeCycle(support::FileAccess& files, const CycleRecord& cycle, std::strin
     support::RecordFile file;
     if (!support::openRecordFileShared(files, file, fileName, kRecordSize, platform::kAccessWrite,
                                        platform::kDenyNone))
-        fail(files, kCycleOpenForWriteError);
+        support::dataFileError(files, kCycleOpenForWriteError);
     if (support::lockRegion(files, file.handle(), 0, kCycleRecordSize) != 0)
-        fail(files, kCycleLockForWriteError);
+        support::dataFileError(files, kCycleLockForWriteError);
     writeRecord(file, cycle);
     support::unlockRegion(files, file.handle(), 0, kCycleRecordSize);
     file.close();

@@ -20,22 +20,17 @@ using support::RecordFile;
 
 constexpr std::string_view kNoAmount = "0";
 
-[[noreturn]] void fail(const FileAccess& files, std::string_view message) {
-    files.message(message);
-    support::endProgram(0);
-}
-
 void resetStakes(FileAccess& files, const CycleSettings& settings) {
     RecordFile file;
     if (!support::openRecordFileShared(files, file, kPlayersFileName, kPlayerRecordSize,
                                        platform::kAccessReadWrite, platform::kDenyNone))
-        fail(files, "error reading PLAYERS.DAT");
+        support::dataFileError(files, "error reading PLAYERS.DAT");
     // The end is looked up again for every record: another node may append a
     // new player meanwhile, and that player gets the same treatment.
     for (std::uint32_t i = 0; i < file.size(); ++i) {
         const std::uint32_t offset = i * static_cast<std::uint32_t>(kPlayerRecordSize);
         if (support::lockRegion(files, file.handle(), offset, kPlayerRecordSize) != 0)
-            fail(files, "error reading PLAYERS.DAT");
+            support::dataFileError(files, "error reading PLAYERS.DAT");
         PlayerRecordBytes bytes{};
         file.readRecord(i, bytes);
         PlayerRecord player;
@@ -65,9 +60,9 @@ CycleRolloverLock::CycleRolloverLock(FileAccess& files) : files_(files) {
     const bool opened = support::openRecordFileShared(
         files, file_, kCycleFileName, kCycleRecordSize, platform::kAccessRead, platform::kDenyNone);
     files.defaultOpenMode = openMode;
-    if (!opened) fail(files, "Error reading CYCLE.DAT");
+    if (!opened) support::dataFileError(files, "Error reading CYCLE.DAT");
     if (support::lockRegion(files, file_.handle(), kCycleRolloverLockOffset, 1) != 0)
-        fail(files, "error reading from CYCLE.DAT");
+        support::dataFileError(files, "error reading from CYCLE.DAT");
 }
 
 CycleRolloverLock::~CycleRolloverLock() {
@@ -77,7 +72,7 @@ CycleRolloverLock::~CycleRolloverLock() {
 
 CycleRecord CycleRolloverLock::readCycle() const {
     if (support::lockRegion(files_, file_.handle(), 0, kCycleRecordSize) != 0)
-        fail(files_, "error reading from CYCLE.DAT");
+        support::dataFileError(files_, "error reading from CYCLE.DAT");
     CycleRecordBytes bytes{};
     file_.readRecord(0, bytes);
     support::unlockRegion(files_, file_.handle(), 0, kCycleRecordSize);

@@ -14,11 +14,6 @@ namespace {
 
 constexpr std::uint16_t kRecordSize = static_cast<std::uint16_t>(kPlayerRecordSize);
 
-[[noreturn]] void fail(support::FileAccess& files, std::string_view message) {
-    files.message(message);
-    support::endProgram(0);
-}
-
 std::uint32_t recordOffset(std::uint32_t index) {
     return index * static_cast<std::uint32_t>(kPlayerRecordSize);
 }
@@ -28,7 +23,7 @@ std::uint32_t recordOffset(std::uint32_t index) {
 std::optional<PlayerRecord> readLocked(support::FileAccess& files, support::RecordFile& file,
                                        std::uint32_t index) {
     if (support::lockRegion(files, file.handle(), recordOffset(index), kPlayerRecordSize) != 0)
-        fail(files, kPlayersReadError);
+        support::dataFileError(files, kPlayersReadError);
     PlayerRecordBytes bytes{};
     const std::size_t got = file.readBlock(bytes);
     support::unlockRegion(files, file.handle(), recordOffset(index), kPlayerRecordSize);
@@ -65,7 +60,7 @@ std::optional<std::uint32_t> search(support::FileAccess& files, support::RecordF
 void writeLocked(support::FileAccess& files, support::RecordFile& file, std::uint32_t index,
                  const PlayerRecord& record) {
     if (support::lockRegion(files, file.handle(), recordOffset(index), kPlayerRecordSize) != 0)
-        fail(files, kPlayersLockForWriteError);
+        support::dataFileError(files, kPlayersLockForWriteError);
     file.seek(index);
     file.write(encodePlayerRecord(record));
     support::unlockRegion(files, file.handle(), recordOffset(index), kPlayerRecordSize);
@@ -83,10 +78,10 @@ std::uint32_t loadPlayer(support::FileAccess& files, std::string_view userName,
     support::RecordFile file;
     if (support::fileExists(files, fileName)) {
         if (!support::openRecordFileShared(files, file, fileName, kRecordSize, kAccess, kSharing))
-            fail(files, kPlayersReadError);
+            support::dataFileError(files, kPlayersReadError);
     } else if (!support::openOrCreateRecordFileShared(files, file, fileName, kRecordSize, kAccess,
                                                       kSharing)) {
-        fail(files, kPlayersCreateError);
+        support::dataFileError(files, kPlayersCreateError);
     }
 
     PlayerRecord found;
@@ -100,7 +95,7 @@ std::uint32_t loadPlayer(support::FileAccess& files, std::string_view userName,
     // Append: from here until the new record is written no other node can count
     // the records and choose an index.
     if (support::lockRegion(files, file.handle(), kPlayerAppendGate, 1) != 0)
-        fail(files, kPlayersLockForWriteError);
+        support::dataFileError(files, kPlayersLockForWriteError);
     if (const auto index = search(files, file, name, searched, searched, found)) {
         support::unlockRegion(files, file.handle(), kPlayerAppendGate, 1);
         file.close();
@@ -110,7 +105,7 @@ std::uint32_t loadPlayer(support::FileAccess& files, std::string_view userName,
     const std::uint32_t bytes = file.byteSize();
     const std::uint32_t index =
         bytes / kPlayerRecordSize + (bytes % kPlayerRecordSize != 0 ? 1 : 0);
-    if (index >= kMaxPlayerRecords) fail(files, kPlayersLockForWriteError);
+    if (index >= kMaxPlayerRecords) support::dataFileError(files, kPlayersLockForWriteError);
     PlayerRecord created = newPlayerRecord(name, terms.startingMoney, terms.dailyTurns, today);
     writeLocked(files, file, index, created);
     support::unlockRegion(files, file.handle(), kPlayerAppendGate, 1);
@@ -126,7 +121,7 @@ void savePlayer(support::FileAccess& files, std::uint32_t playerIndex, const pla
     support::RecordFile file;
     if (!support::openRecordFileShared(files, file, fileName, kRecordSize,
                                        platform::kAccessReadWrite, platform::kDenyNone))
-        fail(files, kPlayersReadError);
+        support::dataFileError(files, kPlayersReadError);
     writeLocked(files, file, playerIndex, player);
     file.close();
 }

@@ -22,11 +22,6 @@ constexpr int kNewPageCount = 7;
 constexpr int kPromptRow = 23;
 constexpr std::string_view kContinuePrompt = "Press <any key> to continue";
 
-[[noreturn]] void fail(door::Door& door, std::string_view message) {
-    door.files.message(message);
-    support::endProgram(0);
-}
-
 void waitForKeyAt23(door::Door& door, const CenteredWriter& writeCentered) {
     door::setColor(door.out, 11, 0);
     writeCentered(door.out, kPromptRow, kContinuePrompt);
@@ -64,9 +59,10 @@ void showScores(door::Door& door, std::string_view bulletinName,
 
     support::TextFile file;
     if (!support::openTextShared(door.files, file, name, kReadAccess, kDenyNone)) {
-        fail(door, kScoresOpenError);
+        support::dataFileError(door.files, kScoresOpenError);
     }
-    if (support::lockTextFile(door.files, file) != 0) fail(door, kScoresLockError);
+    if (support::lockTextFile(door.files, file) != 0)
+        support::dataFileError(door.files, kScoresLockError);
 
     file.readLine();  // "@CLS@": the screen is cleared already
     const std::string top = file.readLine();

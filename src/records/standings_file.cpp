@@ -22,26 +22,21 @@ using support::TextFile;
 // The first line of a bulletin after the header that readLeader looks at.
 constexpr int kLeaderLines = 9;
 
-[[noreturn]] void fail(const FileAccess& files, std::string_view message) {
-    files.message(message);
-    support::endProgram(0);
-}
-
 // Creates `name` empty for writing and locks it whole, or fails with the
 // messages given.
 void createLocked(FileAccess& files, TextFile& file, const std::string& name,
                   std::string_view openFailure, std::string_view lockFailure) {
     if (!support::createTextShared(files, file, name, platform::kAccessWrite, platform::kDenyNone))
-        fail(files, openFailure);
-    if (support::lockTextFile(files, file) != 0) fail(files, lockFailure);
+        support::dataFileError(files, openFailure);
+    if (support::lockTextFile(files, file) != 0) support::dataFileError(files, lockFailure);
 }
 
 // Opens the existing `name` for reading and locks it whole, or fails.
 void openLocked(FileAccess& files, TextFile& file, const std::string& name,
                 std::string_view openFailure, std::string_view lockFailure) {
     if (!support::openTextShared(files, file, name, platform::kAccessRead, platform::kDenyNone))
-        fail(files, openFailure);
-    if (support::lockTextFile(files, file) != 0) fail(files, lockFailure);
+        support::dataFileError(files, openFailure);
+    if (support::lockTextFile(files, file) != 0) support::dataFileError(files, lockFailure);
 }
 
 void unlockAndClose(FileAccess& files, TextFile& file) {
@@ -132,7 +127,7 @@ StandingsLock::StandingsLock(FileAccess& files, std::string_view base) : files_(
     const std::int64_t deadline = files.clock.steadyMilliseconds() + kStandingsLockWaitMs;
     while (platform::lockRegionOf(file_.handle(), 0, 1) != 0) {
         if (files.clock.steadyMilliseconds() >= deadline)
-            fail(files, "Lock error: Standings lock!");
+            support::dataFileError(files, "Lock error: Standings lock!");
         files.clock.pause(kStandingsLockPollMs);
     }
 }
@@ -191,12 +186,12 @@ void pruneStandings(FileAccess& files, const StandingsLock& /*held*/, std::strin
         if (!support::openTextShared(files, bulletin, names.ascii, platform::kAccessRead,
                                      platform::kDenyNone)) {
             unlockAndClose(files, temp);
-            fail(files, "write error: ASCII bulletin!");
+            support::dataFileError(files, "write error: ASCII bulletin!");
         }
         if (support::lockTextFile(files, bulletin) != 0) {
             unlockAndClose(files, temp);
             bulletin.close();
-            fail(files, "Error opening ASCII bulletin");
+            support::dataFileError(files, "Error opening ASCII bulletin");
         }
         current.ascii = readLines(bulletin);
         // The ASCII lines kept depend on the ASCII lines alone.
@@ -210,20 +205,20 @@ void pruneStandings(FileAccess& files, const StandingsLock& /*held*/, std::strin
     TextFile temp, bulletin;
     if (!support::createTextShared(files, temp, names.ansiTemp, platform::kAccessWrite,
                                    platform::kDenyNone))
-        fail(files, "Error opening file: ANSI bulletin!");
+        support::dataFileError(files, "Error opening file: ANSI bulletin!");
     if (support::lockTextFile(files, temp) != 0) {
         temp.close();
-        fail(files, "write error: ANSI bulletin!");
+        support::dataFileError(files, "write error: ANSI bulletin!");
     }
     if (!support::openTextShared(files, bulletin, names.ansi, platform::kAccessRead,
                                  platform::kDenyNone)) {
         unlockAndClose(files, temp);
-        fail(files, "Error reading ANSI bulletin");
+        support::dataFileError(files, "Error reading ANSI bulletin");
     }
     if (support::lockTextFile(files, bulletin) != 0) {
         unlockAndClose(files, temp);
         bulletin.close();
-        fail(files, "Write Error ANSI Bulletin");
+        support::dataFileError(files, "Write Error ANSI Bulletin");
     }
     current.ansi = readLines(bulletin);
     writeLines(temp, pruneStandings(current, top, today, days).ansi);

@@ -15,11 +15,6 @@ namespace {
 constexpr std::uint16_t kRecordSize = static_cast<std::uint16_t>(kTimeBankRecordSize);
 constexpr int kDropFileDirectoryLine = 2;
 
-[[noreturn]] void fail(support::FileAccess& files, std::string_view message) {
-    files.message(message);
-    support::endProgram(0);
-}
-
 // The path when the time bank is there now; empty otherwise.
 std::string presentTimeBank(std::string_view configFileName) {
     std::string path =
@@ -31,9 +26,9 @@ std::string presentTimeBank(std::string_view configFileName) {
 void openLocked(support::FileAccess& files, support::RecordFile& file, std::string_view path) {
     if (!support::openRecordFileShared(files, file, path, kRecordSize, platform::kAccessReadWrite,
                                        platform::kDenyNone))
-        fail(files, kTimeBankOpenError);
+        support::dataFileError(files, kTimeBankOpenError);
     if (support::lockRegion(files, file.handle(), 0, kTimeBankRecordSize) != 0)
-        fail(files, kTimeBankLockError);
+        support::dataFileError(files, kTimeBankLockError);
 }
 
 TimeBankRecord readRecord(support::RecordFile& file) {

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "support/program_end.hpp"
+
 namespace zentar::support {
 
 bool shareInstalled() {
@@ -20,6 +22,11 @@ void FileAccess::message(std::string_view line) const {
     } else {
         writeLineToStandardError(line);
     }
+}
+
+void dataFileError(const FileAccess& files, std::string_view line) {
+    files.message(line);
+    endProgram(0);
 }
 
 }  // namespace zentar::support

@@ -45,4 +45,8 @@ struct FileAccess {
     void message(std::string_view line) const;
 };
 
+// A data file that cannot be used ends the call: its one line on the local console
+// (never to the caller), then endProgram(0). Never returns.
+[[noreturn]] void dataFileError(const FileAccess& files, std::string_view line);
+
 }  // namespace zentar::support
