@@ -29,7 +29,8 @@
 // minutes of door time pass at once. An ending (F9, a limit, a lost carrier) throws
 // support::ProgramEnd; a test catches it (EXPECT_THROW or a try block) and may run
 // doorExitRoutine(door) to look at the screen it leaves. A remote call: give it a
-// platform::MemoryLine (`door.out.line = &line; door.call.baudRate = 2400;`).
+// platform::MemoryLine (`door.out.line = &line; door.call.baudRate = 2400;`); what
+// the door sends reaches it at the next wait, or at flushOutput(door.out).
 
 #include <cstdint>
 #include <functional>
@@ -138,9 +139,10 @@ void initDoorCall(Door& door, const DoorConfigFiles& files);
 void startCall(Door& door);
 
 // Puts the console back; runs once, whatever ends the program, and does nothing the
-// second time: light grey on black (console and caller), the port closed, rows 24
-// and 25 cleared with the cursor left at row 24, column 1, the cursor shown, the
-// view brought up to date and given back, the terminal's mode restored.
+// second time: light grey on black (console and caller), the caller's bytes
+// flushed, the port closed, rows 24 and 25 cleared with the cursor left at row 24,
+// column 1, the cursor shown, the view brought up to date and given back, the
+// terminal's mode restored.
 void doorExitRoutine(Door& door);
 
 // Builds the real door and runs `game` in it: SystemClock, PollWaiter,

@@ -114,6 +114,7 @@ void doorExitRoutine(Door& door) {
     if (door.exitRoutineDone) return;
     door.exitRoutineDone = true;
     setColor(door.out, 7, 0);
+    flushOutput(door.out);
     closePort(door);
     platform::TextWindow& window = door.console.window;
     window.setAttribute(platform::kLightGreyOnBlack);

@@ -23,6 +23,7 @@ void waitForInput(Door& door, int timeoutMs) {
     if (const int esc = door.keyboard.msUntilDeadline(); esc >= 0) {
         timeoutMs = std::min(timeoutMs, esc);
     }
+    flushOutput(door.out);  // the caller's bytes first, then the console's redraw
     refreshView(door);
     platform::WaitSources sources;
     sources.console = door.keyboard.pollDescriptor();

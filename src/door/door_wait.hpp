@@ -1,6 +1,7 @@
 #pragma once
 // The door's one wait for input, shared by readKey, the local logon and (later)
-// chat: the view brought up to date, then a block in the waiter on the console,
+// chat: the bytes collected for the caller flushed to the line and the view
+// brought up to date, then a block in the waiter on the console,
 // the caller's line (in a remote call only) and the signal wake-up, for at most
 // `timeoutMs` (shortened to the key decoder's ESC deadline), then the keyboard read.
 // A stop signal (SIGHUP, SIGTERM, SIGINT) or a console that hung up ends the call

@@ -5,9 +5,16 @@
 // and the caller's terminal receive the same bytes and end in the same state. With
 // ansiEnabled off, colours and cursor positioning are skipped on both sides and
 // clearing the screen is a form feed.
+//
+// The caller's bytes are collected in the output's line buffer and handed to the
+// line in large pieces, never one system call per byte: when the buffer is full,
+// before every wait for input and at the end of the call (flushOutput). Code that
+// reads what a line received (a test on a MemoryLine) flushes first.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "door/console.hpp"
@@ -16,11 +23,23 @@
 
 namespace zentar::door {
 
+// The most bytes the line buffer holds: reaching it flushes.
+inline constexpr std::size_t kLineBufferBytes = 4096;
+// A flush that the line does not take at once waits for the line to drain, in
+// waits of kLineDrainWaitMs; after kLineDrainIdleWaits waits in a row in which the
+// line took nothing, the rest of the buffer is dropped, so a caller who stopped
+// reading cannot hang the door (lost bytes are lost silently, as a byte whose
+// send timed out always was).
+inline constexpr int kLineDrainWaitMs = 1000;
+inline constexpr int kLineDrainIdleWaits = 10;
+
 // What output needs: the call (baudRate, ansiEnabled), the console and the caller's
 // line. All three are borrowed and must outlive the context.
 struct Output {
     Output(DoorCall& call, Console& console, platform::Line* line = nullptr)
-        : call(call), console(console), line(line) {}
+        : call(call), console(console), line(line) {
+        lineBuffer.reserve(kLineBufferBytes);
+    }
 
     DoorCall& call;
     Console& console;
@@ -30,11 +49,19 @@ struct Output {
     // Redraws the status line without clearing it first; clearScreen calls it. Set by
     // start-up once the status line exists; empty: nothing is redrawn.
     std::function<void()> redrawStatusLine;
+    // Bytes for the caller not yet handed to the line (at most kLineBufferBytes).
+    std::string lineBuffer;
 };
 
-// Sends one byte to the caller. A byte the line does not take is lost; nothing
-// happens without a line.
+// Sends one byte to the caller: it joins the line buffer, which is flushed when it
+// is full. Without a line the byte is dropped at once.
 void sendByte(Output& out, char byte);
+
+// Hands the line buffer to the line, first byte to last, waiting for a line that
+// takes part of it to drain (see kLineDrainIdleWaits); the buffer is empty
+// afterwards. Nothing happens without a line. Called before every wait for input
+// and by the exit routine.
+void flushOutput(Output& out);
 
 // sendByte of every byte of `text`, first to last. Nothing goes to the console.
 void sendText(Output& out, std::string_view text);

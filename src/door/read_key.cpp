@@ -39,6 +39,7 @@ std::int32_t secondsOnline(Door& door, const platform::TimeOfDay& now) {
     setColor(door.out, 14, 0);
     writeLine(door.out, "");
     writeLine(door.out, message);
+    flushOutput(door.out);  // the caller reads it during the pause, as the sysop does
     refreshView(door);
     door.clock.pause(kMessagePauseMs);
     support::endProgram(0);

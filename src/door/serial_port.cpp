@@ -26,6 +26,7 @@ void configurePort(Door&, std::int32_t) {}
 
 void closePort(Door& door) {
     if (door.ownedLine == nullptr) return;
+    flushOutput(door.out);
     door.out.line = nullptr;
     door.ownedLine.reset();
 }

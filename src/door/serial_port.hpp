@@ -20,7 +20,8 @@ void openPort(Door& door);
 // descriptor line has no speed.
 void configurePort(Door& door, std::int32_t speed);
 
-// Closes the line opened by openPort; nothing when none is open.
+// Closes the line opened by openPort, flushing what is collected for it first;
+// nothing when none is open.
 void closePort(Door& door);
 
 }  // namespace zentar::door

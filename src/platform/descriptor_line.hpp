@@ -26,6 +26,8 @@ class DescriptorLine final : public Line {
     std::size_t receive(char* buffer, std::size_t max) override;
     // Writes what the descriptor takes without waiting; nothing after a hang-up.
     std::size_t send(std::string_view bytes) override;
+    // Polls the output descriptor for room (POLLOUT); false at once after a hang-up.
+    bool waitWritable(int timeoutMs) override;
     bool carrier() override;
 
   private:

@@ -4,6 +4,10 @@
 
 namespace zentar::platform {
 
+bool Line::waitWritable(int) {
+    return false;
+}
+
 std::size_t MemoryLine::receive(char* buffer, std::size_t max) {
     const std::size_t n = std::min(max, incoming_.size());
     incoming_.copy(buffer, n);

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "door/text_attribute.hpp"
+#include "platform/line.hpp"
 
 namespace zentar::door {
 namespace {
@@ -38,6 +42,15 @@ class Remote : public ::testing::Test {
         call.baudRate = 2400;
         console.window.setWindow(platform::kDoorWindow);
     }
+    // What the caller has received: the line buffer is flushed first.
+    const std::string& sent() {
+        flushOutput(out);
+        return line.sent();
+    }
+    void clearSent() {
+        flushOutput(out);
+        line.clearSent();
+    }
     DoorCall call;
     Console console;
     platform::MemoryLine line;
@@ -46,7 +59,7 @@ class Remote : public ::testing::Test {
 
 TEST_F(Remote, WriteTextShowsAndSendsTheSameBytes) {
     writeText(out, "\033[1;31mHi\b");
-    EXPECT_EQ(line.sent(), "\033[1;31mHi\b");
+    EXPECT_EQ(sent(), "\033[1;31mHi\b");
     EXPECT_EQ(console.video.character(1, 1), 'H');
     EXPECT_EQ(console.video.character(2, 1), ' ');  // the console's backspace erases
     EXPECT_EQ(console.video.attribute(1, 1), 0x0C);
@@ -54,17 +67,17 @@ TEST_F(Remote, WriteTextShowsAndSendsTheSameBytes) {
 
 TEST_F(Remote, BackspaceInColumnOneReachesTheCallerOnly) {
     writeText(out, "\b");
-    EXPECT_EQ(line.sent(), "\b");
+    EXPECT_EQ(sent(), "\b");
     EXPECT_EQ(console.window.column(), 1);
     EXPECT_EQ(console.video.character(1, 1), ' ');
 }
 
 TEST_F(Remote, WriteLineEndsInLightGreyAndRestoresTheColour) {
     setColor(out, 14, 1);
-    line.clearSent();
+    clearSent();
     console.window.moveTo(1, 23);
     writeLine(out, "");
-    EXPECT_EQ(line.sent(), "\033[0;37;40m\r\n\033[0;1;33;44m");
+    EXPECT_EQ(sent(), "\033[0;37;40m\r\n\033[0;1;33;44m");
     EXPECT_EQ(textAttribute(console), 0x1E);
     // The row that scrolled in is blank black, not blue.
     EXPECT_EQ(console.video.attribute(40, 23), 0x07);
@@ -74,7 +87,7 @@ TEST_F(Remote, WriteLineEndsInLightGreyAndRestoresTheColour) {
 TEST_F(Remote, WriteLineRestoresTheColourTheTextLeft) {
     writeLine(out, "\033[0;32mgreen");
     EXPECT_EQ(textAttribute(console), 0x02);
-    EXPECT_EQ(line.sent(), "\033[0;32mgreen\033[0;37;40m\r\n\033[0;32;40m");
+    EXPECT_EQ(sent(), "\033[0;32mgreen\033[0;37;40m\r\n\033[0;32;40m");
     EXPECT_EQ(console.window.row(), 2);
     EXPECT_EQ(console.window.column(), 1);
 }
@@ -82,10 +95,10 @@ TEST_F(Remote, WriteLineRestoresTheColourTheTextLeft) {
 TEST_F(Remote, SetColorSendsEveryTimeAndBlinksWithABrightBackground) {
     setColor(out, 12, 0);
     setColor(out, 12, 0);
-    EXPECT_EQ(line.sent(), "\033[0;1;31;40m\033[0;1;31;40m");
-    line.clearSent();
+    EXPECT_EQ(sent(), "\033[0;1;31;40m\033[0;1;31;40m");
+    clearSent();
     setColor(out, 15, 9);
-    EXPECT_EQ(line.sent(), "\033[0;5;1;37;44m");
+    EXPECT_EQ(sent(), "\033[0;5;1;37;44m");
     EXPECT_EQ(textAttribute(console), 0x9F);
     EXPECT_EQ(foregroundColor(console), 15);
     EXPECT_EQ(backgroundColor(console), 9);
@@ -104,7 +117,7 @@ TEST_F(Remote, SavedColoursGiveTheAttributeBackExactly) {
 
 TEST_F(Remote, GotoXYSendsRowFirst) {
     gotoXY(out, 10, 5);
-    EXPECT_EQ(line.sent(), "\033[5;10H");
+    EXPECT_EQ(sent(), "\033[5;10H");
     EXPECT_EQ(console.window.column(), 10);
     EXPECT_EQ(console.window.row(), 5);
 }
@@ -114,7 +127,7 @@ TEST_F(Remote, WriteIntegerHasNoPadding) {
     writeInteger(out, 0);
     writeInteger(out, 32767);
     writeInteger(out, -32768);
-    EXPECT_EQ(line.sent(),
+    EXPECT_EQ(sent(),
               "-420"
               "32767"
               "-32768");
@@ -125,14 +138,14 @@ TEST_F(Remote, ClearScreenClearsAndRedrawsTheStatusLine) {
     out.redrawStatusLine = [&redraws] { ++redraws; };
     writeText(out, "text");
     clearScreen(out);
-    EXPECT_EQ(line.sent(), "text\033[2J");
+    EXPECT_EQ(sent(), "text\033[2J");
     EXPECT_EQ(console.video.character(1, 1), ' ');
     EXPECT_EQ(redraws, 1);
 }
 
 TEST_F(Remote, SendTextReachesTheCallerOnly) {
     sendText(out, "\033[2Jcaller");
-    EXPECT_EQ(line.sent(), "\033[2Jcaller");
+    EXPECT_EQ(sent(), "\033[2Jcaller");
     EXPECT_EQ(console.video.character(1, 1), ' ');
     EXPECT_EQ(console.window.column(), 1);
 }
@@ -142,16 +155,16 @@ TEST_F(Remote, WithoutAnsiColoursAndMovesAreSkippedOnBothSides) {
     console.window.moveTo(3, 3);
     setColor(out, 14, 1);
     gotoXY(out, 10, 5);
-    EXPECT_EQ(line.sent(), "");
+    EXPECT_EQ(sent(), "");
     EXPECT_EQ(textAttribute(console), 0x07);
     EXPECT_EQ(console.window.column(), 3);
 
     writeLine(out, "x");
-    EXPECT_EQ(line.sent(), "x\r\n");
-    line.clearSent();
+    EXPECT_EQ(sent(), "x\r\n");
+    clearSent();
 
     clearScreen(out);
-    EXPECT_EQ(line.sent(), "\f");
+    EXPECT_EQ(sent(), "\f");
     EXPECT_EQ(console.video.character(1, 3), ' ');
     EXPECT_EQ(console.window.row(), 1);
 }
@@ -159,7 +172,7 @@ TEST_F(Remote, WithoutAnsiColoursAndMovesAreSkippedOnBothSides) {
 TEST_F(Remote, WithoutAnsiSequencesInsideTextsStillGoThrough) {
     call.ansiEnabled = false;
     writeText(out, "\033[1;33mgold");
-    EXPECT_EQ(line.sent(), "\033[1;33mgold");
+    EXPECT_EQ(sent(), "\033[1;33mgold");
     EXPECT_EQ(textAttribute(console), 0x0E);
 }
 
@@ -174,6 +187,7 @@ TEST(LocalCall, SendsNothingAndShowsEverything) {
     writeInteger(out, 7);
     clearScreen(out);
     writeText(out, "after");
+    flushOutput(out);
     EXPECT_EQ(line.sent(), "");
     EXPECT_EQ(console.video.character(1, 1), 'a');
     EXPECT_EQ(console.video.attribute(1, 1), 0x0E);
@@ -188,6 +202,107 @@ TEST(RemoteCallWithoutAPort, SendsNothingAndStillShows) {
     writeLine(out, "no port");
     EXPECT_EQ(console.video.character(1, 1), 'n');
     EXPECT_EQ(console.video.attribute(1, 1), 0x0A);
+}
+
+// A caller's line that counts what is asked of it. Each send takes as many bytes
+// as the next entry of `rooms` says (everything once the script is used up, or
+// nothing at all when `stuck`); waitWritable answers `writable`.
+class ScriptedLine final : public platform::Line {
+  public:
+    int pollDescriptor() const override { return -1; }
+    std::size_t receive(char*, std::size_t) override { return 0; }
+    std::size_t send(std::string_view bytes) override {
+        ++sends;
+        std::size_t room = stuck ? 0 : bytes.size();
+        if (!rooms.empty()) {
+            room = std::min(rooms.front(), bytes.size());
+            rooms.erase(rooms.begin());
+        }
+        received.append(bytes.substr(0, room));
+        return room;
+    }
+    bool waitWritable(int timeoutMs) override {
+        waits.push_back(timeoutMs);
+        return writable;
+    }
+    bool carrier() override { return true; }
+
+    std::vector<std::size_t> rooms;
+    bool stuck = false;
+    bool writable = true;
+    int sends = 0;
+    std::vector<int> waits;
+    std::string received;
+};
+
+class CallerLine : public ::testing::Test {
+  protected:
+    CallerLine() { call.baudRate = 2400; }
+    DoorCall call;
+    Console console;
+    ScriptedLine line;
+    Output out{call, console, &line};
+};
+
+TEST_F(CallerLine, BytesCollectUntilAFlushAndThenGoInOneSend) {
+    setColor(out, 14, 1);
+    gotoXY(out, 10, 5);
+    writeLine(out, "Bet?");
+    writeInteger(out, -42);
+    clearScreen(out);
+    EXPECT_EQ(line.sends, 0) << "nothing is sent byte by byte";
+    flushOutput(out);
+    EXPECT_EQ(line.sends, 1);
+    EXPECT_EQ(line.received,
+              "\033[0;1;33;44m\033[5;10HBet?\033[0;37;40m\r\n\033[0;1;33;44m-42\033[2J");
+    EXPECT_TRUE(out.lineBuffer.empty());
+    flushOutput(out);
+    EXPECT_EQ(line.sends, 1) << "an empty buffer costs no call";
+}
+
+TEST_F(CallerLine, AFullBufferIsHandedOnAtOnceInOrder) {
+    std::string text;
+    for (std::size_t i = 0; i < 2 * kLineBufferBytes + 10; ++i)
+        text += static_cast<char>('a' + i % 26);
+    sendText(out, text);
+    EXPECT_EQ(line.sends, 2);
+    EXPECT_EQ(line.received, text.substr(0, 2 * kLineBufferBytes));
+    flushOutput(out);
+    EXPECT_EQ(line.sends, 3);
+    EXPECT_EQ(line.received, text);
+}
+
+TEST_F(CallerLine, AFlushWaitsForALineThatTakesPartOfItUntilAllIsSent) {
+    line.rooms = {0, 300, 0, 0, 200};
+    const std::string text(1000, 'x');
+    writeText(out, text);
+    flushOutput(out);
+    EXPECT_EQ(line.received, text);
+    EXPECT_EQ(line.waits, std::vector<int>(3, kLineDrainWaitMs)) << "a wait after each refusal";
+}
+
+TEST_F(CallerLine, ALineThatTakesNothingIsGivenUpAfterItsLastWait) {
+    line.stuck = true;
+    line.writable = false;
+    writeText(out, "lost");
+    flushOutput(out);
+    EXPECT_EQ(line.waits, std::vector<int>(kLineDrainIdleWaits, kLineDrainWaitMs));
+    EXPECT_EQ(line.sends, kLineDrainIdleWaits + 1) << "a last try after the last wait";
+    EXPECT_TRUE(out.lineBuffer.empty());
+    // The dropped bytes are not sent later, when the line takes bytes again.
+    line.stuck = false;
+    writeText(out, "next");
+    flushOutput(out);
+    EXPECT_EQ(line.received, "next");
+}
+
+TEST_F(CallerLine, WithoutALineNothingIsKeptForLater) {
+    out.line = nullptr;
+    writeText(out, "no port");
+    EXPECT_TRUE(out.lineBuffer.empty());
+    out.line = &line;
+    flushOutput(out);
+    EXPECT_EQ(line.sends, 0);
 }
 
 }  // namespace

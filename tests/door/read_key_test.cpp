@@ -220,6 +220,35 @@ TEST(ReadKeyCaller, ALostCarrierEndsTheCallAtTheStartOfReadKey) {
     EXPECT_FALSE(screenShows(f.door, "expired"));
 }
 
+TEST(ReadKeyCaller, WhatWasWrittenReachesTheCallerBeforeTheWait) {
+    DoorFixture f;
+    platform::MemoryLine line;
+    f.door.out.line = &line;
+    f.door.call.baudRate = 2400;
+    startCall(f.door);
+    writeText(f.door.out, "Your bet? ");
+    EXPECT_EQ(line.sent(), "") << "collected, not sent byte by byte";
+    std::string atTheWait;
+    f.waiter.after(2000, [&] {
+        atTheWait = line.sent();
+        line.type("5");
+    });
+    EXPECT_EQ(readKey(f.door), '5');
+    EXPECT_EQ(atTheWait, "Your bet? ");
+}
+
+TEST(ReadKeyCaller, TheEndingMessageReachesTheCallerBeforeItsPause) {
+    DoorFixture f;
+    platform::MemoryLine line;
+    f.door.out.line = &line;
+    f.door.call.baudRate = 2400;
+    f.door.call.timeLimitMinutes = 0;
+    startCall(f.door);
+    EXPECT_EQ(endCode([&] { readKey(f.door); }), 0);
+    EXPECT_NE(line.sent().find(kTimeUp), std::string::npos) << "sent without the exit routine";
+    EXPECT_EQ(f.clock.pauses(), std::vector<int>{1000});
+}
+
 TEST(ReadKeySignals, AStopSignalEndsTheWaitingCall) {
     for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
         DoorFixture f;

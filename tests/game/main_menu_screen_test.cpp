@@ -131,8 +131,8 @@ TEST_F(AnsiPrompt, ExplainsWithTheCallersAndTheBoardsNamesAndWaitsOnRowSixteen) 
         EXPECT_EQ(cells(1, 80, row), std::string(80, ' ')) << row;
     EXPECT_EQ(cursorColumn(), 36);
     EXPECT_EQ(cursorRow(), 16);
-    EXPECT_EQ(line.sent().substr(0, 3), "\f\r\n");  // no escape sequence for a plain terminal
-    EXPECT_EQ(line.sent().find('\x1b'), std::string::npos);
+    EXPECT_EQ(sent().substr(0, 3), "\f\r\n");  // no escape sequence for a plain terminal
+    EXPECT_EQ(sent().find('\x1b'), std::string::npos);
 }
 
 TEST_F(AnsiPrompt, KeysAndTheirAnswers) {
@@ -150,12 +150,12 @@ TEST_F(AnsiPrompt, KeysAndTheirAnswers) {
 
 TEST_F(AnsiPrompt, TheAnswerIsEchoedInUpperCaseWithALineEnd) {
     drawAnsiPrompt(out);
-    line.clearSent();
+    clearSent();
     writeAnsiAnswer(out, true);
-    EXPECT_EQ(line.sent(), "Y\r\n");
+    EXPECT_EQ(sent(), "Y\r\n");
     EXPECT_EQ(glyph(36, 16), "Y");
     writeAnsiAnswer(out, false);
-    EXPECT_EQ(line.sent(), "Y\r\nN\r\n");
+    EXPECT_EQ(sent(), "Y\r\nN\r\n");
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ TEST_F(ErrorLine, CentredOnRowTwentyInBlinkingWhiteOnRed) {
     EXPECT_TRUE(allAttr(30, 51, 20, 0xCF));
     EXPECT_EQ(attr(29, 20), 0x07);  // only the text itself is coloured
     EXPECT_EQ(door::textAttribute(console), 0x0F);
-    EXPECT_EQ(line.sent(), "\x1b[0;5;1;37;41m\x1b[20;30HYou have no turns left\x1b[0;1;37;40m");
+    EXPECT_EQ(sent(), "\x1b[0;5;1;37;41m\x1b[20;30HYou have no turns left\x1b[0;1;37;40m");
 }
 
 }  // namespace

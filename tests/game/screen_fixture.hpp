@@ -49,6 +49,15 @@ class ScreenTest : public ::testing::Test {
             if (attr(column, row) != a) return false;
         return true;
     }
+    // What the caller has received: the output's line buffer is flushed first.
+    const std::string& sent() {
+        door::flushOutput(out);
+        return line.sent();
+    }
+    void clearSent() {
+        door::flushOutput(out);
+        line.clearSent();
+    }
     int cursorColumn() const { return console.window.column(); }
     int cursorRow() const { return console.window.row(); }
 

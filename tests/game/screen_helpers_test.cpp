@@ -40,7 +40,7 @@ TEST_F(ScreenHelpers, WriteCenteredWithAnsiLeavesTheCursorAfterTheText) {
     EXPECT_EQ(cells(39, 43, 7), "Hello");
     EXPECT_EQ(cursorColumn(), 44);
     EXPECT_EQ(cursorRow(), 7);
-    EXPECT_EQ(line.sent(), "\x1b[7;39HHello");
+    EXPECT_EQ(sent(), "\x1b[7;39HHello");
 }
 
 TEST_F(ScreenHelpers, WriteCenteredWithoutAnsiPadsWithBlanksAndEndsTheLine) {
@@ -51,13 +51,13 @@ TEST_F(ScreenHelpers, WriteCenteredWithoutAnsiPadsWithBlanksAndEndsTheLine) {
     EXPECT_EQ(cells(1, 38, 3), std::string(38, ' '));
     EXPECT_EQ(cursorColumn(), 1);
     EXPECT_EQ(cursorRow(), 4);
-    EXPECT_EQ(line.sent(), std::string(38, ' ') + "Hello\r\n");
+    EXPECT_EQ(sent(), std::string(38, ' ') + "Hello\r\n");
 }
 
 TEST_F(ScreenHelpers, WriteCenteredWithoutAnsiWritesALongTextUnpadded) {
     call.ansiEnabled = false;
     writeCentered(out, 1, std::string(90, 'z'));
-    EXPECT_EQ(line.sent(), std::string(90, 'z') + "\r\n");
+    EXPECT_EQ(sent(), std::string(90, 'z') + "\r\n");
 }
 
 class BlankBoxTest : public ScreenTest {
@@ -85,10 +85,10 @@ TEST_F(BlankBoxTest, BlanksTheRectangleInTheCurrentColourOnly) {
 TEST_F(BlankBoxTest, AOneCellBoxAndEmptyBoxes) {
     blankBox(out, 5, 5, 5, 5);
     EXPECT_EQ(cells(4, 6, 5), "x x");
-    line.clearSent();
+    clearSent();
     blankBox(out, 5, 6, 9, 5);  // bottom above top
     blankBox(out, 9, 6, 5, 6);  // right left of left
-    EXPECT_EQ(line.sent(), "");
+    EXPECT_EQ(sent(), "");
     EXPECT_EQ(cells(1, 80, 6), std::string(80, 'x'));
 }
 
@@ -122,7 +122,7 @@ TEST_F(TitleBanner, WithoutAnsiTheTitleLineAndFourEmptyLinesReachRowSix) {
     EXPECT_EQ(cells(29, 52, 1), "Zentar Slot Machine v3.0");
     EXPECT_EQ(cursorColumn(), 1);
     EXPECT_EQ(cursorRow(), 6);
-    EXPECT_EQ(line.sent(),
+    EXPECT_EQ(sent(),
               "\f" + std::string(28, ' ') + "Zentar Slot Machine v3.0\r\n\r\n\r\n\r\n\r\n");
 }
 

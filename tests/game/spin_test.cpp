@@ -78,7 +78,7 @@ class Spin : public ScreenTest {
   protected:
     Spin() {
         drawMachineScreen(out);
-        line.clearSent();
+        clearSent();
     }
 
     // True when every meter segment shows its resting "║╩" in blue on black.
@@ -143,7 +143,7 @@ const SpinCase kSpins[] = {
 TEST_F(Spin, SettlesShowsTheMessageAndRingsOncePerSegment) {
     for (const auto& c : kSpins) {
         drawMachineScreen(out);
-        line.clearSent();
+        clearSent();
         bells = 0;
         auto random = scripted(c.reels);
         std::uint16_t turns = c.turnsBefore;
@@ -152,7 +152,7 @@ TEST_F(Spin, SettlesShowsTheMessageAndRingsOncePerSegment) {
         EXPECT_EQ(trimmed(cells(12, 70, kMessageRow)), c.message);
         EXPECT_TRUE(allAttr(12, 70, kMessageRow, 0x1F)) << c.message;
         EXPECT_EQ(bells, c.bells) << c.message;
-        EXPECT_EQ(occurrences(line.sent(), "\a"), static_cast<std::size_t>(c.bells)) << c.message;
+        EXPECT_EQ(occurrences(sent(), "\a"), static_cast<std::size_t>(c.bells)) << c.message;
         EXPECT_TRUE(meterAtRest()) << c.message;
         EXPECT_EQ(cursorColumn(), 1);
         EXPECT_EQ(cursorRow(), 23);
@@ -171,7 +171,7 @@ TEST_F(Spin, ALosingSpinShowsNothingButTheReels) {
     std::uint16_t turns = 3;
     spin(out, table, random, true, turns, 10);
     EXPECT_EQ(cells(12, 70, kMessageRow), std::string(59, ' '));
-    EXPECT_EQ(line.sent().find("\x1b[8;"), std::string::npos);  // the meter is not touched
+    EXPECT_EQ(sent().find("\x1b[8;"), std::string::npos);  // the meter is not touched
     EXPECT_EQ(bells, 0);
 }
 
@@ -214,12 +214,12 @@ TEST_F(Spin, TheMeterLightsFromTheLeftBeforeEachBell) {
 TEST_F(Spin, WithSoundOffTheMeterStillLightsAndUnwindsRightToLeft) {
     runWinMeter(out, 4, false);
     EXPECT_EQ(bells, 0);
-    const std::string sent = line.sent();
-    EXPECT_EQ(occurrences(sent, "\a"), 0u);
+    const std::string caller = sent();
+    EXPECT_EQ(occurrences(caller, "\a"), 0u);
     // The positions the meter writes at, in order, and what it writes there.
     const std::regex move("\x1b\\[8;(\\d+)H(\x1b\\[0;3([14])m)");
     std::vector<std::pair<int, char>> writes;
-    for (auto it = std::sregex_iterator(sent.begin(), sent.end(), move);
+    for (auto it = std::sregex_iterator(caller.begin(), caller.end(), move);
          it != std::sregex_iterator(); ++it)
         writes.emplace_back(std::stoi((*it)[1]), (*it)[3].str()[0]);
     const std::vector<std::pair<int, char>> expected = {
@@ -228,7 +228,7 @@ TEST_F(Spin, WithSoundOffTheMeterStillLightsAndUnwindsRightToLeft) {
     };
     EXPECT_EQ(writes, expected);
     EXPECT_TRUE(meterAtRest());
-    EXPECT_TRUE(sent.ends_with("\x1b[23;1H"));
+    EXPECT_TRUE(caller.ends_with("\x1b[23;1H"));
 }
 
 TEST_F(Spin, MeterLevelsBeyondTheMeterLightAllTwentyNineSegmentsOnly) {
@@ -252,7 +252,7 @@ TEST_F(Spin, MeterLevelsBeyondTheMeterLightAllTwentyNineSegmentsOnly) {
 
 TEST_F(Spin, MeterLevelZeroDrawsNothing) {
     runWinMeter(out, 0, true);
-    EXPECT_EQ(line.sent(), "\x1b[23;1H");
+    EXPECT_EQ(sent(), "\x1b[23;1H");
     EXPECT_EQ(bells, 0);
 }
 

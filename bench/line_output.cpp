@@ -1,0 +1,132 @@
+// Send calls the door makes on the caller's line for one full redraw of the machine
+// screen (the cabinet, the status panel, the cursor parked on row 23), as the play
+// loop draws it in a remote call with ANSI on, up to the flush that comes before the
+// next wait for a key.
+//
+// The line is a descriptor line on a pseudo-terminal in raw mode whose other side a
+// thread drains, as a caller's terminal would; each Line::send call is counted
+// (every one is a poll and a write(2) on the descriptor). The redraw is made
+// `rounds` times and the figures are per redraw.
+//
+//     bench_line_output [rounds]
+
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <thread>
+
+#include "door/console.hpp"
+#include "door/door_call.hpp"
+#include "door/output.hpp"
+#include "game/machine_screen.hpp"
+#include "platform/descriptor_line.hpp"
+#include "records/player_record.hpp"
+
+using namespace zentar;
+
+namespace {
+
+// The caller's side: a pseudo-terminal whose master end is read and thrown away.
+class DrainedTerminal {
+  public:
+    DrainedTerminal() {
+        if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) {
+            std::perror("openpty");
+            std::exit(1);
+        }
+        termios t{};
+        tcgetattr(slave_, &t);
+        cfmakeraw(&t);
+        tcsetattr(slave_, TCSANOW, &t);
+        drain_ = std::thread([this] {
+            char buffer[65536];
+            while (!stop_) {
+                pollfd p{master_, POLLIN, 0};
+                if (poll(&p, 1, 20) > 0 && read(master_, buffer, sizeof buffer) <= 0) break;
+            }
+        });
+    }
+    ~DrainedTerminal() {
+        stop_ = true;
+        drain_.join();
+        close(slave_);
+        close(master_);
+    }
+    int slave() const { return slave_; }
+
+  private:
+    int master_ = -1;
+    int slave_ = -1;
+    std::atomic<bool> stop_{false};
+    std::thread drain_;
+};
+
+// Counts the calls made on the line it passes them to.
+class CountingLine final : public platform::Line {
+  public:
+    explicit CountingLine(platform::Line& line) : line_(line) {}
+    int pollDescriptor() const override { return line_.pollDescriptor(); }
+    std::size_t receive(char* buffer, std::size_t max) override {
+        return line_.receive(buffer, max);
+    }
+    std::size_t send(std::string_view bytes) override {
+        ++sends;
+        const std::size_t n = line_.send(bytes);
+        taken += static_cast<long>(n);
+        return n;
+    }
+    bool waitWritable(int timeoutMs) override {
+        ++waits;
+        return line_.waitWritable(timeoutMs);
+    }
+    bool carrier() override { return line_.carrier(); }
+
+    long sends = 0;
+    long taken = 0;
+    long waits = 0;
+
+  private:
+    platform::Line& line_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const long rounds = argc > 1 ? std::atol(argv[1]) : 200;
+    DrainedTerminal terminal;
+    platform::DescriptorLine descriptorLine(terminal.slave(), terminal.slave(), false);
+    CountingLine line(descriptorLine);
+
+    door::DoorCall call;
+    call.baudRate = 38400;
+    door::Console console;
+    console.window.setWindow(platform::kDoorWindow);
+    door::Output out{call, console, &line};
+    records::PlayerRecord player;
+    player.name = "Ann Lee";
+    player.money = 12345;
+    player.bet = 10;
+    player.turnsLeft = 42;
+
+    for (long i = 0; i < rounds; ++i) {
+        game::drawMachineScreen(out);
+        game::drawStatusPanel(out, player, 57);
+        door::flushOutput(out);  // as before the wait for the next key
+    }
+
+    const double bytes = static_cast<double>(line.taken) / static_cast<double>(rounds);
+    const double sends = static_cast<double>(line.sends) / static_cast<double>(rounds);
+    std::printf("machine screen redraw, remote call with ANSI, %ld rounds\n", rounds);
+    std::printf("  bytes to the caller per redraw   %10.0f\n", bytes);
+    std::printf("  send calls per redraw            %10.2f  (%ld in all)\n", sends, line.sends);
+    std::printf("  bytes per send call              %10.1f\n", sends > 0 ? bytes / sends : 0.0);
+    std::printf("  drain waits in all rounds        %10ld\n", line.waits);
+    std::printf("  line buffer                      %10zu bytes\n", door::kLineBufferBytes);
+    return 0;
+}
