@@ -11,8 +11,20 @@ using namespace zentar::platform::literals;
 namespace zentar::door {
 
 void openPort(Door& door) {
-    const std::string& spec = door.commandLine.line;
-    if (spec.empty()) return;
+    std::string spec = door.commandLine.line;
+    const int port = door.call.commPort;
+    const bool portNamed = port >= 1 && port <= 4;
+    if (spec.empty() && portNamed) spec = door.commandLine.comDevices[port - 1];
+    if (spec.empty()) {
+        // A caller on a COM port with no way to reach them: say so at once rather
+        // than end the call without a word at the first key wait.
+        if (portNamed && door.call.baudRate != 0) {
+            startupFailure(door, std::string("■ ERROR: No line to the caller on COM"_cp437) +
+                                     std::to_string(port) + ": give --line=DEV or --com" +
+                                     std::to_string(port) + "=DEV!");
+        }
+        return;
+    }
     std::string problem;
     door.ownedLine = platform::openDescriptorLine(spec, &problem);
     if (door.ownedLine == nullptr) {

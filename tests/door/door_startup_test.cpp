@@ -3,6 +3,8 @@
 // every ending leaves.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -24,6 +26,25 @@ using namespace zentar::platform::literals;
 const std::string kDoorSys =
     "COM1:\r\n2400\r\n8\r\n1\r\nN\r\nY\r\nY\r\nY\r\nY\r\nJOHN Q DOE\r\nCITY\r\nPHONE\r\n"
     "PHONE2\r\nPASS\r\n50\r\n16\r\n17\r\n18\r\n44\r\nGR\r\n";
+
+// Two connected sockets: the door's end of a caller's line and the caller's.
+struct Socketpair {
+    int door = -1;
+    int caller = -1;
+    Socketpair() {
+        int sv[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, sv) == 0) {
+            door = sv[0];
+            caller = sv[1];
+        }
+    }
+    ~Socketpair() {
+        ::close(door);
+        ::close(caller);
+    }
+    // "fd:N" for a copy of the door's end: the line owns and closes its copy.
+    std::string lineSpec() const { return "fd:" + std::to_string(::dup(door)); }
+};
 
 struct StartedDoor : DoorFixture {
     int bells = 0;
@@ -80,6 +101,8 @@ TEST(DoorStartup, ADropFileOnDiskIsFoundWhateverItsLetterCase) {
     dir.write("door.sys", kDoorSys);
     dir.write("Door.CFG", "GAP\n" + dir.path().string() + "\nThe BBS\nThe Sysop\n19200\n");
     StartedDoor s;
+    Socketpair caller;
+    s.door.commandLine.comDevices[0] = caller.lineSpec();
     s.clock.set(platform::Date{2024, 5, 17, 5}, {9, 8, 7, 6});
     EXPECT_EQ(s.start({dir.file("door.cfg").string()}, diskDoorConfigFiles()), -1);
     const DoorCall& call = s.door.call;
@@ -96,6 +119,24 @@ TEST(DoorStartup, ADropFileOnDiskIsFoundWhateverItsLetterCase) {
     EXPECT_FALSE(s.shows("Serial port locked"));
     EXPECT_EQ(columnOf(s.door.console.video, 25, "(2400)"), 52);
     EXPECT_EQ(s.bells, 0);
+}
+
+TEST(DoorStartup, ACallerOnAComPortWithoutALineIsAStartUpFailure) {
+    helpers::TempDir dir;
+    dir.write("DOOR.SYS", kDoorSys);  // COM1 at 2400
+    dir.write("DOOR.CFG", "GAP\n" + dir.path().string() + "\nThe BBS\nThe Sysop\n0\n");
+    StartedDoor s;
+    EXPECT_EQ(s.start({dir.file("DOOR.CFG").string()}, diskDoorConfigFiles()), 0);
+    EXPECT_EQ(s.bells, 2);
+    EXPECT_TRUE(
+        s.shows(std::string("■ ERROR: No line to the caller on COM1: give --line=DEV or "_cp437) +
+                "--com1=DEV!"));
+    // The same call on a line the BBS hands over starts.
+    StartedDoor withLine;
+    Socketpair caller;
+    withLine.door.commandLine.line = caller.lineSpec();
+    EXPECT_EQ(withLine.start({dir.file("DOOR.CFG").string()}, diskDoorConfigFiles()), -1);
+    EXPECT_NE(withLine.door.out.line, nullptr);
 }
 
 TEST(DoorStartup, LocalLogonPromptsUntilANameIsTyped) {
