@@ -1,7 +1,8 @@
 # The two commands of the README:
 #   make run    builds and starts a local game in ./run (created on first use)
 #   make check  installs missing Debian packages, builds, and runs every test,
-#               once normally and once with the sanitizers
+#               once normally and once with the sanitizers, and builds the
+#               release program as a sysop would install it
 .PHONY: run check setup build bench clean
 
 setup:
@@ -18,6 +19,8 @@ check: setup
 	cmake --preset sanitize
 	cmake --build --preset sanitize
 	ctest --preset sanitize
+	cmake --preset release
+	cmake --build --preset release
 
 # Only the game is built here, so that a first `make run` is playing in seconds;
 # `make check` builds the tests.
