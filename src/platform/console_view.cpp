@@ -151,6 +151,12 @@ void ConsoleView::refresh() {
 void ConsoleView::restore() {
     std::string out;
     if (!tooSmall() && shownKnown_) moveCursor(out, video_.cursorColumn, video_.cursorRow);
+    if (tooSmall() && noticeShown_) {
+        // The cursor stands just after the size notice: what follows the door
+        // starts on the next line. A later refresh says the size again.
+        out += "\r\n";
+        noticeShown_ = false;
+    }
     out += kTerminalRestoreBytes;
     send(out);
     pen_ = -1;

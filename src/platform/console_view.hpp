@@ -59,7 +59,9 @@ class ConsoleView {
 
     // Gives the terminal back: cursor at the video cursor (also when hidden), colours
     // reset, cursor visible. The screen stays as the last refresh left it, so refresh
-    // first to leave the final screen. The view may be refreshed again afterwards.
+    // first to leave the final screen. On a terminal too small for the screen the
+    // cursor goes to the line below the size notice. The view may be refreshed
+    // again afterwards.
     void restore();
 
   private:

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,9 +24,41 @@ short pollNow(int fd, short events) {
 }  // namespace
 
 DescriptorLine::DescriptorLine(int inputFd, int outputFd, bool owned)
-    : inputFd_(inputFd), outputFd_(outputFd), owned_(owned) {}
+    : inputFd_(inputFd), outputFd_(outputFd), owned_(owned) {
+    makeRaw();
+}
+
+void DescriptorLine::makeRaw() {
+    // Both ends' modes are saved before either is changed: standard input and
+    // output are often two descriptors of one terminal.
+    auto save = [](int fd, SavedModes& saved) {
+        if (fd >= 0 && ::isatty(fd) && ::tcgetattr(fd, &saved.modes) == 0) saved.fd = fd;
+    };
+    save(inputFd_, savedInput_);
+    if (outputFd_ != inputFd_) save(outputFd_, savedOutput_);
+    for (SavedModes* saved : {&savedInput_, &savedOutput_}) {
+        if (saved->fd < 0) continue;
+        termios raw = saved->modes;
+        ::cfmakeraw(&raw);  // the speed is kept
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        if (retryOnInterrupt([&] { return ::tcsetattr(saved->fd, TCSANOW, &raw); }) != 0)
+            saved->fd = -1;
+    }
+}
+
+void DescriptorLine::restoreModes() {
+    // Output still queued in the kernel has been processed already; a line that
+    // has hung up refuses quietly.
+    for (SavedModes* saved : {&savedOutput_, &savedInput_}) {
+        if (saved->fd < 0) continue;
+        retryOnInterrupt([&] { return ::tcsetattr(saved->fd, TCSANOW, &saved->modes); });
+        saved->fd = -1;
+    }
+}
 
 DescriptorLine::~DescriptorLine() {
+    restoreModes();
     if (!owned_) return;
     ::close(inputFd_);
     if (outputFd_ != inputFd_) ::close(outputFd_);

@@ -313,6 +313,22 @@ TEST(ConsoleView, ASmallTerminalGetsOneLineSayingTheSizeNeeded) {
     EXPECT_EQ(large.cell(81, 1).chars[0], 0u);
 }
 
+TEST(ConsoleView, RestoreOnASmallTerminalLeavesTheNoticeOnALineOfItsOwn) {
+    VideoMemory video;
+    video.cursorColumn = 1;
+    video.cursorRow = 24;
+    Capture capture;
+    ConsoleView view(video, capture.writer(), {60, 20});
+    Emulator small(60, 20);
+    view.refresh();
+    view.restore();
+    small.feed(capture.take());
+    small.feed("$ ");  // the shell's prompt after the door
+    EXPECT_EQ(small.rowText(1), "Please make this terminal at least 80 x 25 (it is 60 x 20).");
+    EXPECT_EQ(small.rowText(2), "$ ");
+    EXPECT_TRUE(small.cursorVisible());
+}
+
 TEST(ConsoleView, InvalidateDrawsTheWholeScreenAgain) {
     std::mt19937 random(5);
     VideoMemory video;

@@ -1,10 +1,14 @@
 #include "platform/descriptor_line.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace zentar::platform {
@@ -59,6 +63,83 @@ TEST(DescriptorLine, WaitWritableIsFalseAtOnceWhenThePeerHasGone) {
     EXPECT_FALSE(line.waitWritable(10'000)) << "a closed reader is an error, not a wait";
     EXPECT_EQ(line.send("lost"), 0u);
     EXPECT_FALSE(line.waitWritable(10'000)) << "and once the line is gone, at once";
+}
+
+// A pseudo-terminal as the BBS hands it over: in the cooked mode a new one starts
+// in (line editing, echo, CR to LF). `master` is the caller's side; `watch` is a
+// second open of the slave, for reading its modes after the line has closed.
+struct CookedPty {
+    CookedPty() {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        EXPECT_GE(master, 0);
+        EXPECT_EQ(::grantpt(master), 0);
+        EXPECT_EQ(::unlockpt(master), 0);
+        slavePath = ::ptsname(master);
+        watch = ::open(slavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        EXPECT_GE(watch, 0);
+    }
+    ~CookedPty() {
+        ::close(watch);
+        ::close(master);
+    }
+    termios modes() const {
+        termios t{};
+        EXPECT_EQ(::tcgetattr(watch, &t), 0);
+        return t;
+    }
+    // What reaches the caller's side within `ms` milliseconds.
+    std::string readMaster(int ms) const {
+        std::string got;
+        pollfd p{master, POLLIN, 0};
+        while (::poll(&p, 1, ms) > 0) {
+            char buffer[256];
+            const ssize_t n = ::read(master, buffer, sizeof buffer);
+            if (n <= 0) break;
+            got.append(buffer, static_cast<std::size_t>(n));
+            ms = 50;
+        }
+        return got;
+    }
+    int master = -1;
+    int watch = -1;
+    std::string slavePath;
+};
+
+// What the line receives within a second.
+std::string receiveWithin(Line& line, std::size_t expected) {
+    std::string got;
+    pollfd p{line.pollDescriptor(), POLLIN, 0};
+    while (got.size() < expected && ::poll(&p, 1, 1000) > 0) {
+        char buffer[64];
+        const std::size_t n = line.receive(buffer, sizeof buffer);
+        if (n == 0) break;
+        got.append(buffer, n);
+    }
+    return got;
+}
+
+TEST(DescriptorLine, ATerminalLineIsRawWhileOpenAndGivenBackAsItWas) {
+    CookedPty pty;
+    const termios before = pty.modes();
+    ASSERT_NE(before.c_lflag & ICANON, 0u) << "a new pseudo-terminal starts cooked";
+    {
+        std::string problem;
+        const std::unique_ptr<Line> line = openDescriptorLine(pty.slavePath, &problem);
+        ASSERT_NE(line, nullptr) << problem;
+
+        // Each key at once, ENTER as 13, Ctrl-C as a byte: nothing waits for a line
+        // end, nothing is translated or turned into a signal.
+        ASSERT_EQ(::write(pty.master, "p\r\x03", 3), 3);
+        EXPECT_EQ(receiveWithin(*line, 3), "p\r\x03");
+        EXPECT_EQ(pty.readMaster(100), "") << "the caller's keys are not echoed back";
+
+        ASSERT_EQ(line->send("ab\r\n"), 4u);
+        EXPECT_EQ(pty.readMaster(1000), "ab\r\n") << "bytes go out unaltered";
+    }
+    const termios after = pty.modes();
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
 }
 
 }  // namespace
