@@ -11,11 +11,11 @@ using namespace zentar::platform::literals;
 namespace zentar::door {
 
 void openPort(Door& door) {
-    std::string spec = door.commandLine.line;
+    std::string where = door.commandLine.line;
     const int port = door.call.commPort;
     const bool portNamed = port >= 1 && port <= 4;
-    if (spec.empty() && portNamed) spec = door.commandLine.comDevices[port - 1];
-    if (spec.empty()) {
+    if (where.empty() && portNamed) where = door.commandLine.comDevices[port - 1];
+    if (where.empty()) {
         // A caller on a COM port with no way to reach them: say so at once rather
         // than end the call without a word at the first key wait.
         if (portNamed && door.call.baudRate != 0) {
@@ -26,10 +26,10 @@ void openPort(Door& door) {
         return;
     }
     std::string problem;
-    door.ownedLine = platform::openDescriptorLine(spec, &problem);
+    door.ownedLine = platform::openDescriptorLine(where, &problem);
     if (door.ownedLine == nullptr) {
         startupFailure(door, std::string("■ ERROR: Unable to open the caller's line '"_cp437) +
-                                 spec + "'! " + problem);
+                                 where + "'! " + problem);
     }
     door.out.line = door.ownedLine.get();
 }

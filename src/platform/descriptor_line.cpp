@@ -120,14 +120,14 @@ bool DescriptorLine::carrier() {
     return !hungUp_;
 }
 
-std::unique_ptr<Line> openDescriptorLine(std::string_view spec, std::string* problem) {
+std::unique_ptr<Line> openDescriptorLine(std::string_view where, std::string* problem) {
     auto fail = [&](std::string text) -> std::unique_ptr<Line> {
         if (problem != nullptr) *problem = std::move(text);
         return nullptr;
     };
-    if (spec == "stdio") return std::make_unique<DescriptorLine>(0, 1, false);
-    if (spec.starts_with("fd:")) {
-        const std::string digits(spec.substr(3));
+    if (where == "stdio") return std::make_unique<DescriptorLine>(0, 1, false);
+    if (where.starts_with("fd:")) {
+        const std::string digits(where.substr(3));
         char* end = nullptr;
         errno = 0;
         const long fd = std::strtol(digits.c_str(), &end, 10);
@@ -138,7 +138,7 @@ std::unique_ptr<Line> openDescriptorLine(std::string_view spec, std::string* pro
         ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
         return std::make_unique<DescriptorLine>(static_cast<int>(fd), static_cast<int>(fd), true);
     }
-    const std::string path(spec);
+    const std::string path(where);
     const int fd = retryOnInterrupt(
         [&] { return ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); });
     if (fd < 0) return fail("cannot open " + path + ": " + std::strerror(errno));

@@ -58,6 +58,6 @@ class DescriptorLine final : public Line {
 // (descriptor N, inherited from the BBS) or a device path (opened read-write,
 // non-blocking, without becoming the controlling terminal). Null, with a line for
 // the sysop in `*problem`, when it cannot be opened.
-std::unique_ptr<Line> openDescriptorLine(std::string_view spec, std::string* problem);
+std::unique_ptr<Line> openDescriptorLine(std::string_view where, std::string* problem);
 
 }  // namespace zentar::platform

@@ -43,7 +43,7 @@ struct Socketpair {
         ::close(caller);
     }
     // "fd:N" for a copy of the door's end: the line owns and closes its copy.
-    std::string lineSpec() const { return "fd:" + std::to_string(::dup(door)); }
+    std::string lineOption() const { return "fd:" + std::to_string(::dup(door)); }
 };
 
 struct StartedDoor : DoorFixture {
@@ -102,7 +102,7 @@ TEST(DoorStartup, ADropFileOnDiskIsFoundWhateverItsLetterCase) {
     dir.write("Door.CFG", "GAP\n" + dir.path().string() + "\nThe BBS\nThe Sysop\n19200\n");
     StartedDoor s;
     Socketpair caller;
-    s.door.commandLine.comDevices[0] = caller.lineSpec();
+    s.door.commandLine.comDevices[0] = caller.lineOption();
     s.clock.set(platform::Date{2024, 5, 17, 5}, {9, 8, 7, 6});
     EXPECT_EQ(s.start({dir.file("door.cfg").string()}, diskDoorConfigFiles()), -1);
     const DoorCall& call = s.door.call;
@@ -134,7 +134,7 @@ TEST(DoorStartup, ACallerOnAComPortWithoutALineIsAStartUpFailure) {
     // The same call on a line the BBS hands over starts.
     StartedDoor withLine;
     Socketpair caller;
-    withLine.door.commandLine.line = caller.lineSpec();
+    withLine.door.commandLine.line = caller.lineOption();
     EXPECT_EQ(withLine.start({dir.file("DOOR.CFG").string()}, diskDoorConfigFiles()), -1);
     EXPECT_NE(withLine.door.out.line, nullptr);
 }
