@@ -11,18 +11,15 @@
 // nothing changed. For comparison, a cell-by-cell writer (cursor move, full colour
 // sequence and glyph per cell, one write each) is counted on the busy screen.
 
-#include <poll.h>
-#include <pty.h>
-#include <termios.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <random>
 #include <string>
 #include <thread>
 
+#include "drained_terminal.hpp"
 #include "platform/console_view.hpp"
 #include "platform/cp437.hpp"
 #include "platform/video_memory.hpp"
@@ -34,43 +31,6 @@ namespace {
 struct Counter {
     long writes = 0;
     long bytes = 0;
-};
-
-class Terminal {
-  public:
-    Terminal() {
-        winsize ws{};
-        ws.ws_col = 80;
-        ws.ws_row = 25;
-        if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) {
-            std::perror("openpty");
-            std::exit(1);
-        }
-        termios t{};
-        tcgetattr(slave_, &t);
-        cfmakeraw(&t);
-        tcsetattr(slave_, TCSANOW, &t);
-        drain_ = std::thread([this] {
-            char buffer[65536];
-            while (!stop_) {
-                pollfd p{master_, POLLIN, 0};
-                if (poll(&p, 1, 20) > 0 && read(master_, buffer, sizeof buffer) <= 0) break;
-            }
-        });
-    }
-    ~Terminal() {
-        stop_ = true;
-        drain_.join();
-        close(slave_);
-        close(master_);
-    }
-    int slave() const { return slave_; }
-
-  private:
-    int master_ = -1;
-    int slave_ = -1;
-    std::atomic<bool> stop_{false};
-    std::thread drain_;
 };
 
 ConsoleView::WriteCall counted(int fd, Counter& counter) {
@@ -124,7 +84,7 @@ double timed(F&& f) {
 }  // namespace
 
 int main() {
-    Terminal terminal;
+    zentar::bench::DrainedTerminal terminal;
     std::mt19937 random(2024);
 
     for (const bool worst : {false, true}) {

@@ -11,11 +11,8 @@
 //     bench_line_output [rounds]
 
 #include <poll.h>
-#include <pty.h>
-#include <termios.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -24,6 +21,7 @@
 #include "door/console.hpp"
 #include "door/door_call.hpp"
 #include "door/output.hpp"
+#include "drained_terminal.hpp"
 #include "game/machine_screen.hpp"
 #include "platform/descriptor_line.hpp"
 #include "records/player_record.hpp"
@@ -31,41 +29,6 @@
 using namespace zentar;
 
 namespace {
-
-// The caller's side: a pseudo-terminal whose master end is read and thrown away.
-class DrainedTerminal {
-  public:
-    DrainedTerminal() {
-        if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) {
-            std::perror("openpty");
-            std::exit(1);
-        }
-        termios t{};
-        tcgetattr(slave_, &t);
-        cfmakeraw(&t);
-        tcsetattr(slave_, TCSANOW, &t);
-        drain_ = std::thread([this] {
-            char buffer[65536];
-            while (!stop_) {
-                pollfd p{master_, POLLIN, 0};
-                if (poll(&p, 1, 20) > 0 && read(master_, buffer, sizeof buffer) <= 0) break;
-            }
-        });
-    }
-    ~DrainedTerminal() {
-        stop_ = true;
-        drain_.join();
-        close(slave_);
-        close(master_);
-    }
-    int slave() const { return slave_; }
-
-  private:
-    int master_ = -1;
-    int slave_ = -1;
-    std::atomic<bool> stop_{false};
-    std::thread drain_;
-};
 
 // Counts the calls made on the line it passes them to.
 class CountingLine final : public platform::Line {
@@ -99,7 +62,7 @@ class CountingLine final : public platform::Line {
 
 int main(int argc, char** argv) {
     const long rounds = argc > 1 ? std::atol(argv[1]) : 200;
-    DrainedTerminal terminal;
+    bench::DrainedTerminal terminal;
     platform::DescriptorLine descriptorLine(terminal.slave(), terminal.slave(), false);
     CountingLine line(descriptorLine);
 
