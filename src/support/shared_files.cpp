@@ -77,55 +77,50 @@ bool createTextShared(FileAccess& files, TextFile& file, std::string_view name,
     return ok;
 }
 
-bool openRecordFileShared(FileAccess& files, RecordFile& file, std::string_view name,
-                          std::uint16_t recordSize, std::uint16_t access, std::uint16_t sharing) {
-    if (file.isOpen()) file.close();
-    platform::DosFile opened;
-    bool ok = false;
-    if (files.shareLoaded) {
-        files.defaultOpenMode = combine(access, sharing);
-        ok = withRetries(files, opened,
-                         [&](platform::DosFile& f) { return f.open(name, files.defaultOpenMode); });
-    } else {
-        ok = singleAttempt(files, opened.open(name, files.defaultOpenMode));
-    }
-    if (ok) file.attach(std::move(opened), name, recordSize);
-    return ok;
-}
+namespace {
 
-bool createRecordFileShared(FileAccess& files, RecordFile& file, std::string_view name,
-                            std::uint16_t recordSize, std::uint16_t access, std::uint16_t sharing) {
+// The record-file opens differ only in the DosFile operation (`how`). With sharing
+// the mode is access OR sharing, which becomes the default open mode, and sharing
+// conflicts are retried; without it, one attempt in `plainMode`.
+using DosOpen = platform::OpenStatus (platform::DosFile::*)(std::string_view, std::uint8_t);
+
+bool openRecordFileWith(FileAccess& files, RecordFile& file, std::string_view name,
+                        std::uint16_t recordSize, std::uint16_t access, std::uint16_t sharing,
+                        DosOpen how, std::uint8_t plainMode) {
     if (file.isOpen()) file.close();
     platform::DosFile opened;
     bool ok = false;
     if (files.shareLoaded) {
         files.defaultOpenMode = combine(access, sharing);
         ok = withRetries(files, opened, [&](platform::DosFile& f) {
-            return f.create(name, files.defaultOpenMode);
+            return (f.*how)(name, files.defaultOpenMode);
         });
     } else {
-        ok = singleAttempt(files, opened.create(name, kCreateMode));
+        ok = singleAttempt(files, (opened.*how)(name, plainMode));
     }
     if (ok) file.attach(std::move(opened), name, recordSize);
     return ok;
+}
+
+}  // namespace
+
+bool openRecordFileShared(FileAccess& files, RecordFile& file, std::string_view name,
+                          std::uint16_t recordSize, std::uint16_t access, std::uint16_t sharing) {
+    return openRecordFileWith(files, file, name, recordSize, access, sharing,
+                              &platform::DosFile::open, files.defaultOpenMode);
+}
+
+bool createRecordFileShared(FileAccess& files, RecordFile& file, std::string_view name,
+                            std::uint16_t recordSize, std::uint16_t access, std::uint16_t sharing) {
+    return openRecordFileWith(files, file, name, recordSize, access, sharing,
+                              &platform::DosFile::create, kCreateMode);
 }
 
 bool openOrCreateRecordFileShared(FileAccess& files, RecordFile& file, std::string_view name,
                                   std::uint16_t recordSize, std::uint16_t access,
                                   std::uint16_t sharing) {
-    if (file.isOpen()) file.close();
-    platform::DosFile opened;
-    bool ok = false;
-    if (files.shareLoaded) {
-        files.defaultOpenMode = combine(access, sharing);
-        ok = withRetries(files, opened, [&](platform::DosFile& f) {
-            return f.openOrCreate(name, files.defaultOpenMode);
-        });
-    } else {
-        ok = singleAttempt(files, opened.openOrCreate(name, kCreateMode));
-    }
-    if (ok) file.attach(std::move(opened), name, recordSize);
-    return ok;
+    return openRecordFileWith(files, file, name, recordSize, access, sharing,
+                              &platform::DosFile::openOrCreate, kCreateMode);
 }
 
 std::uint16_t lockRegion(FileAccess& files, platform::DosHandle handle, std::uint32_t offset,
