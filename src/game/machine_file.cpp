@@ -28,12 +28,15 @@ void readMachineFile(support::FileAccess& files, MachineTable& machine, std::str
     if (!support::openTextShared(files, file, fileName, platform::kAccessRead, platform::kDenyNone))
         support::dataFileError(files, kMachineOpenError);
     if (support::lockTextFile(files, file) != 0) support::dataFileError(files, kMachineReadError);
+    // A node that creates the file makes it before it can lock it: found empty,
+    // the file is one whose defaults are still being written.
+    const bool empty = file.atEnd();
     std::vector<std::string> lines;
-    for (int n = 0; n < kMachineFileLineCount; ++n)
+    for (int n = 0; n < kMachineFileLineCount && !empty; ++n)
         lines.push_back(file.readLine());
     support::unlockTextFile(files, file);
     file.close();
-    machine = parseMachineLines(lines);
+    machine = empty ? defaultMachineTable() : parseMachineLines(lines);
 }
 
 void writeMachineFile(support::FileAccess& files, const MachineTable& machine,

@@ -23,7 +23,9 @@ void loadMachineTable(support::FileAccess& files, MachineTable& machine,
 
 // Replaces `machine` with the file's contents: opened for reading denying nobody
 // (retrying while another node holds it), locked, read line by line (a missing
-// line reads as empty), unlocked and closed. Messages: kMachineOpenError when it
+// line reads as empty), unlocked and closed. A file without any data reads as the
+// default table: a node creating the file holds it empty for a moment before its
+// lock, and the defaults are what it writes. Messages: kMachineOpenError when it
 // cannot be opened, kMachineReadError when it cannot be locked; `machine` is then
 // left as it was.
 void readMachineFile(support::FileAccess& files, MachineTable& machine,

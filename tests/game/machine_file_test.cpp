@@ -53,6 +53,19 @@ TEST_F(MachineDatFile, AnExistingFileIsReadAsItStandsAndLeftAlone) {
     EXPECT_EQ(readBytes(dir / "machine.dat"), kSysopFile);
 }
 
+// The file as a node starting at the same moment finds it while another node,
+// which has just created it, has not yet locked it to write the defaults.
+TEST_F(MachineDatFile, AFileWithoutDataIsTheDefaultsBeingWritten) {
+    for (const std::string& data : {std::string(), std::string("\x1a")}) {
+        writeBytes(machineFile, data);
+        MachineTable machine;
+        loadMachineTable(files, machine, machineFile);
+        EXPECT_EQ(machine, defaultMachineTable());
+        EXPECT_EQ(readBytes(machineFile), data) << "left to the node writing it";
+        EXPECT_TRUE(messages.empty());
+    }
+}
+
 TEST_F(MachineDatFile, WriteReplacesTheWholeFileAndReadsBack) {
     writeBytes(machineFile, std::string(5000, 'x'));
     MachineTable machine = defaultMachineTable();
