@@ -75,9 +75,17 @@ void leave(PtySession& s) {
     EXPECT_TRUE(s.consoleModeRestored());
 }
 
+// Opens the machine and waits until its screen is whole: the sound indicator on
+// row 22 is drawn after the panel, and a read may catch the screen half painted.
 void openMachine(PtySession& s) {
     s.sendKeys("p");
-    ASSERT_TRUE(s.waitUntil([&] { return s.console().textAt(60, 17, 6) == "POINTS"; }, kWaitMs))
+    ASSERT_TRUE(s.waitUntil(
+        [&] {
+            const std::string sound = s.console().textAt(63, 22, 5);
+            return s.console().textAt(60, 17, 6) == "POINTS" &&
+                   (sound == "[ON] " || sound == "[OFF]");
+        },
+        kWaitMs))
         << text(s);
 }
 
