@@ -1,4 +1,5 @@
 #include "platform/dos_file.hpp"
+#include "helpers/file_bytes.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,19 +17,11 @@
 namespace zentar::platform {
 namespace {
 
+using helpers::readBytes;
+using helpers::writeBytes;
+
 using zentar::test_tools::ScratchDirectory;
 using zentar::test_tools::ShareHolder;
-
-void writeBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
 
 TEST(DosFile, OpenErrorsAreDosNumbers) {
     ScratchDirectory dir;

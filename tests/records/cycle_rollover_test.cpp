@@ -1,4 +1,5 @@
 #include "records/cycle_rollover.hpp"
+#include "helpers/file_bytes.hpp"
 
 #include <unistd.h>
 
@@ -21,18 +22,12 @@
 namespace zentar::records {
 namespace {
 
+using helpers::readBytes;
+using helpers::writeBytes;
+
 using test_tools::ScratchDirectory;
 using test_tools::ShareHolder;
 using test_tools::StandingsNode;
-
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void writeBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 std::string fixtureData(const std::string& name) {
     return readBytes(std::string(ZENTAR_FIXTURES_DIR) + "/standings/" + name);

@@ -1,4 +1,5 @@
 #include "support/config_line.hpp"
+#include "helpers/file_bytes.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,11 +14,9 @@
 namespace zentar::support {
 namespace {
 
-using zentar::test_tools::ScratchDirectory;
+using helpers::writeBytes;
 
-void writeBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using zentar::test_tools::ScratchDirectory;
 
 // The run-time error number readConfigLine ends with, or 0.
 int endingError(const std::string& name, int n = 1) {

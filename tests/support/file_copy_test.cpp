@@ -1,4 +1,5 @@
 #include "support/file_copy.hpp"
+#include "helpers/file_bytes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,19 +14,11 @@
 namespace zentar::support {
 namespace {
 
+using helpers::readBytes;
+using helpers::writeBytes;
+
 using zentar::test_tools::ScratchDirectory;
 using zentar::test_tools::ShareHolder;
-
-void writeBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
 
 std::string pattern(std::size_t size) {
     std::string bytes(size, '\0');

@@ -1,4 +1,5 @@
 #include "support/file_exists.hpp"
+#include "helpers/file_bytes.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,12 +12,10 @@
 namespace zentar::support {
 namespace {
 
+using helpers::writeBytes;
+
 using zentar::test_tools::ScratchDirectory;
 using zentar::test_tools::ShareHolder;
-
-void writeBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 struct FileExistsTest : ::testing::Test {
     ScratchDirectory dir;

@@ -1,4 +1,5 @@
 #include "support/shared_files.hpp"
+#include "helpers/file_bytes.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -15,19 +16,11 @@
 namespace zentar::support {
 namespace {
 
+using helpers::readBytes;
+using helpers::writeBytes;
+
 using zentar::test_tools::ScratchDirectory;
 using zentar::test_tools::ShareHolder;
-
-void writeBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
 
 // A manual clock that also runs a test's action on every pause, so that another
 // process can be told to let go after a given number of retries.

@@ -1,0 +1,21 @@
+#pragma once
+// The whole bytes of a file, for tests that set up or inspect data files directly.
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace zentar::helpers {
+
+// The file's bytes; empty when it cannot be read.
+inline std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Replaces the file's bytes with `bytes`, creating it when missing.
+inline void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+}  // namespace zentar::helpers
