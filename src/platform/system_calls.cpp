@@ -25,6 +25,9 @@ off_t SystemCalls::lseek(int fd, off_t offset, int whence) {
 int SystemCalls::ftruncate(int fd, off_t length) {
     return ::ftruncate(fd, length);
 }
+int SystemCalls::fallocate(int fd, int mode, off_t offset, off_t length) {
+    return ::fallocate(fd, mode, offset, length);
+}
 int SystemCalls::fstat(int fd, struct stat* info) {
     return ::fstat(fd, info);
 }

@@ -123,21 +123,44 @@ bool openOrCreateRecordFileShared(FileAccess& files, RecordFile& file, std::stri
                               &platform::DosFile::openOrCreate, kCreateMode);
 }
 
-std::uint16_t lockRegion(FileAccess& files, platform::DosHandle handle, std::uint32_t offset,
-                         std::uint32_t length) {
+namespace {
+
+// Runs `attempt` (0 or a DOS error) until it locks, kShareAttempts times at most.
+template <class Attempt>
+std::uint16_t lockWithRetries(FileAccess& files, Attempt attempt) {
     if (!files.shareLoaded) return 0;
     int error = 0;
     for (int i = 1; i <= kShareAttempts; ++i) {
-        error = platform::lockRegionOf(handle, offset, length);
+        error = attempt();
         if (error == 0) return 0;
         files.clock.pause(kShareRetryPauseMs);
     }
     return static_cast<std::uint16_t>(error);
 }
 
+}  // namespace
+
+std::uint16_t lockRegion(FileAccess& files, platform::DosHandle handle, std::uint32_t offset,
+                         std::uint32_t length) {
+    return lockWithRetries(files, [&] { return platform::lockRegionOf(handle, offset, length); });
+}
+
 void unlockRegion(FileAccess& files, platform::DosHandle handle, std::uint32_t offset,
                   std::uint32_t length) {
     if (files.shareLoaded) platform::unlockRegionOf(handle, offset, length);
+}
+
+std::uint16_t lockRegion(FileAccess& files, RecordFile& file, std::uint32_t offset,
+                         std::uint32_t length) {
+    return lockWithRetries(files, [&] { return file.lock(offset, length); });
+}
+
+void unlockRegion(FileAccess& files, RecordFile& file, std::uint32_t offset, std::uint32_t length) {
+    if (files.shareLoaded) file.unlock(offset, length);
+}
+
+int tryLockRegion(FileAccess& files, RecordFile& file, std::uint32_t offset, std::uint32_t length) {
+    return files.shareLoaded ? file.lock(offset, length) : 0;
 }
 
 std::uint16_t lockTextFile(FileAccess& files, TextFile& file) {

@@ -76,6 +76,16 @@ std::uint16_t lockRegion(FileAccess& files, platform::DosHandle handle, std::uin
 void unlockRegion(FileAccess& files, platform::DosHandle handle, std::uint32_t offset,
                   std::uint32_t length);
 
+// The same two for an open record file, which knows its access without asking
+// the kernel at every lock.
+std::uint16_t lockRegion(FileAccess& files, RecordFile& file, std::uint32_t offset,
+                         std::uint32_t length);
+void unlockRegion(FileAccess& files, RecordFile& file, std::uint32_t offset, std::uint32_t length);
+
+// One attempt at the lock, without the retries: 0, or the DOS error (33 when
+// another open holds any of the bytes); 0 without sharing.
+int tryLockRegion(FileAccess& files, RecordFile& file, std::uint32_t offset, std::uint32_t length);
+
 // lockRegion over bytes 0 to 999,999,998 of the text file.
 std::uint16_t lockTextFile(FileAccess& files, TextFile& file);
 // Writes out the text buffered so far, then unlockRegion over the same range.
