@@ -14,6 +14,23 @@ void endOnStop(Door& door) {
 }
 }  // namespace
 
+void pauseBeforeRetry(Door& door, int milliseconds) {
+    const auto stopped = [&door] {
+        return door.wakeup != nullptr && door.wakeup->stopSignal() != 0;
+    };
+    if (stopped()) support::endProgram(0);
+    const std::int64_t deadline = door.clock.steadyMilliseconds() + milliseconds;
+    platform::WaitSources sources;
+    sources.wakeup = door.wakeup != nullptr ? door.wakeup->descriptor() : -1;
+    for (;;) {
+        const std::int64_t left = deadline - door.clock.steadyMilliseconds();
+        if (left <= 0) return;
+        const platform::WaitResult result = door.waiter.wait(sources, static_cast<int>(left));
+        if (result.wakeup && door.wakeup != nullptr) door.wakeup->drain();
+        if (stopped()) support::endProgram(0);
+    }
+}
+
 void refreshView(Door& door) {
     if (door.view != nullptr) door.view->refresh();
 }
