@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <vector>
 
 #include "platform/system_calls.hpp"
 
@@ -37,5 +38,31 @@ class RefusedWrites : public platform::SystemCalls {
     std::size_t accepted_;
     int reserveError_;
 };
+
+// The ways a disk refuses a write, and the run-time error each must end the call
+// with: 101 for a full disk or a quota, 29 (write fault) for a failing disk.
+struct RefusedWriteCase {
+    const char* what;
+    int writeError;
+    std::size_t accepted;  // bytes written before the writes fail
+    int reserveError;      // 0: the space is set aside
+    int runTimeError;
+    // The disk refuses only part way into the write: an overwrite in place has
+    // changed some bytes by then.
+    bool partWritten() const { return accepted > 0; }
+};
+
+inline const std::vector<RefusedWriteCase>& refusedWriteCases() {
+    static const std::vector<RefusedWriteCase> cases = {
+        {"full disk, found when the space is set aside", ENOSPC, 0, ENOSPC, 101},
+        {"over quota, found when the space is set aside", EDQUOT, 0, EDQUOT, 101},
+        {"full disk found only by the write", ENOSPC, 0, EOPNOTSUPP, 101},
+        {"full disk after 100 bytes, no space set aside", ENOSPC, 100, EOPNOTSUPP, 101},
+        {"over quota after 200 bytes, no space set aside", EDQUOT, 200, EOPNOTSUPP, 101},
+        {"disk error", EIO, 0, 0, 29},
+        {"disk error after 100 bytes", EIO, 100, 0, 29},
+    };
+    return cases;
+}
 
 }  // namespace zentar::helpers

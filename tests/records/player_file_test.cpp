@@ -235,21 +235,8 @@ int runTimeErrorOf(const std::function<void()>& call) {
 // was: no cut-short record, and so no record with no money to shadow the caller
 // when space is back.
 TEST_F(PlayerFile, ARefusedNewRecordIsNotLeftBehind) {
-    const struct {
-        const char* what;
-        int writeError;
-        std::size_t accepted;
-        int reserveError;
-        int runTimeError;
-    } cases[] = {
-        {"full disk, found when the space is set aside", ENOSPC, 0, ENOSPC, 101},
-        {"over quota, found when the space is set aside", EDQUOT, 0, EDQUOT, 101},
-        {"full disk after 100 bytes, no space set aside", ENOSPC, 100, EOPNOTSUPP, 101},
-        {"over quota after 200 bytes, no space set aside", EDQUOT, 200, EOPNOTSUPP, 101},
-        {"disk error after 100 bytes", EIO, 100, 0, 29},
-    };
     const std::string two = readHexFixture("players/two.hex");
-    for (const auto& c : cases) {
+    for (const helpers::RefusedWriteCase& c : helpers::refusedWriteCases()) {
         SCOPED_TRACE(c.what);
         writeBytes(players, two);
         PlayerRecord player = alice();
