@@ -83,6 +83,61 @@ TEST(DataFiles, ALinkInPlaceOfADataFileEndsTheCallAndWritesNothingThroughIt) {
     }
 }
 
+// The bulletins, their temporaries and the standings lock replaced by links: a
+// call whose play updates the standings writes nothing through the link. A
+// bulletin or a temporary ends the call with the link named on the console; the
+// lock file, which holds no data, is passed over (with its own console line) and
+// the update goes on.
+TEST(DataFiles, NoBulletinTemporaryOrLockIsWrittenThroughALink) {
+    const struct {
+        const char* file;
+        bool endsTheCall;
+    } cases[] = {
+        {"ZENTAR.BBS", true}, {"ZENTAR.ANS", true},  {"ZENTAR.TMP", true},
+        {"ZENTAR.TMA", true}, {"ZENTAR.LCK", false},
+    };
+    for (const auto& c : cases) {
+        const char* file = c.file;
+        SCOPED_TRACE(file);
+        DataDir data;
+        {
+            // A first call plays and so makes the bulletins.
+            PtySession first(data.options());
+            typeName(first, "Ann");
+            ASSERT_TRUE(first.waitForText("turns left today", kWaitMs));
+            first.sendKeys("p");
+            ASSERT_TRUE(first.waitForText("POINTS", kWaitMs)) << first.console().screenText();
+            first.sendKeys("\x1b");
+            ASSERT_TRUE(first.waitForText("turns left today", kWaitMs));
+            first.sendKeys("\x1b");
+            ASSERT_TRUE(first.waitForExit(kWaitMs));
+        }
+        ASSERT_TRUE(data.dir.exists("ZENTAR.BBS"));
+        std::filesystem::remove(data.dir.file(file));
+        data.dir.write("precious", "not a bulletin");
+        ASSERT_EQ(symlink(data.path("precious").c_str(), data.path(file).c_str()), 0);
+        PtySession s(data.options());
+        typeName(s, "Bob");
+        ASSERT_TRUE(s.waitForText("turns left today", kWaitMs)) << s.console().screenText();
+        s.sendKeys("p");
+        ASSERT_TRUE(s.waitForText("POINTS", kWaitMs)) << s.console().screenText();
+        s.sendKeys("\x1b");  // leaving the machine updates the standings
+        if (c.endsTheCall) {
+            ASSERT_TRUE(s.waitForText(std::string(file) + " is a symbolic link", kWaitMs))
+                << s.console().screenText();
+        } else {
+            ASSERT_TRUE(s.waitForText("turns left today", kWaitMs)) << s.console().screenText();
+            EXPECT_NE(data.dir.read("ZENTAR.BBS").find("Bob"), std::string::npos);
+        }
+        s.sendKeys("\x1b");
+        const auto status = s.waitForExit(kWaitMs);
+        ASSERT_TRUE(status) << s.console().screenText();
+        EXPECT_EQ(status->exitCode, 0);
+        EXPECT_EQ(data.dir.read("precious"), "not a bulletin");
+        EXPECT_TRUE(std::filesystem::is_symlink(data.dir.file(file)));
+    }
+}
+
 // SIGTERM or SIGHUP while the door waits for a file another node holds ends the
 // call at once, as in any other wait, not after the minute of retries.
 TEST(DataFiles, AStopSignalEndsTheWaitForABusyFileAtOnce) {
