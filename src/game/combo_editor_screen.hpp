@@ -48,7 +48,8 @@ struct FieldEntry {
 // pays, 31 for a message.
 FieldEntry fieldEntry(int field);
 
-// White on black, the screen cleared, the frame in blue on black (rows 1 to 21
+// White on black, the screen cleared and the cursor put at its top left (which not
+// every terminal does on clearing), the frame in blue on black (rows 1 to 21
 // each with a line end, row 22 without), then white on black again.
 void drawEditorFrame(door::Output& out);
 

@@ -524,7 +524,7 @@ TEST(Game, TheSysopEditsTheMachineAndTheNextPullPlaysIt) {
     }
 }
 
-// S at the editor's exit prompt writes MACHINE.DAT, which a later start-up plays.
+// S at the editor's exit prompt writes MACHINE.DAT, which the next start-up reads.
 TEST(Game, TheSysopSavesTheEditedMachine) {
     GameDir game;
     PtySession s(game.options());
@@ -541,6 +541,56 @@ TEST(Game, TheSysopSavesTheEditedMachine) {
     expected.combo(1).pays = 7;
     EXPECT_EQ(game.dir.read("MACHINE.DAT"), game::machineFileText(expected));
     leave(s);
+
+    PtySession again(game.options());
+    logOn(again, "Sysop");
+    again.sendKeys("c");
+    ASSERT_TRUE(again.waitUntil([&] { return again.console().textAt(7, 21, 11) == "Bars Across"; },
+                                kWaitMs))
+        << text(again);
+    EXPECT_EQ(again.console().textAt(22, 6, 5), "  7:1");
+    escapeTo(again, "turns left today");
+    leave(again);
+}
+
+// The sysop calling in from a terminal under the sysop's name edits the machine
+// from the caller's side: the editor is drawn on the caller's screen and the
+// caller's keys work it.
+TEST(Game, TheSysopEditsFromTheCallersSide) {
+    TempDir dir;
+    dir.write("zentar.cfg",
+              "GAP\r\n./\r\nZentar Test BBS\r\nThe Sysop\r\n0\r\n\r\n50\r\n30\r\n"
+              "TIME\r\n120\r\nZENTAR\r\n500\r\n");
+    dir.write("DOOR.SYS",
+              "COM1:\r\n2400\r\n8\r\n1\r\nN\r\nY\r\nY\r\nY\r\nY\r\nThe Sysop\r\nCITY\r\n"
+              "PHONE\r\nPHONE2\r\nPASS\r\n50\r\n16\r\n17\r\n18\r\n44\r\nGR\r\n");
+    PtyOptions o;
+    o.arguments = {ZENTAR_SLOTS_BIN, "zentar.cfg", "--line", "{line}"};
+    o.workingDirectory = dir.path().string();
+    o.callerLine = true;
+    PtySession s(o);
+    ASSERT_TRUE(s.waitForLineText("<C>    Configure machine", kWaitMs)) << s.line().screenText();
+    s.sendToLine("c");
+    ASSERT_TRUE(s.waitUntil([&] { return s.line().textAt(7, 21, 11) == "Bars Across"; }, kWaitMs))
+        << s.line().screenText();
+    EXPECT_EQ(s.line().textAt(1, 3, 6), "└────┬") << s.line().screenText();
+    EXPECT_EQ(s.line().findInRow(23, "<E>Edit"), 11);
+    s.sendToLine("3e7\r");
+    ASSERT_TRUE(s.waitUntil([&] { return s.line().textAt(22, 6, 5) == "  7:1"; }, kWaitMs))
+        << s.line().screenText();
+    ASSERT_TRUE(s.waitUntil([&] { return s.console().textAt(22, 6, 5) == "  7:1"; }, kWaitMs))
+        << "the console shows the same: " << text(s);
+    s.sendToLine("\x1b");
+    ASSERT_TRUE(s.waitForLineText("<R>eset from disk", kWaitMs)) << s.line().screenText();
+    s.sendToLine("s");
+    ASSERT_TRUE(s.waitForLineText("turns left today", kWaitMs)) << s.line().screenText();
+    game::MachineTable expected = game::defaultMachineTable();
+    expected.combo(1).pays = 7;
+    EXPECT_EQ(dir.read("MACHINE.DAT"), game::machineFileText(expected));
+    s.sendToLine("\x1b");
+    const auto status = s.waitForExit(kWaitMs);
+    ASSERT_TRUE(status) << text(s);
+    EXPECT_EQ(status->exitCode, 0);
 }
 
 // Another caller's C draws the menu again and nothing more.
