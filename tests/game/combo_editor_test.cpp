@@ -313,6 +313,22 @@ TEST_F(ComboEditor, EWithoutAChangeShowsThePromptAndOnlyItsKeysAnswer) {
     EXPECT_EQ(row(1).find_first_not_of(' '), std::string::npos) << "the prompt's screen";
 }
 
+// The editor and its entries wait in readKey, whose inactivity limit ends the call.
+TEST_F(ComboEditor, TheInactivityLimitEndsTheCallInTheEditorAndItsEntries) {
+    for (const char* keys : {"", "e1", "3666eAb"}) {
+        SCOPED_TRACE(keys);
+        const platform::TimeOfDay started = clock.timeOfDay();
+        EXPECT_FALSE(edit({{keys}}));
+        EXPECT_GT(clock.timeOfDay().hour * 60 + clock.timeOfDay().minute,
+                  started.hour * 60 + started.minute + 2)
+            << "three idle minutes";
+        bool shown = false;
+        for (int r = 1; r <= 25; ++r)
+            shown = shown || rowHas(r, "Keyboard input time has expired!");
+        EXPECT_TRUE(shown);
+    }
+}
+
 TEST_F(ComboEditor, TheEditsApplyAtOnce) {
     MachineTable seen;
     ASSERT_TRUE(edit({{"3e9\r"}, {kEsc, [&] { seen = machine; }}, {"c"}}));
