@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <numeric>
+#include <optional>
+#include <string>
 
 #include "game/machine_file.hpp"
 #include "game/pc_colors.hpp"

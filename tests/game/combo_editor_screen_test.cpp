@@ -123,6 +123,23 @@ TEST_F(EditorScreen, HeadingsRowsAndKeyHelpStandInTheirColumnsAndColours) {
         << "the caller sees the editor too";
 }
 
+TEST_F(EditorScreen, EveryCombinationHasItsRowInOrder) {
+    draw(defaultMachineTable());
+    const char* names[] = {"One Cherry",    "Two Cherries", "Three Cherries", "Four Cherries",
+                           "Five Cherries", "Two Lemons",   "Three Lemons",   "Four Lemons",
+                           "Five Lemons",   "Bells",        "Single Bars",    "Double Bars",
+                           "Triple Bars",   "Bar 7s",       "Jokers",         "Bars Across"};
+    for (int k = 1; k <= kComboCount; ++k) {
+        const int row = k + 5;
+        const std::string name = names[k - 1];
+        EXPECT_EQ(cellsLike(7, row, name), name) << row;
+        EXPECT_TRUE(allAttr(7, 6 + static_cast<int>(name.size()), row, 0x0F)) << row;
+        EXPECT_EQ(cells(25, 26, row), ":1") << row;
+        EXPECT_EQ(glyph(6, row), "│") << row;
+        EXPECT_EQ(glyph(73, row), "│") << row;
+    }
+}
+
 TEST_F(EditorScreen, EachFieldsPositionIsWhereItsValueStarts) {
     draw(defaultMachineTable());
     const struct {
