@@ -89,6 +89,20 @@ void openMachine(PtySession& s) {
         << text(s);
 }
 
+// Opens the sysop's editor with C and waits until its screen is whole: the last
+// combination's row and the key help below it are drawn last.
+void openEditor(PtySession& s) {
+    s.sendKeys("c");
+    ASSERT_TRUE(s.waitUntil(
+        [&] {
+            return s.console().textAt(7, 21, 11) == "Bars Across" &&
+                   s.console().findRow(
+                       "<E>Edit <2/8>Next/Prev <4/6>Next/Prev Field  <ESC> Exit/Save") != 0;
+        },
+        kWaitMs))
+        << text(s);
+}
+
 // The panel's field at `column`, `row`, its trailing blanks cut.
 std::string field(const PtySession& s, int column, int row, int width) {
     std::string value = s.console().textAt(column, row, width);
@@ -454,13 +468,7 @@ TEST(Game, TheSysopEditsTheMachineAndTheNextPullPlaysIt) {
         PtySession s(game.options());
         logOn(s, "Sysop");
         EXPECT_NE(s.console().findInRow(15, "<C>    Configure machine"), 0) << text(s);
-        s.sendKeys("c");
-        ASSERT_TRUE(
-            s.waitForText("<E>Edit <2/8>Next/Prev <4/6>Next/Prev Field  <ESC> Exit/Save", kWaitMs))
-            << text(s);
-        ASSERT_TRUE(
-            s.waitUntil([&] { return s.console().textAt(7, 21, 11) == "Bars Across"; }, kWaitMs))
-            << text(s);
+        openEditor(s);
         const VtScreen& screen = s.console();
         EXPECT_EQ(screen.findInRow(23, "<E>Edit"), 11) << text(s);
         EXPECT_EQ(screen.textAt(1, 3, 6), "└────┬");
@@ -514,10 +522,8 @@ TEST(Game, TheSysopEditsTheMachineAndTheNextPullPlaysIt) {
     {
         PtySession s(game.options());
         logOn(s, "Sysop");
-        s.sendKeys("c");
-        ASSERT_TRUE(s.waitUntil(
-            [&] { return s.console().textAt(62, 2, 17) == " Joker   : 1 /50 "; }, kWaitMs))
-            << text(s);
+        openEditor(s);
+        EXPECT_EQ(s.console().textAt(62, 2, 17), " Joker   : 1 /50 ") << "the defaults again";
         escapeTo(s, "turns left today");
         EXPECT_FALSE(s.console().findRow("<R>eset")) << "nothing was edited";
         leave(s);
@@ -529,8 +535,7 @@ TEST(Game, TheSysopSavesTheEditedMachine) {
     GameDir game;
     PtySession s(game.options());
     logOn(s, "Sysop");
-    s.sendKeys("c");
-    ASSERT_TRUE(s.waitForText("<E>Edit", kWaitMs)) << text(s);
+    openEditor(s);
     s.sendKeys("3e7\r");
     ASSERT_TRUE(s.waitUntil([&] { return s.console().textAt(22, 6, 3) == "  7"; }, kWaitMs))
         << text(s);
@@ -544,10 +549,7 @@ TEST(Game, TheSysopSavesTheEditedMachine) {
 
     PtySession again(game.options());
     logOn(again, "Sysop");
-    again.sendKeys("c");
-    ASSERT_TRUE(again.waitUntil([&] { return again.console().textAt(7, 21, 11) == "Bars Across"; },
-                                kWaitMs))
-        << text(again);
+    openEditor(again);
     EXPECT_EQ(again.console().textAt(22, 6, 5), "  7:1");
     escapeTo(again, "turns left today");
     leave(again);
