@@ -1,7 +1,8 @@
 // A node for the multi-process MACHINE.DAT tests. Waits until START_FILE exists,
 // then, with MACHINE_FILE's directory as its data directory:
 //   save   saves the two tables of machineNodeTable in turn, as the sysop's save
-//          does, for MILLISECONDS, then creates DONE_FILE and prints "saved N";
+//          does, a millisecond apart, for MILLISECONDS, then creates DONE_FILE and prints "saved
+//          N";
 //   start  loads the table as a starting node does, again and again until
 //          DONE_FILE exists (and once more after), and prints "read N odd M": how
 //          many loads, and how many gave neither of the two tables.
@@ -48,8 +49,10 @@ int main(int argc, char** argv) {
             const auto until = std::chrono::steady_clock::now() +
                                std::chrono::milliseconds(argc > 5 ? std::atoi(argv[5]) : 1000);
             int saves = 0;
-            while (std::chrono::steady_clock::now() < until)
+            while (std::chrono::steady_clock::now() < until) {
                 game::writeMachineFile(files, test_tools::machineNodeTable(saves++ % 2), name);
+                usleep(1000);  // a moment between saves in which a starting node gets in
+            }
             std::ofstream(argv[4]) << "done";
             std::cout << "saved " << saves << '\n';
             return 0;
