@@ -41,6 +41,18 @@ constexpr int kFirstComboRow = 6;
 constexpr int kNameColumn = 7;
 constexpr int kRatioColumn = 25;
 constexpr int kKeyHelpRow = 23;
+// The combination columns: where each value's span starts, and where its entry
+// runs when that differs.
+constexpr int kPaysColumn = 22;
+constexpr int kTurnsColumn = 29;
+constexpr int kTurnsEntryColumn = 30;
+constexpr int kBellColumn = 36;
+constexpr int kBellEntryColumn = 37;
+constexpr int kMessageColumn = 42;
+constexpr int kNumberWidth = 3;
+constexpr int kWeightWidth = 2;
+constexpr int kShortEntryWidth = 2;  // weights, turns and bells take two digits
+constexpr int kMessageWidth = 31;
 constexpr int kLastFrameRow = 22;
 
 enum class Align { left, right };
@@ -67,18 +79,18 @@ FieldSpan fieldSpan(int field) {
     const int row = kFirstComboRow + f.index - 1;
     switch (f.kind) {
         case FieldKind::weight:
-            return {boxStartColumn(f.index) + kWeightOffset, weightRow(f.index), 2, Align::left,
-                    kLightCyan};
+            return {boxStartColumn(f.index) + kWeightOffset, weightRow(f.index), kWeightWidth,
+                    Align::left, kLightCyan};
         case FieldKind::pays:
-            return {22, row, 3, Align::right, kLightGreen};
+            return {kPaysColumn, row, kNumberWidth, Align::right, kLightGreen};
         case FieldKind::turns:
-            return {29, row, 3, Align::right, kLightCyan};
+            return {kTurnsColumn, row, kNumberWidth, Align::right, kLightCyan};
         case FieldKind::bell:
-            return {36, row, 3, Align::right, kLightRed};
+            return {kBellColumn, row, kNumberWidth, Align::right, kLightRed};
         case FieldKind::message:
             break;
     }
-    return {42, row, 31, Align::left, kLightBlue};
+    return {kMessageColumn, row, kMessageWidth, Align::left, kLightBlue};
 }
 
 // `text` placed in a span of `width` columns: padded with blanks on the side the
@@ -131,16 +143,16 @@ void drawWeightBoxes(door::Output& out, const MachineTable& machine, FieldPositi
 
 void drawHeadings(door::Output& out) {
     door::setColor(out, kLightGrey, kBlack);
-    writeAt(out, 8, kHeadingRow, " Paying Combo");
+    writeAt(out, kNameColumn + 1, kHeadingRow, " Paying Combo");
     door::setColor(out, kGreen, kBlack);
-    writeAt(out, 23, kHeadingRow, "Pays");
+    writeAt(out, kPaysColumn + 1, kHeadingRow, "Pays");
     door::setColor(out, kCyan, kBlack);
-    writeAt(out, 29, kHeadingRow, "Turns");
+    writeAt(out, kTurnsColumn, kHeadingRow, "Turns");
     door::setColor(out, kRed, kBlack);
-    door::gotoXY(out, 36, kHeadingRow);
+    door::gotoXY(out, kBellColumn, kHeadingRow);
     door::writeLine(out, "Bell");
     door::setColor(out, kBlue, kBlack);
-    writeAt(out, 42, kHeadingRow, "          Message");
+    writeAt(out, kMessageColumn, kHeadingRow, "          Message");
 }
 
 void drawComboRow(door::Output& out, const MachineTable& machine, int combo,
@@ -161,17 +173,17 @@ FieldEntry fieldEntry(int field) {
     const FieldSpan span = fieldSpan(field);
     switch (editorField(field).kind) {
         case FieldKind::weight:
-            return {span.column, span.row, 2};
+            return {span.column, span.row, kShortEntryWidth};
         case FieldKind::pays:
-            return {22, span.row, 3};
+            return {kPaysColumn, span.row, kNumberWidth};
         case FieldKind::turns:
-            return {30, span.row, 2};
+            return {kTurnsEntryColumn, span.row, kShortEntryWidth};
         case FieldKind::bell:
-            return {37, span.row, 2};
+            return {kBellEntryColumn, span.row, kShortEntryWidth};
         case FieldKind::message:
             break;
     }
-    return {42, span.row, 31};
+    return {kMessageColumn, span.row, kMessageWidth};
 }
 
 void drawEditorFrame(door::Output& out) {
