@@ -29,7 +29,8 @@ void readMachineFile(support::FileAccess& files, MachineTable& machine, std::str
     support::TextFile file;
     if (!support::openTextShared(files, file, fileName, platform::kAccessRead, platform::kDenyNone))
         support::dataFileError(files, kMachineOpenError);
-    if (support::lockTextFile(files, file) != 0) support::dataFileError(files, kMachineReadError);
+    if (support::lockTextFilePromptly(files, file) != 0)
+        support::dataFileError(files, kMachineReadError);
     // A node that creates the file makes it before it can lock it: found empty,
     // the file is one whose defaults are still being written.
     const bool empty = file.atEnd();
@@ -52,7 +53,7 @@ void writeMachineFile(support::FileAccess& files, const MachineTable& machine,
         support::dataFileError(files, kMachineOpenError);
     // Another node reading or writing the file: the open waits for it, as it
     // would for its sharing.
-    if (support::lockRegion(files, file, 0, support::kWholeTextFile) != 0)
+    if (support::lockRegionPromptly(files, file, 0, support::kWholeTextFile) != 0)
         support::dataFileError(files, kMachineOpenError);
     const std::string text = machineFileText(machine);
     file.seek(0);

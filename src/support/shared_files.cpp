@@ -1,6 +1,8 @@
 #include "support/shared_files.hpp"
 
+#include "platform/dos_errors.hpp"
 #include "platform/dos_mode.hpp"
+#include "platform/system_calls.hpp"
 
 namespace zentar::support {
 
@@ -138,6 +140,22 @@ std::uint16_t lockWithRetries(FileAccess& files, Attempt attempt) {
     return static_cast<std::uint16_t>(error);
 }
 
+// How often a promptly taken lock is tried again at once before a pause.
+constexpr int kPromptAttempts = 200;
+
+// `attempt`, tried again at once while it finds the range held by another open.
+template <class Attempt>
+auto prompt(Attempt attempt) {
+    return [attempt] {
+        int error = attempt();
+        for (int i = 1; i < kPromptAttempts && error == platform::kDosLockViolation; ++i) {
+            platform::systemCalls().schedYield();
+            error = attempt();
+        }
+        return error;
+    };
+}
+
 }  // namespace
 
 std::uint16_t lockRegion(FileAccess& files, platform::DosHandle handle, std::uint32_t offset,
@@ -157,6 +175,17 @@ std::uint16_t lockRegion(FileAccess& files, RecordFile& file, std::uint32_t offs
 
 void unlockRegion(FileAccess& files, RecordFile& file, std::uint32_t offset, std::uint32_t length) {
     if (files.shareLoaded) file.unlock(offset, length);
+}
+
+std::uint16_t lockRegionPromptly(FileAccess& files, RecordFile& file, std::uint32_t offset,
+                                 std::uint32_t length) {
+    return lockWithRetries(files, prompt([&] { return file.lock(offset, length); }));
+}
+
+std::uint16_t lockTextFilePromptly(FileAccess& files, TextFile& file) {
+    const platform::DosHandle handle = file.handle();
+    return lockWithRetries(
+        files, prompt([handle] { return platform::lockRegionOf(handle, 0, kWholeTextFile); }));
 }
 
 int tryLockRegion(FileAccess& files, RecordFile& file, std::uint32_t offset, std::uint32_t length) {
