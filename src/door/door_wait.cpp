@@ -28,6 +28,7 @@ void waitForInput(Door& door, int timeoutMs) {
         timeoutMs = std::min(timeoutMs, esc);
     }
     flushOutput(door.out);  // the caller's bytes first, then the console's redraw
+    endOnStop(door);        // a send held up by the caller ends on a hang-up or a signal
     refreshView(door);
     platform::WaitSources sources;
     sources.console = door.keyboard.pollDescriptor();

@@ -2,7 +2,8 @@
 
 #include <libtelnet.h>
 
-#include <stdexcept>
+#include <cstring>
+#include <new>
 
 namespace zentar::platform {
 
@@ -21,7 +22,22 @@ void TelnetFilter::onEvent(telnet_t*, telnet_event_t* event, void* user) {
     switch (event->type) {
         case TELNET_EV_DATA:
             // Data events come only from the caller's bytes.
-            if (!self->sending_) self->takeData({event->data.buffer, event->data.size});
+            if (!self->sending_ && !self->inLongSubnegotiation_)
+                self->takeData({event->data.buffer, event->data.size});
+            break;
+        case TELNET_EV_WARNING:
+            // libtelnet keeps at most 16 KiB of a subnegotiation and reads the
+            // rest of a longer one as data; the rest is dropped here instead,
+            // up to the IAC SE that ends it. Debian's build leaves the warning's
+            // error code unset, so its message tells it too.
+            if (event->error.errcode == TELNET_EOVERFLOW ||
+                (event->error.msg != nullptr &&
+                 std::strstr(event->error.msg, "buffer size limit") != nullptr)) {
+                self->inLongSubnegotiation_ = true;
+            }
+            break;
+        case TELNET_EV_IAC:
+            if (event->iac.cmd == TELNET_SE) self->inLongSubnegotiation_ = false;
             break;
         case TELNET_EV_SEND:
             if (self->sending_) self->sink_->append(event->data.buffer, event->data.size);

@@ -36,9 +36,10 @@ class TelnetFilter final : public ByteFilter {
     void takeData(std::string_view data);
 
     telnet_t* telnet_ = nullptr;
-    std::string* sink_ = nullptr;  // where the events of the current call go
-    bool sending_ = false;         // the current call is toCaller
-    bool afterCr_ = false;         // the last data byte was CR
+    std::string* sink_ = nullptr;        // where the events of the current call go
+    bool sending_ = false;               // the current call is toCaller
+    bool afterCr_ = false;               // the last data byte was CR
+    bool inLongSubnegotiation_ = false;  // past libtelnet's limit, before IAC SE
 };
 
 }  // namespace zentar::platform
