@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "helpers/line_reads.hpp"
+
 namespace zentar::platform {
 namespace {
 
@@ -105,18 +107,7 @@ struct CookedPty {
     std::string slavePath;
 };
 
-// What the line receives within a second.
-std::string receiveWithin(Line& line, std::size_t expected) {
-    std::string got;
-    pollfd p{line.pollDescriptor(), POLLIN, 0};
-    while (got.size() < expected && ::poll(&p, 1, 1000) > 0) {
-        char buffer[64];
-        const std::size_t n = line.receive(buffer, sizeof buffer);
-        if (n == 0) break;
-        got.append(buffer, n);
-    }
-    return got;
-}
+using helpers::receiveWithin;
 
 TEST(DescriptorLine, ATerminalLineIsRawWhileOpenAndGivenBackAsItWas) {
     CookedPty pty;

@@ -17,6 +17,7 @@
 
 #include "helpers/sockets.hpp"
 #include "helpers/temp_dir.hpp"
+#include "helpers/line_reads.hpp"
 #include "platform/descriptor_line.hpp"
 
 namespace zentar::platform {
@@ -31,18 +32,7 @@ std::unique_ptr<Line> open(const std::string& where) {
     return line;
 }
 
-// What the line receives within a second.
-std::string receiveWithin(Line& line, std::size_t expected) {
-    std::string got;
-    pollfd p{line.pollDescriptor(), POLLIN, 0};
-    while (got.size() < expected && ::poll(&p, 1, 1000) > 0) {
-        char buffer[64];
-        const std::size_t n = line.receive(buffer, sizeof buffer);
-        if (n == 0) break;
-        got.append(buffer, n);
-    }
-    return got;
-}
+using helpers::receiveWithin;
 
 std::string readPeer(int fd, std::size_t expected) {
     std::string got;
