@@ -3,11 +3,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
 #include <string>
 
@@ -131,6 +134,38 @@ TEST(DescriptorLine, ATerminalLineIsRawWhileOpenAndGivenBackAsItWas) {
     EXPECT_EQ(after.c_lflag, before.c_lflag);
     EXPECT_EQ(after.c_iflag, before.c_iflag);
     EXPECT_EQ(after.c_oflag, before.c_oflag);
+}
+
+TEST(DescriptorLine, ACrashSignalGivesTheCallersTerminalBackBeforeTheProgramDies) {
+    // (SIGSEGV, SIGBUS and SIGFPE take the same path; the sanitizer build keeps
+    // those for its own reports.)
+    for (const int signal : {SIGQUIT, SIGABRT, SIGILL}) {
+        SCOPED_TRACE(signal);
+        CookedPty pty;
+        const termios before = pty.modes();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const rlimit noCore{0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            std::string problem;
+            const std::unique_ptr<Line> line = openDescriptorLine(pty.slavePath, &problem);
+            if (line == nullptr) ::_exit(2);
+            termios raw{};
+            ::tcgetattr(pty.watch, &raw);
+            if ((raw.c_lflag & ICANON) != 0) ::_exit(3);  // not raw: nothing to show
+            ::raise(signal);
+            ::_exit(4);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+        EXPECT_EQ(WTERMSIG(status), signal) << "the signal still ends the program";
+        const termios after = pty.modes();
+        EXPECT_EQ(after.c_lflag, before.c_lflag);
+        EXPECT_EQ(after.c_iflag, before.c_iflag);
+        EXPECT_EQ(after.c_oflag, before.c_oflag);
+    }
 }
 
 }  // namespace
