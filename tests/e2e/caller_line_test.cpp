@@ -9,8 +9,11 @@
 // call, a call with no port at all; each a line on the console, exit code 0 and
 // no data file touched.
 
+#include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -29,6 +32,8 @@
 #include "helpers/sockets.hpp"
 #include "helpers/temp_dir.hpp"
 #include "records/player_record.hpp"
+
+extern char** environ;
 
 namespace zentar::helpers {
 namespace {
@@ -180,6 +185,70 @@ TEST(CallerLine, OnATcpOrUnixListenerTheDoorConnectsTo) {
         s.attachLine(accepted);
         playAPullAndHangUp(s, call);
     }
+}
+
+// A door started by a BBS without a terminal at all: standard input is
+// /dev/null, standard output and error go to a log, the caller is descriptor 3.
+// The end of file on standard input is not a key and not a hang-up.
+TEST(CallerLine, HeadlessWithStandardInputOnDevNullTheCallerOnASocket) {
+    CallDir call;
+    auto [doorEnd, callerEnd] = socketPair();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    const std::string log = call.dir.file("door.log").string();
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawn_file_actions_adddup2(&actions, doorEnd, 3);
+    posix_spawn_file_actions_addchdir_np(&actions, call.dir.path().c_str());
+    std::vector<std::string> args = {ZENTAR_SLOTS_BIN, "zentar.cfg", "--line=fd:3"};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // Without a session of its own the door would share the test's terminal.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    pid_t pid = -1;
+    ASSERT_EQ(::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(doorEnd);
+
+    VtScreen screen(80, 25, VtEncoding::cp437);
+    auto readFor = [&](int ms, const std::function<bool()>& until) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!until() && std::chrono::steady_clock::now() < end) {
+            pollfd p{callerEnd, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            char buffer[4096];
+            const ssize_t n = ::read(callerEnd, buffer, sizeof buffer);
+            if (n <= 0) break;
+            screen.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+        }
+        return until();
+    };
+    EXPECT_TRUE(readFor(kWaitMs, [&] { return screen.findRow("turns left today") != 0; }))
+        << screen.screenText() << call.dir.read("door.log");
+    int status = 0;
+    readFor(300, [] { return false; });
+    EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "still in the call";
+
+    const auto hungUp = std::chrono::steady_clock::now();
+    ::close(callerEnd);
+    pid_t ended = 0;
+    while (ended == 0 && std::chrono::steady_clock::now() - hungUp < std::chrono::seconds(10)) {
+        ended = ::waitpid(pid, &status, WNOHANG);
+        if (ended == 0) ::poll(nullptr, 0, 5);
+    }
+    ASSERT_EQ(ended, pid);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::steady_clock::now() - hungUp)
+                  .count(),
+              1000);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // Debian's telnet client as the caller, in a terminal of its own, connected to
