@@ -139,5 +139,18 @@ TEST(LineSend, ALineThatTakesNothingFor119SecondsLosesWhatWaitsAndTheNextSendWai
     EXPECT_EQ(f.clock.steadyMilliseconds(), kSendTimeoutMs + 118'000);
 }
 
+TEST(LineSend, AnXoffBehindAFullRingDoesNotHoldTheDoorForGood) {
+    // The ring holds 1023 unread bytes, so the caller's XON could never be read:
+    // the pause is not kept, and the output goes.
+    RemoteCall f;
+    f.line.type(std::string(1023, 'x') + "\x13");
+    EXPECT_TRUE(remoteKeyWaiting(f.door));
+    EXPECT_EQ(ringRoom(f.door.received), 0u);
+    writeText(f.door.out, "menu");
+    flushOutput(f.door.out);
+    EXPECT_EQ(f.line.sent(), "menu");
+    EXPECT_EQ(f.clock.steadyMilliseconds(), 0) << "no wait";
+}
+
 }  // namespace
 }  // namespace zentar::door
