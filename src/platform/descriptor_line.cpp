@@ -255,10 +255,28 @@ LineResult failWith(std::string* problem, std::string text) {
     return nullptr;
 }
 
-// A connected stream socket made non-blocking, as a line.
+// A connected stream socket, as a line.
 LineResult socketLine(int fd) {
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     return std::make_unique<DescriptorLine>(fd, fd, true);
+}
+
+// How long start-up waits for a listener to take the connection.
+constexpr int kConnectTimeoutMs = 10'000;
+
+// Connects the non-blocking socket `fd`, waiting at most kConnectTimeoutMs; 0, or
+// the error (ETIMEDOUT when the time ran out).
+int connectWithin(int fd, const sockaddr* address, socklen_t size) {
+    if (::connect(fd, address, size) == 0) return 0;
+    if (errno != EINPROGRESS && errno != EINTR) return errno;
+    pollfd p{fd, POLLOUT, 0};
+    const int ready = retryOnInterrupt([&] { return ::poll(&p, 1, kConnectTimeoutMs); });
+    if (ready == 0) return ETIMEDOUT;
+    if (ready < 0) return errno;
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return errno;
+    return error;
 }
 
 LineResult connectTcp(std::string_view where, std::string_view address, std::string* problem) {
@@ -279,16 +297,17 @@ LineResult connectTcp(std::string_view where, std::string_view address, std::str
     }
     int lastError = 0;
     for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
-        const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+        const int fd =
+            ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
         if (fd < 0) {
             lastError = errno;
             continue;
         }
-        if (retryOnInterrupt([&] { return ::connect(fd, a->ai_addr, a->ai_addrlen); }) == 0) {
+        lastError = connectWithin(fd, a->ai_addr, a->ai_addrlen);
+        if (lastError == 0) {
             ::freeaddrinfo(found);
             return socketLine(fd);
         }
-        lastError = errno;
         ::close(fd);
     }
     ::freeaddrinfo(found);
@@ -303,12 +322,11 @@ LineResult connectUnix(std::string_view where, std::string_view path, std::strin
         return failWith(problem, "'" + std::string(where) + "' names no usable socket path");
     }
     path.copy(address.sun_path, path.size());
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return failWith(problem, std::string("no socket: ") + std::strerror(errno));
-    if (retryOnInterrupt([&] {
-            return ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-        }) != 0) {
-        const int error = errno;
+    if (const int error =
+            connectWithin(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        error != 0) {
         ::close(fd);
         return failWith(problem,
                         "cannot connect to " + std::string(where) + ": " + std::strerror(error));
