@@ -1,15 +1,23 @@
 // Sending to the caller with flow control: the caller's XOFF holds every byte
 // until XON or any other byte, for as long as it takes; a line that takes
 // nothing for 119 seconds loses what waits for it; a hang-up or a stop signal
-// ends a held send at once. On a manual clock, with the line in memory.
+// ends a held send at once. On a manual clock, with the line in memory, and once
+// on a real socket.
+
+#include <poll.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "door/door.hpp"
 #include "door/door_test_support.hpp"
+#include "helpers/sockets.hpp"
+#include "platform/descriptor_line.hpp"
 #include "platform/line.hpp"
 #include "platform/wakeup.hpp"
 
@@ -150,6 +158,41 @@ TEST(LineSend, AnXoffBehindAFullRingDoesNotHoldTheDoorForGood) {
     flushOutput(f.door.out);
     EXPECT_EQ(f.line.sent(), "menu");
     EXPECT_EQ(f.clock.steadyMilliseconds(), 0) << "no wait";
+}
+
+TEST(LineSend, OnARealSocketXoffHoldsTheBytesInTheDoorUntilXon) {
+    auto [doorEnd, callerEnd] = helpers::socketPair();
+    std::string problem;
+    const std::unique_ptr<platform::Line> line =
+        platform::openDescriptorLine("fd:" + std::to_string(doorEnd), &problem);
+    ASSERT_NE(line, nullptr) << problem;
+    platform::SystemClock clock;
+    platform::PollWaiter waiter(clock);
+    Door door(clock, waiter);
+    door.out.line = line.get();
+    door.call.baudRate = 38400;
+    ASSERT_EQ(::write(callerEnd, "\x13", 1), 1);
+    writeText(door.out, kScreenful);
+    std::thread flusher([&] { flushOutput(door.out); });
+
+    auto readFor = [&](int ms) {
+        std::string got;
+        pollfd p{callerEnd, POLLIN, 0};
+        while (::poll(&p, 1, ms) > 0) {
+            char buffer[4096];
+            const ssize_t n = ::read(callerEnd, buffer, sizeof buffer);
+            if (n <= 0) break;
+            got.append(buffer, static_cast<std::size_t>(n));
+            if (got.size() >= kScreenful.size()) break;
+        }
+        return got;
+    };
+    EXPECT_EQ(readFor(300), "") << "nothing while XOFF holds";
+    ASSERT_EQ(::write(callerEnd, "\x11", 1), 1);
+    EXPECT_EQ(readFor(2000), kScreenful) << "everything after XON";
+    flusher.join();
+    EXPECT_FALSE(remoteKeyWaiting(door)) << "neither XOFF nor XON is a key";
+    ::close(callerEnd);
 }
 
 }  // namespace
