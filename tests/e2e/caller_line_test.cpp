@@ -346,7 +346,7 @@ TEST(CallerLine, BadLinesAreRefusedAtStartUpWithoutTouchingTheData) {
         std::vector<int> inherited;
         std::string message;  // on the console
     };
-    const std::string refused = "tcp:127.0.0.1:1";  // port 1 on loopback: nothing listens
+    const auto [bound, refused] = refusingPort();
     const DropFile com1 = {"GAP", "DOOR.SYS", doorSys()};
     const std::vector<Case> cases = {
         {"a --line of an unknown form",
@@ -389,15 +389,20 @@ TEST(CallerLine, BadLinesAreRefusedAtStartUpWithoutTouchingTheData) {
         const std::optional<ExitStatus> status = s.waitForExit(kWaitMs);
         ASSERT_TRUE(status) << s.console().screenText();
         EXPECT_EQ(status->exitCode, 0);
-        // Long lines wrap at column 80: the rows read as one text.
-        std::string shown = s.console().screenText();
-        std::erase(shown, '\n');
-        EXPECT_NE(shown.find(c.message), std::string::npos) << shown;
+        // Long lines wrap at column 80 (a blank at the end of a row is cut): the
+        // rows are read as one text, blanks left out on both sides.
+        auto squeezed = [](std::string text) {
+            std::erase_if(text, [](char ch) { return ch == ' ' || ch == '\n'; });
+            return text;
+        };
+        const std::string shown = s.console().screenText();
+        EXPECT_NE(squeezed(shown).find(squeezed(c.message)), std::string::npos) << shown;
         EXPECT_EQ(s.console().bells(), 2);
         EXPECT_TRUE(s.consoleModeRestored());
         EXPECT_EQ(call.dataFiles(), std::vector<std::string>{}) << "no data file created";
     }
     ::close(closedEnd);
+    ::close(bound);
 }
 
 }  // namespace

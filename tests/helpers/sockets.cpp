@@ -58,6 +58,19 @@ int Listener::accept(int timeoutMs) {
     return ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
 }
 
+std::pair<int, std::string> refusingPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        throw std::runtime_error(std::string("refusingPort: ") + std::strerror(errno));
+    }
+    return {fd, "tcp:127.0.0.1:" + std::to_string(ntohs(address.sin_port))};
+}
+
 std::pair<int, int> socketPair() {
     int fds[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {

@@ -33,6 +33,10 @@ class Listener {
     std::string where_;
 };
 
+// A TCP port on 127.0.0.1 that refuses connections for as long as the returned
+// socket (bound, not listening) stays open: {the socket, "tcp:127.0.0.1:PORT"}.
+std::pair<int, std::string> refusingPort();
+
 // A connected pair of Unix stream sockets: {the door's end, the caller's end}.
 std::pair<int, int> socketPair();
 

@@ -15,9 +15,9 @@
 #include <memory>
 #include <string>
 
+#include "helpers/line_reads.hpp"
 #include "helpers/sockets.hpp"
 #include "helpers/temp_dir.hpp"
-#include "helpers/line_reads.hpp"
 #include "platform/descriptor_line.hpp"
 
 namespace zentar::platform {
@@ -66,15 +66,7 @@ TEST(SocketLine, TheDoorConnectsToATcpOrUnixListenerAndTalksBothWays) {
 }
 
 TEST(SocketLine, EveryBadLineIsALineSayingWhatAndWhere) {
-    // A port bound and not listening refuses connections for as long as it is held.
-    const int bound = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    ASSERT_EQ(::bind(bound, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::getsockname(bound, reinterpret_cast<sockaddr*>(&address), &size), 0);
-    const std::string refused = "tcp:127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    const auto [bound, refused] = helpers::refusingPort();
     helpers::TempDir dir;
     const std::string noSocket = "unix:" + (dir.path() / "none.sock").string();
     const std::string noDevice = (dir.path() / "ttyS9").string();
