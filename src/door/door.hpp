@@ -157,8 +157,9 @@ int runDoor(int argc, char** argv, const std::function<void(Door&)>& game);
 // Waits for the next key, from the console (served first) or the caller, and
 // returns it. While it waits it keeps the inactivity limit (three periods of more
 // than 60 seconds without a key), the time limit (tested only while no key waits),
-// the carrier (tested at each start of readKey in a remote call) and the sysop's
-// keys (readLocalKey; a function key restarts the wait). It blocks in door.waiter,
+// the carrier (in a remote call: tested at each start of readKey and around every
+// wait, which a hang-up wakes, so a caller who leaves frees the node at once) and
+// the sysop's keys (readLocalKey; a function key restarts the wait). It blocks in door.waiter,
 // never spinning, and refreshes the view before every wait. A limit, a lost
 // carrier, F9, a stop signal or a console hang-up ends the program
 // (support::ProgramEnd). The console's extended keys never come out; a 0 byte
