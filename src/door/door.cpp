@@ -33,6 +33,10 @@ Door::Door(platform::Clock& clock, platform::Waiter& waiter, platform::ConsoleTe
       keyboard(clock, terminal),
       terminal(terminal) {
     files.localMessage = [this](std::string_view line) { consoleLine(*this, line); };
+    out.ring = &received;
+    out.waiter = &waiter;
+    out.clock = &clock;
+    out.wakeup = &wakeup;
 }
 
 CommandLine parseCommandLine(int argc, char** argv) {
@@ -45,6 +49,10 @@ CommandLine parseCommandLine(int argc, char** argv) {
         }
         if (word == "--line" && i + 1 < argc) {
             commandLine.line = argv[++i];
+            continue;
+        }
+        if (word == "--telnet") {
+            commandLine.telnet = true;
             continue;
         }
         if (word.size() > 7 && word.starts_with("--com") && word[5] >= '1' && word[5] <= '4' &&

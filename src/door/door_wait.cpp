@@ -7,16 +7,30 @@
 namespace zentar::door {
 
 namespace {
-// Ends the call when a stop signal came or the console is gone.
+// Ends the call when a stop signal came, the console is gone or, in a remote
+// call, the caller has hung up: the node is free at once, not at the next
+// inactivity limit.
 void endOnStop(Door& door) {
-    if (door.wakeup != nullptr && door.wakeup->stopSignal() != 0) support::endProgram(0);
+    if (door.wakeup != nullptr && door.wakeup->stopSignal() != 0) {
+        door.stopActedOn = true;
+        support::endProgram(0);
+    }
     if (door.keyboard.hungUp()) support::endProgram(0);
+    if (door.call.baudRate != 0 && door.out.line != nullptr && !door.out.line->carrier())
+        support::endProgram(0);
 }
 }  // namespace
 
 void pauseBeforeRetry(Door& door, int milliseconds) {
+    if (door.stopActedOn) {
+        // The saves of an ending the stop signal began: they keep their retries.
+        door.clock.pause(milliseconds);
+        return;
+    }
     const auto stopped = [&door] {
-        return door.wakeup != nullptr && door.wakeup->stopSignal() != 0;
+        if (door.wakeup == nullptr || door.wakeup->stopSignal() == 0) return false;
+        door.stopActedOn = true;
+        return true;
     };
     if (stopped()) support::endProgram(0);
     const std::int64_t deadline = door.clock.steadyMilliseconds() + milliseconds;
@@ -41,13 +55,13 @@ void waitForInput(Door& door, int timeoutMs) {
         timeoutMs = std::min(timeoutMs, esc);
     }
     flushOutput(door.out);  // the caller's bytes first, then the console's redraw
+    endOnStop(door);        // a send held up by the caller ends on a hang-up or a signal
     refreshView(door);
     platform::WaitSources sources;
     sources.console = door.keyboard.pollDescriptor();
     // In a local call nothing is read from the line, so bytes waiting there must
     // not wake the door; and unread bytes already taken mean no wait at all.
-    if (door.call.baudRate != 0 && door.out.line != nullptr &&
-        door.received.next >= door.received.bytes.size()) {
+    if (door.call.baudRate != 0 && door.out.line != nullptr && ringCount(door.received) == 0) {
         sources.line = door.out.line->pollDescriptor();
     }
     sources.wakeup = door.wakeup != nullptr ? door.wakeup->descriptor() : -1;

@@ -4,8 +4,9 @@
 // brought up to date, then a block in the waiter on the console,
 // the caller's line (in a remote call only) and the signal wake-up, for at most
 // `timeoutMs` (shortened to the key decoder's ESC deadline), then the keyboard read.
-// A stop signal (SIGHUP, SIGTERM, SIGINT) or a console that hung up ends the call
-// with support::endProgram(0); a resized console is given its new size.
+// A stop signal (SIGHUP, SIGTERM, SIGINT), a console that hung up or, in a remote
+// call, a caller who hung up (before the wait or during it) ends the call with
+// support::endProgram(0); a resized console is given its new size.
 
 #include "door/door.hpp"
 
@@ -14,10 +15,11 @@ namespace zentar::door {
 // REQUIRES: timeoutMs >= 0 (the door never waits without a limit).
 void waitForInput(Door& door, int timeoutMs);
 
-// The pause between two attempts of a shared open or lock (files.retryPause):
-// `milliseconds` on the door's waiter, woken by a signal. A stop signal, before
-// or during the pause, ends the call with support::endProgram(0) as it would in
-// any other wait.
+// The pause between two attempts of a shared open or lock (the door's
+// FileRetryClock): `milliseconds` on the door's waiter, woken by a signal. A stop
+// signal, before or during the pause, ends the call with support::endProgram(0)
+// as it would in any other wait. Once a stop signal has ended the call, the saves
+// of that ending pause on the clock as usual, so they still get their retries.
 void pauseBeforeRetry(Door& door, int milliseconds);
 
 // The view brought up to date with the video memory; nothing when headless.
