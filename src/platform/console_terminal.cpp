@@ -9,42 +9,11 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "platform/ending_signals.hpp"
+
 namespace zentar::platform {
 
 namespace {
-
-// Every signal whose default action ends the process and that a handler can
-// catch, but for those the program handles itself (the stop signals SIGHUP,
-// SIGTERM and SIGINT end the call through the wait loop; SIGPIPE is ignored):
-// the crashes, SIGQUIT, and the ones a BBS or the sysop may send (SIGUSR1,
-// SIGALRM and the like, the real-time signals).
-bool endsTheProcess(int signal) {
-    switch (signal) {
-        case SIGSEGV:
-        case SIGABRT:
-        case SIGBUS:
-        case SIGFPE:
-        case SIGILL:
-        case SIGQUIT:
-        case SIGSYS:
-        case SIGTRAP:
-        case SIGXCPU:
-        case SIGXFSZ:
-        case SIGUSR1:
-        case SIGUSR2:
-        case SIGALRM:
-        case SIGVTALRM:
-        case SIGPROF:
-        case SIGIO:
-        case SIGPWR:
-#ifdef SIGSTKFLT
-        case SIGSTKFLT:
-#endif
-            return true;
-        default:
-            return signal >= SIGRTMIN && signal <= SIGRTMAX;
-    }
-}
 
 // What a crash handler needs to give the terminal back, prepared while raw
 // mode is entered so that the handler only reads it.
@@ -102,7 +71,7 @@ void installCrashHandlers() {
     action.sa_flags = SA_RESETHAND;
     for (int signal = 1; signal < NSIG; ++signal) {
         crashRestore.replaced[signal] = false;
-        if (!endsTheProcess(signal)) continue;
+        if (!isEndingSignal(signal)) continue;
         struct sigaction current {};
         if (::sigaction(signal, nullptr, &current) != 0) continue;
         if (current.sa_handler == SIG_IGN) continue;
