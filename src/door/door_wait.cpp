@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "door/attached_console.hpp"
 #include "support/program_end.hpp"
 
 namespace zentar::door {
@@ -34,6 +35,7 @@ void waitForInput(Door& door, int timeoutMs) {
         sources.line = door.out.line->pollDescriptor();
     }
     sources.wakeup = door.wakeup != nullptr ? door.wakeup->descriptor() : -1;
+    if (door.attached != nullptr) sources.listener = door.attached->socket.descriptor();
     const platform::WaitResult result = door.waiter.wait(sources, std::max(0, timeoutMs));
     if (result.wakeup && door.wakeup != nullptr) door.wakeup->drain();
     // A hung-up line stays ready for ever: let the line see it, so that it leaves
@@ -44,6 +46,7 @@ void waitForInput(Door& door, int timeoutMs) {
         if (const auto size = door.terminal->size()) door.view->setSize(*size);
     }
     door.keyboard.pump();
+    serviceAttachedConsole(door, result.listenerReady);
     endOnStop(door);
 }
 

@@ -24,6 +24,8 @@ struct WaitSources {
     int console = -1;
     int line = -1;
     int wakeup = -1;
+    // The socket a sysop's terminal attaches through (a headless door's console).
+    int listener = -1;
 };
 
 struct WaitResult {
@@ -33,6 +35,7 @@ struct WaitResult {
     bool lineReady = false;      // the line has bytes
     bool lineHangUp = false;     // the line hung up or failed (POLLHUP, POLLERR, POLLNVAL)
     bool wakeup = false;         // a signal arrived (see SignalWakeup)
+    bool listenerReady = false;  // a sysop's terminal asks to attach
 };
 
 // The seam readKey waits through; tests give it a ManualWaiter.
