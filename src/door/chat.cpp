@@ -112,6 +112,8 @@ void chatMode(Door& door) {
             chatKey(door, readReceivedByte(door), false);
         }
         if (typed) continue;
+        // Reading may have found the caller gone; the wait would not show it again.
+        if (remote && !carrierDetected(door)) support::endProgram(0);
         // Sleep until the minute's redraw is due; a key, the caller or a signal
         // wakes the wait earlier.
         const std::int32_t redrawIn = std::max<std::int32_t>(1, kMinuteSeconds + 1 - elapsed);

@@ -55,6 +55,12 @@ void dropToDos(Door& door) {
     if (!platform::changeDirectory(directory)) {
         support::runTimeError(platform::kDosPathNotFound, directory);
     }
+    // A caller who hung up meanwhile is noticed now. What the caller typed
+    // before that is kept for the game.
+    if (door.call.baudRate != 0) {
+        remoteKeyWaiting(door);
+        if (!carrierDetected(door)) support::endProgram(0);
+    }
     restoreScreenRect(door.console.video, 1, 1, platform::kScreenColumns, platform::kScreenRows,
                       saved.cells);
     window.moveTo(saved.column, saved.row);

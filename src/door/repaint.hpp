@@ -23,7 +23,7 @@ struct SavedScreen {
 SavedScreen saveScreen(Door& door);
 
 // Paints `saved` again on both sides: its colour set and the screen cleared
-// (which redraws the status line), then the characters of rows 1 to 22 and
+// (which redraws the status line) and the cursor homed, then the characters of rows 1 to 22 and
 // columns 1 to 78 of row 23, each preceded by its colour sequence where the
 // attribute differs from the last one sent (the first counts as 0; none at all
 // with ANSI off); then the colour again, " \b", and the cursor moved back.

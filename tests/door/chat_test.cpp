@@ -245,7 +245,7 @@ TEST(ChatRepaint, BothScreensGetTheGameBackWithTheCursorAndColour) {
     EXPECT_EQ(c.door.console.window.column(), 12);
     EXPECT_EQ(c.door.console.window.row(), 7);
     EXPECT_EQ(textAttribute(c.door.console), 3);
-    // What the caller got: the colour and a clear, then each colour once where it
+    // What the caller got: the colour, a clear and the cursor home, then each colour once where it
     // changes (the blanks of attribute 7 first need one, as 7 differs from the
     // starting 0), then the colour, " \b" and the cursor.
     const std::string start =
