@@ -17,35 +17,11 @@
 #include <cstdlib>
 #include <thread>
 
+#include "counting.hpp"
 #include "door/door.hpp"
 #include "support/program_end.hpp"
 
 using namespace zentar;
-
-namespace {
-
-double cpuSeconds(int who) {
-    rusage usage{};
-    getrusage(who, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-           usage.ru_stime.tv_usec / 1e6;
-}
-
-// Counts the waits of the real waiter.
-class CountingWaiter final : public platform::Waiter {
-  public:
-    explicit CountingWaiter(platform::Clock& clock) : inner_(clock) {}
-    platform::WaitResult wait(const platform::WaitSources& sources, int timeoutMs) override {
-        ++waits;
-        return inner_.wait(sources, timeoutMs);
-    }
-    int waits = 0;
-
-  private:
-    platform::PollWaiter inner_;
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 30;
@@ -66,7 +42,7 @@ int main(int argc, char** argv) {
     });
 
     platform::SystemClock clock;
-    CountingWaiter waiter(clock);
+    bench::CountingWaiter waiter(clock);
     platform::ConsoleTerminal terminal(slave, slave);
     if (!terminal.enterRawMode()) {
         std::fprintf(stderr, "cannot enter raw mode\n");
@@ -84,8 +60,8 @@ int main(int argc, char** argv) {
         if (write(master, f9, sizeof f9 - 1) < 0) std::perror("write");
     });
 
-    const double threadBefore = cpuSeconds(RUSAGE_THREAD);
-    const double processBefore = cpuSeconds(RUSAGE_SELF);
+    const double threadBefore = bench::cpuSeconds(RUSAGE_THREAD);
+    const double processBefore = bench::cpuSeconds(RUSAGE_SELF);
     const auto started = std::chrono::steady_clock::now();
     int exitCode = -1;
     try {
@@ -95,8 +71,8 @@ int main(int argc, char** argv) {
     }
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const double threadCpu = cpuSeconds(RUSAGE_THREAD) - threadBefore;
-    const double processCpu = cpuSeconds(RUSAGE_SELF) - processBefore;
+    const double threadCpu = bench::cpuSeconds(RUSAGE_THREAD) - threadBefore;
+    const double processCpu = bench::cpuSeconds(RUSAGE_SELF) - processBefore;
     sysop.join();
     door::doorExitRoutine(d);
     close(slave);
