@@ -12,7 +12,6 @@
 //     bench_chat_idle [seconds per wait, default 20]
 
 #include <poll.h>
-#include <pty.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -26,6 +25,7 @@
 #include "counting.hpp"
 #include "door/attached_console.hpp"
 #include "door/door.hpp"
+#include "drained_terminal.hpp"
 #include "platform/console_socket.hpp"
 #include "support/program_end.hpp"
 
@@ -64,45 +64,27 @@ void writeKeys(int fd, const char* keys) {
 }
 
 Run idleInChat(double seconds) {
-    int master = -1;
-    int slave = -1;
-    winsize size{};
-    size.ws_col = 80;
-    size.ws_row = 25;
-    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
-        std::perror("openpty");
-        std::exit(1);
-    }
-    std::thread drain([&] {
-        char buffer[4096];
-        while (read(master, buffer, sizeof buffer) > 0) {
-        }
-    });
+    bench::DrainedTerminal console;
     platform::SystemClock clock;
     bench::CountingWaiter waiter(clock);
-    platform::ConsoleTerminal terminal(slave, slave);
+    platform::ConsoleTerminal terminal(console.slave(), console.slave());
     if (!terminal.enterRawMode()) std::exit(1);
-    Run run;
-    {
-        door::Door d(clock, waiter, &terminal);
-        platform::ConsoleView view(d.console.video, slave);
-        d.view = &view;
-        d.call.userName = "Idle Caller";
-        door::startCall(d);
-        std::thread sysop([&] {
-            writeKeys(master, "\x1b[21~");  // F10
-            sleepSeconds(seconds);
-            writeKeys(master, "\x1b");  // ESC: the chat ends, the pause, the repaint
-            sleepSeconds(1.5);
-            writeKeys(master, "\x1b[20~");  // F9
-        });
-        run = measuredReadKey(d, waiter);
-        sysop.join();
-        door::doorExitRoutine(d);
-    }
-    close(slave);
-    drain.join();
-    close(master);
+    door::Door d(clock, waiter, &terminal);
+    platform::ConsoleView view(d.console.video, console.slave());
+    d.view = &view;
+    d.call.userName = "Idle Caller";
+    door::startCall(d);
+    const int keys = console.master();
+    std::thread sysop([&] {
+        writeKeys(keys, "\x1b[21~");  // F10
+        sleepSeconds(seconds);
+        writeKeys(keys, "\x1b");  // ESC: the chat ends, the pause, the repaint
+        sleepSeconds(1.5);
+        writeKeys(keys, "\x1b[20~");  // F9
+    });
+    const Run run = measuredReadKey(d, waiter);
+    sysop.join();
+    door::doorExitRoutine(d);
     return run;
 }
 
