@@ -102,7 +102,7 @@ TEST(RunOnTerminal, TheChildGetsDefaultSignalsAndNoneOfTheDoorsDescriptors) {
     ASSERT_GE(extra, 0);
 
     const std::string program =
-        script(dir, "grep -E '^Sig(Ign|Blk)' /proc/$$/status > '" + dir.file("signals").string() +
+        script(dir, "grep -E '^Sig(Ign|Blk)' /proc/self/status > '" + dir.file("signals").string() +
                         "'\n"
                         "if [ -e /proc/$$/fd/" +
                         std::to_string(extra) + " ]; then echo open; else echo closed; fi > '" +
@@ -113,7 +113,18 @@ TEST(RunOnTerminal, TheChildGetsDefaultSignalsAndNoneOfTheDoorsDescriptors) {
     ::close(extra);
     ::sigprocmask(SIG_SETMASK, &previousMask, nullptr);
     ::sigaction(SIGPIPE, &previousPipe, nullptr);
-    EXPECT_EQ(dir.read("signals"), "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
+    // The masks as the kernel shows them: bit n-1 for signal n. The C library
+    // keeps two real-time signals of its own (32 and 33) as they were, so only the
+    // standard signals count.
+    const std::string signals = dir.read("signals");
+    const auto mask = [&](const std::string& name) {
+        const std::size_t at = signals.find(name + ":\t");
+        return at == std::string::npos
+                   ? ~0ull
+                   : std::stoull(signals.substr(at + name.size() + 2, 16), nullptr, 16);
+    };
+    EXPECT_EQ(mask("SigBlk"), 0u) << signals;
+    EXPECT_EQ(mask("SigIgn") & 0x7FFFFFFFull, 0u) << signals;
     EXPECT_EQ(dir.read("extra"), "closed\n");
     EXPECT_EQ(dir.read("tty"), "tty\n");
 }
