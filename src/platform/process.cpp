@@ -19,7 +19,9 @@ namespace zentar::platform {
 
 namespace {
 
-constexpr int kNotRun = 127;  // the child's exit code when the program could not be run
+constexpr int kNotRun = 127;
+// How long the output of a child that ended may take to come through.
+constexpr int kLastOutputMs = 200;  // the child's exit code when the program could not be run
 
 // In the child, before exec: the default disposition for every signal and an
 // empty mask, so that a signal the door catches or ignores acts normally there.
@@ -199,10 +201,11 @@ bool PseudoTerminalChild::relayUntilExit(int peerFd) {
             }
         }
         if (fds[2].revents & POLLIN) {
-            // Pass on what the child wrote last before it ended.
+            // Pass on what the child wrote last before it ended: the terminal
+            // hands it over a moment later, then reads as ended (no slave left).
             while (terminalOpen) {
                 pollfd p{master_, POLLIN, 0};
-                if (::poll(&p, 1, 0) <= 0) break;
+                if (::poll(&p, 1, kLastOutputMs) <= 0) break;
                 const ssize_t n = ::read(master_, buffer, sizeof buffer);
                 if (n <= 0) break;
                 if (!writeAll(peerFd, buffer, static_cast<std::size_t>(n))) break;

@@ -247,7 +247,10 @@ TEST(AttachEndToEnd, TheShellRunsOnTheAttachedTerminal) {
     ASSERT_TRUE(caller.waitForText("Your sysop has dropped to DOS.....", kWaitMs));
     caller.sendKeys("k");  // kept for the game
     sysop->sendKeys("fine\r");
-    ASSERT_TRUE(sysop->waitForText("got fine", kWaitMs)) << sysop->console().screenText();
+    // The shell's last words reach the terminal before the door's screen comes back.
+    ASSERT_TRUE(sysop->waitUntil(
+        [&] { return sysop->consoleBytes().find("got fine") != std::string::npos; }, kWaitMs))
+        << sysop->console().screenText();
     ASSERT_TRUE(caller.waitForText("key 107", kWaitMs)) << caller.console().screenText();
     ASSERT_TRUE(statusShows(*sysop, 24, "CAL LER")) << sysop->console().screenText();
     ASSERT_TRUE(sysop->waitUntil([&] { return sysop->console().findRow("SHELL-RUNNING") == 0; }));
