@@ -69,6 +69,21 @@ int waitForChild(pid_t pid) {
     return status;
 }
 
+// Waits for the job led by `pid` to end. The door has no job control to offer
+// a stopped job (Ctrl-Z), so it is given the terminal again and continued.
+int waitForForegroundJob(pid_t pid, int terminalFd) {
+    for (;;) {
+        int status = 0;
+        if (::waitpid(pid, &status, WUNTRACED) < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (!WIFSTOPPED(status)) return status;
+        setForeground(terminalFd, pid);
+        ::kill(-pid, SIGCONT);
+    }
+}
+
 bool ranProgram(int status) {
     return status >= 0 && !(WIFEXITED(status) && WEXITSTATUS(status) == kNotRun);
 }
@@ -119,7 +134,7 @@ bool runOnTerminal(const std::string& program, int terminalFd) {
         ::setpgid(pid, pid);
         setForeground(terminalFd, pid);
     }
-    const int status = waitForChild(pid);
+    const int status = jobControl ? waitForForegroundJob(pid, terminalFd) : waitForChild(pid);
     if (jobControl) setForeground(terminalFd, ::getpgrp());
     return ranProgram(status);
 }

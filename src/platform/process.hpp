@@ -24,7 +24,9 @@ std::string commandProcessor();
 // terminal's foreground process group, the child runs in a process group of its
 // own made the foreground one for the duration, so that the terminal's signal
 // keys (Ctrl-C, Ctrl-\, Ctrl-Z) reach it and not the door; the door's group is
-// the foreground again afterwards. False when no child could be started, or the
+// the foreground again afterwards; a job stopped meanwhile (Ctrl-Z) is continued,
+// since the door has nothing else to give the terminal to. False when no child
+// could be started, or the
 // program could not be run (the child then ends at once).
 bool runOnTerminal(const std::string& program, int terminalFd);
 

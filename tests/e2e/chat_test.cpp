@@ -199,7 +199,8 @@ struct ShellScript {
                       "'\n"
                       // The sleep in the foreground; SLEEPING shows once it runs.
                       "if [ \"$answer\" = sleep ]; then (sleep 0.3; echo SLEEPING) & sleep 30; fi\n"
-                      "if [ \"$answer\" = rmdir ]; then rmdir \"$PWD\"; fi\n");
+                      "if [ \"$answer\" = rmdir ]; then rmdir \"$PWD\"; fi\n"
+                  "if [ \"$answer\" = stop ]; then kill -STOP $$; echo RESUMED; read x; fi\n");
         std::filesystem::permissions(dir.file("shell.sh"), std::filesystem::perms::owner_all);
     }
     std::string comspec() const { return "COMSPEC=" + dir.file("shell.sh").string(); }
@@ -267,6 +268,19 @@ TEST(ShellEndToEnd, CtrlCStopsTheShellsCommandAndNotTheDoor) {
     const auto status = s.waitForExit(kWaitMs);
     ASSERT_TRUE(status);
     EXPECT_EQ(status->exitCode, 0);
+}
+
+TEST(ShellEndToEnd, ACommandProcessorThatStopsIsContinued) {
+    ShellScript shell;
+    CallerDoor door(true, {shell.comspec()});
+    PtySession& s = door.s();
+    s.sendKeys(kAltD);
+    ASSERT_TRUE(s.waitForText("SHELL-RUNNING", kWaitMs));
+    s.sendKeys("stop\r");
+    ASSERT_TRUE(s.waitForText("RESUMED", kWaitMs)) << s.console().screenText();
+    s.sendKeys("\r");
+    ASSERT_TRUE(s.waitUntil([&] { return s.console().findRow("Door kit driver") == 1; }, kWaitMs))
+        << s.console().screenText();
 }
 
 TEST(ShellEndToEnd, AltDInAChatReturnsToTheChat) {
