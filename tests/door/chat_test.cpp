@@ -164,6 +164,42 @@ TEST(Chat, F10FromReadKeyOpensTheChatAndTheWaitGoesOn) {
     EXPECT_NE(c.sent().find("Chat mode ended"), std::string::npos);
 }
 
+TEST(Chat, TheCallersBytesNeverOpenAChatOrTheShell) {
+    RemoteChat c;
+    const std::string keys = std::string(kF10) + "\x1b" + "d";
+    c.line.type(keys);
+    for (const char expected : keys)
+        EXPECT_EQ(readKey(c.door), expected);
+    EXPECT_FALSE(c.door.chatActive);
+    const std::string sent = c.sent();
+    EXPECT_EQ(sent.find("Chat mode"), std::string::npos);
+    EXPECT_EQ(sent.find("dropped to DOS"), std::string::npos);
+}
+
+TEST(Chat, AltDDuringAChatComesBackToTheChat) {
+    // Without a console terminal the shell has nowhere to run: it returns at once,
+    // and the chat's own screen is painted again.
+    RemoteChat c;
+    c.door.keyboard.type(
+        "Q\x1b"
+        "dZ");
+    c.f.waiter.after(100, [&] { c.door.keyboard.type(kEscape); });
+    std::string console;
+    c.f.clock.onPause = [&](int) {
+        for (int row = 1; row <= 23; ++row)
+            console += rowText(c.door.console.video, row) + "\n";
+    };
+    c.chat();
+    const std::string sent = c.sent();
+    const std::size_t dropped = sent.find("Your sysop has dropped to DOS.....");
+    ASSERT_NE(dropped, std::string::npos) << sent;
+    EXPECT_NE(sent.find("Chat mode entered", dropped), std::string::npos)
+        << "the chat's screen painted again after the shell";
+    EXPECT_NE(console.find("Chat mode entered"), std::string::npos) << console;
+    EXPECT_NE(console.find("QZ"), std::string::npos) << "typing goes on where it was\n" << console;
+    EXPECT_EQ(console.find("dropped to DOS"), std::string::npos);
+}
+
 // The sysop's row of typing, as the console shows it, and what the caller got.
 struct WrapCase {
     const char* name;
