@@ -39,11 +39,12 @@ void attach(Door& door, int fd, uid_t uid) {
 }  // namespace
 
 bool consoleAttached(const Door& door) {
-    return door.attached != nullptr && door.attached->connection != nullptr;
+    return door.attached != nullptr && door.attached->connection != nullptr &&
+           !door.attached->connection->closed();
 }
 
 void detachConsole(Door& door) {
-    if (!consoleAttached(door)) return;
+    if (door.attached == nullptr || door.attached->connection == nullptr) return;
     AttachedConsole& attached = *door.attached;
     door.keyboard.setAttachedInput(nullptr);
     if (door.view == &*attached.view) door.view = nullptr;
@@ -52,11 +53,12 @@ void detachConsole(Door& door) {
     attached.connection.reset();
 }
 
-void serviceAttachedConsole(Door& door, bool listenerReady) {
-    if (door.attached == nullptr) return;
+bool serviceAttachedConsole(Door& door, bool listenerReady) {
+    if (door.attached == nullptr) return false;
     AttachedConsole& attached = *door.attached;
-    if (attached.connection != nullptr && attached.connection->closed()) detachConsole(door);
-    if (!listenerReady) return;
+    const bool gone = attached.connection != nullptr && attached.connection->closed();
+    if (gone) detachConsole(door);
+    if (!listenerReady) return gone;
     uid_t uid = 0;
     while (const std::optional<int> fd = attached.socket.accept(uid)) {
         if (!platform::peerMayAttach(uid)) {
@@ -67,6 +69,7 @@ void serviceAttachedConsole(Door& door, bool listenerReady) {
             attach(door, *fd, uid);
         }
     }
+    return gone;
 }
 
 void runOnAttachedConsole(Door& door, const std::string& program) {

@@ -37,11 +37,12 @@ struct AttachedConsole {
     std::optional<platform::ConsoleView> view;
 };
 
-// After every wait: lets go of a console whose terminal went away, and takes
-// (or refuses) a terminal that asks to attach when `listenerReady`.
-void serviceAttachedConsole(Door& door, bool listenerReady);
+// Before and after every wait: lets go of a console whose terminal went away,
+// and takes (or refuses) a terminal that asks to attach when `listenerReady`.
+// True when a console was let go.
+bool serviceAttachedConsole(Door& door, bool listenerReady);
 
-// A terminal is attached to door.attached.
+// A terminal is attached to door.attached and has not gone away.
 bool consoleAttached(const Door& door);
 
 // Runs `program` on a pseudo-terminal relayed to the attached terminal until it

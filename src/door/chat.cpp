@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "door/attached_console.hpp"
 #include "door/day_seconds.hpp"
 #include "door/door_wait.hpp"
 #include "door/repaint.hpp"
@@ -90,8 +91,12 @@ void chatMode(Door& door) {
     writeLine(door.out, "Chat mode entered..........");
     writeLine(door.out, "");
 
+    // A sysop who attached from afar and went away can no longer end the chat:
+    // it ends as if ESC had been pressed, so the caller is not left in it.
+    const bool fromAttachedConsole = consoleAttached(door);
     for (bool ending = false; !ending;) {
         if (remote && !carrierDetected(door)) support::endProgram(0);
+        if (fromAttachedConsole && !consoleAttached(door)) break;
         const platform::TimeOfDay now = door.clock.timeOfDay();
         std::int32_t elapsed = secondsSince(minuteStart, wholeSeconds(now));
         if (elapsed > kMinuteSeconds) {
@@ -112,8 +117,10 @@ void chatMode(Door& door) {
             chatKey(door, readReceivedByte(door), false);
         }
         if (typed) continue;
-        // Reading may have found the caller gone; the wait would not show it again.
+        // Reading may have found the caller or the attached console gone; the
+        // wait would not show it again.
         if (remote && !carrierDetected(door)) support::endProgram(0);
+        if (fromAttachedConsole && !consoleAttached(door)) break;
         // Sleep until the minute's redraw is due; a key, the caller or a signal
         // wakes the wait earlier.
         const std::int32_t redrawIn = std::max<std::int32_t>(1, kMinuteSeconds + 1 - elapsed);

@@ -13,8 +13,9 @@ namespace zentar::door {
 // status line is redrawn every minute; the carrier is tested on every pass (a
 // caller who hangs up ends the call with 0), and neither the inactivity nor the
 // time limit acts while it runs. The sysop keys act as in readKey (F10 does
-// nothing, Alt-D opens the shell and comes back to the chat). The wait between
-// keys sleeps in door.waiter.
+// nothing, Alt-D opens the shell and comes back to the chat). A chat opened
+// from an attached console ends as if by ESC when that console goes away. The
+// wait between keys sleeps in door.waiter.
 void chatMode(Door& door);
 
 // Writes one chat character, wrapping the word it ends when the cursor stands

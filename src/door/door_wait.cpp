@@ -26,6 +26,9 @@ void waitForInput(Door& door, int timeoutMs) {
     }
     flushOutput(door.out);  // the caller's bytes first, then the console's redraw
     refreshView(door);
+    // An attached console found gone while keys were read or the view drawn is
+    // let go, and the wait only looks: it would not show the loss again.
+    if (serviceAttachedConsole(door, false)) timeoutMs = 0;
     platform::WaitSources sources;
     sources.console = door.keyboard.pollDescriptor();
     // In a local call nothing is read from the line, so bytes waiting there must

@@ -113,6 +113,23 @@ TEST(AttachEndToEnd, TheSysopSeesTheConsoleUsesTheKeysAndDetachesWhileTheCallerP
     EXPECT_FALSE(door.socketExists()) << "the socket file goes with the door";
 }
 
+TEST(AttachEndToEnd, ASysopWhoLeavesDuringAChatEndsIt) {
+    HeadlessDoor door;
+    PtySession& caller = *door.caller;
+    auto sysop = door.attach();
+    ASSERT_TRUE(statusShows(*sysop, 24, "CAL LER"));
+    sysop->sendKeys("\x1b[21~");
+    ASSERT_TRUE(caller.waitForText("Chat mode entered..........", kWaitMs));
+    sysop->sendKeys("hi" + std::string(kDetach));
+    ASSERT_TRUE(sysop->waitForExit(kWaitMs));
+    ASSERT_TRUE(caller.waitForText("Chat mode ended..........", kWaitMs))
+        << caller.console().screenText();
+    ASSERT_TRUE(
+        caller.waitUntil([&] { return caller.console().findRow("Chat mode") == 0; }, kWaitMs));
+    caller.sendKeys("x");
+    ASSERT_TRUE(caller.waitForText("key 120", kWaitMs)) << "the game goes on";
+}
+
 TEST(AttachEndToEnd, OneSysopAtATime) {
     HeadlessDoor door;
     auto first = door.attach();
