@@ -2,11 +2,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "platform/clock.hpp"
 #include "platform/console_socket.hpp"
 #include "platform/console_terminal.hpp"
+#include "platform/video_memory.hpp"
 #include "platform/wait.hpp"
 #include "platform/wakeup.hpp"
 #include "support/file_access.hpp"
@@ -30,6 +32,13 @@ int attachConsole(const std::string& path) {
     platform::ConsoleTerminal terminal(0, 1);
     if (!terminal.isTerminal()) {
         support::writeLineToStandardError("--attach needs a terminal to be the door's console.");
+        return 1;
+    }
+    if (const auto size = terminal.size();
+        size && (size->columns < platform::kScreenColumns || size->rows < platform::kScreenRows)) {
+        support::writeLineToStandardError(
+            "The door's console needs a terminal of 80 x 25 or more; this one is " +
+            std::to_string(size->columns) + " x " + std::to_string(size->rows) + ".");
         return 1;
     }
     const int fd = platform::connectConsoleSocket(path);

@@ -20,7 +20,7 @@ std::optional<std::string> attachRequest(int argc, char** argv);
 
 // Runs the attached console; returns the program's exit code: 0 after a detach
 // or once the door let go, 1 when it could not attach (a line on standard error
-// says why).
+// says why: no terminal, one smaller than the door's 80 x 25, or no door there).
 int attachConsole(const std::string& path);
 
 }  // namespace zentar::door

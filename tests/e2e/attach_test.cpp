@@ -130,6 +130,38 @@ TEST(AttachEndToEnd, ASysopWhoLeavesDuringAChatEndsIt) {
     ASSERT_TRUE(caller.waitForText("key 120", kWaitMs)) << "the game goes on";
 }
 
+TEST(AttachEndToEnd, WhatCannotAttach) {
+    HeadlessDoor door;
+    struct Case {
+        const char* name;
+        std::string path;
+        int columns;
+        int rows;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"a terminal too small", door.socket, 79, 25,
+         "The door's console needs a terminal of 80 x 25 or more; this one is 79 x 25."},
+        {"no door there", door.dir.file("none.sock").string(), 80, 25,
+         "Cannot attach to the door's console at"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtyOptions o;
+        o.arguments = {ZENTAR_SLOTS_BIN, "--attach", c.path};
+        o.columns = c.columns;
+        o.rows = c.rows;
+        PtySession sysop(o);
+        const auto status = sysop.waitForExit(kWaitMs);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(status->exitCode, 1);
+        EXPECT_NE(sysop.console().findRow(c.shown), 0) << sysop.console().screenText();
+        EXPECT_TRUE(sysop.consoleModeRestored());
+    }
+    auto sysop = door.attach();
+    ASSERT_TRUE(statusShows(*sysop, 24, "CAL LER")) << "the console is still free";
+}
+
 TEST(AttachEndToEnd, OneSysopAtATime) {
     HeadlessDoor door;
     auto first = door.attach();
