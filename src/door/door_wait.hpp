@@ -3,8 +3,8 @@
 // the bytes collected for the caller flushed to the line and the view brought
 // up to date, then a block in the waiter on the console (or the attached one),
 // the caller's line (in a remote call only), the signal wake-up and the socket
-// a console attaches through, for at most
-// `timeoutMs` (shortened to the key decoder's ESC deadline), then the keyboard read.
+// a console attaches through, for at most `timeoutMs` (shortened to the key
+// decoder's ESC deadline), then the keyboard read.
 // A stop signal (SIGHUP, SIGTERM, SIGINT) or a console that hung up ends the call
 // with support::endProgram(0); a resized console is given its new size; an
 // attached console that went away is let go and one asking to attach is taken.
