@@ -22,7 +22,7 @@
 #include <string>
 #include <thread>
 
-#include "counting.hpp"
+#include "cpu_usage.hpp"
 #include "door/attached_console.hpp"
 #include "door/door.hpp"
 #include "drained_terminal.hpp"

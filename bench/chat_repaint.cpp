@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "counting.hpp"
+#include "counting_line.hpp"
 #include "door/chat.hpp"
 #include "door/door.hpp"
 #include "drained_terminal.hpp"

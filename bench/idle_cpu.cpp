@@ -17,11 +17,14 @@
 #include <cstdlib>
 #include <thread>
 
-#include "counting.hpp"
+#include "cpu_usage.hpp"
 #include "door/door.hpp"
 #include "support/program_end.hpp"
 
 using namespace zentar;
+
+using bench::CountingWaiter;
+using bench::cpuSeconds;
 
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 30;
@@ -42,7 +45,7 @@ int main(int argc, char** argv) {
     });
 
     platform::SystemClock clock;
-    bench::CountingWaiter waiter(clock);
+    CountingWaiter waiter(clock);
     platform::ConsoleTerminal terminal(slave, slave);
     if (!terminal.enterRawMode()) {
         std::fprintf(stderr, "cannot enter raw mode\n");
@@ -60,8 +63,8 @@ int main(int argc, char** argv) {
         if (write(master, f9, sizeof f9 - 1) < 0) std::perror("write");
     });
 
-    const double threadBefore = bench::cpuSeconds(RUSAGE_THREAD);
-    const double processBefore = bench::cpuSeconds(RUSAGE_SELF);
+    const double threadBefore = cpuSeconds(RUSAGE_THREAD);
+    const double processBefore = cpuSeconds(RUSAGE_SELF);
     const auto started = std::chrono::steady_clock::now();
     int exitCode = -1;
     try {
@@ -71,8 +74,8 @@ int main(int argc, char** argv) {
     }
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const double threadCpu = bench::cpuSeconds(RUSAGE_THREAD) - threadBefore;
-    const double processCpu = bench::cpuSeconds(RUSAGE_SELF) - processBefore;
+    const double threadCpu = cpuSeconds(RUSAGE_THREAD) - threadBefore;
+    const double processCpu = cpuSeconds(RUSAGE_SELF) - processBefore;
     sysop.join();
     door::doorExitRoutine(d);
     close(slave);

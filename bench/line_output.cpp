@@ -18,7 +18,7 @@
 #include <string_view>
 #include <thread>
 
-#include "counting.hpp"
+#include "counting_line.hpp"
 #include "door/console.hpp"
 #include "door/door_call.hpp"
 #include "door/output.hpp"
@@ -29,11 +29,13 @@
 
 using namespace zentar;
 
+using bench::CountingLine;
+
 int main(int argc, char** argv) {
     const long rounds = argc > 1 ? std::atol(argv[1]) : 200;
     bench::DrainedTerminal terminal;
     platform::DescriptorLine descriptorLine(terminal.slave(), terminal.slave(), false);
-    bench::CountingLine line(descriptorLine);
+    CountingLine line(descriptorLine);
 
     door::DoorCall call;
     call.baudRate = 38400;

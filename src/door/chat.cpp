@@ -117,9 +117,8 @@ void chatMode(Door& door) {
             chatKey(door, readReceivedByte(door), false);
         }
         if (typed) continue;
-        // Reading may have found the caller or the attached console gone; the
-        // wait would not show it again.
-        if (remote && !carrierDetected(door)) support::endProgram(0);
+        // Reading may have found the attached console gone; the wait would not
+        // show it again. (A caller gone is the wait's to end the call for.)
         if (fromAttachedConsole && !consoleAttached(door)) break;
         // Sleep until the minute's redraw is due; a key, the caller or a signal
         // wakes the wait earlier.

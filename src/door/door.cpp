@@ -15,6 +15,10 @@ namespace zentar::door {
 Door::Door(platform::Clock& clock, platform::Waiter& waiter, platform::ConsoleTerminal* terminal)
     : clock(clock), waiter(waiter), files{clock}, keyboard(clock, terminal), terminal(terminal) {
     files.localMessage = [this](std::string_view line) { consoleLine(*this, line); };
+    out.ring = &received;
+    out.waiter = &waiter;
+    out.clock = &clock;
+    out.wakeup = &wakeup;
 }
 
 CommandLine parseCommandLine(int argc, char** argv) {
@@ -27,6 +31,10 @@ CommandLine parseCommandLine(int argc, char** argv) {
         }
         if (word == "--line" && i + 1 < argc) {
             commandLine.line = argv[++i];
+            continue;
+        }
+        if (word == "--telnet") {
+            commandLine.telnet = true;
             continue;
         }
         if (word.starts_with("--console=")) {

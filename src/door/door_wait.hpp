@@ -5,9 +5,10 @@
 // the caller's line (in a remote call only), the signal wake-up and the socket
 // a console attaches through, for at most `timeoutMs` (shortened to the key
 // decoder's ESC deadline), then the keyboard read.
-// A stop signal (SIGHUP, SIGTERM, SIGINT) or a console that hung up ends the call
-// with support::endProgram(0); a resized console is given its new size; an
-// attached console that went away is let go and one asking to attach is taken.
+// A stop signal (SIGHUP, SIGTERM, SIGINT), a console that hung up or, in a remote
+// call, a caller who hung up (before the wait or during it) ends the call with
+// support::endProgram(0); a resized console is given its new size; an attached
+// console that went away is let go and one asking to attach is taken.
 
 #include "door/door.hpp"
 
