@@ -9,8 +9,10 @@
 //
 //     bench_chat_repaint [rounds, default 100]
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "counting_line.hpp"
 #include "door/chat.hpp"
@@ -54,6 +56,9 @@ Figures measure(bool ansi, long rounds) {
     long sendsBefore = 0;
     long bytesBefore = 0;
     clock.onPause = [&](int) {  // the pause after "Chat mode ended": the repaint follows
+        // The real pause lasts a second, in which the caller's terminal takes what
+        // was sent before; a short real sleep lets the drain catch up the same way.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
         sendsBefore = line.sends;
         bytesBefore = line.taken;
     };
