@@ -30,15 +30,48 @@ CommandLine parseCommandLine(int argc, char** argv) {
             commandLine.comDevices[word[5] - '1'] = std::string(word.substr(7));
             continue;
         }
+        // Setting up on a Linux BBS.
+        if (word.starts_with("--drop=")) {
+            commandLine.dropPath = std::string(word.substr(7));
+            continue;
+        }
+        if (word == "--drop" && i + 1 < argc) {
+            commandLine.dropPath = argv[++i];
+            continue;
+        }
+        if (word == "--utf8") {
+            commandLine.utf8 = true;
+            continue;
+        }
+        // Commands that run instead of a call.
+        if (word == "--help" || word == "-h") {
+            commandLine.helpWanted = true;
+            continue;
+        }
+        if (word == "--version") {
+            commandLine.versionWanted = true;
+            continue;
+        }
+        if (word == "--odds") {
+            commandLine.oddsWanted = true;
+            continue;
+        }
+        if (word.size() > 1 && word.front() == '-') {
+            if (commandLine.unknownOption.empty()) commandLine.unknownOption = std::string(word);
+            continue;
+        }
         commandLine.words.emplace_back(word);
     }
     return commandLine;
 }
 
 int runDoor(int argc, char** argv, const std::function<void(Door&)>& game) {
+    return runDoor(parseCommandLine(argc, argv), game);
+}
+
+int runDoor(CommandLine commandLine, const std::function<void(Door&)>& game) {
     platform::SystemClock clock;
     platform::PollWaiter waiter(clock);
-    CommandLine commandLine = parseCommandLine(argc, argv);
 
     // The console is the terminal the program runs in, unless the caller's line is
     // on standard input and output.

@@ -74,10 +74,27 @@ struct CommandLine {
     std::string line;
     // --com1=DEV ... --com4=DEV: the device of each COM port; empty: /dev/ttyS{n-1}.
     std::string comDevices[4];
+
+    // ---- Setting up on a Linux BBS ----
+    // --drop=PATH (or --drop PATH): the drop file's directory, or the drop file
+    // itself, in place of configuration line 2; empty when not given.
+    std::string dropPath;
+    // --utf8: the caller's terminal speaks UTF-8, not CP437.
+    bool utf8 = false;
+
+    // ---- Commands that run instead of a call ----
+    bool helpWanted = false;     // --help or -h
+    bool versionWanted = false;  // --version
+    bool oddsWanted = false;     // --odds [MACHINE.DAT]: the file is words[0], if any
+
+    // The first word that looks like an option ("-" and more) but names none;
+    // empty when every option was known. The program refuses to start with one.
+    std::string unknownOption;
 };
 
-// Splits argv (argv[0] left out) into positional words and the --line and --comN
-// options. An option of another name is kept as a positional word.
+// Splits argv (argv[0] left out) into positional words and the options above. A
+// word that starts with "-" and names no option is kept in unknownOption (the
+// first one only), not as a word.
 CommandLine parseCommandLine(int argc, char** argv);
 
 // Bytes received from the caller and not yet read: a small stand-in for the serial
@@ -152,6 +169,8 @@ void doorExitRoutine(Door& door);
 // support::ProgramEnd from anywhere ends it (a run-time error's line shown on the
 // console first); returns the exit code for main.
 int runDoor(int argc, char** argv, const std::function<void(Door&)>& game);
+// The same with the command line already parsed.
+int runDoor(CommandLine commandLine, const std::function<void(Door&)>& game);
 
 // ---- Input and time limits -----------------------------------------------------
 

@@ -52,11 +52,13 @@ FileRead readPart(const std::string& name, std::uint64_t offset, std::size_t siz
 
 }  // namespace
 
+FileRead readDiskFile(const std::string& name) {
+    return readPart(name, 0, kMaxTextFileBytes);
+}
+
 DoorConfigFiles diskDoorConfigFiles() {
     DoorConfigFiles files;
-    files.readConfigFile = [](const std::string& name) {
-        return readPart(name, 0, kMaxTextFileBytes);
-    };
+    files.readConfigFile = readDiskFile;
     files.dropFiles.read = readPart;
     return files;
 }
