@@ -12,7 +12,7 @@ const std::vector<BbsType> kBbsTypes = {
     {"GAP", "DOOR.SYS", &readDoorSys},        {"PCB", "PCBOARD.SYS", &readPcboardSys},
     {"SF", "SFDOORS.DAT", &readSfdoorsDat},   {"RBBS", "DORINFO1.DEF", &readDorinfoDef},
     {"WC", "CALLINFO.BBS", &readCallinfoBbs}, {"HALVIK", "HALVIK.SYS", &readHalvikSys},
-    {"WWIV", "CHAIN.TXT", &readChainTxt},
+    {"WWIV", "CHAIN.TXT", &readChainTxt},     {"DOOR32", "DOOR32.SYS", &readDoor32Sys},
 };
 
 const BbsType* findBbsType(std::string_view line1) {

@@ -5,7 +5,7 @@
 // (a failure with two bells and a line end, then the end of the program).
 //
 // The door configuration file, lines 1 to 5 (the game's lines follow):
-//   1  BBS type: GAP, PCB, SF, RBBS, WC, HALVIK or WWIV, any letter case
+//   1  BBS type: GAP, PCB, SF, RBBS, WC, HALVIK, WWIV or DOOR32, any letter case
 //   2  directory of the drop file (a backslash is added when it does not end in one)
 //   3  the BBS's name          4  the sysop's name
 //   5  locked port speed, a whole number; 0 when the port speed is not locked

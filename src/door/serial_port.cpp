@@ -3,8 +3,10 @@
 #include <string>
 
 #include "door/door_startup.hpp"
+#include "door/handed_over_line.hpp"
 #include "platform/cp437.hpp"
 #include "platform/descriptor_line.hpp"
+#include "platform/socket_check.hpp"
 
 using namespace zentar::platform::literals;
 
@@ -12,6 +14,13 @@ namespace zentar::door {
 
 void openPort(Door& door) {
     std::string where = door.commandLine.line;
+    if (door.call.handedOverLine) {  // DOOR32.SYS says how the caller is reached
+        const HandedOverChoice choice = chooseHandedOverLine(
+            *door.call.handedOverLine, !where.empty(), platform::isSocketDescriptor);
+        if (choice.refusal) startupFailure(door, *choice.refusal);
+        if (where.empty()) where = choice.where;
+        door.call.baudRate = choice.baudRate;
+    }
     const int port = door.call.commPort;
     const bool portNamed = port >= 1 && port <= 4;
     if (where.empty() && portNamed) where = door.commandLine.comDevices[port - 1];

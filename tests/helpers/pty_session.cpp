@@ -86,6 +86,7 @@ PtySession::PtySession(const PtyOptions& options) {
     for (std::string& e : env)
         envp.push_back(e.data());
     envp.push_back(nullptr);
+    const std::vector<int>& inherited = options.inheritedDescriptors;
     const char* dir = options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str();
 
     int failure[2];  // the child reports a failed chdir or exec here; exec closes it
@@ -117,6 +118,8 @@ PtySession::PtySession(const PtyOptions& options) {
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
         ::syscall(SYS_close_range, 3u, ~0u, 4u /* CLOSE_RANGE_CLOEXEC */);
+        for (const int fd : inherited)
+            ::fcntl(fd, F_SETFD, 0);
         int err = 0;
         if (dir != nullptr && ::chdir(dir) != 0) {
             err = errno;

@@ -34,6 +34,9 @@ struct PtyOptions {
     // "NAME=value" added to the test's environment (replacing a NAME it has);
     // TERM is xterm-256color unless set here.
     std::vector<std::string> environment;
+    // Descriptors of the test that the program inherits under the same numbers, as
+    // a BBS hands a door the caller's socket; every other one is closed.
+    std::vector<int> inheritedDescriptors;
 };
 
 struct ExitStatus {

@@ -1,0 +1,124 @@
+// DOOR32.SYS calls of the real program: the caller on a socket the BBS hands
+// over by number, a number that is no socket, and the line named by the sysop.
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "helpers/pty_session.hpp"
+#include "helpers/temp_dir.hpp"
+#include "helpers/vt_screen.hpp"
+
+namespace zentar::helpers {
+namespace {
+
+constexpr int kWaitMs = 10'000;
+
+// The door configuration for BBS type DOOR32 with the drop file in `node`.
+std::string door32Config(const std::string& node) {
+    return "DOOR32\n" + node + "\nThe BBS\nThe Sysop\n0\n\n50\n30\nTIME\n120\nZENTAR\n500\n";
+}
+
+std::string door32Sys(int commType, int handle) {
+    return std::to_string(commType) + "\n" + std::to_string(handle) +
+           "\n38400\nSynchronet BBS 3.20\n12\nJohn Doe\nJD\n50\n44\n1\n3\n";
+}
+
+// The test's end of a socket pair: what the program sends, read through libvterm.
+struct SocketCaller {
+    int ends[2] = {-1, -1};
+    VtScreen screen{80, 25, VtEncoding::cp437};
+    SocketCaller() { EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0); }
+    ~SocketCaller() {
+        for (int fd : ends) {
+            if (fd >= 0) ::close(fd);
+        }
+    }
+    int doorEnd() const { return ends[1]; }
+    // Drops the door's end here once the program has its own copy.
+    void handedOver() {
+        ::close(ends[1]);
+        ends[1] = -1;
+    }
+    bool waitForText(const std::string& text, PtySession& session) {
+        for (int waited = 0; waited < kWaitMs; waited += 50) {
+            if (screen.findRow(text) != 0) return true;
+            pollfd p{ends[0], POLLIN, 0};
+            if (::poll(&p, 1, 50) > 0) {
+                char buffer[4096];
+                const ssize_t n = ::read(ends[0], buffer, sizeof buffer);
+                if (n <= 0) return screen.findRow(text) != 0;
+                screen.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+            }
+            session.pump(0);
+        }
+        return false;
+    }
+    void send(std::string_view bytes) const {
+        EXPECT_EQ(::write(ends[0], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+};
+
+TEST(Door32Call, TheCallerIsOnTheSocketTheBbsHandsOver) {
+    TempDir dir;
+    SocketCaller caller;
+    dir.write("zentar.cfg", door32Config(dir.file("node1").string()));
+    dir.write("node1/door32.sys", door32Sys(2, caller.doorEnd()));
+    PtyOptions o;
+    o.arguments = {ZENTAR_SLOTS_BIN, "zentar.cfg"};
+    o.workingDirectory = dir.path().string();
+    o.inheritedDescriptors = {caller.doorEnd()};
+    PtySession s(o);
+    caller.handedOver();
+    ASSERT_TRUE(caller.waitForText("turns left today", s)) << caller.screen.screenText();
+    EXPECT_TRUE(s.waitForText("John Doe", kWaitMs)) << s.console().screenText();
+    caller.send("\x1b");
+    const auto status = s.waitForExit(kWaitMs);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->exitCode, 0);
+}
+
+TEST(Door32Call, AHandleThatIsNoSocketIsRefusedWithTheOptionToGive) {
+    TempDir dir;
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    dir.write("zentar.cfg", door32Config(dir.file("node1").string()));
+    dir.write("node1/DOOR32.SYS", door32Sys(2, pipeEnds[0]));
+    PtyOptions o;
+    o.arguments = {ZENTAR_SLOTS_BIN, "zentar.cfg"};
+    o.workingDirectory = dir.path().string();
+    o.inheritedDescriptors = {pipeEnds[0]};
+    PtySession s(o);
+    const auto status = s.waitForExit(kWaitMs);
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+    ASSERT_TRUE(status) << s.console().screenText();
+    EXPECT_EQ(status->exitCode, 0);
+    EXPECT_NE(s.console().findRow("DOOR32.SYS handle " + std::to_string(pipeEnds[0]) +
+                                  " is no socket: give --line=stdio or --line=fd:N!"),
+              0)
+        << s.console().screenText();
+}
+
+TEST(Door32Call, StandardIoWithCommTypeZeroIsACallerWhenTheLineIsNamed) {
+    // Synchronet's standard I/O: the caller on the door's pseudo-terminal, 0 and -1 in
+    // the drop file.
+    TempDir dir;
+    dir.write("zentar.cfg", door32Config(dir.file("node1").string()));
+    dir.write("node1/DOOR32.SYS", door32Sys(0, -1));
+    PtyOptions o;
+    o.arguments = {ZENTAR_SLOTS_BIN, "zentar.cfg", "--line=stdio"};
+    o.workingDirectory = dir.path().string();
+    PtySession s(o);
+    ASSERT_TRUE(s.waitForText("turns left today", kWaitMs)) << s.console().screenText();
+    s.sendKeys("\x1b");
+    const auto status = s.waitForExit(kWaitMs);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->exitCode, 0);
+}
+
+}  // namespace
+}  // namespace zentar::helpers
