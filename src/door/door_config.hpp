@@ -31,6 +31,8 @@ struct DoorConfigFiles {
     std::function<FileRead(const std::string& name)> readConfigFile;
     // The drop-file directory, for the reader the BBS type chooses.
     DropFileSource dropFiles;
+    // `name` (matched in any letter case) is an existing directory.
+    std::function<bool(const std::string& name)> isDirectory;
 };
 
 struct DoorConfigResult {
@@ -59,8 +61,13 @@ struct DoorConfigResult {
 // failure before the drop file leaves `call` as it was; a drop-file reader's
 // failure leaves lines 2 to 5 stored. firstName is left to the caller (it follows
 // the local logon's name too).
+//
+// `dropPath` (--drop), when not empty, replaces line 2: a directory is the drop
+// file's directory; anything else is the drop file itself, whose directory is
+// the one it is in and whose name must be the BBS type's drop file (in any
+// letter case), or the start-up fails saying which file the type reads.
 DoorConfigResult readDoorConfig(const std::vector<std::string>& words, const DoorConfigFiles& files,
-                                DoorCall& call);
+                                DoorCall& call, std::string_view dropPath = {});
 
 // The BBS types in the order they are matched, and the reader of each.
 using DropFileReader = std::optional<StartupError> (*)(DoorCall&, const DropFileSource&);

@@ -5,6 +5,7 @@
 #include "platform/dos_errors.hpp"
 #include "platform/dos_file.hpp"
 #include "platform/dos_mode.hpp"
+#include "platform/file_names.hpp"
 
 namespace zentar::door {
 
@@ -60,6 +61,7 @@ DoorConfigFiles diskDoorConfigFiles() {
     DoorConfigFiles files;
     files.readConfigFile = readDiskFile;
     files.dropFiles.read = readPart;
+    files.isDirectory = [](const std::string& name) { return platform::isDirectoryName(name); };
     return files;
 }
 

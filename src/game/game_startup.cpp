@@ -46,7 +46,16 @@ bool startGame(door::Door& door, GameState& state, const std::function<void()>& 
     state.timeLeft = call.timeLimitMinutes;
     state.configFileName =
         door.commandLine.words.empty() ? std::string() : door.commandLine.words.front();
-    state.timeBank = records::readTimeBank(door.files, state.configFileName, state.timeLeft);
+    if (!door.commandLine.dropPath.empty()) {
+        // The directory the start-up took from --drop, without the separator it
+        // added: the time bank's name is put after it with one of its own.
+        std::string directory = call.dropFilePath;
+        while (directory.size() > 1 && (directory.back() == '\\' || directory.back() == '/'))
+            directory.pop_back();
+        state.dropDirectory = directory;
+    }
+    state.timeBank = records::readTimeBank(door.files, state.configFileName, state.timeLeft,
+                                           state.dropDirectory);
     call.programTitle = std::string(kProgramTitle);
     if (call.sysopName == call.userName) state.configureMenuLine = std::string(kConfigureMenuLine);
     loadMachineTable(door.files, state.machine);
@@ -69,7 +78,8 @@ bool startGame(door::Door& door, GameState& state, const std::function<void()>& 
 }
 
 void endGame(door::Door& door, GameState& state) {
-    records::writeTimeBank(door.files, state.configFileName, state.timeLeft, state.timeBank);
+    records::writeTimeBank(door.files, state.configFileName, state.timeLeft, state.timeBank,
+                           state.dropDirectory);
     door::setColor(door.out, 15, 0);
     door::clearScreen(door.out);
 }
