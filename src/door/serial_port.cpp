@@ -7,6 +7,7 @@
 #include "platform/cp437.hpp"
 #include "platform/descriptor_line.hpp"
 #include "platform/socket_check.hpp"
+#include "platform/utf8_line.hpp"
 
 using namespace zentar::platform::literals;
 
@@ -39,6 +40,9 @@ void openPort(Door& door) {
     if (door.ownedLine == nullptr) {
         startupFailure(door, std::string("■ ERROR: Unable to open the caller's line '"_cp437) +
                                  where + "'! " + problem);
+    }
+    if (door.commandLine.utf8) {
+        door.ownedLine = std::make_unique<platform::Utf8Line>(std::move(door.ownedLine));
     }
     door.out.line = door.ownedLine.get();
 }
