@@ -2,15 +2,13 @@
 // over by number, a number that is no socket, and the line named by the sysop.
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <string>
 
 #include "helpers/pty_session.hpp"
+#include "helpers/socket_caller.hpp"
 #include "helpers/temp_dir.hpp"
-#include "helpers/vt_screen.hpp"
 
 namespace zentar::helpers {
 namespace {
@@ -27,41 +25,6 @@ std::string door32Sys(int commType, int handle) {
            "\n38400\nSynchronet BBS 3.20\n12\nJohn Doe\nJD\n50\n44\n1\n3\n";
 }
 
-// The test's end of a socket pair: what the program sends, read through libvterm.
-struct SocketCaller {
-    int ends[2] = {-1, -1};
-    VtScreen screen{80, 25, VtEncoding::cp437};
-    SocketCaller() { EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0); }
-    ~SocketCaller() {
-        for (int fd : ends) {
-            if (fd >= 0) ::close(fd);
-        }
-    }
-    int doorEnd() const { return ends[1]; }
-    // Drops the door's end here once the program has its own copy.
-    void handedOver() {
-        ::close(ends[1]);
-        ends[1] = -1;
-    }
-    bool waitForText(const std::string& text, PtySession& session) {
-        for (int waited = 0; waited < kWaitMs; waited += 50) {
-            if (screen.findRow(text) != 0) return true;
-            pollfd p{ends[0], POLLIN, 0};
-            if (::poll(&p, 1, 50) > 0) {
-                char buffer[4096];
-                const ssize_t n = ::read(ends[0], buffer, sizeof buffer);
-                if (n <= 0) return screen.findRow(text) != 0;
-                screen.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
-            }
-            session.pump(0);
-        }
-        return false;
-    }
-    void send(std::string_view bytes) const {
-        EXPECT_EQ(::write(ends[0], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
-};
-
 TEST(Door32Call, TheCallerIsOnTheSocketTheBbsHandsOver) {
     TempDir dir;
     SocketCaller caller;
@@ -73,7 +36,7 @@ TEST(Door32Call, TheCallerIsOnTheSocketTheBbsHandsOver) {
     o.inheritedDescriptors = {caller.doorEnd()};
     PtySession s(o);
     caller.handedOver();
-    ASSERT_TRUE(caller.waitForText("turns left today", s)) << caller.screen.screenText();
+    ASSERT_TRUE(caller.waitForText("turns left today", s)) << caller.screen().screenText();
     EXPECT_TRUE(s.waitForText("John Doe", kWaitMs)) << s.console().screenText();
     caller.send("\x1b");
     const auto status = s.waitForExit(kWaitMs);
@@ -114,10 +77,7 @@ TEST(Door32Call, StandardIoWithCommTypeZeroIsACallerWhenTheLineIsNamed) {
     o.workingDirectory = dir.path().string();
     PtySession s(o);
     ASSERT_TRUE(s.waitForText("turns left today", kWaitMs)) << s.console().screenText();
-    s.sendKeys("\x1b");
-    const auto status = s.waitForExit(kWaitMs);
-    ASSERT_TRUE(status);
-    EXPECT_EQ(status->exitCode, 0);
+    expectEscapeEndsTheCall(s);
 }
 
 }  // namespace

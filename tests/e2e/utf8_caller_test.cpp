@@ -6,6 +6,7 @@
 #include <string>
 
 #include "helpers/pty_session.hpp"
+#include "helpers/socket_caller.hpp"
 #include "helpers/temp_dir.hpp"
 
 namespace zentar::helpers {
@@ -52,10 +53,7 @@ TEST(Utf8Caller, TheMachineScreenShowsTheConsolesGlyphs) {
     EXPECT_GT(boxRows, 0) << "the machine's frame is drawn in box characters";
     s.sendToLine("\x1b");
     ASSERT_TRUE(s.waitForLineText("turns left today", kWaitMs));
-    s.sendToLine("\x1b");
-    const auto status = s.waitForExit(kWaitMs);
-    ASSERT_TRUE(status);
-    EXPECT_EQ(status->exitCode, 0);
+    expectEscapeEndsTheCall(s, true);
 }
 
 TEST(Utf8Caller, ANameTypedAtTheLocalConsoleIsNotTheCallers) {
@@ -69,10 +67,7 @@ TEST(Utf8Caller, ANameTypedAtTheLocalConsoleIsNotTheCallers) {
     s.sendKeys("Zoë Ça\r");
     ASSERT_TRUE(s.waitForText("turns left today", kWaitMs)) << s.console().screenText();
     EXPECT_EQ(s.console().findInRow(24, "Zoë Ça"), 2) << s.console().screenText();
-    s.sendKeys("\x1b");
-    const auto status = s.waitForExit(kWaitMs);
-    ASSERT_TRUE(status);
-    EXPECT_EQ(status->exitCode, 0);
+    expectEscapeEndsTheCall(s);
 }
 
 }  // namespace

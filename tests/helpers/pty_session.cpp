@@ -75,7 +75,9 @@ PtySession::PtySession(const PtyOptions& options) {
     // async-signal-safe calls.
     std::vector<std::string> args = options.arguments;
     for (std::string& a : args) {
-        if (a == "{line}") a = linePath_;
+        if (const std::size_t at = a.find("{line}"); at != std::string::npos) {
+            a.replace(at, 6, linePath_);
+        }
     }
     std::vector<char*> argv;
     for (std::string& a : args)
@@ -87,6 +89,7 @@ PtySession::PtySession(const PtyOptions& options) {
         envp.push_back(e.data());
     envp.push_back(nullptr);
     const std::vector<int>& inherited = options.inheritedDescriptors;
+    const int nullStdio = options.nullStandardIo ? ::open("/dev/null", O_RDWR | O_CLOEXEC) : -1;
     const char* dir = options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str();
 
     int failure[2];  // the child reports a failed chdir or exec here; exec closes it
@@ -112,6 +115,10 @@ PtySession::PtySession(const PtyOptions& options) {
     if (pid_ == 0) {
         ::close(master_);
         ::login_tty(slave);  // new session, the console as controlling terminal and stdio
+        if (nullStdio >= 0) {
+            ::dup2(nullStdio, 0);
+            ::dup2(nullStdio, 1);
+        }
         for (int s = 1; s < NSIG; ++s)
             ::signal(s, SIG_DFL);
         sigset_t none;
@@ -132,6 +139,7 @@ PtySession::PtySession(const PtyOptions& options) {
     }
     ::close(failure[1]);
     ::close(slave);
+    if (nullStdio >= 0) ::close(nullStdio);
     int err = 0;
     ssize_t n;
     do {

@@ -23,8 +23,8 @@
 namespace zentar::helpers {
 
 struct PtyOptions {
-    // The program's path and its arguments. An argument "{line}" is replaced by
-    // the path of the caller line's terminal (with `callerLine`).
+    // The program's path and its arguments. "{line}" in an argument is replaced
+    // by the path of the caller line's terminal (with `callerLine`).
     std::vector<std::string> arguments;
     std::string workingDirectory;  // empty: the test's own
     int columns = 80;
@@ -37,6 +37,9 @@ struct PtyOptions {
     // Descriptors of the test that the program inherits under the same numbers, as
     // a BBS hands a door the caller's socket; every other one is closed.
     std::vector<int> inheritedDescriptors;
+    // Standard input and output are /dev/null instead of the console (standard
+    // error stays on it), as a BBS starts a door that talks over a socket.
+    bool nullStandardIo = false;
 };
 
 struct ExitStatus {
