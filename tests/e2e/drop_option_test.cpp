@@ -59,7 +59,7 @@ TEST(DropOption, EachNodeReadsItsOwnDropFileAndTimeBank) {
         o.workingDirectory = dir.path().string();
         PtySession s(o);
         ASSERT_TRUE(s.waitForText("turns left today", kWaitMs)) << s.console().screenText();
-        EXPECT_NE(s.console().findRow(c.name), 0);
+        EXPECT_TRUE(s.waitForText(c.name, kWaitMs)) << s.console().screenText();
         EXPECT_TRUE(s.waitForText("Time Left : 44", kWaitMs)) << s.console().screenText();
         s.sendKeys("\x1b[18~");  // F7: the sysop gives five minutes
         ASSERT_TRUE(s.waitForText("Time Left : 49", kWaitMs)) << s.console().screenText();

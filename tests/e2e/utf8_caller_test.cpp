@@ -66,7 +66,8 @@ TEST(Utf8Caller, ANameTypedAtTheLocalConsoleIsNotTheCallers) {
     ASSERT_TRUE(s.waitForText("Please enter your name", kWaitMs)) << s.console().screenText();
     s.sendKeys("Zoë Ça\r");
     ASSERT_TRUE(s.waitForText("turns left today", kWaitMs)) << s.console().screenText();
-    EXPECT_EQ(s.console().findInRow(24, "Zoë Ça"), 2) << s.console().screenText();
+    EXPECT_TRUE(s.waitUntil([&] { return s.console().findInRow(24, "Zoë Ça") == 2; }, kWaitMs))
+        << s.console().screenText();
     expectEscapeEndsTheCall(s);
 }
 
