@@ -57,7 +57,11 @@ CommandLine parseCommandLine(int argc, char** argv) {
             continue;
         }
         if (word.size() > 1 && word.front() == '-') {
-            if (commandLine.unknownOption.empty()) commandLine.unknownOption = std::string(word);
+            if (commandLine.unknownOption.empty()) {
+                // "--line" or "--drop" as the last word: known, but its value is missing.
+                commandLine.unknownOption = std::string(word);
+                commandLine.valueMissing = word == "--line" || word == "--drop";
+            }
             continue;
         }
         commandLine.words.emplace_back(word);

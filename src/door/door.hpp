@@ -90,6 +90,8 @@ struct CommandLine {
     // The first word that looks like an option ("-" and more) but names none;
     // empty when every option was known. The program refuses to start with one.
     std::string unknownOption;
+    // unknownOption is --line or --drop given as the last word, without a value.
+    bool valueMissing = false;
 };
 
 // Splits argv (argv[0] left out) into positional words and the options above. A

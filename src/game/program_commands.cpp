@@ -74,11 +74,13 @@ std::string helpText() {
 std::optional<CommandOutcome> programCommand(const door::CommandLine& commandLine,
                                              const ReadFile& readFile) {
     if (!commandLine.unknownOption.empty()) {
-        return CommandOutcome{kUsageExitCode,
-                              {},
-                              std::string(kProgramName) + ": unknown option '" +
-                                  commandLine.unknownOption + "' (see " + kProgramName +
-                                  " --help)\n"};
+        const std::string what = commandLine.valueMissing
+                                     ? "option '" + commandLine.unknownOption + "' needs a value"
+                                     : "unknown option '" + commandLine.unknownOption + "'";
+        return CommandOutcome{
+            kUsageExitCode,
+            {},
+            std::string(kProgramName) + ": " + what + " (see " + kProgramName + " --help)\n"};
     }
     if (commandLine.helpWanted) return CommandOutcome{0, helpText(), {}};
     if (commandLine.versionWanted) return CommandOutcome{0, versionText(), {}};

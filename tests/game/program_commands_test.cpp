@@ -57,6 +57,7 @@ TEST(ProgramCommands, EachCommandGivesItsTextAndExitCode) {
         {{"door.cfg", "--bogus"}, 2, "", "zentar-slots: unknown option '--bogus'"},
         {{"--help", "-x", "--version"}, 2, "", "unknown option '-x'"},
         {{"--line=stdio", "--frobnicate=3", "--also"}, 2, "", "'--frobnicate=3'"},
+        {{"door.cfg", "--drop"}, 2, "", "zentar-slots: option '--drop' needs a value"},
         {{"--odds", "missing.dat"}, 2, "", "zentar-slots: cannot read missing.dat (DOS error 2)"},
     };
     for (const auto& c : cases) {
