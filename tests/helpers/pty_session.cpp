@@ -93,7 +93,10 @@ PtySession::PtySession(const PtyOptions& options) {
     const char* dir = options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str();
 
     int failure[2];  // the child reports a failed chdir or exec here; exec closes it
-    if (::pipe2(failure, O_CLOEXEC) != 0) throw std::runtime_error("PtySession: pipe");
+    if (::pipe2(failure, O_CLOEXEC) != 0) {
+        if (nullStdio >= 0) ::close(nullStdio);
+        throw std::runtime_error("PtySession: pipe");
+    }
 
     winsize ws{};
     ws.ws_col = static_cast<unsigned short>(options.columns);
@@ -102,6 +105,7 @@ PtySession::PtySession(const PtyOptions& options) {
     if (::openpty(&master_, &slave, nullptr, nullptr, &ws) != 0) {
         ::close(failure[0]);
         ::close(failure[1]);
+        if (nullStdio >= 0) ::close(nullStdio);
         throw std::runtime_error("PtySession: no pseudo-terminal for the console");
     }
     ::tcgetattr(slave, &initialMode_);  // before the program can change it
@@ -110,6 +114,7 @@ PtySession::PtySession(const PtyOptions& options) {
         ::close(failure[0]);
         ::close(failure[1]);
         ::close(slave);
+        if (nullStdio >= 0) ::close(nullStdio);
         throw std::runtime_error("PtySession: fork failed");
     }
     if (pid_ == 0) {
