@@ -10,6 +10,7 @@
 #include "records/player_file.hpp"
 #include "records/time_bank.hpp"
 #include "support/config_line.hpp"
+#include "support/program_end.hpp"
 #include "support/text_helpers.hpp"
 
 namespace zentar::game {
@@ -77,16 +78,32 @@ bool startGame(door::Door& door, GameState& state, const std::function<void()>& 
     return true;
 }
 
-void endGame(door::Door& door, GameState& state) {
+namespace {
+// The minutes the caller won or lost, carried into the BBS's time bank.
+void saveTimeBank(door::Door& door, const GameState& state) {
     records::writeTimeBank(door.files, state.configFileName, state.timeLeft, state.timeBank,
                            state.dropDirectory);
+}
+}  // namespace
+
+void endGame(door::Door& door, GameState& state) {
+    saveTimeBank(door, state);
     door::setColor(door.out, 15, 0);
     door::clearScreen(door.out);
 }
 
 void runGame(door::Door& door, platform::Random& random, const std::function<void()>& seed) {
     GameState state(random);
-    if (startGame(door, state, seed)) runMainMenu(door, state);
+    const bool play = startGame(door, state, seed);
+    try {
+        if (play) runMainMenu(door, state);
+    } catch (const support::ProgramEnd&) {
+        // Every ending after the start-up (a hang-up, a limit, F9, a stop signal)
+        // leaves the time bank as a normal exit does, so the minutes won or lost
+        // are the BBS's too. An ending inside this write goes on as that ending.
+        saveTimeBank(door, state);
+        throw;
+    }
     endGame(door, state);
 }
 

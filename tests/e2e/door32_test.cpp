@@ -6,8 +6,9 @@
 
 #include <string>
 
+#include "helpers/call_ending.hpp"
 #include "helpers/pty_session.hpp"
-#include "helpers/socket_caller.hpp"
+#include "helpers/sockets.hpp"
 #include "helpers/temp_dir.hpp"
 
 namespace zentar::helpers {
@@ -27,21 +28,19 @@ std::string door32Sys(int commType, int handle) {
 
 TEST(Door32Call, TheCallerIsOnTheSocketTheBbsHandsOver) {
     TempDir dir;
-    SocketCaller caller;
+    auto [doorEnd, callerEnd] = socketPair();
     dir.write("zentar.cfg", door32Config(dir.file("node1").string()));
-    dir.write("node1/door32.sys", door32Sys(2, caller.doorEnd()));
+    dir.write("node1/door32.sys", door32Sys(2, 3));  // the socket is the door's descriptor 3
     PtyOptions o;
     o.arguments = {ZENTAR_SLOTS_BIN, "zentar.cfg"};
     o.workingDirectory = dir.path().string();
-    o.inheritedDescriptors = {caller.doorEnd()};
+    o.inherited = {doorEnd};
     PtySession s(o);
-    caller.handedOver();
-    ASSERT_TRUE(caller.waitForText("turns left today", s)) << caller.screen().screenText();
+    ::close(doorEnd);
+    s.attachLine(callerEnd);
+    ASSERT_TRUE(s.waitForLineText("turns left today", kWaitMs)) << s.line().screenText();
     EXPECT_TRUE(s.waitForText("John Doe", kWaitMs)) << s.console().screenText();
-    caller.send("\x1b");
-    const auto status = s.waitForExit(kWaitMs);
-    ASSERT_TRUE(status);
-    EXPECT_EQ(status->exitCode, 0);
+    expectEscapeEndsTheCall(s, true);
 }
 
 TEST(Door32Call, AHandleThatIsNoSocketIsRefusedWithTheOptionToGive) {
@@ -49,20 +48,20 @@ TEST(Door32Call, AHandleThatIsNoSocketIsRefusedWithTheOptionToGive) {
     int pipeEnds[2];
     ASSERT_EQ(::pipe(pipeEnds), 0);
     dir.write("zentar.cfg", door32Config(dir.file("node1").string()));
-    dir.write("node1/DOOR32.SYS", door32Sys(2, pipeEnds[0]));
+    dir.write("node1/DOOR32.SYS", door32Sys(2, 3));  // the pipe is the door's descriptor 3
     PtyOptions o;
     o.arguments = {ZENTAR_SLOTS_BIN, "zentar.cfg"};
     o.workingDirectory = dir.path().string();
-    o.inheritedDescriptors = {pipeEnds[0]};
+    o.inherited = {pipeEnds[0]};
     PtySession s(o);
     const auto status = s.waitForExit(kWaitMs);
     ::close(pipeEnds[0]);
     ::close(pipeEnds[1]);
     ASSERT_TRUE(status) << s.console().screenText();
     EXPECT_EQ(status->exitCode, 0);
-    EXPECT_NE(s.console().findRow("DOOR32.SYS handle " + std::to_string(pipeEnds[0]) +
-                                  " is no socket: give --line=stdio or --line=fd:N!"),
-              0)
+    EXPECT_NE(
+        s.console().findRow("DOOR32.SYS handle 3 is no socket: give --line=stdio or --line=fd:N!"),
+        0)
         << s.console().screenText();
 }
 

@@ -14,9 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "helpers/call_ending.hpp"
 #include "helpers/file_bytes.hpp"
 #include "helpers/pty_session.hpp"
-#include "helpers/socket_caller.hpp"
+#include "helpers/sockets.hpp"
 #include "helpers/temp_dir.hpp"
 
 namespace zentar::helpers {
@@ -136,25 +137,24 @@ TEST(SysopGuide, SynchronetStandardIo) {
 
 TEST(SysopGuide, SynchronetSocket) {
     Bbs bbs("DOOR32");
-    SocketCaller caller;
-    bbs.root.write("node2/DOOR32.SYS", "2\n" + std::to_string(caller.doorEnd()) +
-                                           "\n38400\nSynchronet BBS for Linux Version 3.20\n12\n"
-                                           "John Doe\nJD\n50\n44\n1\n2\n");
+    auto [doorEnd, callerEnd] = socketPair();
+    // The socket is the door's descriptor 3, and Synchronet writes its number.
+    bbs.root.write("node2/DOOR32.SYS",
+                   "2\n3\n38400\nSynchronet BBS for Linux Version 3.20\n12\nJohn Doe\nJD\n50\n44\n"
+                   "1\n2\n");
     PtyOptions o;
     o.arguments = words(replaced(commandLine(triedBlock("synchronet-socket")),
                                  {{"/usr/bin/zentar-slots", ZENTAR_SLOTS_BIN},
                                   {"/sbbs/xtrn/slots", bbs.data()},
                                   {"%f", bbs.at("node2/DOOR32.SYS")}}));
     o.workingDirectory = bbs.data();
-    o.inheritedDescriptors = {caller.doorEnd()};
+    o.inherited = {doorEnd};
     o.nullStandardIo = true;
     PtySession s(o);
-    caller.handedOver();
-    ASSERT_TRUE(caller.waitForText(kMenu, s)) << caller.screen().screenText();
-    caller.send("\x1b");
-    const auto status = s.waitForExit(kWaitMs);
-    ASSERT_TRUE(status) << s.console().screenText();
-    EXPECT_EQ(status->exitCode, 0);
+    ::close(doorEnd);
+    s.attachLine(callerEnd);
+    ASSERT_TRUE(s.waitForLineText(kMenu, kWaitMs)) << s.line().screenText();
+    expectEscapeEndsTheCall(s, true);
     bbs.expectCallerRecorded();
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "helpers/pty_session.hpp"
-#include "helpers/socket_caller.hpp"
+#include "helpers/call_ending.hpp"
 #include "helpers/temp_dir.hpp"
 
 namespace zentar::helpers {

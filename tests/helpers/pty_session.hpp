@@ -31,12 +31,13 @@ struct PtyOptions {
     int rows = 25;
     bool callerLine = false;  // a second pseudo-terminal, raw, as the caller's line
     VtEncoding lineEncoding = VtEncoding::cp437;
+    // Descriptors the program inherits, as a BBS hands over a caller's socket:
+    // the first becomes descriptor 3 in the program, the next 4, and so on. The
+    // session does not close them.
+    std::vector<int> inherited;
     // "NAME=value" added to the test's environment (replacing a NAME it has);
     // TERM is xterm-256color unless set here.
     std::vector<std::string> environment;
-    // Descriptors of the test that the program inherits under the same numbers, as
-    // a BBS hands a door the caller's socket; every other one is closed.
-    std::vector<int> inheritedDescriptors;
     // Standard input and output are /dev/null instead of the console (standard
     // error stays on it), as a BBS starts a door that talks over a socket.
     bool nullStandardIo = false;
@@ -96,6 +97,9 @@ class PtySession {
     void hangUp();
     // Closes the line's master side: the caller has gone.
     void hangUpLine();
+    // Makes `fd` (the caller's end of a socket) the caller's line from now on,
+    // read through a CP437 screen like the line's terminal; the session owns it.
+    void attachLine(int fd);
 
     // Pumps until the program ends, then reads what it left; empty on the
     // time-out (the program still runs).
