@@ -189,26 +189,50 @@ TEST(SysopGuide, MysticWithoutTheLineIsRefusedAsTheGuideSays) {
         << s.console().screenText();
 }
 
-TEST(SysopGuide, EnigmaStandardIo) {
-    Bbs bbs("DOOR32");
-    bbs.root.write(
-        "drop/node4/DOOR32.SYS",
-        "2\r\n-1\r\n57600\r\nENiGMA-BBS\r\n1\r\nJohn Doe\r\nJD\r\n50\r\n546\r\n1\r\n4\r\n");
-    const std::vector<std::string> block = triedBlock("enigma-stdio");
-    EXPECT_EQ(hjsonValue(block, "io"), "stdio");
+// The door's command line of the guide's ENiGMA block `tag` (cmd, args, cwd),
+// with `values` put in; `io` is what the block must say.
+PtyOptions enigmaDoor(const std::string& tag, const std::string& io,
+                      const std::map<std::string, std::string>& values) {
+    const std::vector<std::string> block = triedBlock(tag);
+    EXPECT_EQ(hjsonValue(block, "io"), io);
     EXPECT_EQ(hjsonValue(block, "dropFileType"), "DOOR32");
-    const std::map<std::string, std::string> values = {
-        {"/usr/bin/zentar-slots", ZENTAR_SLOTS_BIN},
-        {"/enigma-bbs/doors/slots", bbs.data()},
-        {"{dropFilePath}", bbs.at("drop/node4/DOOR32.SYS")}};
     PtyOptions o;
     o.arguments = {replaced(hjsonValue(block, "cmd"), values)};
     for (const std::string& arg : quotedStrings(hjsonValue(block, "args")))
         o.arguments.push_back(replaced(arg, values));
     o.workingDirectory = replaced(hjsonValue(block, "cwd"), values);
-    PtySession s(o);
+    return o;
+}
+
+const std::string kEnigmaDoor32 =
+    "2\r\n-1\r\n57600\r\nENiGMA-BBS\r\n1\r\nJohn Doe\r\nJD\r\n50\r\n546\r\n1\r\n4\r\n";
+
+TEST(SysopGuide, EnigmaStandardIo) {
+    Bbs bbs("DOOR32");
+    bbs.root.write("drop/node4/DOOR32.SYS", kEnigmaDoor32);
+    PtySession s(enigmaDoor("enigma-stdio", "stdio",
+                            {{"/usr/bin/zentar-slots", ZENTAR_SLOTS_BIN},
+                             {"/enigma-bbs/doors/slots", bbs.data()},
+                             {"{dropFilePath}", bbs.at("drop/node4/DOOR32.SYS")}}));
     ASSERT_TRUE(s.waitForText(kMenu, kWaitMs)) << s.console().screenText();
     expectEscapeEndsTheCall(s);
+    bbs.expectCallerRecorded();
+}
+
+TEST(SysopGuide, EnigmaSocket) {
+    Bbs bbs("DOOR32");
+    bbs.root.write("drop/node4/DOOR32.SYS", kEnigmaDoor32);
+    Listener listener = Listener::tcp();  // ENiGMA's temporary server on loopback
+    PtySession s(enigmaDoor("enigma-socket", "socket",
+                            {{"/usr/bin/zentar-slots", ZENTAR_SLOTS_BIN},
+                             {"/enigma-bbs/doors/slots", bbs.data()},
+                             {"{dropFilePath}", bbs.at("drop/node4/DOOR32.SYS")},
+                             {"{srvPort}", std::to_string(listener.port())}}));
+    const int accepted = listener.accept(kWaitMs);
+    ASSERT_GE(accepted, 0) << s.console().screenText();
+    s.attachLine(accepted);
+    ASSERT_TRUE(s.waitForLineText(kMenu, kWaitMs)) << s.line().screenText();
+    expectEscapeEndsTheCall(s, true);
     bbs.expectCallerRecorded();
 }
 
@@ -222,23 +246,107 @@ TEST(SysopGuide, WwivStandardIo) {
                            {"%C", bbs.at("temp5/chain.txt")}});
 }
 
-TEST(SysopGuide, MagickaScript) {
-    Bbs bbs("DOOR32");
-    bbs.root.write(
-        "magicka/node6/door32.sys",
-        "2\r\n9\r\n38400\r\nMagicka BBS\r\n4\r\nJohn Doe\r\nJD\r\n50\r\n44\r\n1\r\n6\r\n");
+// A raw telnet caller's negotiation: IAC DO with option 27, which would be an ESC
+// (and leave the game) if it reached the menu as keys.
+const std::string kTelnetNegotiation = "\xff\xfd\x1b\xff\xfb\x03";
+
+// The caller negotiates, stays at the menu, and leaves with a real ESC.
+void negotiateThenLeave(PtySession& s) {
+    s.sendToLine(kTelnetNegotiation);
+    s.pump(300);
+    ASSERT_FALSE(s.exited()) << "telnet commands never reach the game as keys";
+    EXPECT_NE(s.line().findRow(kMenu), 0) << s.line().screenText();
+    expectEscapeEndsTheCall(s, true);
+}
+
+TEST(SysopGuide, WwivRawTelnetSocket) {
+    Bbs bbs("WWIV");
+    bbs.root.write("temp5/chain.txt", readBytes(ZENTAR_FIXTURES_DIR "/drop-files/CHAIN.TXT"));
+    auto [doorEnd, callerEnd] = socketPair();
+    PtyOptions o;
+    o.arguments = words(replaced(commandLine(triedBlock("wwiv-none")),
+                                 {{"/usr/bin/zentar-slots", ZENTAR_SLOTS_BIN},
+                                  {"/wwiv/chains/slots", bbs.data()},
+                                  {"%C", bbs.at("temp5/chain.txt")},
+                                  {"%H", "3"}}));  // the socket is the door's descriptor 3
+    o.workingDirectory = bbs.data();
+    o.inherited = {doorEnd};
+    PtySession s(o);
+    ::close(doorEnd);
+    s.attachLine(callerEnd);
+    ASSERT_TRUE(s.waitForLineText(kMenu, kWaitMs)) << s.line().screenText();
+    negotiateThenLeave(s);
+    bbs.expectCallerRecorded();
+}
+
+TEST(SysopGuide, WwivSocketTheDoorConnectsTo) {
+    const struct {
+        const char* tag;
+        bool tcp;
+    } cases[] = {{"wwiv-sock-port", true}, {"wwiv-sock-unix", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        Bbs bbs("WWIV");
+        bbs.root.write("temp5/chain.txt", readBytes(ZENTAR_FIXTURES_DIR "/drop-files/CHAIN.TXT"));
+        const std::string socketPath = bbs.at("temp5/door.sock");
+        Listener listener = c.tcp ? Listener::tcp() : Listener::unixSocket(socketPath);
+        PtyOptions o;
+        o.arguments =
+            words(replaced(commandLine(triedBlock(c.tag)),
+                           {{"/usr/bin/zentar-slots", ZENTAR_SLOTS_BIN},
+                            {"/wwiv/chains/slots", bbs.data()},
+                            {"%C", bbs.at("temp5/chain.txt")},
+                            {"%Z", c.tcp ? std::to_string(listener.port()) : socketPath}}));
+        o.workingDirectory = bbs.data();
+        PtySession s(o);
+        const int accepted = listener.accept(kWaitMs);
+        ASSERT_GE(accepted, 0) << s.console().screenText();
+        s.attachLine(accepted);
+        ASSERT_TRUE(s.waitForLineText(kMenu, kWaitMs)) << s.line().screenText();
+        expectEscapeEndsTheCall(s, true);
+        bbs.expectCallerRecorded();
+    }
+}
+
+const std::string kMagickaDoor32 =
+    "2\r\n3\r\n38400\r\nMagicka BBS\r\n4\r\nJohn Doe\r\nJD\r\n50\r\n44\r\n1\r\n6\r\n";
+
+// The guide's Magicka script `tag` as bbs/zentar.sh, its paths put in.
+void writeMagickaScript(const Bbs& bbs, const std::string& tag) {
     std::string script;
-    for (const std::string& line : triedBlock("magicka"))
+    for (const std::string& line : triedBlock(tag))
         script += line + "\n";
     bbs.root.write("zentar.sh", replaced(script, {{"/usr/bin/zentar-slots", ZENTAR_SLOTS_BIN},
                                                   {"/magicka/doors/slots", bbs.data()},
                                                   {"/magicka/node", bbs.at("magicka/node")}}));
+}
+
+TEST(SysopGuide, MagickaScript) {
+    Bbs bbs("DOOR32");
+    bbs.root.write("magicka/node6/door32.sys", kMagickaDoor32);
+    writeMagickaScript(bbs, "magicka");
     PtyOptions o;
     // Magicka's command line: the door's command, the node number and the socket.
-    o.arguments = {"/bin/sh", bbs.at("zentar.sh"), "6", "9"};
+    o.arguments = {"/bin/sh", bbs.at("zentar.sh"), "6", "3"};
     PtySession s(o);
     ASSERT_TRUE(s.waitForText(kMenu, kWaitMs)) << s.console().screenText();
     expectEscapeEndsTheCall(s);
+    bbs.expectCallerRecorded();
+}
+
+TEST(SysopGuide, MagickaRawTelnetSocket) {
+    Bbs bbs("DOOR32");
+    bbs.root.write("magicka/node6/door32.sys", kMagickaDoor32);
+    writeMagickaScript(bbs, "magicka-socket");
+    auto [doorEnd, callerEnd] = socketPair();
+    PtyOptions o;
+    o.arguments = {"/bin/sh", bbs.at("zentar.sh"), "6", "3"};  // the socket is descriptor 3
+    o.inherited = {doorEnd};
+    PtySession s(o);
+    ::close(doorEnd);
+    s.attachLine(callerEnd);
+    ASSERT_TRUE(s.waitForLineText(kMenu, kWaitMs)) << s.line().screenText();
+    negotiateThenLeave(s);
     bbs.expectCallerRecorded();
 }
 
