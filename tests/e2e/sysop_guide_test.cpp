@@ -135,9 +135,38 @@ TEST(SysopGuide, SynchronetStandardIo) {
                            {"%f", bbs.at("node1/DOOR32.SYS")}});
 }
 
+// A raw telnet caller's negotiation: IAC DO with option 27, which would be an ESC
+// (and leave the game) if it reached the menu as keys.
+const std::string kTelnetNegotiation = "\xff\xfd\x1b\xff\xfb\x03";
+
+// The caller negotiates, stays at the menu, and leaves with a real ESC.
+void negotiateThenLeave(PtySession& s) {
+    s.sendToLine(kTelnetNegotiation);
+    s.pump(300);
+    ASSERT_FALSE(s.exited()) << "telnet commands never reach the game as keys";
+    EXPECT_NE(s.line().findRow(kMenu), 0) << s.line().screenText();
+    expectEscapeEndsTheCall(s, true);
+}
+
+// Runs `o` with the caller on a socket handed over as the door's descriptor 3:
+// the caller reaches the menu (after telnet negotiation when `rawTelnet`) and
+// leaves.
+void callOnAHandedOverSocket(PtyOptions o, bool rawTelnet) {
+    auto [doorEnd, callerEnd] = socketPair();
+    o.inherited = {doorEnd};
+    PtySession s(o);
+    ::close(doorEnd);
+    s.attachLine(callerEnd);
+    ASSERT_TRUE(s.waitForLineText(kMenu, kWaitMs)) << s.line().screenText();
+    if (rawTelnet) {
+        negotiateThenLeave(s);
+    } else {
+        expectEscapeEndsTheCall(s, true);
+    }
+}
+
 TEST(SysopGuide, SynchronetSocket) {
     Bbs bbs("DOOR32");
-    auto [doorEnd, callerEnd] = socketPair();
     // The socket is the door's descriptor 3, and Synchronet writes its number.
     bbs.root.write("node2/DOOR32.SYS",
                    "2\n3\n38400\nSynchronet BBS for Linux Version 3.20\n12\nJohn Doe\nJD\n50\n44\n"
@@ -148,13 +177,8 @@ TEST(SysopGuide, SynchronetSocket) {
                                   {"/sbbs/xtrn/slots", bbs.data()},
                                   {"%f", bbs.at("node2/DOOR32.SYS")}}));
     o.workingDirectory = bbs.data();
-    o.inherited = {doorEnd};
     o.nullStandardIo = true;
-    PtySession s(o);
-    ::close(doorEnd);
-    s.attachLine(callerEnd);
-    ASSERT_TRUE(s.waitForLineText(kMenu, kWaitMs)) << s.line().screenText();
-    expectEscapeEndsTheCall(s, true);
+    callOnAHandedOverSocket(o, false);
     bbs.expectCallerRecorded();
 }
 
@@ -246,23 +270,9 @@ TEST(SysopGuide, WwivStandardIo) {
                            {"%C", bbs.at("temp5/chain.txt")}});
 }
 
-// A raw telnet caller's negotiation: IAC DO with option 27, which would be an ESC
-// (and leave the game) if it reached the menu as keys.
-const std::string kTelnetNegotiation = "\xff\xfd\x1b\xff\xfb\x03";
-
-// The caller negotiates, stays at the menu, and leaves with a real ESC.
-void negotiateThenLeave(PtySession& s) {
-    s.sendToLine(kTelnetNegotiation);
-    s.pump(300);
-    ASSERT_FALSE(s.exited()) << "telnet commands never reach the game as keys";
-    EXPECT_NE(s.line().findRow(kMenu), 0) << s.line().screenText();
-    expectEscapeEndsTheCall(s, true);
-}
-
 TEST(SysopGuide, WwivRawTelnetSocket) {
     Bbs bbs("WWIV");
     bbs.root.write("temp5/chain.txt", readBytes(ZENTAR_FIXTURES_DIR "/drop-files/CHAIN.TXT"));
-    auto [doorEnd, callerEnd] = socketPair();
     PtyOptions o;
     o.arguments = words(replaced(commandLine(triedBlock("wwiv-none")),
                                  {{"/usr/bin/zentar-slots", ZENTAR_SLOTS_BIN},
@@ -270,12 +280,7 @@ TEST(SysopGuide, WwivRawTelnetSocket) {
                                   {"%C", bbs.at("temp5/chain.txt")},
                                   {"%H", "3"}}));  // the socket is the door's descriptor 3
     o.workingDirectory = bbs.data();
-    o.inherited = {doorEnd};
-    PtySession s(o);
-    ::close(doorEnd);
-    s.attachLine(callerEnd);
-    ASSERT_TRUE(s.waitForLineText(kMenu, kWaitMs)) << s.line().screenText();
-    negotiateThenLeave(s);
+    callOnAHandedOverSocket(o, true);
     bbs.expectCallerRecorded();
 }
 
@@ -338,15 +343,9 @@ TEST(SysopGuide, MagickaRawTelnetSocket) {
     Bbs bbs("DOOR32");
     bbs.root.write("magicka/node6/door32.sys", kMagickaDoor32);
     writeMagickaScript(bbs, "magicka-socket");
-    auto [doorEnd, callerEnd] = socketPair();
     PtyOptions o;
     o.arguments = {"/bin/sh", bbs.at("zentar.sh"), "6", "3"};  // the socket is descriptor 3
-    o.inherited = {doorEnd};
-    PtySession s(o);
-    ::close(doorEnd);
-    s.attachLine(callerEnd);
-    ASSERT_TRUE(s.waitForLineText(kMenu, kWaitMs)) << s.line().screenText();
-    negotiateThenLeave(s);
+    callOnAHandedOverSocket(o, true);
     bbs.expectCallerRecorded();
 }
 
