@@ -4,7 +4,11 @@
 #include <optional>
 #include <string>
 
+#include "door/attached_console.hpp"
+#include "platform/cp437.hpp"
 #include "support/program_end.hpp"
+
+using namespace zentar::platform::literals;
 
 namespace zentar::door {
 
@@ -19,16 +23,31 @@ Door::Door(platform::Clock& clock, platform::Waiter& waiter, platform::ConsoleTe
 
 CommandLine parseCommandLine(int argc, char** argv) {
     CommandLine commandLine;
+    // The options that take a value, written --name=VALUE or --name VALUE.
+    const struct {
+        std::string_view name;
+        std::string CommandLine::*value;
+    } valueOptions[] = {
+        {"--line", &CommandLine::line},
+        {"--console", &CommandLine::console},
+        {"--drop", &CommandLine::dropPath},
+    };
     for (int i = 1; i < argc; ++i) {
         const std::string_view word = argv[i];
-        if (word.starts_with("--line=")) {
-            commandLine.line = std::string(word.substr(7));
-            continue;
+        bool taken = false;
+        bool valueMissing = false;
+        for (const auto& option : valueOptions) {
+            if (word.size() > option.name.size() && word.starts_with(option.name) &&
+                word[option.name.size()] == '=') {
+                commandLine.*option.value = std::string(word.substr(option.name.size() + 1));
+                taken = true;
+            } else if (word == option.name) {
+                taken = i + 1 < argc;
+                valueMissing = !taken;
+                if (taken) commandLine.*option.value = argv[++i];
+            }
         }
-        if (word == "--line" && i + 1 < argc) {
-            commandLine.line = argv[++i];
-            continue;
-        }
+        if (taken) continue;
         if (word == "--telnet") {
             commandLine.telnet = true;
             continue;
@@ -39,14 +58,6 @@ CommandLine parseCommandLine(int argc, char** argv) {
             continue;
         }
         // Setting up on a Linux BBS.
-        if (word.starts_with("--drop=")) {
-            commandLine.dropPath = std::string(word.substr(7));
-            continue;
-        }
-        if (word == "--drop" && i + 1 < argc) {
-            commandLine.dropPath = argv[++i];
-            continue;
-        }
         if (word == "--utf8") {
             commandLine.utf8 = true;
             continue;
@@ -66,9 +77,8 @@ CommandLine parseCommandLine(int argc, char** argv) {
         }
         if (word.size() > 1 && word.front() == '-') {
             if (commandLine.unknownOption.empty()) {
-                // "--line" or "--drop" as the last word: known, but its value is missing.
                 commandLine.unknownOption = std::string(word);
-                commandLine.valueMissing = word == "--line" || word == "--drop";
+                commandLine.valueMissing = valueMissing;  // an option's value not given
             }
             continue;
         }
@@ -102,6 +112,17 @@ int runDoor(CommandLine commandLine, const std::function<void(Door&)>& game) {
         door.console.window.onBell = [&view] { view->bell(); };
     }
     door.echoToStandardError = door.view == nullptr;
+    // A door on a terminal has its console; only a headless one listens for one.
+    std::optional<AttachedConsole> attached;
+    if (!raw && !door.commandLine.console.empty()) {
+        attached.emplace(door.commandLine.console);
+        if (attached->socket.outcome() == platform::ConsoleSocket::Outcome::listening) {
+            door.attached = &*attached;
+        } else {
+            consoleLine(door, std::string("■ No console at "_cp437) + door.commandLine.console +
+                                  ": " + attached->socket.error() + "; the door runs without one.");
+        }
+    }
 
     int exitCode = 0;
     try {
@@ -116,6 +137,8 @@ int runDoor(CommandLine commandLine, const std::function<void(Door&)>& game) {
         exitCode = 1;
     }
     doorExitRoutine(door);
+    detachConsole(door);
+    door.attached = nullptr;
     door.console.window.onBell = nullptr;
     return exitCode;
 }

@@ -1,6 +1,8 @@
 // The program: a command of its own when the command line asks for one (usage,
-// version, odds report); otherwise the door kit runs the call and the game plays it.
+// version, odds report); with --attach PATH a sysop's console for a door running
+// headless; otherwise the door kit runs the call and the game plays it.
 
+#include "door/attach_client.hpp"
 #include "door/door.hpp"
 #include "door/door_files.hpp"
 #include "game/game_startup.hpp"
@@ -9,6 +11,7 @@
 
 int main(int argc, char** argv) {
     using namespace zentar;
+    if (const auto path = door::attachRequest(argc, argv)) return door::attachConsole(*path);
     door::CommandLine commandLine = door::parseCommandLine(argc, argv);
     if (const auto outcome = game::programCommand(commandLine, door::readDiskFile)) {
         support::writeToStandardOutput(outcome->standardOutput);

@@ -44,6 +44,9 @@ std::string helpText() {
            " --odds [MACHINE.DAT]       print the exact odds of a machine\n"
            "       " +
            kProgramName +
+           " --attach PATH              be the console of a door run with --console\n"
+           "       " +
+           kProgramName +
            " --help | --version\n"
            "\n"
            "CONFIG is the door configuration file; LOCAL (any letter case) plays at the\n"
@@ -58,6 +61,7 @@ std::string helpText() {
            "  --line=DEV          the caller is on a serial device or pseudo-terminal\n"
            "  --comN=DEV          the device of the drop file's COM port N (1 to 4)\n"
            "  --telnet            the line is a raw telnet connection\n"
+           "  --console=PATH      a headless door's console socket for --attach\n"
            "\n"
            "Setting up on a BBS:\n"
            "  --drop=PATH         the drop file's directory, or the drop file itself, in\n"

@@ -241,6 +241,33 @@ TEST(CommandLineWords, OptionsOfTheLineAndPortsAreTakenOutOfThePositionalWords) 
     EXPECT_TRUE(line.comDevices[0].empty());
 }
 
+TEST(CommandLineWords, TheConsoleSocketInEitherSpelling) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string console;
+        std::vector<std::string> words;
+        bool valueMissing = false;
+    };
+    const Case cases[] = {
+        {{"door", "A.CFG", "--console=/run/zs/node1.sock"}, "/run/zs/node1.sock", {"A.CFG"}},
+        {{"door", "--console", "/tmp/c", "A.CFG"}, "/tmp/c", {"A.CFG"}},
+        // No path follows: the program refuses the command line.
+        {{"door", "A.CFG", "--console"}, "", {"A.CFG"}, true},
+        {{"door", "A.CFG"}, "", {"A.CFG"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        const CommandLine line = parseCommandLine(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(line.console, c.console);
+        EXPECT_EQ(line.words, c.words);
+        EXPECT_EQ(line.valueMissing, c.valueMissing);
+        EXPECT_EQ(line.unknownOption, c.valueMissing ? "--console" : "");
+    }
+}
+
 }  // namespace
 }  // namespace zentar::door
 
