@@ -251,6 +251,8 @@ TEST(DropFiles, FieldRulesAtTheirEdges) {
 // A time limit of 32768 minutes or more is the most the 16-bit field holds, not a
 // wrap into the negative that would end the call as expired at once.
 TEST(DropFiles, ATimeLimitBeyondTheFieldIsHeldAtItsLargest) {
+    const std::vector<std::string> door32 = {"0",  "0",   "38400", "Some BBS", "1", "JOHN DOE",
+                                             "jd", "255", "58",    "1",        "1"};
     const struct {
         Reader reader;
         const char* file;
@@ -262,6 +264,7 @@ TEST(DropFiles, ATimeLimitBeyondTheFieldIsHeldAtItsLargest) {
         {&readCallinfoBbs, "CALLINFO.BBS", &kCallinfoBbs, 5},
         {&readSfdoorsDat, "SFDOORS.DAT", &kSfdoorsDat, 7},
         {&readHalvikSys, "HALVIK.SYS", &kHalvikSys, 7},
+        {&readDoor32Sys, "DOOR32.SYS", &door32, 9},
     };
     const struct {
         const char* written;
