@@ -12,11 +12,18 @@ bool TextLineReader::atEnd() const {
 }
 
 bool TextLineReader::next(std::string& line) {
-    line.clear();
+    std::string_view view;
+    const bool got = next(view);
+    line.assign(view);
+    return got;
+}
+
+bool TextLineReader::next(std::string_view& line) {
+    line = {};
     if (atEnd()) return false;
     const std::size_t end = data_.find_first_of("\r\n", pos_);
     const std::size_t stop = end == std::string_view::npos ? data_.size() : end;
-    line.assign(data_.substr(pos_, std::min(stop - pos_, kShortStringMax)));
+    line = data_.substr(pos_, std::min(stop - pos_, kShortStringMax));
     pos_ = stop;
     if (pos_ < data_.size()) {
         if (data_[pos_] == '\r' && pos_ + 1 < data_.size() && data_[pos_ + 1] == '\n') ++pos_;

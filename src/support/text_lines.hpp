@@ -22,6 +22,8 @@ class TextLineReader {
     // Reads the next line into `line` (without its line end). Past the end of the
     // data, gives an empty line and returns false.
     bool next(std::string& line);
+    // The same, as a view into the data.
+    bool next(std::string_view& line);
 
     // True when no more characters are left (end of the bytes or Ctrl-Z).
     bool atEnd() const;
