@@ -167,9 +167,6 @@ TEST_F(StandingsFile, UpdateFailuresEndTheProgramWithTheirMessage) {
         std::function<void()> arrange;
         std::vector<std::string> expected;
     } cases[] = {
-        {"no ANSI bulletin beside the ASCII one",
-         [&] { std::filesystem::remove(names.ansi); },
-         {"Error opening file: ANSI Display Bulletin!"}},
         {"ANSI bulletin locked by another node",
          [&] {
              ASSERT_EQ(other.send("open 0 40 " + names.ansi), "ok");
@@ -202,6 +199,78 @@ TEST_F(StandingsFile, UpdateFailuresEndTheProgramWithTheirMessage) {
         EXPECT_EQ(readBytes(names.ascii), oldAscii);  // the bulletin is not touched
         other.send("close 0");
     }
+}
+
+// A pair of which one bulletin is missing or empty (a first caller killed between
+// the two, a file removed) is mended from the other by the next update, never a
+// failure of every later call.
+TEST_F(StandingsFile, APairWithOneBulletinLostIsMendedFromTheOther) {
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+    } cases[] = {
+        {"no ANSI bulletin", [&] { std::filesystem::remove(names.ansi); }},
+        {"empty ANSI bulletin", [&] { writeBytes(names.ansi, ""); }},
+        {"no ASCII bulletin", [&] { std::filesystem::remove(names.ascii); }},
+        {"empty ASCII bulletin", [&] { writeBytes(names.ascii, ""); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        putBulletins("insert");
+        c.arrange();
+        messages.clear();
+        updateStandings(files, base, player("Al", 1), nobodyYet(), clearScreen);
+        EXPECT_TRUE(messages.empty()) << testing::PrintToString(messages);
+        // The same as an update of the whole pair gives.
+        const std::string gotAscii = readBytes(names.ascii), gotAnsi = readBytes(names.ansi);
+        putBulletins("insert");
+        updateStandings(files, base, player("Al", 1), nobodyYet(), clearScreen);
+        EXPECT_EQ(gotAscii, readBytes(names.ascii));
+        EXPECT_EQ(gotAnsi, readBytes(names.ansi));
+    }
+    // Both lost: first bulletins.
+    writeBytes(names.ascii, "");
+    std::filesystem::remove(names.ansi);
+    updateStandings(files, base, player("Bob", 500), nobodyYet(), clearScreen);
+    expectBulletins("first");
+}
+
+TEST_F(StandingsFile, EachFormOfABulletinRebuildsTheOther) {
+    for (const char* fixture : {"insert", "negative", "prune_before", "cleared", "ties_after"}) {
+        const auto ascii = bulletinLines(fixtureData(std::string(fixture) + ".BBS"));
+        const auto ansi = bulletinLines(fixtureData(std::string(fixture) + ".ANS"));
+        EXPECT_EQ(ansiLinesFor(ascii), ansi) << fixture;
+        EXPECT_EQ(asciiLinesFor(ansi), ascii) << fixture;
+    }
+}
+
+// A write-protected bulletin: both bulletins are updated or neither, with the
+// copy's message.
+TEST_F(StandingsFile, AWriteProtectedBulletinKeepsThePairTogether) {
+    for (const bool ansiProtected : {true, false}) {
+        SCOPED_TRACE(ansiProtected ? "ANSI protected" : "ASCII protected");
+        putBulletins("insert");
+        const std::string& protectedName = ansiProtected ? names.ansi : names.ascii;
+        std::filesystem::permissions(protectedName, std::filesystem::perms::owner_read |
+                                                        std::filesystem::perms::group_read |
+                                                        std::filesystem::perms::others_read);
+        messages.clear();
+        updateStandings(files, base, player("Al", 1), nobodyYet(), clearScreen);
+        EXPECT_EQ(messages, std::vector<std::string>{"unable to locate destination"});
+        std::filesystem::permissions(protectedName, std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add);
+        expectBulletins("insert");
+    }
+    // First bulletins: the ANSI one write-protected (and empty) stops before either.
+    std::filesystem::remove(names.ascii);
+    writeBytes(names.ansi, "");
+    std::filesystem::permissions(names.ansi, std::filesystem::perms::owner_read);
+    messages.clear();
+    expectEnd([&] { updateStandings(files, base, player("Al", 1), nobodyYet(), clearScreen); });
+    EXPECT_EQ(messages, std::vector<std::string>{"Error opening file: ANSI bulletin!"});
+    EXPECT_FALSE(std::filesystem::exists(names.ascii));
+    std::filesystem::permissions(names.ansi, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
 }
 
 TEST_F(StandingsFile, FirstBulletinsInAMissingDirectory) {
@@ -323,6 +392,46 @@ TEST_F(StandingsFile, ManyNodesUpdatingAgainAndAgainLoseNoLine) {
     }
 }
 
+// A node killed (SIGKILL) at a chosen byte of its update: the next update finds
+// the pair whole, with every line that was there before, and finishes the cut
+// update when its temporaries were written whole.
+TEST_F(StandingsFile, AnUpdateKilledAtAnyByteLosesNoLine) {
+    // 300 players: bulletins of about 22 000 and 26 000 bytes, many copy blocks.
+    std::set<std::string> before;
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "Player" + std::to_string(1000 + i);
+        before.insert(name);
+        updateStandings(files, base, player(name, (i * 37) % 1000), nobodyYet(), clearScreen);
+    }
+    const std::string asciiBefore = readBytes(names.ascii), ansiBefore = readBytes(names.ansi);
+    struct Case {
+        const char* file;  // where the writes stop
+        std::size_t byte;
+        bool finished;  // the killed caller's update is in the bulletins afterwards
+    } cases[] = {
+        {".TMP", 0, false}, {".TMP", 5000, false}, {".TMA", 9000, false},
+        {".LCK", 7, false},  // the mark cut short: no mark
+        {".BBS", 0, true},  {".BBS", 1000, true},  {".BBS", 14321, true},
+        {".ANS", 1, true},  {".ANS", 20000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.file << " at byte " << c.byte);
+        writeBytes(names.ascii, asciiBefore);
+        writeBytes(names.ansi, ansiBefore);
+        std::filesystem::remove(standingsLockName(base));
+        StandingsNode killed(
+            dir.path(), {"update-killed", base, "Killed", "77777", c.file, std::to_string(c.byte)});
+        EXPECT_EQ(killed.wait(), 128 + SIGKILL);
+
+        updateStandings(files, base, player("Next", 5), nobodyYet(), clearScreen);
+        std::set<std::string> expected = before;
+        expected.insert("Next");
+        if (c.finished) expected.insert("Killed");
+        expectEveryCaller(names, expected);
+        EXPECT_TRUE(messages.empty()) << testing::PrintToString(messages);
+    }
+}
+
 TEST_F(StandingsFile, AnUpdateWaitsWhileAnotherNodeRewritesTheBulletins) {
     StandingsNode holder(dir.path(), {"hold-standings", base});
     ASSERT_EQ(holder.readLine(), "held");
@@ -400,16 +509,18 @@ TEST_F(StandingsFile, PruneFailuresEndTheProgramWithTheirMessage) {
         {"ASCII temporary held",
          [&] { ASSERT_EQ(other.send("open 0 10 " + names.asciiTemp), "ok"); },
          "Error opening file: ASCII bulletin!", false},
+        // Both bulletins are replaced together at the end, or neither: a failure
+        // of the ANSI pass leaves the ASCII bulletin as it was too.
         {"no ANSI bulletin", [&] { std::filesystem::remove(names.ansi); },
-         "Error reading ANSI bulletin", true},
+         "Error reading ANSI bulletin", false},
         {"ANSI bulletin locked",
          [&] {
              ASSERT_EQ(other.send("open 0 40 " + names.ansi), "ok");
              ASSERT_EQ(other.send("lock 0 0 999999999"), "ok");
          },
-         "Write Error ANSI Bulletin", true},
+         "Write Error ANSI Bulletin", false},
         {"ANSI temporary held", [&] { ASSERT_EQ(other.send("open 0 10 " + names.ansiTemp), "ok"); },
-         "Error opening file: ANSI bulletin!", true},
+         "Error opening file: ANSI bulletin!", false},
     };
     setDay(1993, 8, 1);
     const StandingsLock held(files, base);
