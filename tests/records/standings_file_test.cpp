@@ -1,7 +1,10 @@
 #include "records/standings_file.hpp"
 #include "helpers/file_bytes.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +16,7 @@
 #include <thread>
 
 #include "platform/dos_mode.hpp"
+#include "platform/system_calls.hpp"
 #include "support/program_end.hpp"
 #include "tools/share_holder_client.hpp"
 #include "tools/standings_node_client.hpp"
@@ -430,6 +434,143 @@ TEST_F(StandingsFile, AnUpdateKilledAtAnyByteLosesNoLine) {
         expectEveryCaller(names, expected);
         EXPECT_TRUE(messages.empty()) << testing::PrintToString(messages);
     }
+}
+
+// The disk refuses every write (and every reservation of room) to one file.
+class RefusingFile : public platform::SystemCalls {
+  public:
+    RefusingFile(std::string suffix, int error) : suffix_(std::move(suffix)), error_(error) {}
+    ssize_t write(int fd, const void* buffer, size_t size) override {
+        if (refused(fd)) return errno = error_, -1;
+        return SystemCalls::write(fd, buffer, size);
+    }
+    int fallocate(int fd, int mode, off_t offset, off_t length) override {
+        if (refused(fd)) return errno = error_, -1;
+        return SystemCalls::fallocate(fd, mode, offset, length);
+    }
+
+  private:
+    bool refused(int fd) const {
+        const std::string path =
+            std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd)).string();
+        return path.ends_with(suffix_);
+    }
+    std::string suffix_;
+    int error_;
+};
+
+TEST_F(StandingsFile, AFullDiskNeverLeavesABrokenBulletin) {
+    std::set<std::string> before;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "Player" + std::to_string(1000 + i);
+        before.insert(name);
+        updateStandings(files, base, player(name, i * 10), nobodyYet(), clearScreen);
+    }
+    const std::string asciiBefore = readBytes(names.ascii), ansiBefore = readBytes(names.ansi);
+    struct Case {
+        const char* file;
+        int error;
+        int runTimeError;
+        bool finished;  // the refused update is in the bulletins once there is room again
+    } cases[] = {
+        {".TMP", ENOSPC, 101, false}, {".TMA", EDQUOT, 101, false}, {".LCK", ENOSPC, 101, false},
+        {".BBS", ENOSPC, 101, true},  {".ANS", EDQUOT, 101, true},  {".ANS", EIO, 29, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.file << " refused with " << c.error);
+        writeBytes(names.ascii, asciiBefore);
+        writeBytes(names.ansi, ansiBefore);
+        std::filesystem::remove(standingsLockName(base));
+        RefusingFile calls(c.file, c.error);
+        int runTimeError = 0;
+        {
+            platform::ScopedSystemCalls install(calls);
+            try {
+                updateStandings(files, base, player("Refused", 9999), nobodyYet(), clearScreen);
+            } catch (const support::ProgramEnd& end) {
+                runTimeError = end.runTimeError;
+            }
+        }
+        EXPECT_EQ(runTimeError, c.runTimeError);
+        // Whatever the disk refused, each bulletin is whole: as it was, or new.
+        for (const auto& [name, old] :
+             {std::pair{names.ascii, asciiBefore}, std::pair{names.ansi, ansiBefore}}) {
+            const std::string now = readBytes(name);
+            EXPECT_TRUE(now == old || now.find("Refused") != std::string::npos) << name;
+            EXPECT_TRUE(now.ends_with("@MORE@\r\n")) << name;
+        }
+        // Room again: the next update finds every line.
+        updateStandings(files, base, player("Next", 5), nobodyYet(), clearScreen);
+        std::set<std::string> expected = before;
+        expected.insert("Next");
+        if (c.finished) expected.insert("Refused");
+        expectEveryCaller(names, expected);
+    }
+}
+
+// The same on a real file system that is full: a small tmpfs (mounting one needs
+// root; elsewhere the seam test above covers the same paths).
+TEST_F(StandingsFile, AFullTmpfsNeverLeavesABrokenBulletin) {
+    const std::string mountPoint = dir / "small";
+    std::filesystem::create_directory(mountPoint);
+    if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=96k") != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here (needs root)";
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{mountPoint};
+    const std::string smallBase = mountPoint + "/SLOTS";
+    const StandingsFileNames small = standingsFileNames(smallBase);
+    std::set<std::string> callers;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "Player" + std::to_string(1000 + i);
+        callers.insert(name);
+        updateStandings(files, smallBase, player(name, i * 10), nobodyYet(), clearScreen);
+    }
+    // Fill the disk to the last byte.
+    const std::string filler = mountPoint + "/FILLER";
+    {
+        const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        const std::string block(512, 'f');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        ::close(fd);
+    }
+    int refused = 0;
+    for (int freed = 0; freed <= 8; ++freed) {
+        SCOPED_TRACE(testing::Message() << freed << " pages freed");
+        std::filesystem::resize_file(
+            filler, std::filesystem::file_size(filler) -
+                        std::min<std::uintmax_t>(std::filesystem::file_size(filler), 4096));
+        const std::string name = "Late" + std::to_string(freed);
+        const std::string asciiBefore = readBytes(small.ascii), ansiBefore = readBytes(small.ansi);
+        try {
+            updateStandings(files, smallBase, player(name, 5000 + freed), nobodyYet(), clearScreen);
+            callers.insert(name);
+        } catch (const support::ProgramEnd& end) {
+            EXPECT_EQ(end.runTimeError, 101);
+            ++refused;
+        }
+        for (const auto& [file, old] :
+             {std::pair{small.ascii, asciiBefore}, std::pair{small.ansi, ansiBefore}}) {
+            const std::string now = readBytes(file);
+            EXPECT_TRUE(now == old || now.find(name) != std::string::npos) << file;
+            EXPECT_TRUE(now.ends_with("@MORE@\r\n")) << file;
+        }
+    }
+    EXPECT_GT(refused, 0);  // the disk was full for some of them
+    std::filesystem::remove(filler);
+    updateStandings(files, smallBase, player("Next", 1), nobodyYet(), clearScreen);
+    callers.insert("Next");
+    // Every caller whose update went through, and those a refused copy left to
+    // finish (they are found as well: their lines are whole).
+    const std::vector<std::string> ascii = bulletinLines(readBytes(small.ascii));
+    std::set<std::string> found;
+    for (std::size_t i = 8; i + 2 < ascii.size(); ++i)
+        found.insert(ascii[i].substr(4, ascii[i].find(' ', 4) - 4));
+    for (const auto& caller : callers)
+        EXPECT_TRUE(found.count(caller)) << caller;
+    EXPECT_EQ(bulletinLines(readBytes(small.ansi)).size(), ascii.size());
 }
 
 TEST_F(StandingsFile, AnUpdateWaitsWhileAnotherNodeRewritesTheBulletins) {
