@@ -13,6 +13,7 @@
 #include "support/shared_files.hpp"
 #include "support/text_file.hpp"
 #include "support/text_helpers.hpp"
+#include "support/text_lines.hpp"
 
 namespace zentar::records {
 namespace {
@@ -101,13 +102,13 @@ std::optional<std::string> readBulletin(FileAccess& files, const std::string& na
     if (!support::fileExists(files, name)) return std::nullopt;
     TextFile file;
     openLocked(files, file, name, openFailure, lockFailure);
-    std::string data(file.data());
+    std::string data = file.takeData();
     unlockAndClose(files, file);
     return data;
 }
 
 bool hasLines(const std::optional<std::string>& data) {
-    return data && !bulletinLines(*data).empty();
+    return data && !support::TextLineReader(*data).atEnd();
 }
 
 // The bytes of a lost bulletin rebuilt from the other one's.
@@ -132,6 +133,13 @@ void mergeThroughTemporaries(FileAccess& files, const StandingsLock& held,
         readBulletin(files, names.ansi, "Error opening file: ANSI Display Bulletin!",
                      "Read error: ANSI bulletin!");
     if (clearCallerScreen) clearCallerScreen();
+    if (!hasLines(ascii) && !hasLines(ansi)) {
+        // Both empty: as if there were none.
+        unlockAndClose(files, asciiTemp);
+        unlockAndClose(files, ansiTemp);
+        writeBulletins(files, names, standingsData(firstStandings(caller, top, today)));
+        return;
+    }
     if (!hasLines(ansi)) ansi = otherForm(*ascii, true);
     if (!hasLines(ascii)) ascii = otherForm(*ansi, false);
 
@@ -267,10 +275,7 @@ void updateStandings(FileAccess& files, std::string_view base, const PlayerRecor
     const StandingsCaller who{caller.name, caller.money};
 
     const StandingsLock held(files, base);
-    const auto nonEmpty = [&files](const std::string& name) {
-        return support::fileExists(files, name) && fileSize(files, name).value_or(0) > 0;
-    };
-    if (!nonEmpty(names.ascii) && !nonEmpty(names.ansi)) {
+    if (!support::fileExists(files, names.ascii) && !support::fileExists(files, names.ansi)) {
         writeBulletins(files, names, standingsData(firstStandings(who, top, today)));
         return;
     }

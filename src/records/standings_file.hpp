@@ -41,8 +41,9 @@ std::string standingsLockName(std::string_view base);
 // with support::lockShortHeld for up to kStandingsLockWaitMs (the minute every
 // shared open and lock waits), so a waiter goes on within milliseconds of the
 // lock's release. A holder keeps it for one whole rewrite: bench_standings_update
-// measures that hold at about 1 ms for 1 000 players, 4 ms for 10 000 and 45 ms
-// for 100 000 (release build, ext4). The lock file is created when missing and
+// measures the time from taking it to releasing it in one updateStandings at
+// about 1.6 ms for bulletins of 1 000 players, 6 ms for 10 000 and 42 ms for
+// 100 000 (release build, ext4). The lock file is created when missing and
 // never emptied by the lock itself. The default open mode is left as it was, so
 // the lock changes nothing the later opens and fileExists tests see. Released
 // when destroyed, also when the program ends through ProgramEnd, and by the

@@ -73,6 +73,14 @@ std::string_view TextFile::data() {
     return *data_;
 }
 
+std::string TextFile::takeData() {
+    loadForReading();
+    std::string bytes = std::move(*data_);
+    data_->clear();
+    reader_.emplace(*data_);
+    return bytes;
+}
+
 void TextFile::writeAll(std::string_view text) {
     if (!isOpen()) fail(kFileNotOpen);
     if (!writing_) fail(kNotOpenForOutput);

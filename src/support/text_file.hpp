@@ -54,6 +54,8 @@ class TextFile {
     bool atEnd();
     // Every byte from the open position to the end of the file.
     std::string_view data();
+    // The same, handed over: the file reads no more lines afterwards.
+    std::string takeData();
 
     void write(std::string_view text);
     // `text`, then CR LF.

@@ -21,8 +21,14 @@ bool TextLineReader::next(std::string& line) {
 bool TextLineReader::next(std::string_view& line) {
     line = {};
     if (atEnd()) return false;
-    const std::size_t end = data_.find_first_of("\r\n", pos_);
-    const std::size_t stop = end == std::string_view::npos ? data_.size() : end;
+    // The line ends at the first CR or LF: the next LF is looked for once and
+    // kept (a file of CR line ends has none), the CR only before it.
+    if (nextLf_ == std::string_view::npos || nextLf_ < pos_) {
+        const std::size_t lf = data_.find('\n', pos_);
+        nextLf_ = lf == std::string_view::npos ? data_.size() : lf;
+    }
+    const std::size_t cr = data_.substr(0, nextLf_).find('\r', pos_);
+    const std::size_t stop = cr == std::string_view::npos ? nextLf_ : cr;
     line = data_.substr(pos_, std::min(stop - pos_, kShortStringMax));
     pos_ = stop;
     if (pos_ < data_.size()) {

@@ -34,6 +34,8 @@ class TextLineReader {
   private:
     std::string_view data_;
     std::size_t pos_ = 0;
+    std::size_t nextLf_ =
+        std::string_view::npos;  // where the next LF stands (the end when none), once known
 };
 
 // Line `n` (counted from 1) of `data`; empty past the end, and for n below 1.
