@@ -29,6 +29,7 @@
 #include "records/player_record.hpp"
 #include "records/standings.hpp"
 #include "records/standings_file.hpp"
+#include "standings_bulletins.hpp"
 #include "support/file_access.hpp"
 
 using namespace zentar;
@@ -36,42 +37,12 @@ using namespace zentar::records;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::millisecondsSince;
+using bench::playerName;
 
-double millisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-std::string playerName(std::size_t i) {
-    return "Player " + std::to_string(i);
-}
-
-// Bulletins of `players` lines, amounts from a range of players / 4 values (many
-// ties), in order of decreasing amount or, with `shuffled`, in no order.
 StandingsData bulletins(std::size_t players, bool shuffled, std::mt19937& random) {
-    std::uniform_int_distribution<std::int32_t> amount(-100,
-                                                       static_cast<std::int32_t>(players / 4));
-    std::vector<StandingsEntry> entries;
-    for (std::size_t i = 0; i < players; ++i) {
-        const std::int32_t a = amount(random);
-        entries.push_back({asciiPlayerLine(playerName(i), "06-11-24", a),
-                           ansiPlayerLine(playerName(i), "06-11-24", a), a});
-    }
-    if (shuffled) {
-        std::shuffle(entries.begin(), entries.end(), random);
-    } else {
-        std::stable_sort(entries.begin(), entries.end(),
-                         [](const auto& x, const auto& y) { return x.amount > y.amount; });
-    }
-    StandingsLines lines = clearStandings({"Nobody yet!", "0"}, "06-01-24");
-    std::vector<std::string> ascii, ansi;
-    for (auto& e : entries) {
-        ascii.push_back(std::move(e.ascii));
-        ansi.push_back(std::move(e.ansi));
-    }
-    lines.ascii.insert(lines.ascii.end() - 2, ascii.begin(), ascii.end());
-    lines.ansi.insert(lines.ansi.end() - 2, ansi.begin(), ansi.end());
-    return standingsData(lines);
+    return standingsData(bench::playerBulletins(players, random, shuffled));
 }
 
 void writeFile(const std::string& path, const std::string& bytes) {
