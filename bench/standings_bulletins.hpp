@@ -2,6 +2,8 @@
 // What the standings benchmarks share: a millisecond stopwatch and bulletins of
 // many players with many equal amounts.
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <random>
@@ -16,6 +18,14 @@ using Clock = std::chrono::steady_clock;
 
 inline double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// True when the descriptor `fd` is open on a standings lock file (*.LCK).
+inline bool isStandingsLockFile(int fd) {
+    char path[4096] = {};
+    const ssize_t n =
+        ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path - 1);
+    return n > 4 && std::string(path, static_cast<std::size_t>(n)).ends_with(".LCK");
 }
 
 inline std::string playerName(std::size_t i) {

@@ -67,12 +67,7 @@ class LockWatch : public platform::SystemCalls {
     double heldMs = 0;
 
   private:
-    static bool isLockFile(int fd) {
-        char path[4096] = {};
-        const ssize_t n =
-            ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path - 1);
-        return n > 4 && std::string(path, static_cast<std::size_t>(n)).ends_with(".LCK");
-    }
+    static bool isLockFile(int fd) { return bench::isStandingsLockFile(fd); }
     Clock::time_point takenAt;
 };
 

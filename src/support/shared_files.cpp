@@ -144,11 +144,9 @@ std::uint16_t lockShortHeld(FileAccess& files, platform::DosHandle handle, std::
     for (;;) {
         const int error = platform::lockRegionOf(handle, offset, length);
         if (error == 0) return 0;
-        const std::int64_t waited = files.clock.steadyMilliseconds() - start;
-        if (waited >= waitMs) return static_cast<std::uint16_t>(error);
-        const auto step = static_cast<int>(std::min<std::int64_t>(
-            kShortLockFirstPauseMs + waited / 200, kShortLockLongestPauseMs));
-        files.clock.pause(step);
+        if (files.clock.steadyMilliseconds() - start >= waitMs)
+            return static_cast<std::uint16_t>(error);
+        files.clock.pause(kShortLockPauseMs);
     }
 }
 

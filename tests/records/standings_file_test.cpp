@@ -18,6 +18,7 @@
 #include "platform/dos_mode.hpp"
 #include "platform/system_calls.hpp"
 #include "support/program_end.hpp"
+#include "support/shared_files.hpp"
 #include "tools/share_holder_client.hpp"
 #include "tools/standings_node_client.hpp"
 
@@ -571,6 +572,62 @@ TEST_F(StandingsFile, AFullTmpfsNeverLeavesABrokenBulletin) {
     for (const auto& caller : callers)
         EXPECT_TRUE(found.count(caller)) << caller;
     EXPECT_EQ(bulletinLines(readBytes(small.ansi)).size(), ascii.size());
+}
+
+// 16 nodes update bulletins of 10 000 players at once while this process reads
+// the ANSI bulletin as the scores screen does: no line is lost, and no read ever
+// sees a bulletin that is not whole.
+TEST_F(StandingsFile, SixteenNodesOnTenThousandPlayersLoseNoLine) {
+    constexpr int kNodes = 16;
+    constexpr int kPlayers = 10'000;
+    std::set<std::string> callers;
+    StandingsLines start = clearStandings({"Nobody yet!", "0"}, "07-01-93");
+    std::vector<std::string> ascii, ansi;
+    for (int i = 0; i < kPlayers; ++i) {
+        const std::string name = "P" + std::to_string(100000 + i);
+        callers.insert(name);
+        const std::int32_t amount = kPlayers - i / 7;  // in order, with ties
+        ascii.push_back(asciiPlayerLine(name, "07-01-93", amount));
+        ansi.push_back(ansiPlayerLine(name, "07-01-93", amount));
+    }
+    start.ascii.insert(start.ascii.end() - 2, ascii.begin(), ascii.end());
+    start.ansi.insert(start.ansi.end() - 2, ansi.begin(), ansi.end());
+    writeBytes(names.ascii, bulletinData(start.ascii));
+    writeBytes(names.ansi, bulletinData(start.ansi));
+
+    std::vector<std::unique_ptr<StandingsNode>> nodes;
+    for (int i = 0; i < kNodes; ++i) {
+        const std::string name = "Node" + std::to_string(100 + i);
+        callers.insert(name);
+        nodes.push_back(std::make_unique<StandingsNode>(
+            dir.path(),
+            std::vector<std::string>{"update", base, name, std::to_string(i * 997), "3"}));
+    }
+    for (auto& node : nodes)
+        node->closeInput();
+    int reads = 0, broken = 0;
+    while (!std::all_of(nodes.begin(), nodes.end(), [](auto& n) { return n->finished(); })) {
+        support::TextFile file;
+        if (!support::openTextShared(files, file, names.ansi, platform::kAccessRead,
+                                     platform::kDenyNone)) {
+            ++broken;  // the bulletin is always there to be read
+            continue;
+        }
+        if (support::lockTextFile(files, file) == 0) {
+            const std::vector<std::string> lines = bulletinLines(file.data());
+            ++reads;
+            if (lines.size() < 8u + kPlayers + 2 || lines.back() != kMoreLine) ++broken;
+            support::unlockTextFile(files, file);
+        }
+        file.close();
+        // A caller reading the scores now and then, not a process that never lets go.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    for (auto& node : nodes)
+        EXPECT_EQ(node->wait(), 0);
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(broken, 0) << "of " << reads << " reads";
+    expectEveryCaller(names, callers);
 }
 
 TEST_F(StandingsFile, AnUpdateWaitsWhileAnotherNodeRewritesTheBulletins) {
