@@ -11,6 +11,32 @@ namespace {
 bool remote(const Output& out) {
     return out.call.baudRate != 0;
 }
+
+// True when `text` may change the colour a terminal draws in: it holds an SGR
+// sequence (ESC [ ... m), a terminal reset (ESC c), or an ESC whose sequence it
+// does not finish.
+bool setsColour(std::string_view text) {
+    for (std::size_t i = text.find('\x1b'); i != std::string_view::npos;
+         i = text.find('\x1b', i + 1)) {
+        if (i + 1 >= text.size() || text[i + 1] == 'c') return true;
+        if (text[i + 1] != '[') continue;
+        std::size_t end = i + 2;
+        while (end < text.size() && (text[end] < 0x40 || text[end] > 0x7E))
+            ++end;
+        if (end >= text.size() || text[end] == 'm') return true;
+    }
+    return false;
+}
+
+// The caller's side of setColor.
+void sendColour(Output& out, std::uint8_t attribute) {
+    if (!out.trackCallerColour || !out.callerAttribute) {
+        sendText(out, colorSequence(attribute));
+    } else {
+        sendText(out, changeSequence(*out.callerAttribute, attribute));
+    }
+    out.callerAttribute = attribute;
+}
 }  // namespace
 
 void sendByte(Output& out, char byte) {
@@ -43,16 +69,26 @@ void sendText(Output& out, std::string_view text) {
 
 void writeText(Output& out, std::string_view text) {
     localWrite(out.console, text);
-    if (remote(out)) sendText(out, text);
+    if (!remote(out)) return;
+    sendText(out, text);
+    if (setsColour(text)) out.callerAttribute.reset();
 }
 
 void writeLine(Output& out, std::string_view text) {
     writeText(out, text);
     const std::uint8_t remembered = textAttribute(out.console);
-    setColor(out, 7, 0);
-    localWrite(out.console, "\r\n");
-    if (remote(out)) sendText(out, "\r\n");
-    setColor(out, remembered & 15, remembered >> 4);
+    if (!out.call.ansiEnabled) {
+        writeText(out, "\r\n");
+        return;
+    }
+    // Over a black background the grey would change nothing the caller sees.
+    const bool callerNeedsGrey =
+        !out.trackCallerColour || !out.callerAttribute || (*out.callerAttribute & 0x70) != 0;
+    localSetColor(out.console, 7, 0);
+    if (remote(out) && callerNeedsGrey) sendColour(out, makeAttribute(7, 0));
+    writeText(out, "\r\n");
+    localSetColor(out.console, remembered & 15, remembered >> 4);
+    if (remote(out) && callerNeedsGrey) sendColour(out, remembered);
 }
 
 void writeInteger(Output& out, std::int16_t n) {
@@ -62,7 +98,7 @@ void writeInteger(Output& out, std::int16_t n) {
 void setColor(Output& out, int foreground, int background) {
     if (!out.call.ansiEnabled) return;
     localSetColor(out.console, foreground, background);
-    if (remote(out)) sendText(out, colorSequence(makeAttribute(foreground, background)));
+    if (remote(out)) sendColour(out, makeAttribute(foreground, background));
 }
 
 void clearScreen(Output& out) {
