@@ -12,20 +12,53 @@ bool remote(const Output& out) {
     return out.call.baudRate != 0;
 }
 
-// True when `text` may change the colour a terminal draws in: it holds an SGR
-// sequence (ESC [ ... m), a terminal reset (ESC c), or an ESC whose sequence it
-// does not finish.
-bool setsColour(std::string_view text) {
+// What the colour sequences in a text do to the caller's colour.
+enum class TextColours {
+    kNone,     // it holds none: the colour stays as it was
+    kKnown,    // PC colours only (SGR 0, 1, 5, 30-37, 40-47), and after them both
+               // colours are set: the caller draws as the console now does
+    kUnknown,  // anything else (other SGR, ESC c, a sequence it does not finish, or
+               // a reset to the terminal's own default colours left as they are)
+};
+
+TextColours textColours(std::string_view text, bool knownBefore) {
+    bool any = false;
+    // Brightness and blink are known once known before or reset; each colour once
+    // known before (and not reset since) or set.
+    bool base = knownBefore, foreground = knownBefore, background = knownBefore;
     for (std::size_t i = text.find('\x1b'); i != std::string_view::npos;
          i = text.find('\x1b', i + 1)) {
-        if (i + 1 >= text.size() || text[i + 1] == 'c') return true;
+        if (i + 1 >= text.size() || text[i + 1] == 'c') return TextColours::kUnknown;
         if (text[i + 1] != '[') continue;
         std::size_t end = i + 2;
         while (end < text.size() && (text[end] < 0x40 || text[end] > 0x7E))
             ++end;
-        if (end >= text.size() || text[end] == 'm') return true;
+        if (end >= text.size()) return TextColours::kUnknown;
+        if (text[end] != 'm') continue;
+        any = true;
+        for (std::size_t from = i + 2;;) {
+            const std::size_t semicolon = std::min(text.find(';', from), end);
+            int value = 0;
+            for (std::size_t k = from; k < semicolon; ++k) {
+                if (text[k] < '0' || text[k] > '9' || value > 100) return TextColours::kUnknown;
+                value = value * 10 + (text[k] - '0');
+            }
+            if (value == 0) {
+                base = true;
+                foreground = background = false;  // the terminal's defaults now
+            } else if (value >= 30 && value <= 37) {
+                foreground = true;
+            } else if (value >= 40 && value <= 47) {
+                background = true;
+            } else if (value != 1 && value != 5) {
+                return TextColours::kUnknown;
+            }
+            if (semicolon >= end) break;
+            from = semicolon + 1;
+        }
     }
-    return false;
+    if (!any) return TextColours::kNone;
+    return base && foreground && background ? TextColours::kKnown : TextColours::kUnknown;
 }
 
 // The caller's side of setColor.
@@ -71,7 +104,16 @@ void writeText(Output& out, std::string_view text) {
     localWrite(out.console, text);
     if (!remote(out)) return;
     sendText(out, text);
-    if (setsColour(text)) out.callerAttribute.reset();
+    switch (textColours(text, out.callerAttribute.has_value())) {
+        case TextColours::kNone:
+            break;
+        case TextColours::kKnown:
+            out.callerAttribute = textAttribute(out.console);
+            break;
+        case TextColours::kUnknown:
+            out.callerAttribute.reset();
+            break;
+    }
 }
 
 void writeLine(Output& out, std::string_view text) {

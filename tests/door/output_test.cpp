@@ -87,7 +87,8 @@ TEST_F(Remote, WriteLineEndsInLightGreyAndRestoresTheColour) {
 TEST_F(Remote, WriteLineRestoresTheColourTheTextLeft) {
     writeLine(out, "\033[0;32mgreen");
     EXPECT_EQ(textAttribute(console), 0x02);
-    // The text's own SGR leaves the caller's colour unknown: the grey goes in full.
+    // After the text's own reset the caller's background is the terminal's own
+    // default: not known, so the grey and the restore go in full.
     EXPECT_EQ(sent(), "\033[0;32mgreen\033[0;37;40m\r\n\033[32m");
     EXPECT_EQ(console.window.row(), 2);
     EXPECT_EQ(console.window.column(), 1);
@@ -139,13 +140,39 @@ TEST_F(Remote, ColoursGoToTheCallerOnlyWhenTheyChangeSomething) {
          },
          "\033[0;1;37;44mx\033[0;37;40m\r\n\033[1;44m",
          "\033[0;1;37;44mx\033[0;37;40m\r\n\033[0;1;37;44m"},
-        {"a text's own SGR makes the colour unknown",
+        {"a text's own PC colours are followed",
          [&] {
              setColor(out, 2, 0);
              writeText(out, "\033[1m");
+             setColor(out, 10, 1);
+         },
+         "\033[0;32;40m\033[1m\033[44m", "\033[0;32;40m\033[1m\033[0;1;32;44m"},
+        {"so are they from a reset that sets both colours",
+         [&] {
+             writeText(out, "\033[0;1;36;40m");
+             setColor(out, 11, 0);
+             setColor(out, 11, 1);
+         },
+         "\033[0;1;36;40m\033[44m", "\033[0;1;36;40m\033[0;1;36;40m\033[0;1;36;44m"},
+        {"a reset leaves the terminal's default background",
+         [&] {
+             writeText(out, "\033[0;36m");
+             setColor(out, 3, 0);
+         },
+         "\033[0;36m\033[0;36;40m", "\033[0;36m\033[0;36;40m"},
+        {"a colour alone is not enough when the rest is not known",
+         [&] {
+             writeText(out, "\033[36;40m");
+             setColor(out, 3, 0);
+         },
+         "\033[36;40m\033[0;36;40m", "\033[36;40m\033[0;36;40m"},
+        {"reverse video makes the colour unknown",
+         [&] {
+             setColor(out, 2, 0);
+             writeText(out, "\033[7m");
              setColor(out, 2, 0);
          },
-         "\033[0;32;40m\033[1m\033[0;32;40m", "\033[0;32;40m\033[1m\033[0;32;40m"},
+         "\033[0;32;40m\033[7m\033[0;32;40m", "\033[0;32;40m\033[7m\033[0;32;40m"},
         {"cursor moves and clears do not",
          [&] {
              setColor(out, 2, 0);
