@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "game/game_flow_fixture.hpp"
 #include "game/main_menu.hpp"
+#include "platform/line.hpp"
 #include "platform/random.hpp"
 #include "records/cycle_file.hpp"
 #include "records/day_number.hpp"
@@ -108,16 +110,26 @@ TEST_F(StartupTest, AFirstStartShowsTheMenuAndEscapeLeaves) {
     EXPECT_EQ(door.console.window.attribute(), 0x0F);
 }
 
+// Only the sysop's C opens the machine's editor, whose ESC comes back to the
+// menu; anyone else's C only draws the same menu again.
 TEST_F(StartupTest, TheSysopSeesTheConfigureLineOnlyForAnExactName) {
     for (const char* name : {"Sysop", "SYSOP"}) {
         door.call.userName = name;
+        const bool sysop = std::string(name) == "Sysop";
         std::string line15;
         std::string afterC;
-        ASSERT_TRUE(
-            runProgram({{"c", [&] { line15 = row(15); }}, {kEsc, [&] { afterC = row(15); }}}));
-        const bool sysop = std::string(name) == "Sysop";
+        std::string menuAgain;
+        std::vector<Step> steps = {{"c", [&] { line15 = row(15); }},
+                                   {kEsc, [&] { afterC = row(sysop ? 23 : 15); }}};
+        if (sysop) steps.push_back({kEsc, [&] { menuAgain = row(15); }});
+        ASSERT_TRUE(runProgram(std::move(steps))) << name;
         EXPECT_EQ(line15.find("<C>    Configure machine") != std::string::npos, sysop) << name;
-        EXPECT_EQ(afterC, line15) << "C redraws the same menu";
+        if (sysop) {
+            EXPECT_NE(afterC.find("<E>Edit <2/8>Next/Prev"), std::string::npos) << afterC;
+            EXPECT_EQ(menuAgain, line15) << "ESC in the editor comes back to the menu";
+        } else {
+            EXPECT_EQ(afterC, line15) << "C redraws the same menu";
+        }
     }
 }
 
@@ -235,6 +247,35 @@ TEST_F(StartupTest, MinutesWonInTimePlayGoToTheTimeBankAtExit) {
     EXPECT_EQ(static_cast<unsigned char>(after[6]) | static_cast<unsigned char>(after[7]) << 8,
               102);
     EXPECT_EQ(after.substr(8), bank.substr(8)) << "the BBS's other bytes stay";
+}
+
+TEST_F(StartupTest, AnEndingDuringPlayStillCarriesTheMinutesWonToTheTimeBank) {
+    // As above, but the call does not end by leaving: the sysop's F9, or the
+    // caller hanging up, right after the win.
+    struct Case {
+        const char* name;
+        bool hangUp;
+    };
+    for (const Case c : {Case{"F9", false}, Case{"a hang-up", true}}) {
+        SCOPED_TRACE(c.name);
+        std::string bank(256, '\x5a');
+        bank[6] = 100;
+        bank[7] = 0;
+        dir.write("NWORK/DOORS.TMP", bank);
+        std::filesystem::remove(dir.file("PLAYERS.DAT"));
+        platform::MemoryLine line;
+        door.call.baudRate = 2400;
+        door.out.line = &line;
+        door.call.timeLimitMinutes = 60;
+        random = platform::ScriptedRandom({0, 0, 15, 15, 15});
+        Step ending = c.hangUp ? Step{"", [&] { line.dropCarrier(); }} : Step{"\x1b[20~"};
+        EXPECT_FALSE(runProgram({{"p"}, {"p"}, {"\r"}, ending}));
+        const std::string after = dir.read("NWORK/DOORS.TMP");
+        ASSERT_EQ(after.size(), 256u);
+        EXPECT_EQ(static_cast<unsigned char>(after[6]) | static_cast<unsigned char>(after[7]) << 8,
+                  102);
+        EXPECT_EQ(after.substr(8), bank.substr(8));
+    }
 }
 
 class MenuTest : public StartupTest {
