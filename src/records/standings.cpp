@@ -357,6 +357,16 @@ std::vector<std::string> asciiLinesFor(const std::vector<std::string>& ansi) {
     return out;
 }
 
+bool bulletinIsWhole(std::string_view data) {
+    if (const std::size_t z = data.find(support::kCtrlZ); z != std::string_view::npos)
+        data = data.substr(0, z);
+    while (!data.empty() && (data.back() == '\r' || data.back() == '\n'))
+        data.remove_suffix(1);
+    if (!data.ends_with(kMoreLine)) return false;
+    data.remove_suffix(kMoreLine.size());
+    return data.empty() || data.back() == '\r' || data.back() == '\n';
+}
+
 std::string bulletinData(const std::vector<std::string>& lines) {
     std::string data;
     std::size_t size = 0;

@@ -141,4 +141,8 @@ StandingsData standingsData(const StandingsLines& lines);
 std::vector<std::string> ansiLinesFor(const std::vector<std::string>& asciiLines);
 std::vector<std::string> asciiLinesFor(const std::vector<std::string>& ansiLines);
 
+// True when a bulletin's bytes end with its last line, "@MORE@" (a line end after
+// it or not): a bulletin written whole. One that does not was cut short.
+bool bulletinIsWhole(std::string_view data);
+
 }  // namespace zentar::records

@@ -140,8 +140,14 @@ void mergeThroughTemporaries(FileAccess& files, const StandingsLock& held,
         writeBulletins(files, names, standingsData(firstStandings(caller, top, today)));
         return;
     }
-    if (!hasLines(ansi)) ansi = otherForm(*ascii, true);
-    if (!hasLines(ascii)) ascii = otherForm(*ansi, false);
+    // One of the pair lost, or cut short beside a whole one: rebuilt from the other.
+    const bool asciiWhole = ascii && bulletinIsWhole(*ascii);
+    const bool ansiWhole = ansi && bulletinIsWhole(*ansi);
+    if (!hasLines(ansi) || (asciiWhole && !ansiWhole)) {
+        ansi = otherForm(*ascii, true);
+    } else if (!hasLines(ascii) || (ansiWhole && !asciiWhole)) {
+        ascii = otherForm(*ansi, false);
+    }
 
     StandingsData merged = mergeStandingsData(*ascii, *ansi, caller, top, today);
     ascii.reset();

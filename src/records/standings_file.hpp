@@ -98,9 +98,10 @@ inline constexpr int kStandingsLockWaitMs = 60'000;
 //   "Error opening file: ASCII bulletin!" / "write error: ASCII bulletin!"
 //   (create / lock of *base*.BBS), then the same with "ANSI bulletin!" for
 //   *base*.ANS; a bulletin that cannot be written is found before either is.
-// - One of the pair missing or empty (a node killed between the two, a file
-//   removed): the merge below works from the other one's lines in both forms
-//   (ansiLinesFor, asciiLinesFor), which mends the pair.
+// - One of the pair missing or empty, or cut short (not bulletinIsWhole) beside a
+//   whole one (a node killed between the two or inside one, a file removed): the
+//   merge below works from the other one's lines in both forms (ansiLinesFor,
+//   asciiLinesFor), which mends the pair.
 // - Otherwise merges through the temporaries: *base*.TMP and *base*.TMA are
 //   created and locked ("Error opening file: Temporary ASCII bulletin!" /
 //   "write error: Temporary ASCII bulletin!", the same with "Temporary ANSI

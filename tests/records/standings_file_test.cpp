@@ -218,6 +218,10 @@ TEST_F(StandingsFile, APairWithOneBulletinLostIsMendedFromTheOther) {
         {"empty ANSI bulletin", [&] { writeBytes(names.ansi, ""); }},
         {"no ASCII bulletin", [&] { std::filesystem::remove(names.ascii); }},
         {"empty ASCII bulletin", [&] { writeBytes(names.ascii, ""); }},
+        {"ANSI bulletin cut short",
+         [&] { writeBytes(names.ansi, fixtureData("insert.ANS").substr(0, 700)); }},
+        {"ASCII bulletin cut short",
+         [&] { writeBytes(names.ascii, fixtureData("insert.BBS").substr(0, 650)); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -434,6 +438,25 @@ TEST_F(StandingsFile, AnUpdateKilledAtAnyByteLosesNoLine) {
         if (c.finished) expected.insert("Killed");
         expectEveryCaller(names, expected);
         EXPECT_TRUE(messages.empty()) << testing::PrintToString(messages);
+    }
+}
+
+// The first caller ever, killed after *base*.BBS is written and before *base*.ANS
+// is: every later call goes on, and the pair is mended with the first caller's line.
+TEST_F(StandingsFile, AFirstCallerKilledBetweenTheTwoBulletinsStopsNoLaterCall) {
+    for (const std::size_t byte : {0u, 100u, 500u}) {
+        SCOPED_TRACE(testing::Message() << "killed at byte " << byte << " of the ANSI bulletin");
+        std::filesystem::remove(names.ascii);
+        std::filesystem::remove(names.ansi);
+        StandingsNode killed(dir.path(),
+                             {"update-killed", base, "First", "500", ".ANS", std::to_string(byte)});
+        EXPECT_EQ(killed.wait(), 128 + SIGKILL);
+        ASSERT_TRUE(std::filesystem::exists(names.ascii));
+        messages.clear();
+        for (int call = 0; call < 2; ++call)
+            updateStandings(files, base, player("Later", 10 + call), nobodyYet(), clearScreen);
+        EXPECT_TRUE(messages.empty()) << testing::PrintToString(messages);
+        expectEveryCaller(names, {"First", "Later"});
     }
 }
 

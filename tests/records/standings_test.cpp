@@ -223,6 +223,24 @@ TEST(StandingsLayout, AmountWithoutDollarIsReadFromColumnOne) {
     EXPECT_EQ(lineAmount("  17"), 17);  // no "$": read from column 1
 }
 
+TEST(BulletinIsWhole, EndsWithTheMoreLine) {
+    struct Case {
+        const char* data;
+        bool whole;
+    } cases[] = {
+        {"@CLS@\r\nx\r\n@MORE@\r\n", true},
+        {"@CLS@\r\nx\r\n@MORE@", true},
+        {"@CLS@\nx\n@MORE@\n\n", true},
+        {"@MORE@\r\n\x1a", true},
+        {"@CLS@\r\nx\r\n@MO", false},
+        {"@CLS@\r\nx\r\n", false},
+        {"@CLS@\r\nx @MORE@\r\n", false},  // not a line of its own
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(bulletinIsWhole(c.data), c.whole) << c.data;
+}
+
 TEST(ReadLeader, CutsNameAndAmountFromTheFirstPlayerLine) {
     const std::string name28(28, 'n');
     const std::string name29(29, 'n');
