@@ -308,6 +308,19 @@ int DosFile::size(std::uint32_t& size) {
     return 0;
 }
 
+int DosFile::reserve(std::uint32_t size) {
+    if (!isOpen()) return kDosInvalidHandle;
+    if (!shareModeOf(mode_).writes) return kDosAccessDenied;
+    if (size == 0) return 0;
+    const int result = retryOnInterrupt([&] {
+        return systemCalls().fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
+    });
+    if (result == 0) return 0;
+    if (errno == ENOSPC || errno == EDQUOT) return kDiskWriteError;
+    if (errno == EOPNOTSUPP || errno == ENOSYS) return 0;
+    return ioErrorFromErrno(errno, true);
+}
+
 int DosFile::truncate() {
     if (!isOpen()) return kDosInvalidHandle;
     if (!shareModeOf(mode_).writes) return kDosAccessDenied;
@@ -316,15 +329,6 @@ int DosFile::truncate() {
     if (retryOnInterrupt([&] { return systemCalls().ftruncate(fd_, static_cast<off_t>(at)); }) != 0)
         return errno == EBADF ? kDosInvalidHandle : kDosAccessDenied;
     return 0;
-}
-
-bool DosFile::reserve(std::uint32_t offset, std::uint32_t length) {
-    if (!isOpen() || length == 0) return true;
-    const int rc = retryOnInterrupt([&] {
-        return systemCalls().fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
-                                       static_cast<off_t>(length));
-    });
-    return rc == 0 || (errno != ENOSPC && errno != EDQUOT);
 }
 
 int DosFile::lock(std::uint32_t offset, std::uint32_t length) {

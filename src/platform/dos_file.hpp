@@ -94,11 +94,11 @@ class DosFile {
     int size(std::uint32_t& size);
     // Cuts the file at the current position.
     int truncate();
-    // Sets aside disk space for `length` bytes from `offset` without changing the
-    // file's size or contents, so that a write of them cannot find the disk full.
-    // False only when the disk refuses the space (full, or over quota); a file
-    // system that cannot set space aside is true, and its writes find out.
-    bool reserve(std::uint32_t offset, std::uint32_t length);
+    // Makes sure the disk holds room for the first `size` bytes of the file without
+    // changing its length or contents, so that writing them cannot run out of
+    // space: 0, or 101 when the disk (or the quota) is full. Where the file system
+    // cannot reserve room, 0 and nothing is promised.
+    int reserve(std::uint32_t size);
     // Byte-range lock and unlock, as lockRegionOf and unlockRegionOf, but without
     // asking the kernel for the descriptor's access: the open knows it.
     int lock(std::uint32_t offset, std::uint32_t length);

@@ -2,13 +2,14 @@
 
 #include <stdexcept>
 
+#include "platform/dos_errors.hpp"
 #include "support/program_end.hpp"
 
 namespace zentar::support {
 
 namespace {
 constexpr int kDiskReadError = 100;
-constexpr int kDiskWriteError = 101;
+using platform::kDiskWriteError;
 constexpr int kFileNotOpen = 103;
 }  // namespace
 
@@ -99,8 +100,10 @@ void RecordFile::writeBlock(std::span<const std::uint8_t> records) {
     if (const int error = file_.size(oldSize); error != 0) fail(error);
     const std::uint64_t end = std::uint64_t{at} + records.size();
     const bool grows = end > oldSize;
-    if (grows && !file_.reserve(at, static_cast<std::uint32_t>(records.size())))
-        fail(kDiskWriteError);
+    if (grows) {
+        if (const int error = file_.reserve(static_cast<std::uint32_t>(end)); error != 0)
+            fail(error);
+    }
     std::size_t put = 0;
     const int error = file_.write(records.data(), records.size(), put);
     if (error == 0 && put == records.size()) return;
@@ -114,6 +117,11 @@ int RecordFile::lock(std::uint32_t offset, std::uint32_t length) {
 
 int RecordFile::unlock(std::uint32_t offset, std::uint32_t length) {
     return file_.unlock(offset, length);
+}
+
+void RecordFile::reserve(std::uint32_t bytes) {
+    requireOpen();
+    if (const int error = file_.reserve(bytes); error != 0) fail(error);
 }
 
 void RecordFile::truncate() {

@@ -1,5 +1,7 @@
 #include "support/shared_files.hpp"
 
+#include <algorithm>
+
 #include "platform/dos_errors.hpp"
 #include "platform/dos_mode.hpp"
 #include "platform/system_calls.hpp"
@@ -161,6 +163,19 @@ auto prompt(Attempt attempt) {
 std::uint16_t lockRegion(FileAccess& files, platform::DosHandle handle, std::uint32_t offset,
                          std::uint32_t length) {
     return lockWithRetries(files, [&] { return platform::lockRegionOf(handle, offset, length); });
+}
+
+std::uint16_t lockShortHeld(FileAccess& files, platform::DosHandle handle, std::uint32_t offset,
+                            std::uint32_t length, int waitMs) {
+    if (!files.shareLoaded) return 0;
+    const std::int64_t start = files.clock.steadyMilliseconds();
+    for (;;) {
+        const int error = platform::lockRegionOf(handle, offset, length);
+        if (error == 0) return 0;
+        if (files.clock.steadyMilliseconds() - start >= waitMs)
+            return static_cast<std::uint16_t>(error);
+        files.clock.pause(kShortLockPauseMs);
+    }
 }
 
 void unlockRegion(FileAccess& files, platform::DosHandle handle, std::uint32_t offset,
