@@ -8,6 +8,7 @@
 #include "door/drop_files.hpp"
 #include "door/drop_files_test_support.hpp"
 #include "door/drop_files_text.hpp"
+#include "helpers/temp_dir.hpp"
 #include "platform/cp437.hpp"
 #include "support/text_helpers.hpp"
 
@@ -15,9 +16,9 @@ namespace zentar::door {
 namespace {
 
 using namespace zentar::platform::literals;
+using helpers::TempDir;
 using test_files::directoryFiles;
 using test_files::fixture;
-using test_files::TemporaryDirectory;
 
 // A directory as configuration line 2 gives it, after the backslash is added.
 std::string asDropFilePath(const std::string& directory) {
@@ -71,7 +72,7 @@ TEST(LinuxDropFiles, PcboardSysReadWhenAUsersFileIsThere) {
     } cases[] = {{"PCBOARD.SYS", 3840}, {"PCBOARD-LOCAL.SYS", 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fixtureName);
-        TemporaryDirectory dir;
+        TempDir dir;
         dir.write("pcboard.sys", fixture(std::string("drop-files/") + c.fixtureName));
         std::string users(7 * kUsersRecordSize, ' ');
         users.replace(6 * kUsersRecordSize + 25, 15, "SPRINGFIELD, IL");

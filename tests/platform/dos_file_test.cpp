@@ -11,6 +11,7 @@
 #include <functional>
 #include <sstream>
 
+#include "helpers/temp_dir.hpp"
 #include "platform/dos_errors.hpp"
 #include "platform/system_calls.hpp"
 #include "tools/share_holder_client.hpp"
@@ -21,11 +22,11 @@ namespace {
 using helpers::readBytes;
 using helpers::writeBytes;
 
-using zentar::test_tools::ScratchDirectory;
+using zentar::helpers::TempDir;
 using zentar::test_tools::ShareHolder;
 
 TEST(DosFile, OpenErrorsAreDosNumbers) {
-    ScratchDirectory dir;
+    TempDir dir;
     writeBytes(dir / "FILE.DAT", "data");
     mkdir((dir / "ADIR").c_str(), 0755);
     writeBytes(dir / "RO.DAT", "read only");
@@ -62,7 +63,7 @@ TEST(DosFile, OpenErrorsAreDosNumbers) {
 }
 
 TEST(DosFile, ReadWriteSeekSizeTruncate) {
-    ScratchDirectory dir;
+    TempDir dir;
     DosFile file;
     ASSERT_TRUE(file.create(dir / "new.dat", 0x42).ok());
     EXPECT_TRUE(std::filesystem::exists(dir / "NEW.DAT"));  // created in upper case
@@ -84,7 +85,7 @@ TEST(DosFile, ReadWriteSeekSizeTruncate) {
 }
 
 TEST(DosFile, AccessModeIsEnforcedOverTheReadWriteDescriptor) {
-    ScratchDirectory dir;
+    TempDir dir;
     writeBytes(dir / "F.DAT", "abc");
     DosFile reader, writer;
     ASSERT_TRUE(reader.open(dir / "F.DAT", 0x40).ok());
@@ -100,7 +101,7 @@ TEST(DosFile, AccessModeIsEnforcedOverTheReadWriteDescriptor) {
 }
 
 TEST(DosFile, CreateOfAnExistingFileIsCheckedBeforeItEmptiesIt) {
-    ScratchDirectory dir;
+    TempDir dir;
     writeBytes(dir / "BULL.BBS", "published bulletin");
     DosFile holder, creator;
     ASSERT_TRUE(holder.open(dir / "BULL.BBS", 0x10).ok());
@@ -114,7 +115,7 @@ TEST(DosFile, CreateOfAnExistingFileIsCheckedBeforeItEmptiesIt) {
 }
 
 TEST(DosFile, TwoOpensInOneProcessSeeEachOther) {
-    ScratchDirectory dir;
+    TempDir dir;
     writeBytes(dir / "F.DAT", "abc");
     struct Case {
         std::uint8_t first;
@@ -139,7 +140,7 @@ TEST(DosFile, TwoOpensInOneProcessSeeEachOther) {
 }
 
 TEST(DosFile, SharingHoldsBetweenProcesses) {
-    ScratchDirectory dir;
+    TempDir dir;
     writeBytes(dir / "PLAYERS.DAT", "records");
     ShareHolder other;
     ASSERT_EQ(other.send("open 0 20 " + dir / "players.dat"), "ok");  // read, deny write
@@ -159,7 +160,7 @@ TEST(DosFile, SharingHoldsBetweenProcesses) {
 }
 
 TEST(DosFile, LocksExcludeOtherOpensEvenReadOnlyOnes) {
-    ScratchDirectory dir;
+    TempDir dir;
     writeBytes(dir / "CYCLE.DAT", std::string(268, 'c'));
     ShareHolder other;
     ASSERT_EQ(other.send("open 0 42 " + dir / "CYCLE.DAT"), "ok");
@@ -180,10 +181,10 @@ TEST(DosFile, LocksExcludeOtherOpensEvenReadOnlyOnes) {
 }
 
 TEST(DosFile, NamesMatchWithoutLetterCaseAndAmbiguityIsExplained) {
-    ScratchDirectory dir;
+    TempDir dir;
     writeBytes(dir / "machine.dat", "m");
     DosFile file;
-    EXPECT_TRUE(file.open(dir.path() + "\\MACHINE.DAT", 0x40).ok());
+    EXPECT_TRUE(file.open(dir.path().string() + "\\MACHINE.DAT", 0x40).ok());
     EXPECT_EQ(file.path(), dir / "machine.dat");
     file.close();
     writeBytes(dir / "MACHINE.DAT", "M");
@@ -194,7 +195,7 @@ TEST(DosFile, NamesMatchWithoutLetterCaseAndAmbiguityIsExplained) {
 }
 
 TEST(DosFile, ProbeOpenIgnoresSharingAndDisturbsNobody) {
-    ScratchDirectory dir;
+    TempDir dir;
     writeBytes(dir / "F.DAT", "abc");
     ShareHolder other;
     ASSERT_EQ(other.send("open 0 10 " + dir / "F.DAT"), "ok");  // deny all
@@ -204,7 +205,7 @@ TEST(DosFile, ProbeOpenIgnoresSharingAndDisturbsNobody) {
 }
 
 TEST(DosFile, ReadWholeFile) {
-    ScratchDirectory dir;
+    TempDir dir;
     const std::string big(40'000, 'z');
     writeBytes(dir / "BIG.TXT", big);
     std::string bytes;
@@ -214,7 +215,7 @@ TEST(DosFile, ReadWholeFile) {
 }
 
 TEST(DosFile, NoOpenGoesThroughALinkUnlessAskedTo) {
-    ScratchDirectory dir;
+    TempDir dir;
     writeBytes(dir / "TARGET", "precious");
     ASSERT_EQ(symlink((dir / "TARGET").c_str(), (dir / "PLAYERS.DAT").c_str()), 0);
     ASSERT_EQ(symlink((dir / "NOWHERE").c_str(), (dir / "CYCLE.DAT").c_str()), 0);
@@ -270,7 +271,7 @@ class CountingStatusCalls : public SystemCalls {
 };
 
 TEST(DosFile, AnOpenFileLocksWithoutAskingForItsAccess) {
-    ScratchDirectory dir;
+    TempDir dir;
     writeBytes(dir / "PLAYERS.DAT", std::string(2880, 'p'));
     DosFile file;
     ASSERT_TRUE(file.open(dir / "PLAYERS.DAT", 0x42).ok());
@@ -305,7 +306,7 @@ class InterruptingCalls : public SystemCalls {
 };
 
 TEST(DosFile, InterruptedCallsAreRepeated) {
-    ScratchDirectory dir;
+    TempDir dir;
     writeBytes(dir / "F.DAT", "abc");
     InterruptingCalls calls;
     ScopedSystemCalls install(calls);
@@ -333,7 +334,7 @@ class BusyLocks : public SystemCalls {
 };
 
 TEST(DosFile, BusyLockIsReportedAtOnce) {
-    ScratchDirectory dir;
+    TempDir dir;
     writeBytes(dir / "F.DAT", "abc");
     DosFile file;
     ASSERT_TRUE(file.open(dir / "F.DAT", 0x42).ok());

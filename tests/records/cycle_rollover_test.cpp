@@ -13,6 +13,7 @@
 #include <optional>
 #include <thread>
 
+#include "helpers/temp_dir.hpp"
 #include "records/day_number.hpp"
 #include "records/standings_file.hpp"
 #include "support/program_end.hpp"
@@ -25,9 +26,9 @@ namespace {
 using helpers::readBytes;
 using helpers::writeBytes;
 
-using test_tools::ScratchDirectory;
 using test_tools::ShareHolder;
 using test_tools::StandingsNode;
+using zentar::helpers::TempDir;
 
 std::string fixtureData(const std::string& name) {
     return readBytes(std::string(ZENTAR_FIXTURES_DIR) + "/standings/" + name);
@@ -93,7 +94,7 @@ CycleRecord readCycle() {
 // CYCLE.DAT and PLAYERS.DAT live in the current directory: each test runs in a
 // scratch directory of its own.
 struct CycleRollover : ::testing::Test {
-    ScratchDirectory dir;
+    TempDir dir;
     std::filesystem::path previous = std::filesystem::current_path();
     platform::ManualClock clock{{1993, 8, 1, 0}, {9, 0, 0, 0}};
     std::vector<std::string> messages;

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "helpers/file_bytes.hpp"
+#include "helpers/temp_dir.hpp"
 #include "platform/clock.hpp"
 #include "support/file_access.hpp"
 #include "support/program_end.hpp"
@@ -22,16 +24,8 @@
 
 namespace zentar::test_tools {
 
-inline void writeBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-inline std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
+using helpers::readBytes;
+using helpers::writeBytes;
 
 // A fixture of tests/fixtures: "size N", then "OFFSET: HEX HEX ..." lines (decimal
 // offset); "#" starts a comment; bytes not listed are 0.
@@ -63,7 +57,7 @@ inline std::string readHexFixture(const std::string& relativePath) {
 }
 
 struct DataFileTest : ::testing::Test {
-    ScratchDirectory dir;
+    helpers::TempDir dir;
     // 14 February 2026, a Saturday.
     platform::ManualClock clock{platform::Date{2026, 2, 14, 6}, platform::TimeOfDay{10, 0, 0, 0}};
     std::vector<std::string> messages;

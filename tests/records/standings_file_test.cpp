@@ -15,6 +15,7 @@
 #include <set>
 #include <thread>
 
+#include "helpers/temp_dir.hpp"
 #include "platform/dos_mode.hpp"
 #include "platform/system_calls.hpp"
 #include "support/program_end.hpp"
@@ -28,9 +29,9 @@ namespace {
 using helpers::readBytes;
 using helpers::writeBytes;
 
-using test_tools::ScratchDirectory;
 using test_tools::ShareHolder;
 using test_tools::StandingsNode;
+using zentar::helpers::TempDir;
 
 std::string fixtureData(const std::string& name) {
     const std::string path = std::string(ZENTAR_FIXTURES_DIR) + "/standings/" + name;
@@ -53,7 +54,7 @@ CycleRecord nobodyYet() {
 }
 
 struct StandingsFile : ::testing::Test {
-    ScratchDirectory dir;
+    TempDir dir;
     platform::ManualClock clock{{1993, 7, 4, 0}, {12, 0, 0, 0}};
     std::vector<std::string> messages;
     support::FileAccess files{clock, support::kInitialOpenMode, true,

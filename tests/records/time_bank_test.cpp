@@ -42,7 +42,7 @@ struct TimeBankFile : test_tools::DataFileTest {
         mkdir((dir / "bbs").c_str(), 0755);
         mkdir((dir / "bbs/nwork").c_str(), 0755);
         // Line 2 as a DOS sysop writes it, with backslashes and a trailing one.
-        writeBytes(config, "GAP\r\n" + dir.path() + "\\BBS\\\r\nBoard\r\nSysop\r\n0\r\n");
+        writeBytes(config, "GAP\r\n" + dir.path().string() + "\\BBS\\\r\nBoard\r\nSysop\r\n0\r\n");
     }
 };
 

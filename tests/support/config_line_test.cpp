@@ -8,15 +8,15 @@
 
 #include <fstream>
 
+#include "helpers/temp_dir.hpp"
 #include "support/program_end.hpp"
-#include "tools/share_holder_client.hpp"
 
 namespace zentar::support {
 namespace {
 
 using helpers::writeBytes;
 
-using zentar::test_tools::ScratchDirectory;
+using zentar::helpers::TempDir;
 
 // The run-time error number readConfigLine ends with, or 0.
 int endingError(const std::string& name, int n = 1) {
@@ -52,7 +52,7 @@ TEST(ReadConfigLine, LinesByNumber) {
         {"a\r\nb\r\n", 0, ""},
         {"  spaced  \r\n", 1, "  spaced  "},
     };
-    ScratchDirectory dir;
+    TempDir dir;
     for (const auto& c : cases) {
         writeBytes(dir / "ZENTAR.CFG", c.data);
         EXPECT_EQ(readConfigLine(dir / "zentar.cfg", c.n), c.line)
@@ -61,7 +61,7 @@ TEST(ReadConfigLine, LinesByNumber) {
 }
 
 TEST(ReadConfigLine, FilesThatCannotBeReadEndTheProgram) {
-    ScratchDirectory dir;
+    TempDir dir;
     mkdir((dir / "ADIR").c_str(), 0755);
     writeBytes(dir / "FILE", "x");
     EXPECT_EQ(endingError(dir / "MISSING.CFG"), 2);
@@ -87,7 +87,7 @@ TEST(ReadConfigLine, FilesThatCannotBeReadEndTheProgram) {
 }
 
 TEST(ReadConfigLine, UnreadableFileEndsWithAccessDenied) {
-    ScratchDirectory dir;
+    TempDir dir;
     chmod(dir.path().c_str(), 0755);
     writeBytes(dir / "SECRET.CFG", "line\r\n");
     chmod((dir / "SECRET.CFG").c_str(), 0000);

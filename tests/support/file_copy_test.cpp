@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "helpers/temp_dir.hpp"
 #include "platform/system_calls.hpp"
 #include "support/program_end.hpp"
 #include "tools/share_holder_client.hpp"
@@ -17,7 +18,7 @@ namespace {
 using helpers::readBytes;
 using helpers::writeBytes;
 
-using zentar::test_tools::ScratchDirectory;
+using zentar::helpers::TempDir;
 using zentar::test_tools::ShareHolder;
 
 std::string pattern(std::size_t size) {
@@ -45,7 +46,7 @@ class WatchingCalls : public platform::SystemCalls {
 };
 
 struct FileCopy : ::testing::Test {
-    ScratchDirectory dir;
+    TempDir dir;
     platform::ManualClock clock;
     std::vector<std::string> messages;
     FileAccess files{clock, kInitialOpenMode, true,

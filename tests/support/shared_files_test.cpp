@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "helpers/temp_dir.hpp"
 #include "support/program_end.hpp"
 #include "tools/share_holder_client.hpp"
 
@@ -19,7 +20,7 @@ namespace {
 using helpers::readBytes;
 using helpers::writeBytes;
 
-using zentar::test_tools::ScratchDirectory;
+using zentar::helpers::TempDir;
 using zentar::test_tools::ShareHolder;
 
 // A manual clock that also runs a test's action on every pause, so that another
@@ -40,7 +41,7 @@ class PausingClock : public platform::Clock {
 };
 
 struct SharedFiles : ::testing::Test {
-    ScratchDirectory dir;
+    TempDir dir;
     PausingClock clock;
     std::vector<std::string> messages;
     FileAccess files{clock, kInitialOpenMode, true,
