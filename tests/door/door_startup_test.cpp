@@ -55,7 +55,7 @@ struct StartedDoor : DoorFixture {
     // Runs the start-up with `words` on the files of `dir`.
     int start(std::vector<std::string> words, const DoorConfigFiles& files) {
         door.commandLine.words = std::move(words);
-        return endCode([&] { initDoorCall(door, files); });
+        return helpers::exitCodeOf([&] { initDoorCall(door, files); });
     }
     bool shows(const std::string& text) const {
         for (int row = 1; row <= 25; ++row) {

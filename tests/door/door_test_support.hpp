@@ -4,6 +4,7 @@
 #include <string>
 
 #include "door/door.hpp"
+#include "helpers/program_ending.hpp"
 #include "platform/clock.hpp"
 #include "platform/wait.hpp"
 #include "support/program_end.hpp"
@@ -38,17 +39,6 @@ inline std::string rowText(const platform::VideoMemory& video, int row) {
 inline int columnOf(const platform::VideoMemory& video, int row, const std::string& text) {
     const std::size_t at = rowText(video, row).find(text);
     return at == std::string::npos ? 0 : static_cast<int>(at) + 1;
-}
-
-// Runs `action`, which must end the program; the exit code it ends with.
-template <class Action>
-int endCode(Action action) {
-    try {
-        action();
-    } catch (const support::ProgramEnd& end) {
-        return end.exitCode;
-    }
-    return -1;
 }
 
 }  // namespace zentar::door::test_door

@@ -121,7 +121,8 @@ TEST(LineSend, AHangUpOrAStopSignalEndsAHeldSendAtOnce) {
                 }
             },
             woke);
-        EXPECT_EQ(endCode([&] { readKey(f.door); }), 0) << "the wait for a key ends the call";
+        EXPECT_EQ(helpers::exitCodeOf([&] { readKey(f.door); }), 0)
+            << "the wait for a key ends the call";
         EXPECT_EQ(f.clock.steadyMilliseconds(), 5'000) << "at once";
         EXPECT_EQ(f.line.sent(), "");
         EXPECT_TRUE(f.door.out.lineBuffer.empty());

@@ -80,7 +80,7 @@ class RemoteCall : public GameFlowTest {
         add(kEsc);
         script(std::move(steps));
         platform::SeededRandom random(20241222);
-        returns([&] { runGame(door, random, [] {}); });
+        helpers::returns([&] { runGame(door, random, [] {}); });
         snapshot();
     }
 

@@ -100,7 +100,7 @@ class ComboEditor : public GameFlowTest {
     // Runs the editor over the script; true when it returned.
     bool edit(std::vector<Step> steps) {
         script(std::move(steps));
-        return returns([&] { editMachineTable(door, machine); });
+        return helpers::returns([&] { editMachineTable(door, machine); });
     }
     std::uint8_t attr(int column, int r) const { return door.console.video.attribute(column, r); }
     int cursorColumn() const { return door.console.window.column(); }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <sstream>
 
+#include "helpers/program_ending.hpp"
 #include "helpers/refused_writes.hpp"
 #include "platform/system_calls.hpp"
 #include "records/file_test_support.hpp"
@@ -186,16 +187,14 @@ TEST_F(MachineDatFile, ARefusedWriteLeavesTheOldFileWhole) {
             {
                 helpers::RefusedWrites refused(c.writeError, c.accepted, c.reserveError);
                 platform::ScopedSystemCalls install(refused);
-                try {
+                runTimeError = helpers::runTimeErrorOf([&] {
                     if (before.empty()) {
                         MachineTable loaded;
                         loadMachineTable(files, loaded, machineFile);
                     } else {
                         writeMachineFile(files, machine, machineFile);
                     }
-                } catch (const support::ProgramEnd& end) {
-                    runTimeError = end.runTimeError;
-                }
+                });
             }
             EXPECT_EQ(runTimeError, c.runTimeError);
             // Written over in place: the old text is whole unless the disk let

@@ -218,7 +218,7 @@ TEST_P(PullLimits, OnePull) {
         steps.push_back({kEsc, [&] { message = row(10); }});
     }
     script(steps);
-    ASSERT_TRUE(returns([&] { runPlayLoop(door, state); }));
+    ASSERT_TRUE(helpers::returns([&] { runPlayLoop(door, state); }));
 
     EXPECT_FALSE(state.playing);
     EXPECT_EQ(state.player.bet, c.betShown);
@@ -251,7 +251,7 @@ TEST_F(PlayLoopTest, APointsWinMovesEveryTotal) {
     state.player.losses = 0;
     setReels(kThreeCherries);
     script({{"\r"}, {kEsc}});
-    ASSERT_TRUE(returns([&] { runPlayLoop(door, state); }));
+    ASSERT_TRUE(helpers::returns([&] { runPlayLoop(door, state); }));
     EXPECT_EQ(state.player.money, 550);
     EXPECT_EQ(state.player.totalNet, 57);
     EXPECT_EQ(state.player.totalLoss, -47);
@@ -268,7 +268,7 @@ TEST_F(PlayLoopTest, TheBetCutIsShownAndPlayed) {
                          bet = betField();
                          money = at(33, 18, 9);
                      }}});
-    ASSERT_TRUE(returns([&] { runPlayLoop(door, state); }));
+    ASSERT_TRUE(helpers::returns([&] { runPlayLoop(door, state); }));
     EXPECT_EQ(bet, "$300     ");
     EXPECT_EQ(money, "$900     ");
 }
@@ -283,7 +283,7 @@ TEST_F(PlayLoopTest, AHugeTimeWinIsCutToTheMaximumNotWrapped) {
     setMinutes(60);
     setReels(kFiveCherries);
     script({{"\r"}, {kEsc}});
-    ASSERT_TRUE(returns([&] { runPlayLoop(door, state); }));
+    ASSERT_TRUE(helpers::returns([&] { runPlayLoop(door, state); }));
     EXPECT_EQ(state.timeLeft, 90);
     EXPECT_EQ(door.call.timeLimitMinutes, 90);
 }
@@ -313,7 +313,7 @@ TEST_F(PlayLoopTest, PlayModeKey) {
                             message = row(10);
                             modeField = at(60, 17, 6);
                         }}});
-        ASSERT_TRUE(returns([&] { runPlayLoop(door, state); }));
+        ASSERT_TRUE(helpers::returns([&] { runPlayLoop(door, state); }));
         EXPECT_EQ(state.player.playMode, c.modeAfter);
         EXPECT_EQ(state.player.bet, c.betAfter);
         EXPECT_NE(message.find(c.message), std::string::npos) << message;
@@ -327,7 +327,7 @@ TEST_F(PlayLoopTest, ATimeRecordStartsInPointsWhenTimePlayIsForbidden) {
     state.player.bet = 3;
     std::string modeField;
     script({{kEsc, [&] { modeField = at(60, 17, 6); }}});
-    ASSERT_TRUE(returns([&] { runPlayLoop(door, state); }));
+    ASSERT_TRUE(helpers::returns([&] { runPlayLoop(door, state); }));
     EXPECT_EQ(state.player.playMode, 'P');
     EXPECT_EQ(state.player.bet, 10);
     EXPECT_EQ(modeField, "POINTS");
@@ -337,7 +337,7 @@ TEST_F(PlayLoopTest, SoundKeyTogglesTheIndicator) {
     state.player.soundOn = true;
     std::string indicator;
     script({{"s"}, {kEsc, [&] { indicator = at(63, 22, 5); }}});
-    ASSERT_TRUE(returns([&] { runPlayLoop(door, state); }));
+    ASSERT_TRUE(helpers::returns([&] { runPlayLoop(door, state); }));
     EXPECT_FALSE(state.player.soundOn);
     EXPECT_EQ(indicator, "[OFF]");
 }
@@ -357,7 +357,7 @@ TEST_F(PlayLoopTest, TheBetEntryAsksUntilTheBetIsValid) {
         {"12\b5\r"},  // backspace takes the 2 back
         {kEsc, field},
     });
-    ASSERT_TRUE(returns([&] { runPlayLoop(door, state); }));
+    ASSERT_TRUE(helpers::returns([&] { runPlayLoop(door, state); }));
     EXPECT_EQ(state.player.bet, 15);
     ASSERT_EQ(fields.size(), 2u);
     EXPECT_EQ(fields[0], "        ");
@@ -398,7 +398,7 @@ TEST_F(PlayLoopTest, TheEndOfPlaySavesThePlayerAndPostsTheStandings) {
     state.player.bet = 10;
     setReels(kThreeCherries);
     script({{"\r"}, {kEsc}});
-    ASSERT_TRUE(returns([&] { runPlayLoop(door, state); }));
+    ASSERT_TRUE(helpers::returns([&] { runPlayLoop(door, state); }));
 
     records::PlayerRecord saved;
     records::loadPlayer(door.files, door.call.userName, {1, 1}, clock.today(), saved);
@@ -447,7 +447,7 @@ class EndingRun : public PlayLoopTest {
                 break;
         }
         script(steps);
-        returned = returns([&] { runPlayLoop(door, state); });
+        returned = helpers::returns([&] { runPlayLoop(door, state); });
         players = dir.read("PLAYERS.DAT");
         asciiBulletin = dir.read("ZENTAR.BBS");
         ansiBulletin = dir.read("ZENTAR.ANS");
@@ -499,7 +499,7 @@ TEST_F(PlayLoopTest, ADataFileErrorInsideTheEndingSaveEndsTheCallOnce) {
     setReels(kThreeCherries);
     script({{"\r"}, {"", [&] { line.dropCarrier(); }}});
     const auto before = clock.steadyMilliseconds();
-    EXPECT_FALSE(returns([&] { runPlayLoop(door, state); }));
+    EXPECT_FALSE(helpers::returns([&] { runPlayLoop(door, state); }));
     EXPECT_LT(clock.steadyMilliseconds() - before, 60'000) << "no retries without end";
     records::PlayerRecord saved;
     records::loadPlayer(door.files, door.call.userName, {1, 1}, clock.today(), saved);

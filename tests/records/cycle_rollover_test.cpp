@@ -13,6 +13,7 @@
 #include <optional>
 #include <thread>
 
+#include "helpers/program_ending.hpp"
 #include "helpers/temp_dir.hpp"
 #include "records/day_number.hpp"
 #include "records/standings_file.hpp"
@@ -114,17 +115,6 @@ struct CycleRollover : ::testing::Test {
         writeBytes(names.ansi, fixtureData(fixture + ".ANS"));
     }
     CycleSettings settings(std::uint16_t length) const { return {length, base, 1000}; }
-
-    template <class Action>
-    void expectEnd(Action action) {
-        try {
-            action();
-            ADD_FAILURE() << "the program did not end";
-        } catch (const support::ProgramEnd& end) {
-            EXPECT_EQ(end.exitCode, 0);
-            EXPECT_EQ(end.runTimeError, 0);
-        }
-    }
 };
 
 TEST_F(CycleRollover, TheCycleEndsOnTheRightDay) {
@@ -292,7 +282,7 @@ TEST_F(CycleRollover, FailuresEndTheProgramWithTheirMessage) {
         messages.clear();
         CycleRecord cycle = cycleStarted(1993, 7, 1);
         PlayerRecord caller;
-        expectEnd([&] { rollOverCycleIfEnded(files, settings(7), cycle, caller); });
+        helpers::expectEnd([&] { rollOverCycleIfEnded(files, settings(7), cycle, caller); });
         EXPECT_EQ(messages, std::vector<std::string>{c.message});
         other.send("close 0");
     }
@@ -307,7 +297,7 @@ TEST_F(CycleRollover, TheRolloverWriteNeedsCycleDat) {
     held.emplace(files);
     // CYCLE.DAT goes while this node holds it (a sysop deleting it, say).
     std::filesystem::remove("CYCLE.DAT");
-    expectEnd([&] { rollOverCycle(files, *held, settings(7), cycle, caller); });
+    helpers::expectEnd([&] { rollOverCycle(files, *held, settings(7), cycle, caller); });
     EXPECT_EQ(messages, std::vector<std::string>{"Error opening CYCLE.DAT"});
 }
 

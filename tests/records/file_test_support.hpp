@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "helpers/file_bytes.hpp"
+#include "helpers/program_ending.hpp"
 #include "helpers/temp_dir.hpp"
 #include "platform/clock.hpp"
 #include "support/file_access.hpp"
@@ -68,16 +69,9 @@ struct DataFileTest : ::testing::Test {
     // line; returns that line.
     std::string endingMessage(const std::function<void()>& call) {
         messages.clear();
-        try {
-            call();
-        } catch (const support::ProgramEnd& end) {
-            EXPECT_EQ(end.exitCode, 0);
-            EXPECT_EQ(end.runTimeError, 0);
-            EXPECT_EQ(messages.size(), 1u);
-            return messages.empty() ? std::string() : messages.back();
-        }
-        ADD_FAILURE() << "the program did not end";
-        return {};
+        helpers::expectEnd(call);
+        EXPECT_EQ(messages.size(), 1u);
+        return messages.empty() ? std::string() : messages.back();
     }
 };
 

@@ -220,16 +220,6 @@ TEST_F(PlayerFile, ACallerWhoseRecordWasCutShortNeverGoesBackToIt) {
     EXPECT_EQ(readBytes(players).size(), 4 * kPlayerRecordSize);
 }
 
-// The run-time error a call ended with; 0 when it did not end.
-int runTimeErrorOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const support::ProgramEnd& end) {
-        return end.runTimeError;
-    }
-    return 0;
-}
-
 // A new caller's record that the disk refuses (full, over quota, failing) ends
 // the call as the run-time error of its write and leaves the file exactly as it
 // was: no cut-short record, and so no record with no money to shadow the caller
@@ -243,7 +233,7 @@ TEST_F(PlayerFile, ARefusedNewRecordIsNotLeftBehind) {
         {
             helpers::RefusedWrites refused(c.writeError, c.accepted, c.reserveError);
             platform::ScopedSystemCalls install(refused);
-            EXPECT_EQ(runTimeErrorOf([&] { load("Newcomer", player); }), c.runTimeError);
+            EXPECT_EQ(helpers::runTimeErrorOf([&] { load("Newcomer", player); }), c.runTimeError);
         }
         EXPECT_EQ(player, alice());
         EXPECT_EQ(readBytes(players), two);
@@ -263,8 +253,9 @@ TEST_F(PlayerFile, ARefusedSaveIsARunTimeErrorAndTheFileKeepsItsLength) {
         PlayerRecord player = bob();
         helpers::RefusedWrites refused(error, 0);
         platform::ScopedSystemCalls install(refused);
-        EXPECT_EQ(runTimeErrorOf([&] { savePlayer(files, 1, clock.today(), player, players); }),
-                  error == EIO ? 29 : 101);
+        EXPECT_EQ(
+            helpers::runTimeErrorOf([&] { savePlayer(files, 1, clock.today(), player, players); }),
+            error == EIO ? 29 : 101);
         EXPECT_EQ(readBytes(players), two);
     }
 }

@@ -67,7 +67,7 @@ class ScoresScreenTest : public GameFlowTest {
                              }});
         }
         script(steps);
-        EXPECT_TRUE(returns([&] { showScores(door, "ZENTAR", game::writeCentered); }));
+        EXPECT_TRUE(helpers::returns([&] { showScores(door, "ZENTAR", game::writeCentered); }));
         return pages;
     }
     std::vector<Page> pages;
@@ -194,7 +194,7 @@ TEST_F(ScoresScreenTest, APagePromptHoldsNoLockOnTheBulletin) {
                          }});
     }
     script(steps);
-    EXPECT_TRUE(returns([&] { showScores(door, "ZENTAR", game::writeCentered); }));
+    EXPECT_TRUE(helpers::returns([&] { showScores(door, "ZENTAR", game::writeCentered); }));
     EXPECT_EQ(replies, std::vector<std::string>(6, "ok"));
     ASSERT_EQ(pages.size(), 3u);
     EXPECT_TRUE(pages[2].has("Player 40"));

@@ -15,6 +15,7 @@
 #include <set>
 #include <thread>
 
+#include "helpers/program_ending.hpp"
 #include "helpers/temp_dir.hpp"
 #include "platform/dos_mode.hpp"
 #include "platform/system_calls.hpp"
@@ -74,17 +75,6 @@ struct StandingsFile : ::testing::Test {
     void expectBulletins(const std::string& fixture) {
         EXPECT_EQ(readBytes(names.ascii), fixtureData(fixture + ".BBS")) << fixture << ".BBS";
         EXPECT_EQ(readBytes(names.ansi), fixtureData(fixture + ".ANS")) << fixture << ".ANS";
-    }
-    // Runs `action`, which must end the program with exit code 0.
-    template <class Action>
-    void expectEnd(Action action) {
-        try {
-            action();
-            ADD_FAILURE() << "the program did not end";
-        } catch (const support::ProgramEnd& end) {
-            EXPECT_EQ(end.exitCode, 0);
-            EXPECT_EQ(end.runTimeError, 0);
-        }
     }
 };
 
@@ -200,7 +190,8 @@ TEST_F(StandingsFile, UpdateFailuresEndTheProgramWithTheirMessage) {
         const std::string oldAscii = readBytes(names.ascii);
         c.arrange();
         messages.clear();
-        expectEnd([&] { updateStandings(files, base, player("Al", 1), nobodyYet(), clearScreen); });
+        helpers::expectEnd(
+            [&] { updateStandings(files, base, player("Al", 1), nobodyYet(), clearScreen); });
         EXPECT_EQ(messages, c.expected);
         EXPECT_EQ(readBytes(names.ascii), oldAscii);  // the bulletin is not touched
         other.send("close 0");
@@ -276,7 +267,8 @@ TEST_F(StandingsFile, AWriteProtectedBulletinKeepsThePairTogether) {
     writeBytes(names.ansi, "");
     std::filesystem::permissions(names.ansi, std::filesystem::perms::owner_read);
     messages.clear();
-    expectEnd([&] { updateStandings(files, base, player("Al", 1), nobodyYet(), clearScreen); });
+    helpers::expectEnd(
+        [&] { updateStandings(files, base, player("Al", 1), nobodyYet(), clearScreen); });
     EXPECT_EQ(messages, std::vector<std::string>{"Error opening file: ANSI bulletin!"});
     EXPECT_FALSE(std::filesystem::exists(names.ascii));
     std::filesystem::permissions(names.ansi, std::filesystem::perms::owner_write,
@@ -285,7 +277,8 @@ TEST_F(StandingsFile, AWriteProtectedBulletinKeepsThePairTogether) {
 
 TEST_F(StandingsFile, FirstBulletinsInAMissingDirectory) {
     const std::string nowhere = dir / "missing/SLOTS";
-    expectEnd([&] { updateStandings(files, nowhere, player("Al", 1), nobodyYet(), clearScreen); });
+    helpers::expectEnd(
+        [&] { updateStandings(files, nowhere, player("Al", 1), nobodyYet(), clearScreen); });
     // The lock cannot be made there either: said once, and the update goes on to
     // the bulletins' own message.
     EXPECT_EQ(messages, (std::vector<std::string>{"Error opening file: Standings lock!",
@@ -299,7 +292,8 @@ TEST_F(StandingsFile, AnUpdateWaitsForTheLockAndGivesUpAfterAMinute) {
     ASSERT_EQ(other.send("create 0 42 " + standingsLockName(base)), "ok");
     ASSERT_EQ(other.send("lock 0 0 1"), "ok");
     putBulletins("first");
-    expectEnd([&] { updateStandings(files, base, player("Al", 1), nobodyYet(), clearScreen); });
+    helpers::expectEnd(
+        [&] { updateStandings(files, base, player("Al", 1), nobodyYet(), clearScreen); });
     EXPECT_EQ(messages, std::vector<std::string>{"Lock error: Standings lock!"});
     std::int64_t waited = 0;
     for (const int pause : clock.pauses())
@@ -324,7 +318,7 @@ TEST_F(StandingsFile, TheLockLeavesTheDefaultOpenModeAndGoesWithItsHolder) {
     EXPECT_EQ(other.send("lock 0 0 1"), "ok");
     // A lock is released when the program ends through ProgramEnd, too.
     other.send("unlock 0 0 1");
-    expectEnd([&] {
+    helpers::expectEnd([&] {
         const StandingsLock held(files, base);
         support::endProgram(0);
     });
@@ -510,11 +504,9 @@ TEST_F(StandingsFile, AFullDiskNeverLeavesABrokenBulletin) {
         int runTimeError = 0;
         {
             platform::ScopedSystemCalls install(calls);
-            try {
+            runTimeError = helpers::runTimeErrorOf([&] {
                 updateStandings(files, base, player("Refused", 9999), nobodyYet(), clearScreen);
-            } catch (const support::ProgramEnd& end) {
-                runTimeError = end.runTimeError;
-            }
+            });
         }
         EXPECT_EQ(runTimeError, c.runTimeError);
         // Whatever the disk refused, each bulletin is whole: as it was, or new.
@@ -569,12 +561,14 @@ TEST_F(StandingsFile, AFullTmpfsNeverLeavesABrokenBulletin) {
                         std::min<std::uintmax_t>(std::filesystem::file_size(filler), 4096));
         const std::string name = "Late" + std::to_string(freed);
         const std::string asciiBefore = readBytes(small.ascii), ansiBefore = readBytes(small.ansi);
-        try {
+        const std::optional<support::ProgramEnd> end = helpers::endingOf([&] {
             updateStandings(files, smallBase, player(name, 5000 + freed), nobodyYet(), clearScreen);
-            callers.insert(name);
-        } catch (const support::ProgramEnd& end) {
-            EXPECT_EQ(end.runTimeError, 101);
+        });
+        if (end) {
+            EXPECT_EQ(end->runTimeError, 101);
             ++refused;
+        } else {
+            callers.insert(name);
         }
         for (const auto& [file, old] :
              {std::pair{small.ascii, asciiBefore}, std::pair{small.ansi, ansiBefore}}) {
@@ -687,7 +681,7 @@ TEST_F(StandingsFile, ReadLeaderCutsTheFirstPlayerLineOrSaysThereIsNone) {
     ShareHolder other;
     ASSERT_EQ(other.send("open 0 40 " + names.ascii), "ok");
     ASSERT_EQ(other.send("lock 0 0 999999999"), "ok");
-    expectEnd([&] { readLeader(files, held, base); });
+    helpers::expectEnd([&] { readLeader(files, held, base); });
     EXPECT_EQ(messages, std::vector<std::string>{"ERROR reading from ASCII bulletin"});
 }
 
@@ -753,7 +747,7 @@ TEST_F(StandingsFile, PruneFailuresEndTheProgramWithTheirMessage) {
         writeBytes(names.ansiTemp, "");
         c.arrange();
         messages.clear();
-        expectEnd([&] { pruneStandings(files, held, base, {"Bob ", "     500"}); });
+        helpers::expectEnd([&] { pruneStandings(files, held, base, {"Bob ", "     500"}); });
         EXPECT_EQ(messages, std::vector<std::string>{c.message});
         if (std::filesystem::exists(names.ascii)) {
             EXPECT_EQ(readBytes(names.ascii),

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "helpers/program_ending.hpp"
 #include "helpers/refused_writes.hpp"
 #include "records/file_test_support.hpp"
 
@@ -155,12 +156,7 @@ TEST_F(TimeBankFile, EveryFailureEndsTheCall) {
     EXPECT_EQ(readBytes(bank), bankBytes(100));
 
     // A missing configuration file is a run-time error.
-    try {
-        readTimeBank(files, dir / "MISSING.CFG", 60);
-        ADD_FAILURE() << "a missing configuration file was read";
-    } catch (const support::ProgramEnd& end) {
-        EXPECT_EQ(end.runTimeError, 2);
-    }
+    EXPECT_EQ(helpers::runTimeErrorOf([&] { readTimeBank(files, dir / "MISSING.CFG", 60); }), 2);
 }
 
 // A time bank too short to hold its record is the BBS's damaged file: left as it
@@ -202,11 +198,8 @@ TEST_F(TimeBankFile, ARefusedWriteAtExitIsARunTimeErrorAndTheBankKeepsItsBytes) 
         {
             helpers::RefusedWrites refused(c.writeError, c.accepted, c.reserveError);
             platform::ScopedSystemCalls install(refused);
-            try {
-                writeTimeBank(files, config, 70, start);
-            } catch (const support::ProgramEnd& end) {
-                runTimeError = end.runTimeError;
-            }
+            runTimeError =
+                helpers::runTimeErrorOf([&] { writeTimeBank(files, config, 70, start); });
         }
         // Nothing of the record lies past the end: no space is set aside, and
         // only the two bytes of the minutes can change.

@@ -8,6 +8,7 @@
 
 #include <fstream>
 
+#include "helpers/program_ending.hpp"
 #include "helpers/temp_dir.hpp"
 #include "support/program_end.hpp"
 
@@ -20,13 +21,10 @@ using zentar::helpers::TempDir;
 
 // The run-time error number readConfigLine ends with, or 0.
 int endingError(const std::string& name, int n = 1) {
-    try {
-        readConfigLine(name, n);
-    } catch (const ProgramEnd& end) {
-        EXPECT_EQ(end.exitCode, end.runTimeError);
-        return end.runTimeError;
-    }
-    return 0;
+    const std::optional<ProgramEnd> end = helpers::endingOf([&] { readConfigLine(name, n); });
+    if (!end) return 0;
+    EXPECT_EQ(end->exitCode, end->runTimeError);
+    return end->runTimeError;
 }
 
 TEST(ReadConfigLine, LinesByNumber) {
@@ -68,22 +66,18 @@ TEST(ReadConfigLine, FilesThatCannotBeReadEndTheProgram) {
     EXPECT_EQ(endingError(dir / "NODIR/ZENTAR.CFG"), 3);
     EXPECT_EQ(endingError(dir / "FILE/ZENTAR.CFG"), 3);
     EXPECT_EQ(endingError(dir / "ADIR"), 5);
-    try {
-        readConfigLine(dir / "MISSING.CFG", 7);
-        FAIL();
-    } catch (const ProgramEnd& end) {
-        EXPECT_NE(runTimeErrorLine(end).find("MISSING.CFG"), std::string::npos);
-    }
+    const std::optional<ProgramEnd> missing =
+        helpers::endingOf([&] { readConfigLine(dir / "MISSING.CFG", 7); });
+    ASSERT_TRUE(missing);
+    EXPECT_NE(runTimeErrorLine(*missing).find("MISSING.CFG"), std::string::npos);
     writeBytes(dir / "zentar.cfg", "a");
     writeBytes(dir / "ZENTAR.CFG", "b");
-    try {
-        readConfigLine(dir / "Zentar.Cfg", 1);
-        FAIL();
-    } catch (const ProgramEnd& end) {
-        EXPECT_EQ(end.runTimeError, 5);
-        EXPECT_NE(runTimeErrorLine(end).find("differ only in letter case"), std::string::npos)
-            << runTimeErrorLine(end);
-    }
+    const std::optional<ProgramEnd> twoCases =
+        helpers::endingOf([&] { readConfigLine(dir / "Zentar.Cfg", 1); });
+    ASSERT_TRUE(twoCases);
+    EXPECT_EQ(twoCases->runTimeError, 5);
+    EXPECT_NE(runTimeErrorLine(*twoCases).find("differ only in letter case"), std::string::npos)
+        << runTimeErrorLine(*twoCases);
 }
 
 TEST(ReadConfigLine, UnreadableFileEndsWithAccessDenied) {

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "helpers/program_ending.hpp"
 #include "helpers/temp_dir.hpp"
 #include "platform/system_calls.hpp"
 #include "support/program_end.hpp"
@@ -184,11 +185,8 @@ TEST_F(FileCopy, FullDiskLeavesTheDestinationWholeOrMendable) {
         int exitCode = -1;
         {
             platform::ScopedSystemCalls install(calls);
-            try {
-                copyFile(files, dir / "SCORES.TMP", dir / "SCORES.BBS");
-            } catch (const ProgramEnd& end) {
-                exitCode = end.exitCode;
-            }
+            exitCode = helpers::exitCodeOf(
+                [&] { copyFile(files, dir / "SCORES.TMP", dir / "SCORES.BBS"); });
         }
         EXPECT_EQ(exitCode, c.exitCode) << c.error;
         const std::string after = readBytes(dir / "SCORES.BBS");
@@ -236,11 +234,8 @@ TEST_F(FileCopy, BlockThatCannotBeLockedEndsTheProgram) {
         int exitCode = -1;
         {
             platform::ScopedSystemCalls install(calls);
-            try {
-                copyFile(files, dir / "SCORES.TMP", dir / "SCORES.BBS");
-            } catch (const ProgramEnd& end) {
-                exitCode = end.exitCode;
-            }
+            exitCode = helpers::exitCodeOf(
+                [&] { copyFile(files, dir / "SCORES.TMP", dir / "SCORES.BBS"); });
         }
         EXPECT_EQ(exitCode, 0) << c.message;
         EXPECT_EQ(messages, std::vector<std::string>{c.message});
