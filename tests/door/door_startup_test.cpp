@@ -15,6 +15,7 @@
 #include "door/drop_files_test_support.hpp"
 #include "door/text_attribute.hpp"
 #include "helpers/command_line.hpp"
+#include "helpers/remote_call.hpp"
 #include "helpers/temp_dir.hpp"
 #include "platform/cp437.hpp"
 
@@ -217,8 +218,7 @@ TEST(DoorExit, LeavesRowsTwentyFourAndTwentyFiveBlankWithTheCursorAtRowTwentyFou
 TEST(DoorExit, SetsTheCallersColourBackInARemoteCall) {
     StartedDoor s;
     platform::MemoryLine line;
-    s.door.out.line = &line;
-    s.door.call.baudRate = 2400;
+    helpers::attachCaller(s.door, line);
     startCall(s.door);
     line.clearSent();
     doorExitRoutine(s.door);

@@ -5,6 +5,7 @@
 
 #include "door/door.hpp"
 #include "helpers/program_ending.hpp"
+#include "helpers/remote_call.hpp"
 #include "platform/clock.hpp"
 #include "platform/wait.hpp"
 #include "support/program_end.hpp"
@@ -24,6 +25,16 @@ struct DoorFixture {
     platform::ManualClock clock;
     platform::ManualWaiter waiter{clock};
     Door door{clock, waiter};
+};
+
+// A fresh door in a remote call (2400 bits per second) on a line in memory; the
+// call is not started.
+struct RemoteDoorFixture : DoorFixture {
+    explicit RemoteDoorFixture(platform::TimeOfDay start = {12, 0, 0, 0}) : DoorFixture(start) {
+        helpers::attachCaller(door, line);
+    }
+
+    platform::MemoryLine line;
 };
 
 // Row `row` (1-25) of the console as its 80 characters.

@@ -26,10 +26,8 @@ namespace {
 
 using namespace test_door;
 
-struct RemoteCall : DoorFixture {
+struct RemoteCall : RemoteDoorFixture {
     RemoteCall() {
-        door.out.line = &line;
-        door.call.baudRate = 2400;
         startCall(door);
         flushOutput(door.out);
         line.clearSent();
@@ -39,7 +37,6 @@ struct RemoteCall : DoorFixture {
         r.lineReady = true;
         return r;
     }
-    platform::MemoryLine line;
 };
 
 const std::string kScreenful = [] {
@@ -170,8 +167,7 @@ TEST(LineSend, OnARealSocketXoffHoldsTheBytesInTheDoorUntilXon) {
     platform::SystemClock clock;
     platform::PollWaiter waiter(clock);
     Door door(clock, waiter);
-    door.out.line = line.get();
-    door.call.baudRate = 38400;
+    helpers::attachCaller(door, *line, 38400);
     ASSERT_EQ(::write(callerEnd, "\x13", 1), 1);
     writeText(door.out, kScreenful);
     std::thread flusher([&] { flushOutput(door.out); });

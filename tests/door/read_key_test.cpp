@@ -173,10 +173,8 @@ TEST(ReadKeyLimits, F9EndsTheCallAtOnceWithoutAMessage) {
 }
 
 TEST(ReadKeyCaller, TheConsoleKeyIsServedBeforeTheCallersAndCallerBytesPassUnaltered) {
-    DoorFixture f;
-    platform::MemoryLine line;
-    f.door.out.line = &line;
-    f.door.call.baudRate = 2400;
+    RemoteDoorFixture f;
+    platform::MemoryLine& line = f.line;
     startCall(f.door);
     line.type(std::string("x\0\x1b[A", 5));
     f.door.keyboard.type(std::string("y") + kUp);
@@ -201,10 +199,8 @@ TEST(ReadKeyCaller, ALocalCallNeverReadsTheLineNorTestsTheCarrier) {
 }
 
 TEST(ReadKeyCaller, ALostCarrierEndsTheCallAtTheStartOfReadKey) {
-    DoorFixture f;
-    platform::MemoryLine line;
-    f.door.out.line = &line;
-    f.door.call.baudRate = 2400;
+    RemoteDoorFixture f;
+    platform::MemoryLine& line = f.line;
     startCall(f.door);
     line.type("x");
     EXPECT_EQ(readKey(f.door), 'x');
@@ -229,10 +225,8 @@ TEST(ReadKeyCaller, AHangUpDuringAWaitEndsTheCallWhenTheWaitWakes) {
     const Case cases[] = {{"the line's hang-up", hangUp, false}, {"a sysop key", {}, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        DoorFixture f;
-        platform::MemoryLine line;
-        f.door.out.line = &line;
-        f.door.call.baudRate = 2400;
+        RemoteDoorFixture f;
+        platform::MemoryLine& line = f.line;
         startCall(f.door);
         f.waiter.after(
             5000,
@@ -251,10 +245,8 @@ TEST(ReadKeyCaller, AHangUpDuringAWaitEndsTheCallWhenTheWaitWakes) {
 }
 
 TEST(ReadKeyCaller, WhatWasWrittenReachesTheCallerBeforeTheWait) {
-    DoorFixture f;
-    platform::MemoryLine line;
-    f.door.out.line = &line;
-    f.door.call.baudRate = 2400;
+    RemoteDoorFixture f;
+    platform::MemoryLine& line = f.line;
     startCall(f.door);
     writeText(f.door.out, "Your bet? ");
     EXPECT_EQ(line.sent(), "") << "collected, not sent byte by byte";
@@ -268,10 +260,8 @@ TEST(ReadKeyCaller, WhatWasWrittenReachesTheCallerBeforeTheWait) {
 }
 
 TEST(ReadKeyCaller, TheEndingMessageReachesTheCallerBeforeItsPause) {
-    DoorFixture f;
-    platform::MemoryLine line;
-    f.door.out.line = &line;
-    f.door.call.baudRate = 2400;
+    RemoteDoorFixture f;
+    platform::MemoryLine& line = f.line;
     f.door.call.timeLimitMinutes = 0;
     startCall(f.door);
     EXPECT_EQ(helpers::exitCodeOf([&] { readKey(f.door); }), 0);

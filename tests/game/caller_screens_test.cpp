@@ -57,8 +57,7 @@ class RemoteCall : public GameFlowTest {
     void TestBody() override {}
 
     void run(bool tracked) {
-        door.call.baudRate = 38400;
-        door.out.line = &line;
+        helpers::attachCaller(door, line, 38400);
         door.out.trackCallerColour = tracked;
         std::vector<Step> steps;
         const auto take = [this] { snapshot(); };

@@ -19,6 +19,7 @@
 
 #include "door/door.hpp"
 #include "helpers/program_ending.hpp"
+#include "helpers/remote_call.hpp"
 #include "helpers/temp_dir.hpp"
 #include "platform/clock.hpp"
 #include "platform/cp437.hpp"

@@ -423,8 +423,7 @@ enum class Ending { escape, hangUp, sysopF9, timeLimit };
 class EndingRun : public PlayLoopTest {
   public:
     explicit EndingRun(Ending ending) {
-        door.call.baudRate = 2400;
-        door.out.line = &line;
+        helpers::attachCaller(door, line);
         state.player.money = 500;
         state.player.bet = 10;
         setReels(kThreeCherries);
@@ -491,9 +490,8 @@ TEST_F(PlayLoopTest, ADataFileErrorInsideTheEndingSaveEndsTheCallOnce) {
     // The bulletin cannot be written (a directory stands in its name): the save
     // at the hang-up fails, and that failure ends the call; nothing runs again.
     std::filesystem::create_directory(dir.path() / "ZENTAR.BBS");
-    door.call.baudRate = 2400;
     platform::MemoryLine line;
-    door.out.line = &line;
+    helpers::attachCaller(door, line);
     state.player.money = 500;
     state.player.bet = 10;
     setReels(kThreeCherries);
