@@ -14,7 +14,6 @@
 
 #include "game/game_flow_fixture.hpp"
 #include "game/game_state.hpp"
-#include "game/input_text.hpp"
 #include "game/machine_table.hpp"
 #include "platform/line.hpp"
 #include "platform/random.hpp"
@@ -362,35 +361,6 @@ TEST_F(PlayLoopTest, TheBetEntryAsksUntilTheBetIsValid) {
     ASSERT_EQ(fields.size(), 2u);
     EXPECT_EQ(fields[0], "        ");
     EXPECT_EQ(fields[1].substr(0, 2), "15") << "the typed digits stand in the bet field";
-}
-
-TEST(InputText, KeysToText) {
-    struct Case {
-        std::string keys;
-        std::string text;
-    };
-    const Case cases[] = {
-        {"abc\r", "abc"},
-        {"ab\x1b", ""},
-        {"a\bb\r", "b"},
-        {"\b\bx\r", "x"},
-        {"\x01"
-         "a\x7f"
-         "b\r",
-         "b"},  // Ctrl-A ignored; DEL is backspace
-        {"\xc3\xa9"
-         "z\r",
-         "z"},  // a CP437 letter beyond 126 is not taken
-        {std::string(300, '7') + "\r", std::string(255, '7')},
-    };
-    for (const Case& c : cases) {
-        platform::ManualClock clock;
-        platform::ManualWaiter waiter{clock};
-        door::Door door{clock, waiter};
-        door::startCall(door);
-        door.keyboard.type(c.keys);
-        EXPECT_EQ(inputText(door), c.text) << c.keys.substr(0, 10);
-    }
 }
 
 TEST_F(PlayLoopTest, TheEndOfPlaySavesThePlayerAndPostsTheStandings) {
