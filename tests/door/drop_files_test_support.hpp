@@ -87,7 +87,7 @@ inline DropFileSource directoryFiles() {
 }
 
 inline std::string fixture(const std::string& relative) {
-    return readBytes(std::filesystem::path(ZENTAR_FIXTURES_DIR) / relative);
+    return helpers::fixtureBytes(relative);
 }
 
 }  // namespace zentar::door::test_files

@@ -352,8 +352,7 @@ class ComboEditorPrompt : public ComboEditor {
 
 TEST_F(ComboEditorPrompt, SaveWritesTheTableAsMachineDat) {
     ASSERT_TRUE(editAndAnswer("s"));
-    const std::string fixture =
-        test_tools::readBytes(std::string(ZENTAR_FIXTURES_DIR) + "/machine/edited.dat");
+    const std::string fixture = helpers::fixtureBytes("machine/edited.dat");
     ASSERT_FALSE(fixture.empty());
     EXPECT_EQ(dir.read("MACHINE.DAT"), fixture);
     MachineTable again;

@@ -32,7 +32,7 @@ using test_tools::StandingsNode;
 using zentar::helpers::TempDir;
 
 std::string fixtureData(const std::string& name) {
-    return readBytes(std::string(ZENTAR_FIXTURES_DIR) + "/standings/" + name);
+    return helpers::fixtureBytes("standings/" + name);
 }
 
 template <std::size_t N>

@@ -32,9 +32,7 @@ using helpers::readBytes;
 using zentar::helpers::TempDir;
 
 std::string fixture(const std::string& name) {
-    std::ifstream in(std::string(ZENTAR_FIXTURES_DIR) + "/sequence/" + name, std::ios::binary);
-    EXPECT_TRUE(in) << name;
-    return {std::istreambuf_iterator<char>(in), {}};
+    return helpers::fixtureBytes("sequence/" + name);
 }
 
 struct Caller {

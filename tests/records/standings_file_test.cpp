@@ -35,10 +35,7 @@ using test_tools::StandingsNode;
 using zentar::helpers::TempDir;
 
 std::string fixtureData(const std::string& name) {
-    const std::string path = std::string(ZENTAR_FIXTURES_DIR) + "/standings/" + name;
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in) << path;
-    return {std::istreambuf_iterator<char>(in), {}};
+    return helpers::fixtureBytes("standings/" + name);
 }
 
 PlayerRecord player(const std::string& name, std::int32_t money) {

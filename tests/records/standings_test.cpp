@@ -1,4 +1,5 @@
 #include "records/standings.hpp"
+#include "helpers/file_bytes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,10 +23,7 @@ std::uint16_t testDayNumber(std::uint16_t day, std::uint16_t month, std::uint16_
 }
 
 std::string fixtureData(const std::string& name) {
-    const std::string path = std::string(ZENTAR_FIXTURES_DIR) + "/standings/" + name;
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in) << path;
-    return {std::istreambuf_iterator<char>(in), {}};
+    return helpers::fixtureBytes("standings/" + name);
 }
 
 StandingsLines fixture(const std::string& name) {
