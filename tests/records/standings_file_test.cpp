@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -519,6 +520,31 @@ TEST_F(StandingsFile, AFullDiskNeverLeavesABrokenBulletin) {
         expected.insert("Next");
         if (c.finished) expected.insert("Refused");
         expectEveryCaller(names, expected);
+    }
+}
+
+// A full disk while a bulletin's temporary is written ends the call with the
+// console line of a disk write error that names the temporary, and both
+// bulletins are left as they were.
+TEST_F(StandingsFile, AFullDiskOnATemporaryEndsTheCallWithItsLine) {
+    updateStandings(files, base, player("Bob", 500), nobodyYet(), clearScreen);
+    const std::string asciiBefore = readBytes(names.ascii), ansiBefore = readBytes(names.ansi);
+    for (const std::string& temporary : {names.asciiTemp, names.ansiTemp}) {
+        SCOPED_TRACE(temporary);
+        RefusingFile calls(temporary.substr(temporary.size() - 4), ENOSPC);
+        std::optional<support::ProgramEnd> end;
+        {
+            platform::ScopedSystemCalls install(calls);
+            end = helpers::endingOf([&] {
+                updateStandings(files, base, player("Refused", 9999), nobodyYet(), clearScreen);
+            });
+        }
+        ASSERT_TRUE(end);
+        EXPECT_EQ(end->exitCode, 101);
+        EXPECT_EQ(support::runTimeErrorLine(*end),
+                  "Runtime error 101: disk write error (" + temporary + ")");
+        EXPECT_EQ(readBytes(names.ascii), asciiBefore);
+        EXPECT_EQ(readBytes(names.ansi), ansiBefore);
     }
 }
 

@@ -1,5 +1,4 @@
 #include "records/standings.hpp"
-#include "helpers/file_bytes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+
+#include "helpers/file_bytes.hpp"
 
 namespace zentar::records {
 namespace {
