@@ -112,6 +112,13 @@ void VtScreen::feed(std::string_view bytes) {
     vterm_screen_flush_damage(screen_);
 }
 
+void VtScreen::resize(int columns, int rows) {
+    vterm_set_size(vt_, rows, columns);
+    vterm_screen_flush_damage(screen_);
+    columns_ = columns;
+    rows_ = rows;
+}
+
 std::string VtScreen::takeReplies() {
     std::string out;
     out.swap(replies_);

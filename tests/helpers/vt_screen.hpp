@@ -39,6 +39,10 @@ class VtScreen {
     // taken; the session writes it back to the program.
     std::string takeReplies();
 
+    // The terminal's window takes a new size, as a sysop's terminal does when its
+    // window is dragged: what fits stays, the rest is cut off.
+    void resize(int columns, int rows);
+
     int columns() const { return columns_; }
     int rows() const { return rows_; }
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <sstream>
 
+#include "helpers/failing_reads.hpp"
 #include "helpers/temp_dir.hpp"
 #include "platform/dos_errors.hpp"
 #include "platform/system_calls.hpp"
@@ -318,6 +319,23 @@ TEST(DosFile, InterruptedCallsAreRepeated) {
     EXPECT_EQ(std::string(buffer, count), "abc");
     EXPECT_GE(calls.reads, 2);
     EXPECT_GE(calls.locks, 2);
+}
+
+// A disk that fails a read (EIO) is a read fault, never the end of the file: the
+// bytes read before it are counted and the read is not tried again.
+TEST(DosFile, AFailingReadIsAReadFault) {
+    TempDir dir;
+    writeBytes(dir / "F.DAT", "abcdef");
+    DosFile file;
+    ASSERT_TRUE(file.open(dir / "F.DAT", 0x40).ok());
+    helpers::FailingReads failing(2);
+    ScopedSystemCalls install(failing);
+    char buffer[8];
+    std::size_t count = 0;
+    EXPECT_EQ(file.read(buffer, sizeof buffer, count), kDosReadFault);
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(std::string(buffer, count), "ab");
+    EXPECT_EQ(failing.failed, 1);
 }
 
 // A lock call that finds the range taken (EAGAIN) is a lock violation, not retried.
