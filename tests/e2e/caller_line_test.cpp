@@ -347,6 +347,17 @@ TEST(CallerLine, BadLinesAreRefusedAtStartUpWithoutTouchingTheData) {
         std::string message;  // on the console
     };
     const auto [bound, refused] = refusingPort();
+    // A file named or handed over as the line by mistake must come through
+    // unread and unwritten; it is longer than one read of the line, so that the
+    // door would write the menu into it before it came to the end.
+    TempDir elsewhere;
+    std::string notes;
+    for (int i = 0; i < 200; ++i)
+        notes += "user" + std::to_string(i) + ":x:1000:1000::/home/user:/bin/sh\n";
+    elsewhere.write("notes.txt", notes);
+    const std::string notesPath = (elsewhere.path() / "notes.txt").string();
+    const int notesFd = ::open(notesPath.c_str(), O_RDWR);
+    ASSERT_GE(notesFd, 0);
     const DropFile com1 = {"GAP", "DOOR.SYS", doorSys()};
     const std::vector<Case> cases = {
         {"a --line of an unknown form",
@@ -364,6 +375,21 @@ TEST(CallerLine, BadLinesAreRefusedAtStartUpWithoutTouchingTheData) {
          {"--line=" + refused},
          {},
          "cannot connect to " + refused + ": Connection refused"},
+        {"a file named as the line",
+         com1,
+         {"--line=" + notesPath},
+         {},
+         notesPath + " is not a terminal device"},
+        {"a device that is not a terminal",
+         com1,
+         {"--com1=/dev/null"},
+         {},
+         "/dev/null is not a terminal device"},
+        {"a file handed over as descriptor 3",
+         com1,
+         {"--line=fd:3"},
+         {notesFd},
+         "descriptor 3 is not a socket, pipe or terminal"},
         {"a socket that closed before the first byte",
          com1,
          {"--line=fd:3"},
@@ -400,7 +426,9 @@ TEST(CallerLine, BadLinesAreRefusedAtStartUpWithoutTouchingTheData) {
         EXPECT_EQ(s.console().bells(), 2);
         EXPECT_TRUE(s.consoleModeRestored());
         EXPECT_EQ(call.dataFiles(), std::vector<std::string>{}) << "no data file created";
+        EXPECT_EQ(elsewhere.read("notes.txt"), notes);
     }
+    ::close(notesFd);
     ::close(closedEnd);
     ::close(bound);
 }
