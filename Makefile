@@ -2,8 +2,10 @@
 #   make run    builds and starts a local game in ./run (created on first use)
 #   make check  installs missing Debian packages, builds, and runs every test,
 #               once normally and once with the sanitizers, and builds the
-#               release program as a sysop would install it
-.PHONY: run check setup build bench clean
+#               release program as a sysop would install it, with its Debian
+#               package checked (scripts/check-package)
+#   make package  builds the Debian package in build/release
+.PHONY: run check setup build bench clean package
 
 setup:
 	@scripts/setup
@@ -21,6 +23,12 @@ check: setup
 	ctest --preset sanitize
 	cmake --preset release
 	cmake --build --preset release
+	scripts/check-package build/release
+
+package: setup
+	cmake --preset release >/dev/null
+	cmake --build --preset release
+	cd build/release && cpack -G DEB
 
 # Only the game is built here, so that a first `make run` is playing in seconds;
 # `make check` builds the tests.

@@ -4,7 +4,11 @@
 #include <optional>
 #include <string>
 
+#include "door/attached_console.hpp"
+#include "platform/cp437.hpp"
 #include "support/program_end.hpp"
+
+using namespace zentar::platform::literals;
 
 namespace zentar::door {
 
@@ -19,16 +23,31 @@ Door::Door(platform::Clock& clock, platform::Waiter& waiter, platform::ConsoleTe
 
 CommandLine parseCommandLine(int argc, char** argv) {
     CommandLine commandLine;
+    // The options that take a value, written --name=VALUE or --name VALUE.
+    const struct {
+        std::string_view name;
+        std::string CommandLine::*value;
+    } valueOptions[] = {
+        {"--line", &CommandLine::line},
+        {"--console", &CommandLine::console},
+        {"--drop", &CommandLine::dropPath},
+    };
     for (int i = 1; i < argc; ++i) {
         const std::string_view word = argv[i];
-        if (word.starts_with("--line=")) {
-            commandLine.line = std::string(word.substr(7));
-            continue;
+        bool taken = false;
+        bool valueMissing = false;
+        for (const auto& option : valueOptions) {
+            if (word.size() > option.name.size() && word.starts_with(option.name) &&
+                word[option.name.size()] == '=') {
+                commandLine.*option.value = std::string(word.substr(option.name.size() + 1));
+                taken = true;
+            } else if (word == option.name) {
+                taken = i + 1 < argc;
+                valueMissing = !taken;
+                if (taken) commandLine.*option.value = argv[++i];
+            }
         }
-        if (word == "--line" && i + 1 < argc) {
-            commandLine.line = argv[++i];
-            continue;
-        }
+        if (taken) continue;
         if (word == "--telnet") {
             commandLine.telnet = true;
             continue;
@@ -38,15 +57,43 @@ CommandLine parseCommandLine(int argc, char** argv) {
             commandLine.comDevices[word[5] - '1'] = std::string(word.substr(7));
             continue;
         }
+        // Setting up on a Linux BBS.
+        if (word == "--utf8") {
+            commandLine.utf8 = true;
+            continue;
+        }
+        // Commands that run instead of a call.
+        if (word == "--help" || word == "-h") {
+            commandLine.helpWanted = true;
+            continue;
+        }
+        if (word == "--version") {
+            commandLine.versionWanted = true;
+            continue;
+        }
+        if (word == "--odds") {
+            commandLine.oddsWanted = true;
+            continue;
+        }
+        if (word.size() > 1 && word.front() == '-') {
+            if (commandLine.unknownOption.empty()) {
+                commandLine.unknownOption = std::string(word);
+                commandLine.valueMissing = valueMissing;  // an option's value not given
+            }
+            continue;
+        }
         commandLine.words.emplace_back(word);
     }
     return commandLine;
 }
 
 int runDoor(int argc, char** argv, const std::function<void(Door&)>& game) {
+    return runDoor(parseCommandLine(argc, argv), game);
+}
+
+int runDoor(CommandLine commandLine, const std::function<void(Door&)>& game) {
     platform::SystemClock clock;
     platform::PollWaiter waiter(clock);
-    CommandLine commandLine = parseCommandLine(argc, argv);
 
     // The console is the terminal the program runs in, unless the caller's line is
     // on standard input and output.
@@ -65,6 +112,17 @@ int runDoor(int argc, char** argv, const std::function<void(Door&)>& game) {
         door.console.window.onBell = [&view] { view->bell(); };
     }
     door.echoToStandardError = door.view == nullptr;
+    // A door on a terminal has its console; only a headless one listens for one.
+    std::optional<AttachedConsole> attached;
+    if (!raw && !door.commandLine.console.empty()) {
+        attached.emplace(door.commandLine.console);
+        if (attached->socket.outcome() == platform::ConsoleSocket::Outcome::listening) {
+            door.attached = &*attached;
+        } else {
+            consoleLine(door, std::string("■ No console at "_cp437) + door.commandLine.console +
+                                  ": " + attached->socket.error() + "; the door runs without one.");
+        }
+    }
 
     int exitCode = 0;
     try {
@@ -79,6 +137,8 @@ int runDoor(int argc, char** argv, const std::function<void(Door&)>& game) {
         exitCode = 1;
     }
     doorExitRoutine(door);
+    detachConsole(door);
+    door.attached = nullptr;
     door.console.window.onBell = nullptr;
     return exitCode;
 }
