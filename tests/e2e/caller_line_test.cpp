@@ -173,6 +173,62 @@ TEST(CallerLine, OnASocketPairHandedOverAsDescriptor3) {
     playAPullAndHangUp(s, call);
 }
 
+// A caller who stops reading for a moment and types on: the keys that arrive
+// while the door waits for room to send are answered as soon as the caller
+// reads again, not at the next minute of the status line.
+TEST(CallerLine, KeysTypedWhileASendWaitsAreAnsweredAtOnce) {
+    CallDir call;
+    auto [doorEnd, callerEnd] = socketPair();
+    // Small buffers, so that one screen fills the line.
+    const int small = 4096;
+    ASSERT_EQ(::setsockopt(doorEnd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+    ASSERT_EQ(::setsockopt(callerEnd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+    PtyOptions o = call.options({"--line=fd:3"});
+    o.inherited = {doorEnd};
+    PtySession s(o);
+    ::close(doorEnd);
+    std::string received;
+    auto menus = [&] {
+        int count = 0;
+        for (std::size_t at = received.find("Make a selection"); at != std::string::npos;
+             at = received.find("Make a selection", at + 1))
+            ++count;
+        return count;
+    };
+    // Reads the caller's end (and keeps the console drained) until `menusShown`
+    // menus have come or `timeoutMs` passes.
+    auto readUntilMenus = [&](int menusShown, int timeoutMs) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (menus() < menusShown && std::chrono::steady_clock::now() < end) {
+            s.pump(0);
+            pollfd p{callerEnd, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            char buffer[4096];
+            const ssize_t n = ::read(callerEnd, buffer, sizeof buffer);
+            if (n <= 0) break;
+            received.append(buffer, static_cast<std::size_t>(n));
+        }
+        return menus() >= menusShown;
+    };
+    ASSERT_TRUE(readUntilMenus(1, kWaitMs)) << s.console().screenText();
+
+    // Three trips to the odds screen and back, typed while nothing is read.
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(::write(callerEnd, "o", 1), 1);
+        s.pump(300);
+        ASSERT_EQ(::write(callerEnd, "\r", 1), 1);
+        s.pump(300);
+    }
+    EXPECT_TRUE(readUntilMenus(4, 5000)) << "menus shown: " << menus() << "\n"
+                                         << s.console().screenText();
+
+    ASSERT_EQ(::write(callerEnd, "\x1b", 1), 1);
+    const std::optional<ExitStatus> status = s.waitForExit(kWaitMs);
+    ASSERT_TRUE(status) << s.console().screenText();
+    EXPECT_EQ(status->exitCode, 0);
+    ::close(callerEnd);
+}
+
 TEST(CallerLine, OnATcpOrUnixListenerTheDoorConnectsTo) {
     for (const bool tcp : {true, false}) {
         SCOPED_TRACE(tcp ? "TCP" : "Unix");
