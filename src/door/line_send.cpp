@@ -45,7 +45,7 @@ void flushOutput(Output& out) {
             fillRing(*out.ring, *line);  // the caller's XON or XOFF first
             // A full ring cannot take the XON that would end the pause: then
             // the pause is not kept, rather than the door stuck for good.
-            if (out.ring->xoffReceived && ringRoom(*out.ring) > 0 && timed) {
+            if (out.ring->xoffReceived && !out.ending && ringRoom(*out.ring) > 0 && timed) {
                 waitOnLine(out, false, kLineDrainWaitMs);
                 deadline = -1;  // a pause is not the line's slowness
                 continue;

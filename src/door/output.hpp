@@ -78,6 +78,10 @@ struct Output {
     // without a waiter and a clock, a flush waits through the line itself
     // (Line::waitWritable) and counts its waits.
     ReceiveRing* ring = nullptr;
+    // Set once the call is ending: the caller's XOFF no longer holds a flush, so
+    // that a terminal that never sends XON cannot keep the node when the sysop
+    // quits or a limit ends the call. The bytes go to the line as it takes them.
+    bool ending = false;
     platform::Waiter* waiter = nullptr;
     platform::Clock* clock = nullptr;
     // The door's stop signals (a pointer to the Door's pointer, which may change):
@@ -91,7 +95,8 @@ void sendByte(Output& out, char byte);
 
 // Hands the line buffer to the line, first byte to last; the buffer is empty
 // afterwards. While the caller's XOFF holds (XON or any other byte from the
-// caller ends it) nothing is sent, for as long as it takes; a line that takes
+// caller ends it) nothing is sent, for as long as it takes, unless the call is
+// ending; a line that takes
 // nothing is waited for up to kSendTimeoutMs, then the rest is dropped. A
 // hang-up or a stop signal drops the rest at once. Nothing happens without a
 // line. Called before every wait for input, when the buffer is full and by the

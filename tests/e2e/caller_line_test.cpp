@@ -229,6 +229,31 @@ TEST(CallerLine, KeysTypedWhileASendWaitsAreAnsweredAtOnce) {
     ::close(callerEnd);
 }
 
+// A caller whose terminal sent XOFF and never XON must not hold the node when
+// the call ends: the sysop's F9 frees it at once, the last bytes left to the
+// line.
+TEST(CallerLine, TheSysopsQuitEndsACallHeldByTheCallersXoff) {
+    CallDir call;
+    auto [doorEnd, callerEnd] = socketPair();
+    PtyOptions o = call.options({"--line=fd:3"});
+    o.inherited = {doorEnd};
+    PtySession s(o);
+    ::close(doorEnd);
+    s.attachLine(callerEnd);
+    ASSERT_TRUE(s.waitForLineText("Make a selection", kWaitMs)) << both(s);
+    s.sendToLine("\x13");
+    ASSERT_TRUE(s.waitForText("Make a selection", kWaitMs)) << both(s);
+    s.pump(300);  // the XOFF is read while the door waits for a key
+    const auto quit = std::chrono::steady_clock::now();
+    s.sendKeys("\x1b[20~");  // F9
+    const std::optional<ExitStatus> status = s.waitForExit(kWaitMs);
+    const auto took = std::chrono::steady_clock::now() - quit;
+    ASSERT_TRUE(status) << "still held by the XOFF: " << s.console().screenText();
+    EXPECT_EQ(status->exitCode, 0);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 1000);
+    EXPECT_TRUE(s.consoleModeRestored());
+}
+
 TEST(CallerLine, OnATcpOrUnixListenerTheDoorConnectsTo) {
     for (const bool tcp : {true, false}) {
         SCOPED_TRACE(tcp ? "TCP" : "Unix");
