@@ -162,13 +162,21 @@ TEST(CallerLine, OnASecondPseudoTerminalGivenAsCom1) {
     playAPullAndHangUp(s, call);
 }
 
+// The door with `doorEnd` of a socket pair as its descriptor 3, as a BBS hands
+// over a caller's socket; the test keeps only the caller's end.
+std::unique_ptr<PtySession> startOnDescriptor3(const CallDir& call, int doorEnd) {
+    PtyOptions o = call.options({"--line=fd:3"});
+    o.inherited = {doorEnd};
+    auto session = std::make_unique<PtySession>(o);
+    ::close(doorEnd);
+    return session;
+}
+
 TEST(CallerLine, OnASocketPairHandedOverAsDescriptor3) {
     CallDir call;
     auto [doorEnd, callerEnd] = socketPair();
-    PtyOptions o = call.options({"--line=fd:3"});
-    o.inherited = {doorEnd};
-    PtySession s(o);
-    ::close(doorEnd);
+    const std::unique_ptr<PtySession> session = startOnDescriptor3(call, doorEnd);
+    PtySession& s = *session;
     s.attachLine(callerEnd);
     playAPullAndHangUp(s, call);
 }
@@ -183,10 +191,8 @@ TEST(CallerLine, KeysTypedWhileASendWaitsAreAnsweredAtOnce) {
     const int small = 4096;
     ASSERT_EQ(::setsockopt(doorEnd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
     ASSERT_EQ(::setsockopt(callerEnd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
-    PtyOptions o = call.options({"--line=fd:3"});
-    o.inherited = {doorEnd};
-    PtySession s(o);
-    ::close(doorEnd);
+    const std::unique_ptr<PtySession> session = startOnDescriptor3(call, doorEnd);
+    PtySession& s = *session;
     std::string received;
     auto menus = [&] {
         int count = 0;
@@ -235,10 +241,8 @@ TEST(CallerLine, KeysTypedWhileASendWaitsAreAnsweredAtOnce) {
 TEST(CallerLine, TheSysopsQuitEndsACallHeldByTheCallersXoff) {
     CallDir call;
     auto [doorEnd, callerEnd] = socketPair();
-    PtyOptions o = call.options({"--line=fd:3"});
-    o.inherited = {doorEnd};
-    PtySession s(o);
-    ::close(doorEnd);
+    const std::unique_ptr<PtySession> session = startOnDescriptor3(call, doorEnd);
+    PtySession& s = *session;
     s.attachLine(callerEnd);
     ASSERT_TRUE(s.waitForLineText("Make a selection", kWaitMs)) << both(s);
     s.sendToLine("\x13");
