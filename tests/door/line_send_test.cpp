@@ -184,6 +184,19 @@ TEST(LineSend, AnEndingCallIsNotHeldByTheCallersXoff) {
     }
 }
 
+// A caller who stopped reading when the call ends (the sysop's F9, a limit): the
+// last bytes are given up after one wait, not after 119 seconds, so the node is
+// free at once.
+TEST(LineSend, AnEndingCallGivesUpOnALineThatTakesNothingAfterOneWait) {
+    RemoteCall f;
+    f.line.holdSends(true);
+    writeText(f.door.out, "last words");
+    doorExitRoutine(f.door);
+    EXPECT_EQ(f.line.sent(), "");
+    EXPECT_TRUE(f.door.out.lineBuffer.empty());
+    EXPECT_EQ(f.clock.steadyMilliseconds(), kLineDrainWaitMs);
+}
+
 TEST(LineSend, AnXoffBehindAFullRingDoesNotHoldTheDoorForGood) {
     // The ring holds 1023 unread bytes, so the caller's XON could never be read:
     // the pause is not kept, and the output goes.
