@@ -176,7 +176,7 @@ TEST(LineSend, AnEndingCallIsNotHeldByTheCallersXoff) {
         // An XON ten minutes on, which the ending must not wait for.
         f.waiter.after(
             600'000, [&] { f.line.type("\x11"); }, f.lineReady());
-        endCode([&] { c.end(f.door); });
+        helpers::exitCodeOf([&] { c.end(f.door); });
         EXPECT_NE(f.line.sent().find(c.sent), std::string::npos) << f.line.sent();
         EXPECT_LT(f.clock.steadyMilliseconds(), 600'000) << "held until the XON";
     }
