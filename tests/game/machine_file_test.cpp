@@ -19,9 +19,9 @@
 namespace zentar::game {
 namespace {
 
-using test_tools::readBytes;
+using helpers::readBytes;
+using helpers::writeBytes;
 using test_tools::ShareHolder;
-using test_tools::writeBytes;
 
 struct MachineDatFile : test_tools::DataFileTest {
     std::string machineFile = dir / "MACHINE.DAT";

@@ -14,10 +14,10 @@
 namespace zentar::records {
 namespace {
 
-using test_tools::readBytes;
+using helpers::readBytes;
+using helpers::writeBytes;
 using test_tools::readHexFixture;
 using test_tools::ShareHolder;
-using test_tools::writeBytes;
 
 struct CycleFile : test_tools::DataFileTest {
     std::string cycleFile = dir / "CYCLE.DAT";

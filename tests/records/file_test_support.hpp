@@ -1,8 +1,8 @@
 #pragma once
-// What the data-file tests share: a scratch directory with a manual clock and a
-// FileAccess whose console lines are kept, byte helpers, the hand-written hex
-// fixtures, a way to run a call that must end the program, and a way to start
-// several node programs at once.
+// What the data-file tests share: a temporary directory with a manual clock and a
+// FileAccess whose console lines are kept, the hand-written hex fixtures, a way
+// to run a call that must end the program with one console line, and a way to
+// start several node programs at once.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -24,9 +24,6 @@
 #include "tools/share_holder_client.hpp"
 
 namespace zentar::test_tools {
-
-using helpers::readBytes;
-using helpers::writeBytes;
 
 // A fixture of tests/fixtures: "size N", then "OFFSET: HEX HEX ..." lines (decimal
 // offset); "#" starts a comment; bytes not listed are 0.
@@ -89,7 +86,7 @@ inline std::vector<std::string> runNodesTogether(const std::string& program,
             command += " '" + a + "'";
         outputs.push_back(popen(command.c_str(), "r"));
     }
-    writeBytes(startFile, "go");
+    helpers::writeBytes(startFile, "go");
     std::vector<std::string> results;
     for (FILE* out : outputs) {
         std::string text;

@@ -19,9 +19,9 @@
 namespace zentar::records {
 namespace {
 
-using test_tools::readBytes;
+using helpers::readBytes;
+using helpers::writeBytes;
 using test_tools::readHexFixture;
-using test_tools::writeBytes;
 
 constexpr NewPlayerTerms kTerms{7000, 40};
 

@@ -14,9 +14,9 @@
 namespace zentar::records {
 namespace {
 
-using test_tools::readBytes;
+using helpers::readBytes;
+using helpers::writeBytes;
 using test_tools::ShareHolder;
-using test_tools::writeBytes;
 
 // A record of the BBS's own bytes with `minutes` at offset 6, and bytes after
 // the record that are no business of ours either.
