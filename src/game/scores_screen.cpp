@@ -9,6 +9,7 @@
 #include "platform/dos_mode.hpp"
 #include "records/standings_layout.hpp"
 #include "support/file_exists.hpp"
+#include "support/locked_region.hpp"
 #include "support/program_end.hpp"
 #include "support/shared_files.hpp"
 #include "support/text_file.hpp"
@@ -51,12 +52,11 @@ class BulletinLines {
 // lock and the file are let go before anything waits for a key, so that no other
 // node's update waits for a caller who is reading the scores.
 BulletinLines readBulletin(door::Door& door, support::TextFile& file) {
-    if (support::lockTextFile(door.files, file) != 0)
-        support::dataFileError(door.files, kScoresLockError);
+    support::LockedRegion lock(door.files, file, kScoresLockError);
     std::vector<std::string> lines;
     while (!file.atEnd())
         lines.push_back(file.readLine());
-    support::unlockTextFile(door.files, file);
+    lock.unlock();
     file.close();
     return BulletinLines(std::move(lines));
 }

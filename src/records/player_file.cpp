@@ -7,6 +7,7 @@
 
 #include "platform/dos_mode.hpp"
 #include "support/file_exists.hpp"
+#include "support/locked_region.hpp"
 #include "support/program_end.hpp"
 #include "support/record_file.hpp"
 #include "support/shared_files.hpp"
@@ -99,11 +100,11 @@ std::optional<std::uint32_t> search(support::FileAccess& files, support::RecordF
 
 void writeLocked(support::FileAccess& files, support::RecordFile& file, std::uint32_t index,
                  const PlayerRecord& record) {
-    if (support::lockRegion(files, file, recordOffset(index), kPlayerRecordSize) != 0)
-        support::dataFileError(files, kPlayersLockForWriteError);
+    support::LockedRegion lock(files, file, recordOffset(index), kPlayerRecordSize,
+                               kPlayersLockForWriteError);
     file.seek(index);
     file.write(encodePlayerRecord(record));
-    support::unlockRegion(files, file, recordOffset(index), kPlayerRecordSize);
+    lock.unlock();
 }
 
 }  // namespace
