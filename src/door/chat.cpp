@@ -81,7 +81,7 @@ void chatPutChar(Door& door, char c) {
 }
 
 void chatMode(Door& door) {
-    const bool remote = door.call.baudRate != 0;
+    const bool remote = door.isRemote();
     door.chatActive = true;
     std::int32_t minuteStart = wholeSeconds(door.clock.timeOfDay());
     const SavedScreen saved = saveScreen(door);

@@ -3,6 +3,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "door/attached_console.hpp"
 #include "door/door_wait.hpp"
@@ -27,6 +28,21 @@ std::int64_t FileRetryClock::steadyMilliseconds() {
 
 void FileRetryClock::pause(int milliseconds) {
     pauseBeforeRetry(door_, milliseconds);
+}
+
+void Door::attachLine(std::unique_ptr<platform::Line> line) {
+    ownedLine = std::move(line);
+    out.line = ownedLine.get();
+}
+
+void Door::attachLine(platform::Line& line) {
+    ownedLine.reset();
+    out.line = &line;
+}
+
+void Door::detachLine() {
+    out.line = nullptr;
+    ownedLine.reset();
 }
 
 Door::Door(platform::Clock& clock, platform::Waiter& waiter, platform::ConsoleTerminal* terminal)

@@ -46,6 +46,9 @@ struct DoorCall {
     std::uint16_t videoSegment = kColourVideoSegment;
     // Set by the DOOR32.SYS reader only; the other drop files name a COM port.
     std::optional<HandedOverLine> handedOverLine;
+
+    // A caller on a line (a baud rate from the drop file); false for a local call.
+    bool isRemote() const { return baudRate != 0; }
 };
 
 }  // namespace zentar::door

@@ -17,7 +17,7 @@ void endOnStop(Door& door) {
         support::endProgram(0);
     }
     if (door.keyboard.hungUp()) support::endProgram(0);
-    if (door.call.baudRate != 0 && door.out.line != nullptr && !door.out.line->carrier())
+    if (door.isRemote() && door.out.line != nullptr && !door.out.line->carrier())
         support::endProgram(0);
 }
 }  // namespace
@@ -65,7 +65,7 @@ void waitForInput(Door& door, int timeoutMs) {
     sources.console = door.keyboard.pollDescriptor();
     // In a local call nothing is read from the line, so bytes waiting there must
     // not wake the door; and unread bytes already taken mean no wait at all.
-    if (door.call.baudRate != 0 && door.out.line != nullptr && ringCount(door.received) == 0) {
+    if (door.isRemote() && door.out.line != nullptr && ringCount(door.received) == 0) {
         sources.line = door.out.line->pollDescriptor();
     }
     sources.wakeup = door.wakeup != nullptr ? door.wakeup->descriptor() : -1;

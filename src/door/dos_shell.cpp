@@ -57,7 +57,7 @@ void dropToDos(Door& door) {
     }
     // A caller who hung up meanwhile is noticed now. What the caller typed
     // before that is kept for the game.
-    if (door.call.baudRate != 0) {
+    if (door.isRemote()) {
         remoteKeyWaiting(door);
         if (!carrierDetected(door)) support::endProgram(0);
     }

@@ -58,7 +58,7 @@ bool carrierDetected(Door& door) {
 }
 
 char readKey(Door& door) {
-    const bool remote = door.call.baudRate != 0;
+    const bool remote = door.isRemote();
     for (;;) {
         std::int32_t periodStart = wholeSeconds(door.clock.timeOfDay());
         drawStatusLine(door, false);
