@@ -6,6 +6,7 @@
 #include "door/door_wait.hpp"
 #include "door/serial_port.hpp"
 #include "platform/cp437.hpp"
+#include "platform/pc_colors.hpp"
 #include "support/program_end.hpp"
 
 using namespace zentar::platform::literals;
@@ -114,7 +115,7 @@ void startCall(Door& door) {
 void doorExitRoutine(Door& door) {
     if (door.exitRoutineDone) return;
     door.exitRoutineDone = true;
-    setColor(door.out, 7, 0);
+    setColor(door.out, pc::kLightGrey, pc::kBlack);
     flushOutput(door.out);
     closePort(door);
     platform::TextWindow& window = door.console.window;

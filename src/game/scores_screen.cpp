@@ -7,6 +7,7 @@
 
 #include "game/screen_helpers.hpp"
 #include "platform/dos_mode.hpp"
+#include "platform/pc_colors.hpp"
 #include "records/standings_layout.hpp"
 #include "support/file_exists.hpp"
 #include "support/locked_region.hpp"
@@ -26,7 +27,7 @@ constexpr int kPromptRow = 23;
 constexpr std::string_view kContinuePrompt = "Press <any key> to continue";
 
 void waitForKeyAt23(door::Door& door) {
-    door::setColor(door.out, 11, 0);
+    door::setColor(door.out, pc::kLightCyan, pc::kBlack);
     writeCentered(door.out, kPromptRow, kContinuePrompt);
     door::readKey(door);
 }

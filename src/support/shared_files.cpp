@@ -76,11 +76,11 @@ bool createTextShared(FileAccess& files, TextFile& file, std::string_view name,
         if (f.lock(0, kWholeTextFile) != 0) {
             // Another node is reading or writing the old contents: wait for it.
             f.close();
-            status.error = 5;
+            status.error = platform::kDosAccessDenied;
             status.sharingConflict = true;
         } else if (f.truncate() != 0) {
             f.close();
-            status.error = 5;
+            status.error = platform::kDosAccessDenied;
         }
         return status;
     };
