@@ -78,8 +78,7 @@ void initDoorCall(Door& door) {
 
 void initDoorCall(Door& door, const DoorConfigFiles& files) {
     // The exit routine needs no installing: whatever ends the program unwinds to
-    // runDoor, which runs it. There is no monochrome text mode to look for either;
-    // videoSegment keeps its colour value.
+    // runDoor, which runs it.
     const DoorConfigResult config =
         readDoorConfig(door.commandLine.words, files, door.call, door.commandLine.dropPath);
     switch (config.outcome) {

@@ -217,12 +217,4 @@ void unlockTextFile(FileAccess& files, TextFile& file) {
     unlockRegion(files, file.handle(), 0, kWholeTextFile);
 }
 
-platform::DosHandle recordFileHandle(const RecordFile& file) {
-    return file.handle();
-}
-
-platform::DosHandle textFileHandle(const TextFile& file) {
-    return file.handle();
-}
-
 }  // namespace zentar::support

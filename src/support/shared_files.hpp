@@ -111,7 +111,4 @@ std::uint16_t lockTextFile(FileAccess& files, TextFile& file);
 // Writes out the text buffered so far, then unlockRegion over the same range.
 void unlockTextFile(FileAccess& files, TextFile& file);
 
-platform::DosHandle recordFileHandle(const RecordFile& file);
-platform::DosHandle textFileHandle(const TextFile& file);
-
 }  // namespace zentar::support
