@@ -45,13 +45,14 @@ void Door::detachLine() {
     ownedLine.reset();
 }
 
-Door::Door(platform::Clock& clock, platform::Waiter& waiter, platform::ConsoleTerminal* terminal)
-    : clock(clock),
-      waiter(waiter),
+Door::Door(platform::Clock& doorClock, platform::Waiter& doorWaiter,
+           platform::ConsoleTerminal* doorTerminal)
+    : clock(doorClock),
+      waiter(doorWaiter),
       fileClock(*this),
       files{fileClock},
-      keyboard(clock, terminal),
-      terminal(terminal) {
+      keyboard(doorClock, doorTerminal),
+      terminal(doorTerminal) {
     files.localMessage = [this](std::string_view line) { consoleLine(*this, line); };
     out.ring = &received;
     out.waiter = &waiter;

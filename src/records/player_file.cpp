@@ -46,13 +46,16 @@ std::size_t readBlockLocked(support::FileAccess& files, support::RecordFile& fil
                             std::vector<std::uint8_t>& block) {
     std::span<std::uint8_t> wanted(block.data(), std::size_t{count} * kPlayerRecordSize);
     file.seek(index);
-    if (support::tryLockRegion(files, file, recordOffset(index), wanted.size()) != 0) {
+    // At most one search block: the byte count always fits the lock's length.
+    if (support::tryLockRegion(files, file, recordOffset(index),
+                               static_cast<std::uint32_t>(wanted.size())) != 0) {
         wanted = wanted.first(kPlayerRecordSize);
         if (support::lockRegion(files, file, recordOffset(index), kPlayerRecordSize) != 0)
             support::dataFileError(files, kPlayersReadError);
     }
     const std::size_t got = file.readBlock(wanted);
-    support::unlockRegion(files, file, recordOffset(index), wanted.size());
+    support::unlockRegion(files, file, recordOffset(index),
+                          static_cast<std::uint32_t>(wanted.size()));
     return got;
 }
 
