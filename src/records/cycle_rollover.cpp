@@ -62,13 +62,8 @@ CycleRolloverLock::CycleRolloverLock(FileAccess& files) : files_(files) {
         files, file_, kCycleFileName, kCycleRecordSize, platform::kAccessRead, platform::kDenyNone);
     files.defaultOpenMode = openMode;
     if (!opened) support::dataFileError(files, "Error reading CYCLE.DAT");
-    if (support::lockRegion(files, file_.handle(), kCycleRolloverLockOffset, 1) != 0)
-        support::dataFileError(files, "error reading from CYCLE.DAT");
-}
-
-CycleRolloverLock::~CycleRolloverLock() {
-    // The descriptor closes with file_, quietly; the lock goes with it in any case.
-    if (file_.isOpen()) support::unlockRegion(files_, file_.handle(), kCycleRolloverLockOffset, 1);
+    held_.emplace(files, file_.handle(), kCycleRolloverLockOffset, 1,
+                  "error reading from CYCLE.DAT");
 }
 
 CycleRecord CycleRolloverLock::readCycle() const {

@@ -139,21 +139,23 @@ std::uint32_t loadPlayer(support::FileAccess& files, std::string_view userName,
     // Append: from here until the new record is written no other node can count
     // the records and choose an index. The gate is held for one search of the
     // records appended meanwhile and one write, so it is waited for in short steps.
-    if (support::lockShortHeld(files, file.handle(), kPlayerAppendGate, 1, kAppendGateWaitMs) != 0)
-        support::dataFileError(files, kPlayersLockForWriteError);
+    support::LockedRegion gate(files, file.handle(), kPlayerAppendGate, 1,
+                               kPlayersLockForWriteError,
+                               support::LockWait::shortHeld(kAppendGateWaitMs));
     if (const auto index = search(files, file, name, searched, searched, found)) {
-        support::unlockRegion(files, file.handle(), kPlayerAppendGate, 1);
+        gate.unlock();
         file.close();
         player = std::move(found);
         return *index;
     }
     // A record cut short at the end (a write torn by a crash) belongs to nobody:
     // the new record takes its place, so no caller ever has two.
-    const std::uint32_t index = file.byteSize() / kPlayerRecordSize;
+    // A quotient of the 32-bit file size: it always fits.
+    const auto index = static_cast<std::uint32_t>(file.byteSize() / kPlayerRecordSize);
     if (index >= kMaxPlayerRecords) support::dataFileError(files, kPlayersLockForWriteError);
     PlayerRecord created = newPlayerRecord(name, terms.startingMoney, terms.dailyTurns, today);
     writeLocked(files, file, index, created);
-    support::unlockRegion(files, file.handle(), kPlayerAppendGate, 1);
+    gate.unlock();
     file.close();
     player = std::move(created);
     return index;

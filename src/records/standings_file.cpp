@@ -226,15 +226,10 @@ StandingsLock::StandingsLock(FileAccess& files, std::string_view base) : files_(
         files.message("Error opening file: Standings lock!");
         return;
     }
-    if (support::lockShortHeld(files, file_.handle(), 0, 1, kStandingsLockWaitMs) != 0)
-        support::dataFileError(files, "Lock error: Standings lock!");
+    held_.emplace(files, file_.handle(), 0, 1, "Lock error: Standings lock!",
+                  support::LockWait::shortHeld(kStandingsLockWaitMs));
     finishCopies(base);
     files.defaultOpenMode = openMode;
-}
-
-StandingsLock::~StandingsLock() {
-    // The descriptor closes with file_, quietly; the lock goes with it in any case.
-    if (file_.isOpen() && files_.shareLoaded) platform::unlockRegionOf(file_.handle(), 0, 1);
 }
 
 void StandingsLock::markCopies(std::optional<std::uint32_t> asciiSize,

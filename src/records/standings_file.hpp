@@ -29,6 +29,7 @@
 #include "records/player_record.hpp"
 #include "records/standings.hpp"
 #include "support/file_access.hpp"
+#include "support/locked_region.hpp"
 #include "support/record_file.hpp"
 
 namespace zentar::records {
@@ -69,7 +70,6 @@ std::string standingsLockName(std::string_view base);
 class StandingsLock {
   public:
     StandingsLock(support::FileAccess& files, std::string_view base);
-    ~StandingsLock();
     StandingsLock(const StandingsLock&) = delete;
     StandingsLock& operator=(const StandingsLock&) = delete;
 
@@ -86,6 +86,9 @@ class StandingsLock {
 
     support::FileAccess& files_;
     mutable support::RecordFile file_;
+    // The lock byte, held until the lock is destroyed; none when the lock file
+    // could not be opened.
+    std::optional<support::LockedRegion> held_;
 };
 
 inline constexpr int kStandingsLockWaitMs = 60'000;

@@ -6,43 +6,55 @@ namespace zentar::support {
 
 LockedRegion::LockedRegion(FileAccess& files, RecordFile& file, std::uint32_t offset,
                            std::uint32_t length, std::string_view failureLine, LockWait wait)
-    : files_(files), record_(&file), offset_(offset), length_(length) {
-    const std::uint16_t error = wait == LockWait::promptly
-                                    ? lockRegionPromptly(files, file, offset, length)
-                                    : lockRegion(files, file, offset, length);
-    if (error != 0) dataFileError(files, failureLine);
-    held_ = true;
+    : files_(files), record_(&file), handle_(file.handle()), offset_(offset), length_(length) {
+    lock(wait, failureLine);
 }
 
 LockedRegion::LockedRegion(FileAccess& files, platform::DosHandle handle, std::uint32_t offset,
-                           std::uint32_t length, std::string_view failureLine)
+                           std::uint32_t length, std::string_view failureLine, LockWait wait)
     : files_(files), handle_(handle), offset_(offset), length_(length) {
-    if (lockRegion(files, handle, offset, length) != 0) dataFileError(files, failureLine);
-    held_ = true;
+    lock(wait, failureLine);
 }
 
-LockedRegion::LockedRegion(FileAccess& files, TextFile& file, std::string_view failureLine)
-    : files_(files), text_(&file), offset_(0), length_(kWholeTextFile) {
-    if (lockTextFile(files, file) != 0) dataFileError(files, failureLine);
-    held_ = true;
+LockedRegion::LockedRegion(FileAccess& files, TextFile& file, std::string_view failureLine,
+                           LockWait wait)
+    : files_(files), text_(&file), handle_(file.handle()), offset_(0), length_(kWholeTextFile) {
+    lock(wait, failureLine);
 }
 
 LockedRegion::~LockedRegion() {
     if (held_) release();
 }
 
+void LockedRegion::lock(LockWait wait, std::string_view failureLine) {
+    std::uint16_t error = 0;
+    switch (wait.kind) {
+        case LockWait::Kind::retried:
+            error = record_ != nullptr ? lockRegion(files_, *record_, offset_, length_)
+                                       : lockRegion(files_, handle_, offset_, length_);
+            break;
+        case LockWait::Kind::promptly:
+            error = record_ != nullptr ? lockRegionPromptly(files_, *record_, offset_, length_)
+                                       : lockRegionPromptly(files_, handle_, offset_, length_);
+            break;
+        case LockWait::Kind::shortHeld:
+            error = lockShortHeld(files_, handle_, offset_, length_, wait.waitMs);
+            break;
+    }
+    if (error != 0) dataFileError(files_, failureLine);
+    held_ = true;
+}
+
 void LockedRegion::unlock() {
     if (!held_) return;
-    if (text_ != nullptr) {
-        unlockTextFile(files_, *text_);
-        held_ = false;
-        return;
-    }
+    if (text_ != nullptr && text_->isWriting()) text_->flush();
     release();
 }
 
 void LockedRegion::release() {
     held_ = false;
+    // Through the file where there is one, so that a file closed meanwhile is
+    // never mistaken for another that took its descriptor.
     if (record_ != nullptr)
         unlockRegion(files_, *record_, offset_, length_);
     else if (text_ != nullptr)

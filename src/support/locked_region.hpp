@@ -12,26 +12,36 @@
 
 namespace zentar::support {
 
-// Locks in the constructor with lockRegion's retries (lockTextFile's for a text
-// file); when the lock cannot be had, dataFileError with `failureLine`. unlock()
-// releases the range at a chosen moment (a text file's buffered text is written
-// out first, as unlockTextFile does): call it before the file is closed and
-// wherever the order of releases matters. The destructor releases a range still
-// held, without writing anything out, so that a file abandoned on the way to the
-// program's end is left as it stands. Without sharing nothing is locked.
-//
-// How the lock is waited for: with lockRegion's retries, or as lockRegionPromptly
-// for a range other nodes hold only for a moment.
-enum class LockWait { retried, promptly };
+// How a lock is waited for: with lockRegion's retries; as lockRegionPromptly, for
+// a range other nodes hold only for the system calls of one read or write; or as
+// lockShortHeld for up to `waitMs`, for the program's own gates.
+struct LockWait {
+    enum class Kind { retried, promptly, shortHeld };
+    Kind kind = Kind::retried;
+    int waitMs = 0;
 
+    static constexpr LockWait retried() { return {Kind::retried, 0}; }
+    static constexpr LockWait promptly() { return {Kind::promptly, 0}; }
+    static constexpr LockWait shortHeld(int waitMs) { return {Kind::shortHeld, waitMs}; }
+};
+
+// Locks in the constructor, waiting as `wait` says; when the lock cannot be had,
+// dataFileError with `failureLine`. unlock() releases the range at a chosen moment
+// (a text file's buffered text is written out first, as unlockTextFile does):
+// call it before the file is closed and wherever the order of releases matters.
+// The destructor releases a range still held, without writing anything out, so
+// that a file abandoned on the way to the program's end is left as it stands.
+// Without sharing nothing is locked.
 class LockedRegion {
   public:
     LockedRegion(FileAccess& files, RecordFile& file, std::uint32_t offset, std::uint32_t length,
-                 std::string_view failureLine, LockWait wait = LockWait::retried);
+                 std::string_view failureLine, LockWait wait = LockWait::retried());
     LockedRegion(FileAccess& files, platform::DosHandle handle, std::uint32_t offset,
-                 std::uint32_t length, std::string_view failureLine);
+                 std::uint32_t length, std::string_view failureLine,
+                 LockWait wait = LockWait::retried());
     // The whole-text-file range, kWholeTextFile bytes from 0.
-    LockedRegion(FileAccess& files, TextFile& file, std::string_view failureLine);
+    LockedRegion(FileAccess& files, TextFile& file, std::string_view failureLine,
+                 LockWait wait = LockWait::retried());
     ~LockedRegion();
 
     LockedRegion(const LockedRegion&) = delete;
@@ -40,6 +50,7 @@ class LockedRegion {
     void unlock();
 
   private:
+    void lock(LockWait wait, std::string_view failureLine);
     void release();
 
     FileAccess& files_;

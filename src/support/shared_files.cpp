@@ -198,10 +198,15 @@ std::uint16_t lockRegionPromptly(FileAccess& files, RecordFile& file, std::uint3
     return lockWithRetries(files, prompt([&] { return file.lock(offset, length); }));
 }
 
+std::uint16_t lockRegionPromptly(FileAccess& files, platform::DosHandle handle,
+                                 std::uint32_t offset, std::uint32_t length) {
+    return lockWithRetries(files, prompt([handle, offset, length] {
+                               return platform::lockRegionOf(handle, offset, length);
+                           }));
+}
+
 std::uint16_t lockTextFilePromptly(FileAccess& files, TextFile& file) {
-    const platform::DosHandle handle = file.handle();
-    return lockWithRetries(
-        files, prompt([handle] { return platform::lockRegionOf(handle, 0, kWholeTextFile); }));
+    return lockRegionPromptly(files, file.handle(), 0, kWholeTextFile);
 }
 
 int tryLockRegion(FileAccess& files, RecordFile& file, std::uint32_t offset, std::uint32_t length) {
