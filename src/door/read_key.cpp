@@ -24,6 +24,7 @@ std::int32_t secondsOnline(Door& door, const platform::TimeOfDay& now) {
 }
 
 [[noreturn]] void endWithMessage(Door& door, std::string_view message) {
+    door.out.ending = true;  // a caller's XOFF must not keep the call past its limit
     setColor(door.out, pc::kYellow, pc::kBlack);
     writeLine(door.out, "");
     writeLine(door.out, message);
