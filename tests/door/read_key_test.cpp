@@ -187,7 +187,7 @@ TEST(ReadKeyCaller, TheConsoleKeyIsServedBeforeTheCallersAndCallerBytesPassUnalt
 TEST(ReadKeyCaller, ALocalCallNeverReadsTheLineNorTestsTheCarrier) {
     DoorFixture f;
     platform::MemoryLine line;
-    f.door.out.line = &line;
+    f.door.attachLine(line);
     startCall(f.door);
     line.type("x");
     line.dropCarrier();

@@ -17,8 +17,8 @@ inline constexpr std::int32_t kCallerBaudRate = 2400;
 // outlive the door's use of it. The call is not started.
 inline void attachCaller(door::Door& door, platform::Line& line,
                          std::int32_t baudRate = kCallerBaudRate) {
+    door.attachLine(line);
     door.call.baudRate = baudRate;
-    door.out.line = &line;
 }
 
 }  // namespace zentar::helpers
