@@ -1,9 +1,17 @@
 # The two commands of the README:
 #   make run    builds and starts a local game in ./run (created on first use)
 #   make check  installs missing Debian packages, builds, and runs every test,
-#               once normally and once with the sanitizers, and builds the
+#               once normally, once with the sanitizers and once built with clang
+#               (with a few seconds of each fuzz target), and builds the
 #               release program as a sysop would install it
-.PHONY: run check setup build bench clean
+# and, for the developer:
+#   make fuzz   runs every fuzz target for FUZZ_SECONDS (60) each, FUZZ_JOBS at once,
+#               keeping each target's corpus and any input that breaks it in
+#               build/clang/fuzz/work/TARGET
+.PHONY: run check setup build bench fuzz clean
+
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= 8
 
 setup:
 	@scripts/setup
@@ -19,6 +27,9 @@ check: setup
 	cmake --preset sanitize
 	cmake --build --preset sanitize
 	ctest --preset sanitize
+	cmake --preset clang
+	cmake --build --preset clang
+	ctest --preset clang
 	cmake --preset release
 	cmake --build --preset release
 
@@ -33,6 +44,12 @@ run: setup
 
 bench: build
 	@for b in build/default/bench/bench_*; do echo "== $$b"; "$$b" || exit 1; done
+
+fuzz: setup
+	cmake --preset clang >/dev/null
+	cmake --build --preset clang
+	@ls build/clang/fuzz/*_fuzzer | xargs -P $(FUZZ_JOBS) -I{} sh -c \
+	  'fuzz/run_fuzzer.sh "$(CURDIR)" {} $(FUZZ_SECONDS) build/clang/fuzz/work/$$(basename {} _fuzzer)'
 
 clean:
 	rm -rf build
