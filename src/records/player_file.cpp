@@ -102,9 +102,11 @@ std::uint32_t loadPlayer(support::FileAccess& files, std::string_view userName,
         player = std::move(found);
         return *index;
     }
-    const std::uint32_t bytes = file.byteSize();
-    const std::uint32_t index =
-        bytes / kPlayerRecordSize + (bytes % kPlayerRecordSize != 0 ? 1 : 0);
+    // A record cut short at the end of the file (a write torn by a crash or a
+    // full disk) is no record: the new one goes over it. Written after it
+    // instead, the gap would read as 0 and make the torn record whole, and a
+    // later search would find it before the new one.
+    const std::uint32_t index = file.byteSize() / kPlayerRecordSize;
     if (index >= kMaxPlayerRecords) support::dataFileError(files, kPlayersLockForWriteError);
     PlayerRecord created = newPlayerRecord(name, terms.startingMoney, terms.dailyTurns, today);
     writeLocked(files, file, index, created);

@@ -56,9 +56,9 @@ struct NewPlayerTerms {
 // - No file yet: it is created, unless another node has created it meanwhile, in
 //   which case that file is used as it is (never emptied); then as above.
 // - A record cut short at the end of the file (a torn write, or a file of another
-//   record size) is not read, and the new record goes after it: an append never
-//   writes over a byte already in the file; the short record's missing bytes read
-//   as 0 from then on.
+//   record size) is not read, and a new record is written over it, at the start
+//   of the short record: so the torn record never becomes whole and never
+//   shadows the new one. The whole records before it are never written.
 //
 // Messages: kPlayersReadError when the existing file cannot be opened or a record
 // cannot be locked during the search; kPlayersLockForWriteError when the append

@@ -153,13 +153,15 @@ TEST_F(PlayerFile, LongNamesAreKeptAndFoundAgainAsStored) {
     EXPECT_EQ(static_cast<unsigned char>(readBytes(players)[0]), 255);
 }
 
-// Files that are not a whole number of 288-byte records: nothing already in the
-// file is overwritten, the new caller goes to the next record boundary, and the
-// file's records read back.
-TEST_F(PlayerFile, OddSizedFilesLoseNoByteAndTheNewCallerIsFoundAgain) {
+// Files that are not a whole number of 288-byte records: the whole records stay
+// as they are, the new caller's record goes over the short one at the end, and
+// the file's records read back. A short record that held a known caller (a save
+// torn by a crash) never comes back to shadow the caller's new record.
+TEST_F(PlayerFile, OddSizedFilesKeepTheirWholeRecordsAndTheNewCallerIsFoundAgain) {
     struct Case {
         const char* what;
         std::string before;
+        std::string name;
         std::uint32_t newIndex;
     };
     const std::string two = readHexFixture("players/two.hex");
@@ -168,22 +170,29 @@ TEST_F(PlayerFile, OddSizedFilesLoseNoByteAndTheNewCallerIsFoundAgain) {
         otherSize += std::string(1, '\x04') + "Zed" + std::to_string(i) +
                      std::string(295, static_cast<char>(0xA0 + i));
     const std::vector<Case> cases = {
-        {"empty file", "", 0},
-        {"shorter than one record", std::string(100, 'q'), 1},
-        {"two records and a torn third", two + std::string(100, 'q'), 3},
-        {"records of 300 bytes", otherSize, 6},
+        {"empty file", "", "Newcomer", 0},
+        {"shorter than one record", std::string(100, 'q'), "Newcomer", 0},
+        {"two records and a torn third", two + std::string(100, 'q'), "Newcomer", 2},
+        {"records of 300 bytes", otherSize, "Newcomer", 5},
+        {"Bob's record torn after his name", two.substr(0, 288 + 184), "Bob", 1},
+        {"Bob's record torn in its last byte", two.substr(0, 575), "Bob", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         writeBytes(players, c.before);
         PlayerRecord player;
-        EXPECT_EQ(load("Newcomer", player), c.newIndex);
+        EXPECT_EQ(load(c.name, player), c.newIndex);
+        EXPECT_EQ(player.money, kTerms.startingMoney) << "a new caller's stake";
         const std::string after = readBytes(players);
-        EXPECT_EQ(after.size(), (c.newIndex + 1) * kPlayerRecordSize);
-        EXPECT_EQ(after.substr(0, c.before.size()), c.before);
-        EXPECT_EQ(after.substr(c.before.size(), c.newIndex * kPlayerRecordSize - c.before.size()),
-                  std::string(c.newIndex * kPlayerRecordSize - c.before.size(), '\0'));
-        EXPECT_EQ(load("Newcomer"), c.newIndex);
+        const std::size_t whole = c.newIndex * kPlayerRecordSize;
+        EXPECT_EQ(after.size(), whole + kPlayerRecordSize);
+        EXPECT_EQ(after.substr(0, whole), c.before.substr(0, whole));
+        player.money = 4321;
+        savePlayer(files, c.newIndex, clock.today(), player, players);
+        PlayerRecord again;
+        EXPECT_EQ(load(c.name, again), c.newIndex);
+        EXPECT_EQ(again.money, 4321);
+        EXPECT_EQ(readBytes(players).size(), whole + kPlayerRecordSize);
         if (c.before.size() >= 576) {
             EXPECT_EQ(load("Bob", player) == 1u, c.before.substr(0, 576) == two);
         }
