@@ -8,7 +8,9 @@
 #   make fuzz   runs every fuzz target for FUZZ_SECONDS (60) each, FUZZ_JOBS at once,
 #               keeping each target's corpus and any input that breaks it in
 #               build/clang/fuzz/work/TARGET
-.PHONY: run check setup build bench fuzz clean
+#   make soak   the crash tests at full length (1000 nodes killed while they write)
+#               and 32 real nodes playing 100 calls each on one data directory
+.PHONY: run check setup build bench fuzz soak clean
 
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 8
@@ -43,13 +45,18 @@ run: setup
 	cd run && ../build/default/zentar-slots zentar.cfg LOCAL
 
 bench: build
-	@for b in build/default/bench/bench_*; do echo "== $$b"; "$$b" || exit 1; done
+	@for b in build/default/bench/bench_*; do \
+	  case $$b in *node_soak) continue ;; esac; echo "== $$b"; "$$b" || exit 1; done
 
 fuzz: setup
 	cmake --preset clang >/dev/null
 	cmake --build --preset clang
 	@ls build/clang/fuzz/*_fuzzer | xargs -P $(FUZZ_JOBS) -I{} sh -c \
 	  'fuzz/run_fuzzer.sh "$(CURDIR)" {} $(FUZZ_SECONDS) build/clang/fuzz/work/$$(basename {} _fuzzer)'
+
+soak: build
+	ZENTAR_CRASH_RUNS=1000 build/default/tests/crash_tests
+	build/default/bench/bench_node_soak 32 100
 
 clean:
 	rm -rf build
