@@ -10,8 +10,9 @@
 // - both bulletins well formed and paired, every player once, every caller who
 //   finished a call on the line with that call's amount;
 // - CYCLE.DAT: one whole record.
-// ZENTAR_CRASH_RUNS sets the number of runs (50 here, 1000 in `make soak`) and
-// ZENTAR_CRASH_SEED the first run's seed, printed with every failure.
+// ZENTAR_CRASH_RUNS sets the number of runs (50 here, 1000 in `make soak`),
+// ZENTAR_CRASH_SEED the first run's seed, printed with every failure, and
+// ZENTAR_CRASH_ALL=1 goes on after a failing run (to see every kind of failure).
 
 #include <fcntl.h>
 #include <signal.h>
@@ -286,6 +287,7 @@ TEST_F(KillDuringWrites, EveryFileStaysWholeAndNothingFinishedIsLost) {
     playEarlierCalls(template_.path());
     ASSERT_FALSE(HasFatalFailure());
     const int runs = envNumber("ZENTAR_CRASH_RUNS", 50);
+    const bool keepGoing = envNumber("ZENTAR_CRASH_ALL", 0) != 0;
     const unsigned firstSeed = static_cast<unsigned>(
         envNumber("ZENTAR_CRASH_SEED", static_cast<int>(std::random_device{}())));
     for (int r = 0; r < runs; ++r) {
@@ -299,7 +301,7 @@ TEST_F(KillDuringWrites, EveryFileStaysWholeAndNothingFinishedIsLost) {
                      ": " + startName(start) + ", " + std::to_string(others) +
                      " other nodes, killed after " + std::to_string(killAfterUs) + " us");
         run(start, others, killAfterUs, random);
-        if (HasFailure()) break;  // one failing run, with its seed, says enough
+        if (HasFailure() && !keepGoing) break;  // one failing run, with its seed, says enough
     }
 }
 
