@@ -48,7 +48,7 @@ bool startGame(door::Door& door, GameState& state, const std::function<void()>& 
         door.commandLine.words.empty() ? std::string() : door.commandLine.words.front();
     state.timeBank = records::readTimeBank(door.files, state.configFileName, state.timeLeft);
     call.programTitle = std::string(kProgramTitle);
-    if (call.sysopName == call.userName) state.configureMenuLine = std::string(kConfigureMenuLine);
+    if (callerIsSysop(call)) state.configureMenuLine = std::string(kConfigureMenuLine);
     loadMachineTable(door.files, state.machine);
     if (!call.ansiEnabled && !askForAnsi(door)) return false;
     if (seed) seed();

@@ -1,6 +1,7 @@
 #include "game/main_menu.hpp"
 
 #include "game/ansi_prompt_screen.hpp"
+#include "game/combo_editor.hpp"
 #include "game/error_line.hpp"
 #include "game/instructions_screen.hpp"
 #include "game/odds_screen.hpp"
@@ -87,8 +88,9 @@ void runMainMenu(door::Door& door, GameState& state) {
                     drawMenu(door, state);
                     break;
                 case 'C':
-                    // The sysop's table editor is not part of the game yet: for the
-                    // sysop as for everyone else, C redraws the menu.
+                    // Only the sysop is offered the editor; for anyone else C only
+                    // redraws the menu.
+                    if (callerIsSysop(door.call)) editMachineTable(door, state.machine);
                     drawMenu(door, state);
                     break;
                 default:

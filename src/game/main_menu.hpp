@@ -35,7 +35,8 @@ std::string_view playRefusal(const GameState& state);
 //      redrawing the menu;
 //   I  instructions, O  odds, S  scores (the standings bulletin bulletinName);
 //      each redraws the menu afterwards;
-//   C  redraws the menu (the sysop's table editor is not part of the game yet);
+//   C  for the sysop (callerIsSysop) the paying-combo editor on state.machine,
+//      then the menu redrawn; for anyone else only the menu redrawn;
 //   ESC leaves; any other key does nothing.
 // After each play loop the menu is drawn again.
 void runMainMenu(door::Door& door, GameState& state);

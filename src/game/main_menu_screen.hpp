@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "door/door_call.hpp"
 #include "door/output.hpp"
 
 namespace zentar::game {
@@ -14,6 +15,13 @@ namespace zentar::game {
 inline constexpr std::string_view kConfigureMenuLine =
     "\x1b[27C\x1b[1;32m<\x1b[35mC\x1b[32m>    \x1b[35mConfigure machine";
 inline constexpr std::string_view kBlankMenuLine = " ";
+
+// The caller is the sysop: the caller's name is the sysop's name of the door
+// configuration, letter case counting. Only the sysop is offered the machine's
+// editor.
+inline bool callerIsSysop(const door::DoorCall& call) {
+    return call.sysopName == call.userName;
+}
 
 // Draws the main menu: drawTitleBanner, then "You have {turnsLeft} turns left today"
 // on row 7 and the ten menu lines on rows 9 to 18, with `configureLine` (one of the

@@ -89,6 +89,20 @@ void openMachine(PtySession& s) {
         << text(s);
 }
 
+// Opens the sysop's editor with C and waits until its screen is whole: the last
+// combination's row and the key help below it are drawn last.
+void openEditor(PtySession& s) {
+    s.sendKeys("c");
+    ASSERT_TRUE(s.waitUntil(
+        [&] {
+            return s.console().textAt(7, 21, 11) == "Bars Across" &&
+                   s.console().findRow(
+                       "<E>Edit <2/8>Next/Prev <4/6>Next/Prev Field  <ESC> Exit/Save") != 0;
+        },
+        kWaitMs))
+        << text(s);
+}
+
 // The panel's field at `column`, `row`, its trailing blanks cut.
 std::string field(const PtySession& s, int column, int row, int width) {
     std::string value = s.console().textAt(column, row, width);
@@ -442,6 +456,157 @@ TEST(Game, ACycleThatRanOutIsRolledOverWhenTheGameStarts) {
         std::span(bytes + records::kPlayerRecordSize, records::kPlayerRecordSize), bobAfter));
     EXPECT_EQ(annAfter.money, 500);
     EXPECT_EQ(bobAfter.money, 250) << "a positive balance is kept";
+}
+
+// The sysop's C opens the paying-combo editor, drawn on the console as on a
+// caller's screen. Setting every weight but the cherry's to 0 and keeping the
+// edits for the run makes the very next pull five cherries; the next start-up
+// reads MACHINE.DAT again, which still holds the defaults.
+TEST(Game, TheSysopEditsTheMachineAndTheNextPullPlaysIt) {
+    GameDir game;
+    {
+        PtySession s(game.options());
+        logOn(s, "Sysop");
+        EXPECT_NE(s.console().findInRow(15, "<C>    Configure machine"), 0) << text(s);
+        openEditor(s);
+        const VtScreen& screen = s.console();
+        EXPECT_EQ(screen.findInRow(23, "<E>Edit"), 11) << text(s);
+        EXPECT_EQ(screen.textAt(1, 3, 6), "└────┬");
+        EXPECT_EQ(screen.textAt(2, 1, 17), "Cherry!  : 15/50 ");
+        EXPECT_EQ(screen.textAt(62, 2, 17), " Joker   : 1 /50 ");
+        EXPECT_EQ(screen.textAt(7, 6, 20), "One Cherry       1:1");
+        EXPECT_EQ(screen.textAt(22, 15, 26), " 75:1    6     18   Bells ");
+        EXPECT_EQ(screen.textAt(22, 19, 10), "100:1   10");
+        // The console's colours are the PC's bright ones: bold over ANSI's eight.
+        const struct {
+            int column;
+            int row;
+            int foreground;
+            bool bold;
+        } colours[] = {
+            {1, 1, 4, false},   // the blue frame
+            {13, 1, 6, true},   // light cyan weight
+            {15, 1, 6, false},  // cyan total
+            {7, 6, 7, true},    // white name
+            {24, 6, 2, true},   // light green pays
+            {31, 6, 6, true},   // light cyan turns
+            {38, 6, 1, true},   // light red bell
+            {42, 6, 4, true},   // light blue message
+            {11, 23, 5, true},  // light magenta key help
+        };
+        for (const auto& c : colours) {
+            EXPECT_EQ(screen.cell(c.column, c.row).foreground, c.foreground)
+                << c.column << "," << c.row;
+            EXPECT_EQ(screen.cell(c.column, c.row).bold, c.bold) << c.column << "," << c.row;
+        }
+        EXPECT_EQ(screen.cursorColumn(), 13);
+        EXPECT_EQ(screen.cursorRow(), 1);
+
+        s.sendKeys("2");
+        for (int symbol = 1; symbol < 8; ++symbol)
+            s.sendKeys("e0\r");
+        ASSERT_TRUE(s.waitUntil([&] { return s.console().textAt(75, 2, 4) == "/15 "; }, kWaitMs))
+            << text(s);
+        EXPECT_EQ(s.console().textAt(62, 2, 17), " Joker   : 0 /15 ");
+        escapeTo(s, "<R>eset from disk, <S>ave to disk or <C>ontinue without saving?");
+        EXPECT_EQ(s.console().findRow("<R>eset from disk"), 10);
+        s.sendKeys("c");
+        ASSERT_TRUE(s.waitForText("turns left today", kWaitMs)) << text(s);
+        openMachine(s);
+        s.sendKeys("\r");
+        ASSERT_TRUE(s.waitForText("Five Cherries!", kWaitMs)) << text(s);
+        escapeTo(s, "turns left today");
+        leave(s);
+    }
+    EXPECT_EQ(game.dir.read("MACHINE.DAT"), game::machineFileText(game::defaultMachineTable()));
+    {
+        PtySession s(game.options());
+        logOn(s, "Sysop");
+        openEditor(s);
+        EXPECT_EQ(s.console().textAt(62, 2, 17), " Joker   : 1 /50 ") << "the defaults again";
+        escapeTo(s, "turns left today");
+        EXPECT_FALSE(s.console().findRow("<R>eset")) << "nothing was edited";
+        leave(s);
+    }
+}
+
+// S at the editor's exit prompt writes MACHINE.DAT, which the next start-up reads.
+TEST(Game, TheSysopSavesTheEditedMachine) {
+    GameDir game;
+    PtySession s(game.options());
+    logOn(s, "Sysop");
+    openEditor(s);
+    s.sendKeys("3e7\r");
+    ASSERT_TRUE(s.waitUntil([&] { return s.console().textAt(22, 6, 3) == "  7"; }, kWaitMs))
+        << text(s);
+    escapeTo(s, "<R>eset from disk");
+    s.sendKeys("S");
+    ASSERT_TRUE(s.waitForText("turns left today", kWaitMs)) << text(s);
+    game::MachineTable expected = game::defaultMachineTable();
+    expected.combo(1).pays = 7;
+    EXPECT_EQ(game.dir.read("MACHINE.DAT"), game::machineFileText(expected));
+    leave(s);
+
+    PtySession again(game.options());
+    logOn(again, "Sysop");
+    openEditor(again);
+    EXPECT_EQ(again.console().textAt(22, 6, 5), "  7:1");
+    escapeTo(again, "turns left today");
+    leave(again);
+}
+
+// The sysop calling in from a terminal under the sysop's name edits the machine
+// from the caller's side: the editor is drawn on the caller's screen and the
+// caller's keys work it.
+TEST(Game, TheSysopEditsFromTheCallersSide) {
+    TempDir dir;
+    dir.write("zentar.cfg",
+              "GAP\r\n./\r\nZentar Test BBS\r\nThe Sysop\r\n0\r\n\r\n50\r\n30\r\n"
+              "TIME\r\n120\r\nZENTAR\r\n500\r\n");
+    dir.write("DOOR.SYS",
+              "COM1:\r\n2400\r\n8\r\n1\r\nN\r\nY\r\nY\r\nY\r\nY\r\nThe Sysop\r\nCITY\r\n"
+              "PHONE\r\nPHONE2\r\nPASS\r\n50\r\n16\r\n17\r\n18\r\n44\r\nGR\r\n");
+    PtyOptions o;
+    o.arguments = {ZENTAR_SLOTS_BIN, "zentar.cfg", "--line", "{line}"};
+    o.workingDirectory = dir.path().string();
+    o.callerLine = true;
+    PtySession s(o);
+    ASSERT_TRUE(s.waitForLineText("<C>    Configure machine", kWaitMs)) << s.line().screenText();
+    s.sendToLine("c");
+    ASSERT_TRUE(s.waitUntil([&] { return s.line().textAt(7, 21, 11) == "Bars Across"; }, kWaitMs))
+        << s.line().screenText();
+    EXPECT_EQ(s.line().textAt(1, 3, 6), "└────┬") << s.line().screenText();
+    EXPECT_EQ(s.line().findInRow(23, "<E>Edit"), 11);
+    s.sendToLine("3e7\r");
+    ASSERT_TRUE(s.waitUntil([&] { return s.line().textAt(22, 6, 5) == "  7:1"; }, kWaitMs))
+        << s.line().screenText();
+    ASSERT_TRUE(s.waitUntil([&] { return s.console().textAt(22, 6, 5) == "  7:1"; }, kWaitMs))
+        << "the console shows the same: " << text(s);
+    s.sendToLine("\x1b");
+    ASSERT_TRUE(s.waitForLineText("<R>eset from disk", kWaitMs)) << s.line().screenText();
+    s.sendToLine("s");
+    ASSERT_TRUE(s.waitForLineText("turns left today", kWaitMs)) << s.line().screenText();
+    game::MachineTable expected = game::defaultMachineTable();
+    expected.combo(1).pays = 7;
+    EXPECT_EQ(dir.read("MACHINE.DAT"), game::machineFileText(expected));
+    s.sendToLine("\x1b");
+    const auto status = s.waitForExit(kWaitMs);
+    ASSERT_TRUE(status) << text(s);
+    EXPECT_EQ(status->exitCode, 0);
+}
+
+// Another caller's C draws the menu again and nothing more.
+TEST(Game, ACallersCDoesNotOpenTheEditor) {
+    GameDir game;
+    PtySession s(game.options());
+    logOn(s, "Ann Smith");
+    s.sendKeys("ci");
+    ASSERT_TRUE(s.waitForText("Press <any key> to continue", kWaitMs)) << text(s);
+    EXPECT_EQ(s.consoleBytes().find("Next/Prev"), std::string::npos);
+    EXPECT_EQ(s.consoleBytes().find("Paying Combo"), std::string::npos);
+    s.sendKeys("x");
+    ASSERT_TRUE(s.waitForText("Make a selection:", kWaitMs)) << text(s);
+    leave(s);
 }
 
 }  // namespace

@@ -19,6 +19,28 @@ PtyOptions shell(std::string script) {
     return o;
 }
 
+// A program's output reaches the emulator in whatever pieces the terminal reads
+// it in; a box-drawing character split between two pieces shows as itself.
+TEST(VtScreen, CharactersSplitBetweenWritesShowAsWhenWrittenWhole) {
+    std::string rows;
+    for (int r = 0; r < 4; ++r) {
+        rows += "\x1b[1;37m │";
+        for (int i = 0; i < 76; ++i)
+            rows += "─";
+        rows += "┘\x1b[0m \r\n";
+    }
+    VtScreen whole(80, 25);
+    whole.feed(rows);
+    ASSERT_EQ(whole.findInRow(4, "│───"), 2);
+    ASSERT_EQ(whole.findInRow(4, "┘"), 79);
+    for (std::size_t piece : {1, 2, 5, 7, 64, 1000}) {
+        VtScreen pieces(80, 25);
+        for (std::size_t at = 0; at < rows.size(); at += piece)
+            pieces.feed(std::string_view(rows).substr(at, piece));
+        EXPECT_EQ(pieces.screenText(), whole.screenText()) << piece;
+    }
+}
+
 TEST(PtySession, TextColourKeysAndExitCode) {
     PtySession s(shell(
         R"(printf '\033[31mhello\033[0m \033[1;44;93mbold\033[5mblink\033[0m'; read x; echo "got:$x"; exit 3)"));

@@ -108,16 +108,26 @@ TEST_F(StartupTest, AFirstStartShowsTheMenuAndEscapeLeaves) {
     EXPECT_EQ(door.console.window.attribute(), 0x0F);
 }
 
+// Only the sysop's C opens the machine's editor, whose ESC comes back to the
+// menu; anyone else's C only draws the same menu again.
 TEST_F(StartupTest, TheSysopSeesTheConfigureLineOnlyForAnExactName) {
     for (const char* name : {"Sysop", "SYSOP"}) {
         door.call.userName = name;
+        const bool sysop = std::string(name) == "Sysop";
         std::string line15;
         std::string afterC;
-        ASSERT_TRUE(
-            runProgram({{"c", [&] { line15 = row(15); }}, {kEsc, [&] { afterC = row(15); }}}));
-        const bool sysop = std::string(name) == "Sysop";
+        std::string menuAgain;
+        std::vector<Step> steps = {{"c", [&] { line15 = row(15); }},
+                                   {kEsc, [&] { afterC = row(sysop ? 23 : 15); }}};
+        if (sysop) steps.push_back({kEsc, [&] { menuAgain = row(15); }});
+        ASSERT_TRUE(runProgram(std::move(steps))) << name;
         EXPECT_EQ(line15.find("<C>    Configure machine") != std::string::npos, sysop) << name;
-        EXPECT_EQ(afterC, line15) << "C redraws the same menu";
+        if (sysop) {
+            EXPECT_NE(afterC.find("<E>Edit <2/8>Next/Prev"), std::string::npos) << afterC;
+            EXPECT_EQ(menuAgain, line15) << "ESC in the editor comes back to the menu";
+        } else {
+            EXPECT_EQ(afterC, line15) << "C redraws the same menu";
+        }
     }
 }
 

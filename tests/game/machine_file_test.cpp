@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "records/file_test_support.hpp"
+#include "tools/machine_node_tables.hpp"
 
 namespace zentar::game {
 namespace {
@@ -109,6 +112,35 @@ TEST_F(MachineDatFile, EveryFailureIsItsOneLineAndLeavesTheTableAlone) {
               "Error opening file: MACHINE.DAT");
     EXPECT_EQ(endingMessage([&] { loadMachineTable(files, machine, dir / "NODIR/MACHINE.DAT"); }),
               "Error opening file: MACHINE.DAT");
+}
+
+// Nodes that start while another node saves the table again and again each read
+// the old table or the new one, never a file half written or half emptied.
+TEST_F(MachineDatFile, NodesStartingWhileAnotherSavesReadTheOldOrTheNewTable) {
+    writeBytes(machineFile, machineFileText(test_tools::machineNodeTable(0)));
+    constexpr int kStartingNodes = 3;
+    std::vector<std::vector<std::string>> nodes = {
+        {"save", machineFile, dir / "GO", dir / "DONE", "1500"}};
+    for (int n = 0; n < kStartingNodes; ++n)
+        nodes.push_back({"start", machineFile, dir / "GO", dir / "DONE"});
+    std::vector<int> codes;
+    const std::vector<std::string> outputs =
+        test_tools::runNodesTogether("machine_node", nodes, dir / "GO", &codes);
+    EXPECT_EQ(codes, std::vector<int>(nodes.size(), 0));
+    int saves = 0;
+    std::istringstream(outputs[0]).ignore(6) >> saves;
+    EXPECT_GT(saves, 2) << outputs[0];
+    for (int n = 1; n <= kStartingNodes; ++n) {
+        std::istringstream out(outputs[static_cast<std::size_t>(n)]);
+        std::string read, oddWord;
+        int reads = 0, odd = -1;
+        out >> read >> reads >> oddWord >> odd;
+        EXPECT_GT(reads, 1) << outputs[static_cast<std::size_t>(n)];
+        EXPECT_EQ(odd, 0) << outputs[static_cast<std::size_t>(n)];
+    }
+    const std::string last = readBytes(machineFile);
+    EXPECT_TRUE(last == machineFileText(test_tools::machineNodeTable(0)) ||
+                last == machineFileText(test_tools::machineNodeTable(1)));
 }
 
 }  // namespace

@@ -76,7 +76,21 @@ VtScreen::~VtScreen() {
 
 void VtScreen::feed(std::string_view bytes) {
     if (encoding_ == VtEncoding::utf8) {
-        vterm_input_write(vt_, bytes.data(), bytes.size());
+        std::string text = std::move(partialCharacter_);
+        text.append(bytes);
+        partialCharacter_.clear();
+        // Where the last character starts, and how many bytes it needs.
+        std::size_t start = text.size();
+        for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+            const auto b = static_cast<unsigned char>(text[text.size() - back]);
+            if ((b & 0xC0) != 0x80) {
+                const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+                if (length > back) start = text.size() - back;
+                break;
+            }
+        }
+        partialCharacter_ = text.substr(start);
+        vterm_input_write(vt_, text.data(), start);
     } else {
         std::string utf8;
         utf8.reserve(bytes.size() * 2);

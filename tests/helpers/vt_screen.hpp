@@ -69,6 +69,9 @@ class VtScreen {
     VTerm* vt_ = nullptr;
     VTermScreen* screen_ = nullptr;
     std::string replies_;
+    // The start of a UTF-8 character whose last bytes have not come yet: libvterm
+    // garbles a character split between two writes, so it is held back until whole.
+    std::string partialCharacter_;
     bool cursorVisible_ = true;
     bool altScreen_ = false;
     int bells_ = 0;
