@@ -73,6 +73,9 @@ class CallNode {
         argv.push_back(nullptr);
         const std::string dir = dataDir.string();
         const std::string out = output.string();
+        // Emptied here, not only in the child: a node killed before it runs
+        // must not leave the last run's lines to be read as its own.
+        writeBytes(out, "");
         pid_ = fork();
         if (pid_ == 0) {
             const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
