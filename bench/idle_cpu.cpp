@@ -17,35 +17,14 @@
 #include <cstdlib>
 #include <thread>
 
+#include "cpu_usage.hpp"
 #include "door/door.hpp"
 #include "support/program_end.hpp"
 
 using namespace zentar;
 
-namespace {
-
-double cpuSeconds(int who) {
-    rusage usage{};
-    getrusage(who, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-           usage.ru_stime.tv_usec / 1e6;
-}
-
-// Counts the waits of the real waiter.
-class CountingWaiter final : public platform::Waiter {
-  public:
-    explicit CountingWaiter(platform::Clock& clock) : inner_(clock) {}
-    platform::WaitResult wait(const platform::WaitSources& sources, int timeoutMs) override {
-        ++waits;
-        return inner_.wait(sources, timeoutMs);
-    }
-    int waits = 0;
-
-  private:
-    platform::PollWaiter inner_;
-};
-
-}  // namespace
+using bench::CountingWaiter;
+using bench::cpuSeconds;
 
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 30;

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <thread>
 
+#include "counting_line.hpp"
 #include "door/console.hpp"
 #include "door/door_call.hpp"
 #include "door/output.hpp"
@@ -28,37 +29,7 @@
 
 using namespace zentar;
 
-namespace {
-
-// Counts the calls made on the line it passes them to.
-class CountingLine final : public platform::Line {
-  public:
-    explicit CountingLine(platform::Line& line) : line_(line) {}
-    int pollDescriptor() const override { return line_.pollDescriptor(); }
-    std::size_t receive(char* buffer, std::size_t max) override {
-        return line_.receive(buffer, max);
-    }
-    std::size_t send(std::string_view bytes) override {
-        ++sends;
-        const std::size_t n = line_.send(bytes);
-        taken += static_cast<long>(n);
-        return n;
-    }
-    bool waitWritable(int timeoutMs) override {
-        ++waits;
-        return line_.waitWritable(timeoutMs);
-    }
-    bool carrier() override { return line_.carrier(); }
-
-    long sends = 0;
-    long taken = 0;
-    long waits = 0;
-
-  private:
-    platform::Line& line_;
-};
-
-}  // namespace
+using bench::CountingLine;
 
 int main(int argc, char** argv) {
     const long rounds = argc > 1 ? std::atol(argv[1]) : 200;

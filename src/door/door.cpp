@@ -11,6 +11,10 @@ namespace zentar::door {
 Door::Door(platform::Clock& clock, platform::Waiter& waiter, platform::ConsoleTerminal* terminal)
     : clock(clock), waiter(waiter), files{clock}, keyboard(clock, terminal), terminal(terminal) {
     files.localMessage = [this](std::string_view line) { consoleLine(*this, line); };
+    out.ring = &received;
+    out.waiter = &waiter;
+    out.clock = &clock;
+    out.wakeup = &wakeup;
 }
 
 CommandLine parseCommandLine(int argc, char** argv) {
@@ -23,6 +27,10 @@ CommandLine parseCommandLine(int argc, char** argv) {
         }
         if (word == "--line" && i + 1 < argc) {
             commandLine.line = argv[++i];
+            continue;
+        }
+        if (word == "--telnet") {
+            commandLine.telnet = true;
             continue;
         }
         if (word.size() > 7 && word.starts_with("--com") && word[5] >= '1' && word[5] <= '4' &&

@@ -44,6 +44,7 @@
 #include "door/door_call.hpp"
 #include "door/door_config.hpp"
 #include "door/output.hpp"
+#include "door/receive_ring.hpp"
 #include "platform/clock.hpp"
 #include "platform/console_keyboard.hpp"
 #include "platform/console_terminal.hpp"
@@ -69,23 +70,19 @@ struct CommandLine {
     // The positional words, the program name left out: word 1 names the
     // configuration file, word 2 may be LOCAL.
     std::vector<std::string> words;
-    // --line=stdio|fd:N|DEV, or --line with the value as the next word: where the
+    // --line=stdio|fd:N|tcp:HOST:PORT|unix:PATH|DEV, or --line with the value as
+    // the next word: where the
     // caller's line is, overriding the drop file's port; empty when not given.
     std::string line;
-    // --com1=DEV ... --com4=DEV: the device of each COM port; empty: /dev/ttyS{n-1}.
+    // --com1=DEV ... --com4=DEV: the device of each COM port; empty: none given.
     std::string comDevices[4];
+    // --telnet: the line is a raw telnet connection (see platform/telnet_filter).
+    bool telnet = false;
 };
 
-// Splits argv (argv[0] left out) into positional words and the --line and --comN
-// options. An option of another name is kept as a positional word.
+// Splits argv (argv[0] left out) into positional words and the --line, --comN and
+// --telnet options. An option of another name is kept as a positional word.
 CommandLine parseCommandLine(int argc, char** argv);
-
-// Bytes received from the caller and not yet read: a small stand-in for the serial
-// driver's receive ring, filled from the line only when it is empty.
-struct ReceiveBuffer {
-    std::string bytes;
-    std::size_t next = 0;  // index of the next unread byte
-};
 
 struct Door {
     // A local, headless door: no line, no view, no terminal, no signals. runDoor
@@ -109,7 +106,9 @@ struct Door {
     CommandLine commandLine;
     // The caller's line opened at start-up (out.line points at it); null otherwise.
     std::unique_ptr<platform::Line> ownedLine;
-    ReceiveBuffer received;
+    // The serial driver's receive ring: the caller's bytes not yet read, and the
+    // caller's XOFF.
+    ReceiveRing received;
     // Console lines (start-up failures, run-time errors, file messages) go to
     // standard error as well: runDoor sets it when there is no view, so that the
     // sysop of a headless door still reads them.
@@ -158,8 +157,9 @@ int runDoor(int argc, char** argv, const std::function<void(Door&)>& game);
 // Waits for the next key, from the console (served first) or the caller, and
 // returns it. While it waits it keeps the inactivity limit (three periods of more
 // than 60 seconds without a key), the time limit (tested only while no key waits),
-// the carrier (tested at each start of readKey in a remote call) and the sysop's
-// keys (readLocalKey; a function key restarts the wait). It blocks in door.waiter,
+// the carrier (in a remote call: tested at each start of readKey and around every
+// wait, which a hang-up wakes, so a caller who leaves frees the node at once) and
+// the sysop's keys (readLocalKey; a function key restarts the wait). It blocks in door.waiter,
 // never spinning, and refreshes the view before every wait. A limit, a lost
 // carrier, F9, a stop signal or a console hang-up ends the program
 // (support::ProgramEnd). The console's extended keys never come out; a 0 byte
@@ -171,9 +171,10 @@ std::int16_t minutesOnline(Door& door);
 // timeLimitMinutes - minutesOnline; may be 0 or negative.
 std::int16_t minutesLeft(Door& door);
 
-// A byte from the caller waits (reads what the line has, without waiting).
+// A byte from the caller waits in the receive ring (an empty ring is first
+// filled from the line, as far as it has room, without waiting).
 bool remoteKeyWaiting(Door& door);
-// Takes the next byte from the caller. REQUIRES: remoteKeyWaiting.
+// Takes the next byte from the caller. REQUIRES: remoteKeyWaiting (0 otherwise).
 char readReceivedByte(Door& door);
 // The caller is still connected; false without a line.
 bool carrierDetected(Door& door);

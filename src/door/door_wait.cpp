@@ -7,10 +7,14 @@
 namespace zentar::door {
 
 namespace {
-// Ends the call when a stop signal came or the console is gone.
+// Ends the call when a stop signal came, the console is gone or, in a remote
+// call, the caller has hung up: the node is free at once, not at the next
+// inactivity limit.
 void endOnStop(Door& door) {
     if (door.wakeup != nullptr && door.wakeup->stopSignal() != 0) support::endProgram(0);
     if (door.keyboard.hungUp()) support::endProgram(0);
+    if (door.call.baudRate != 0 && door.out.line != nullptr && !door.out.line->carrier())
+        support::endProgram(0);
 }
 }  // namespace
 
@@ -24,13 +28,13 @@ void waitForInput(Door& door, int timeoutMs) {
         timeoutMs = std::min(timeoutMs, esc);
     }
     flushOutput(door.out);  // the caller's bytes first, then the console's redraw
+    endOnStop(door);        // a send held up by the caller ends on a hang-up or a signal
     refreshView(door);
     platform::WaitSources sources;
     sources.console = door.keyboard.pollDescriptor();
     // In a local call nothing is read from the line, so bytes waiting there must
     // not wake the door; and unread bytes already taken mean no wait at all.
-    if (door.call.baudRate != 0 && door.out.line != nullptr &&
-        door.received.next >= door.received.bytes.size()) {
+    if (door.call.baudRate != 0 && door.out.line != nullptr && ringCount(door.received) == 0) {
         sources.line = door.out.line->pollDescriptor();
     }
     sources.wakeup = door.wakeup != nullptr ? door.wakeup->descriptor() : -1;

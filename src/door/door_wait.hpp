@@ -4,8 +4,9 @@
 // brought up to date, then a block in the waiter on the console,
 // the caller's line (in a remote call only) and the signal wake-up, for at most
 // `timeoutMs` (shortened to the key decoder's ESC deadline), then the keyboard read.
-// A stop signal (SIGHUP, SIGTERM, SIGINT) or a console that hung up ends the call
-// with support::endProgram(0); a resized console is given its new size.
+// A stop signal (SIGHUP, SIGTERM, SIGINT), a console that hung up or, in a remote
+// call, a caller who hung up (before the wait or during it) ends the call with
+// support::endProgram(0); a resized console is given its new size.
 
 #include "door/door.hpp"
 

@@ -1,6 +1,5 @@
 #include "door/output.hpp"
 
-#include <algorithm>
 #include <string>
 
 #include "door/text_attribute.hpp"
@@ -17,23 +16,6 @@ void sendByte(Output& out, char byte) {
     if (out.line == nullptr) return;
     out.lineBuffer.push_back(byte);
     if (out.lineBuffer.size() >= kLineBufferBytes) flushOutput(out);
-}
-
-void flushOutput(Output& out) {
-    std::string_view rest = out.lineBuffer;
-    int idleWaits = 0;
-    while (!rest.empty() && out.line != nullptr) {
-        const std::size_t taken = std::min(out.line->send(rest), rest.size());
-        rest.remove_prefix(taken);
-        if (taken > 0) {
-            idleWaits = 0;
-            continue;
-        }
-        if (idleWaits == kLineDrainIdleWaits) break;  // the rest is dropped
-        ++idleWaits;
-        out.line->waitWritable(kLineDrainWaitMs);
-    }
-    out.lineBuffer.clear();
 }
 
 void sendText(Output& out, std::string_view text) {

@@ -19,19 +19,25 @@
 
 #include "door/console.hpp"
 #include "door/door_call.hpp"
+#include "door/receive_ring.hpp"
+#include "platform/clock.hpp"
 #include "platform/line.hpp"
+#include "platform/wait.hpp"
+#include "platform/wakeup.hpp"
 
 namespace zentar::door {
 
 // The most bytes the line buffer holds: reaching it flushes.
 inline constexpr std::size_t kLineBufferBytes = 4096;
-// A flush that the line does not take at once waits for the line to drain, in
-// waits of kLineDrainWaitMs; after kLineDrainIdleWaits waits in a row in which the
-// line took nothing, the rest of the buffer is dropped, so a caller who stopped
-// reading cannot hang the door (lost bytes are lost silently, as a byte whose
-// send timed out always was).
+// A flush that the line does not take at once waits for the line to drain. When
+// it takes no byte at all for kSendTimeoutMs (CTS held low, a caller who stopped
+// reading, a full socket), the rest of the buffer is dropped and the door goes
+// on, as a byte whose send timed out always was; the next flush waits afresh.
+// A wait lasts at most kLineDrainWaitMs, so that a hang-up is seen within it.
+inline constexpr int kSendTimeoutMs = 119'000;
 inline constexpr int kLineDrainWaitMs = 1000;
-inline constexpr int kLineDrainIdleWaits = 10;
+// Without a waiter to measure the time, the time-out is counted in waits.
+inline constexpr int kLineDrainIdleWaits = kSendTimeoutMs / kLineDrainWaitMs;
 
 // What output needs: the call (baudRate, ansiEnabled), the console and the caller's
 // line. All three are borrowed and must outlive the context.
@@ -51,16 +57,30 @@ struct Output {
     std::function<void()> redrawStatusLine;
     // Bytes for the caller not yet handed to the line (at most kLineBufferBytes).
     std::string lineBuffer;
+
+    // What a flush needs to honour the caller's XOFF and to wait for a slow line,
+    // borrowed; the Door wires them. Without a ring, XOFF is not looked for;
+    // without a waiter and a clock, a flush waits through the line itself
+    // (Line::waitWritable) and counts its waits.
+    ReceiveRing* ring = nullptr;
+    platform::Waiter* waiter = nullptr;
+    platform::Clock* clock = nullptr;
+    // The door's stop signals (a pointer to the Door's pointer, which may change):
+    // a stop signal ends a flush at once, the rest dropped.
+    platform::SignalWakeup* const* wakeup = nullptr;
 };
 
 // Sends one byte to the caller: it joins the line buffer, which is flushed when it
 // is full. Without a line the byte is dropped at once.
 void sendByte(Output& out, char byte);
 
-// Hands the line buffer to the line, first byte to last, waiting for a line that
-// takes part of it to drain (see kLineDrainIdleWaits); the buffer is empty
-// afterwards. Nothing happens without a line. Called before every wait for input
-// and by the exit routine.
+// Hands the line buffer to the line, first byte to last; the buffer is empty
+// afterwards. While the caller's XOFF holds (XON or any other byte from the
+// caller ends it) nothing is sent, for as long as it takes; a line that takes
+// nothing is waited for up to kSendTimeoutMs, then the rest is dropped. A
+// hang-up or a stop signal drops the rest at once. Nothing happens without a
+// line. Called before every wait for input, when the buffer is full and by the
+// exit routine.
 void flushOutput(Output& out);
 
 // sendByte of every byte of `text`, first to last. Nothing goes to the console.

@@ -62,20 +62,14 @@ std::int16_t minutesLeft(Door& door) {
 }
 
 bool remoteKeyWaiting(Door& door) {
-    ReceiveBuffer& rx = door.received;
-    if (rx.next < rx.bytes.size()) return true;
-    rx.bytes.clear();
-    rx.next = 0;
-    if (door.out.line == nullptr) return false;
-    char buffer[256];
-    const std::size_t n = door.out.line->receive(buffer, sizeof buffer);
-    rx.bytes.assign(buffer, n);
-    return n > 0;
+    ReceiveRing& ring = door.received;
+    if (ringCount(ring) == 0 && door.out.line != nullptr) fillRing(ring, *door.out.line);
+    return ringCount(ring) > 0;
 }
 
 char readReceivedByte(Door& door) {
     if (!remoteKeyWaiting(door)) return 0;
-    return door.received.bytes[door.received.next++];
+    return static_cast<char>(takeReceived(door.received));
 }
 
 bool carrierDetected(Door& door) {

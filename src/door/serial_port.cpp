@@ -1,14 +1,32 @@
 #include "door/serial_port.hpp"
 
+#include <memory>
 #include <string>
 
 #include "door/door_startup.hpp"
 #include "platform/cp437.hpp"
 #include "platform/descriptor_line.hpp"
+#include "platform/line_filter.hpp"
+#include "platform/telnet_filter.hpp"
 
 using namespace zentar::platform::literals;
 
 namespace zentar::door {
+
+namespace {
+
+// The line as the door reads and writes it: the opened line with the per-byte
+// conversions stacked on it, the one next to the wire first.
+std::unique_ptr<platform::Line> withFilters(std::unique_ptr<platform::Line> line,
+                                            const CommandLine& commandLine) {
+    if (commandLine.telnet) {
+        line = std::make_unique<platform::FilteredLine>(std::move(line),
+                                                        std::make_unique<platform::TelnetFilter>());
+    }
+    return line;
+}
+
+}  // namespace
 
 void openPort(Door& door) {
     std::string where = door.commandLine.line;
@@ -16,25 +34,35 @@ void openPort(Door& door) {
     const bool portNamed = port >= 1 && port <= 4;
     if (where.empty() && portNamed) where = door.commandLine.comDevices[port - 1];
     if (where.empty()) {
-        // A caller on a COM port with no way to reach them: say so at once rather
-        // than end the call without a word at the first key wait.
-        if (portNamed && door.call.baudRate != 0) {
+        // A caller with no way to reach them: say so at once rather than end the
+        // call without a word at the first key wait.
+        if (door.call.baudRate == 0) return;
+        if (portNamed) {
             startupFailure(door, std::string("■ ERROR: No line to the caller on COM"_cp437) +
                                      std::to_string(port) + ": give --line=DEV or --com" +
                                      std::to_string(port) + "=DEV!");
         }
-        return;
+        startupFailure(door, std::string("■ ERROR: No line to the caller: the drop file names "
+                                         "no port (COM"_cp437) +
+                                 std::to_string(port) + "); give --line!");
     }
     std::string problem;
-    door.ownedLine = platform::openDescriptorLine(where, &problem);
-    if (door.ownedLine == nullptr) {
+    std::unique_ptr<platform::Line> line = platform::openDescriptorLine(where, &problem);
+    if (line == nullptr) {
         startupFailure(door, std::string("■ ERROR: Unable to open the caller's line '"_cp437) +
                                  where + "'! " + problem);
     }
+    if (door.call.baudRate != 0 && !line->carrier()) {
+        startupFailure(door, std::string("■ ERROR: The caller's line '"_cp437) + where +
+                                 "' has hung up before the call began!");
+    }
+    door.ownedLine = withFilters(std::move(line), door.commandLine);
     door.out.line = door.ownedLine.get();
 }
 
-void configurePort(Door&, std::int32_t) {}
+void configurePort(Door& door, std::int32_t speed) {
+    if (door.ownedLine != nullptr) door.ownedLine->configure(speed);
+}
 
 void closePort(Door& door) {
     if (door.ownedLine == nullptr) return;

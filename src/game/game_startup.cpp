@@ -10,6 +10,7 @@
 #include "records/player_file.hpp"
 #include "records/time_bank.hpp"
 #include "support/config_line.hpp"
+#include "support/program_end.hpp"
 #include "support/text_helpers.hpp"
 
 namespace zentar::game {
@@ -76,7 +77,16 @@ void endGame(door::Door& door, GameState& state) {
 
 void runGame(door::Door& door, platform::Random& random, const std::function<void()>& seed) {
     GameState state(random);
-    if (startGame(door, state, seed)) runMainMenu(door, state);
+    const bool play = startGame(door, state, seed);
+    try {
+        if (play) runMainMenu(door, state);
+    } catch (const support::ProgramEnd&) {
+        // Every ending after the start-up (a hang-up, a limit, F9, a stop signal)
+        // leaves the time bank as a normal exit does, so the minutes won or lost
+        // are the BBS's too. An ending inside this write goes on as that ending.
+        records::writeTimeBank(door.files, state.configFileName, state.timeLeft, state.timeBank);
+        throw;
+    }
     endGame(door, state);
 }
 

@@ -40,7 +40,8 @@ bool startGame(door::Door& door, GameState& state, const std::function<void()>& 
 void endGame(door::Door& door, GameState& state);
 
 // start-up, main menu (when the start-up went on), shutdown, with the reels drawn
-// from `random`. Returning means exit code 0.
+// from `random`. Returning means exit code 0. A call that ends after the start-up
+// (support::ProgramEnd) writes the time bank back first, as the shutdown does.
 void runGame(door::Door& door, platform::Random& random, const std::function<void()>& seed);
 
 // The real run: the reels from a generator seeded once from door.clock.

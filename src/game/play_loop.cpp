@@ -9,6 +9,7 @@
 #include "game/spin.hpp"
 #include "records/player_file.hpp"
 #include "records/standings_file.hpp"
+#include "support/program_end.hpp"
 #include "support/text_helpers.hpp"
 
 namespace zentar::game {
@@ -151,19 +152,8 @@ void finishPlay(door::Door& door, GameState& state) {
                              [&door] { door::clearScreen(door.out); });
 }
 
-}  // namespace
-
-void runPlayLoop(door::Door& door, GameState& state) {
-    records::PlayerRecord& player = state.player;
-    if (player.playMode != records::kPlayForPoints && !state.timePlayAllowed) {
-        player.playMode = records::kPlayForPoints;
-        player.bet = kPointsBet;
-    }
-    drawMachineScreen(door.out);
-    drawPanel(door, state);
-    drawSoundIndicator(door.out, player.soundOn);
-    rest(door);
-
+// The keys of the play loop, until play ends.
+void playUntilDone(door::Door& door, GameState& state) {
     while (state.playing) {
         state.lastKey = door::readKey(door);
         state.playing = true;
@@ -186,6 +176,32 @@ void runPlayLoop(door::Door& door, GameState& state) {
             default:
                 break;
         }
+    }
+}
+
+}  // namespace
+
+void runPlayLoop(door::Door& door, GameState& state) {
+    records::PlayerRecord& player = state.player;
+    if (player.playMode != records::kPlayForPoints && !state.timePlayAllowed) {
+        player.playMode = records::kPlayForPoints;
+        player.bet = kPointsBet;
+    }
+    drawMachineScreen(door.out);
+    drawPanel(door, state);
+    drawSoundIndicator(door.out, player.soundOn);
+    rest(door);
+
+    try {
+        playUntilDone(door, state);
+    } catch (const support::ProgramEnd&) {
+        // The call ends while the caller is at the machine: a hang-up, a limit,
+        // the sysop's F9, a stop signal. What was played is kept as at the end of
+        // play, so that hanging up neither loses a win nor undoes a loss. An
+        // ending inside this save (a data file that cannot be written) goes on as
+        // that ending: nothing here runs twice.
+        finishPlay(door, state);
+        throw;
     }
     finishPlay(door, state);
 }

@@ -31,7 +31,9 @@ inline constexpr std::string_view kMaximumTimeWon = "You have won the maximum ti
 
 // Runs the play loop on the machine screen until state.playing is false, then
 // saves the player record and merges the caller's line into the standings
-// bulletins. REQUIRES: state.playing (the menu accepted P).
+// bulletins. A call that ends during play (support::ProgramEnd from a hang-up, a
+// limit, F9...) saves and merges the same way before the ending goes on.
+// REQUIRES: state.playing (the menu accepted P).
 //
 // A record in time mode while time play is not allowed starts in points mode with
 // bet 10. A pull (ENTER) first sets timeLeft to the call's limit minus the minutes

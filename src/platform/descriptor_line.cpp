@@ -1,19 +1,27 @@
 #include "platform/descriptor_line.hpp"
 
 #include <fcntl.h>
+#include <netdb.h>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/serial_device.hpp"
 #include "platform/system_calls.hpp"
 
 namespace zentar::platform {
 
 namespace {
+
 // Polls one descriptor without waiting; the revents, or POLLNVAL on failure.
 short pollNow(int fd, short events) {
     pollfd p{fd, events, 0};
@@ -21,10 +29,82 @@ short pollNow(int fd, short events) {
     if (ready < 0) return POLLNVAL;
     return ready == 0 ? 0 : p.revents;
 }
+
+bool isSocket(int fd) {
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+// The terminal modes to give back when the program dies of a crash signal
+// before the line's destructor can run. Prepared while the line is open, so that
+// the handler only reads it; the handler then passes the signal on to whoever
+// handled it before (the console's own restore), and so to its default action.
+constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS,  SIGFPE, SIGILL,
+                                 SIGQUIT, SIGSYS,  SIGXCPU, SIGXFSZ};
+constexpr int kCrashSignalCount = sizeof kCrashSignals / sizeof kCrashSignals[0];
+
+struct CrashModes {
+    struct Entry {
+        volatile std::sig_atomic_t armed = 0;
+        int fd = -1;
+        termios modes{};
+    };
+    Entry entries[2];
+    int users = 0;
+    struct sigaction previous[kCrashSignalCount] {};
+};
+CrashModes crashModes;
+
+void onCrashSignal(int signal) {
+    const int savedErrno = errno;
+    for (CrashModes::Entry& e : crashModes.entries) {
+        if (!e.armed) continue;
+        e.armed = 0;
+        ::tcsetattr(e.fd, TCSANOW, &e.modes);
+    }
+    for (int i = 0; i < kCrashSignalCount; ++i) {
+        if (kCrashSignals[i] == signal) ::sigaction(signal, &crashModes.previous[i], nullptr);
+    }
+    errno = savedErrno;
+    ::raise(signal);  // delivered to the previous handler once this one returns
+}
+
+// Arms an entry for `fd`; the handlers are installed with the first one.
+CrashModes::Entry* armCrashModes(int fd, const termios& modes) {
+    for (CrashModes::Entry& e : crashModes.entries) {
+        if (e.armed) continue;
+        e.fd = fd;
+        e.modes = modes;
+        if (crashModes.users++ == 0) {
+            struct sigaction action {};
+            action.sa_handler = onCrashSignal;
+            sigemptyset(&action.sa_mask);
+            for (int i = 0; i < kCrashSignalCount; ++i)
+                ::sigaction(kCrashSignals[i], &action, &crashModes.previous[i]);
+        }
+        e.armed = 1;
+        return &e;
+    }
+    return nullptr;
+}
+
+void disarmCrashModes(int fd) {
+    for (CrashModes::Entry& e : crashModes.entries) {
+        if (!e.armed || e.fd != fd) continue;
+        e.armed = 0;
+        if (--crashModes.users == 0) {
+            for (int i = 0; i < kCrashSignalCount; ++i)
+                ::sigaction(kCrashSignals[i], &crashModes.previous[i], nullptr);
+        }
+        return;
+    }
+}
+
 }  // namespace
 
-DescriptorLine::DescriptorLine(int inputFd, int outputFd, bool owned)
-    : inputFd_(inputFd), outputFd_(outputFd), owned_(owned) {
+DescriptorLine::DescriptorLine(int inputFd, int outputFd, bool owned, Kind kind)
+    : inputFd_(inputFd), outputFd_(outputFd), owned_(owned), kind_(kind) {
+    socket_ = isSocket(outputFd_);
     makeRaw();
 }
 
@@ -32,7 +112,8 @@ void DescriptorLine::makeRaw() {
     // Both ends' modes are saved before either is changed: standard input and
     // output are often two descriptors of one terminal.
     auto save = [](int fd, SavedModes& saved) {
-        if (fd >= 0 && ::isatty(fd) && ::tcgetattr(fd, &saved.modes) == 0) saved.fd = fd;
+        if (fd >= 0 && ::isatty(fd) && systemCalls().tcgetattr(fd, &saved.modes) == 0)
+            saved.fd = fd;
     };
     save(inputFd_, savedInput_);
     if (outputFd_ != inputFd_) save(outputFd_, savedOutput_);
@@ -42,42 +123,71 @@ void DescriptorLine::makeRaw() {
         ::cfmakeraw(&raw);  // the speed is kept
         raw.c_cc[VMIN] = 1;
         raw.c_cc[VTIME] = 0;
-        if (retryOnInterrupt([&] { return ::tcsetattr(saved->fd, TCSANOW, &raw); }) != 0)
+        armCrashModes(saved->fd, saved->modes);
+        if (retryOnInterrupt([&] { return systemCalls().tcsetattr(saved->fd, TCSANOW, &raw); }) !=
+            0) {
+            disarmCrashModes(saved->fd);
             saved->fd = -1;
+        }
     }
+}
+
+void DescriptorLine::configure(std::int32_t speed) {
+    if (kind_ != Kind::device || savedInput_.fd < 0 || hungUp_) return;
+    const std::optional<int> lines = modemLines(inputFd_);
+    watchesCarrier_ = lines && (*lines & TIOCM_CD) != 0;
+    termios modes{};
+    if (systemCalls().tcgetattr(inputFd_, &modes) != 0) return;
+    makeSerialModes(modes, serialRateFor(speed), watchesCarrier_);
+    retryOnInterrupt([&] { return systemCalls().tcsetattr(inputFd_, TCSANOW, &modes); });
+    raiseDtrAndRts(inputFd_);
 }
 
 void DescriptorLine::restoreModes() {
     // Output still queued in the kernel has been processed already; a line that
-    // has hung up refuses quietly.
+    // has hung up refuses quietly. A device keeps DTR raised after the door
+    // closes it, whatever its modes were, so that the modem holds the call.
     for (SavedModes* saved : {&savedOutput_, &savedInput_}) {
         if (saved->fd < 0) continue;
-        retryOnInterrupt([&] { return ::tcsetattr(saved->fd, TCSANOW, &saved->modes); });
+        termios modes = saved->modes;
+        if (kind_ == Kind::device) modes.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
+        retryOnInterrupt([&] { return systemCalls().tcsetattr(saved->fd, TCSANOW, &modes); });
+        disarmCrashModes(saved->fd);
         saved->fd = -1;
     }
 }
 
 DescriptorLine::~DescriptorLine() {
+    const bool device = kind_ == Kind::device && savedInput_.fd >= 0;
     restoreModes();
+    if (device) lowerRts(inputFd_);
     if (!owned_) return;
     ::close(inputFd_);
     if (outputFd_ != inputFd_) ::close(outputFd_);
+}
+
+void DescriptorLine::hangUp() {
+    hungUp_ = true;
 }
 
 int DescriptorLine::pollDescriptor() const {
     return hungUp_ ? -1 : inputFd_;
 }
 
+int DescriptorLine::sendDescriptor() const {
+    return hungUp_ ? -1 : outputFd_;
+}
+
 std::size_t DescriptorLine::receive(char* buffer, std::size_t max) {
     if (hungUp_ || max == 0) return 0;
     const short ready = pollNow(inputFd_, POLLIN);
     if ((ready & POLLIN) == 0) {
-        if (ready & (POLLHUP | POLLERR | POLLNVAL)) hungUp_ = true;
+        if (ready & (POLLHUP | POLLERR | POLLNVAL)) hangUp();
         return 0;
     }
-    const ssize_t n = retryOnInterrupt([&] { return ::read(inputFd_, buffer, max); });
+    const ssize_t n = retryOnInterrupt([&] { return systemCalls().read(inputFd_, buffer, max); });
     if (n > 0) return static_cast<std::size_t>(n);
-    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) hungUp_ = true;
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) hangUp();
     return 0;
 }
 
@@ -85,19 +195,25 @@ std::size_t DescriptorLine::send(std::string_view bytes) {
     std::size_t sent = 0;
     while (!hungUp_ && sent < bytes.size()) {
         const short ready = pollNow(outputFd_, POLLOUT);
-        if (ready & (POLLERR | POLLNVAL)) {
-            hungUp_ = true;
+        if (ready & (POLLERR | POLLNVAL | POLLHUP)) {
+            hangUp();
             break;
         }
         if ((ready & POLLOUT) == 0) break;
-        const ssize_t n = retryOnInterrupt(
-            [&] { return ::write(outputFd_, bytes.data() + sent, bytes.size() - sent); });
+        const char* from = bytes.data() + sent;
+        const std::size_t size = bytes.size() - sent;
+        // A socket is written with send(): a peer that has gone is EPIPE, never
+        // the signal, whatever the signal's disposition.
+        const ssize_t n = retryOnInterrupt([&] {
+            return socket_ ? ::send(outputFd_, from, size, MSG_NOSIGNAL | MSG_DONTWAIT)
+                           : systemCalls().write(outputFd_, from, size);
+        });
         if (n > 0) {
             sent += static_cast<std::size_t>(n);
             continue;
         }
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-        hungUp_ = true;
+        hangUp();
     }
     return sent;
 }
@@ -113,36 +229,150 @@ bool DescriptorLine::waitWritable(int timeoutMs) {
 
 bool DescriptorLine::carrier() {
     if (hungUp_) return false;
-    const short ready = pollNow(inputFd_, POLLIN);
+    const short ready = pollNow(inputFd_, POLLIN | POLLRDHUP);
     // Bytes still to read come first: the end of file behind them is found by
     // receive when they are taken.
-    if ((ready & POLLIN) == 0 && (ready & (POLLHUP | POLLERR | POLLNVAL))) hungUp_ = true;
+    if ((ready & POLLIN) == 0 && (ready & (POLLHUP | POLLERR | POLLNVAL))) hangUp();
+    if (!hungUp_ && (ready & POLLRDHUP) != 0) {
+        // A socket whose peer has closed: only the end of file is left when a
+        // look at the next byte finds none.
+        char next;
+        if (::recv(inputFd_, &next, 1, MSG_PEEK | MSG_DONTWAIT) == 0) hangUp();
+    }
+    if (!hungUp_ && watchesCarrier_) {
+        const std::optional<int> lines = modemLines(inputFd_);
+        if (lines && (*lines & TIOCM_CD) == 0) hangUp();
+    }
     return !hungUp_;
 }
 
-std::unique_ptr<Line> openDescriptorLine(std::string_view where, std::string* problem) {
-    auto fail = [&](std::string text) -> std::unique_ptr<Line> {
-        if (problem != nullptr) *problem = std::move(text);
-        return nullptr;
-    };
-    if (where == "stdio") return std::make_unique<DescriptorLine>(0, 1, false);
-    if (where.starts_with("fd:")) {
-        const std::string digits(where.substr(3));
-        char* end = nullptr;
-        errno = 0;
-        const long fd = std::strtol(digits.c_str(), &end, 10);
-        if (digits.empty() || *end != '\0' || errno != 0 || fd < 0 || fd > 1 << 20 ||
-            ::fcntl(static_cast<int>(fd), F_GETFD) < 0) {
-            return fail("no open descriptor " + digits + " for the caller's line");
+namespace {
+
+using LineResult = std::unique_ptr<Line>;
+
+LineResult failWith(std::string* problem, std::string text) {
+    if (problem != nullptr) *problem = std::move(text);
+    return nullptr;
+}
+
+// A connected stream socket, as a line.
+LineResult socketLine(int fd) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    return std::make_unique<DescriptorLine>(fd, fd, true);
+}
+
+// How long start-up waits for a listener to take the connection.
+constexpr int kConnectTimeoutMs = 10'000;
+
+// Connects the non-blocking socket `fd`, waiting at most kConnectTimeoutMs; 0, or
+// the error (ETIMEDOUT when the time ran out).
+int connectWithin(int fd, const sockaddr* address, socklen_t size) {
+    if (::connect(fd, address, size) == 0) return 0;
+    if (errno != EINPROGRESS && errno != EINTR) return errno;
+    pollfd p{fd, POLLOUT, 0};
+    const int ready = retryOnInterrupt([&] { return ::poll(&p, 1, kConnectTimeoutMs); });
+    if (ready == 0) return ETIMEDOUT;
+    if (ready < 0) return errno;
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return errno;
+    return error;
+}
+
+LineResult connectTcp(std::string_view where, std::string_view address, std::string* problem) {
+    const std::size_t colon = address.rfind(':');
+    if (colon == std::string_view::npos || colon + 1 == address.size() || colon == 0) {
+        return failWith(problem, "'" + std::string(where) + "' names no HOST:PORT");
+    }
+    std::string host(address.substr(0, colon));
+    const std::string port(address.substr(colon + 1));
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (const int rc = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &found); rc != 0) {
+        return failWith(problem, "cannot find " + std::string(where) + ": " + ::gai_strerror(rc));
+    }
+    int lastError = 0;
+    for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
+        const int fd =
+            ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+        if (fd < 0) {
+            lastError = errno;
+            continue;
         }
-        ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
-        return std::make_unique<DescriptorLine>(static_cast<int>(fd), static_cast<int>(fd), true);
+        lastError = connectWithin(fd, a->ai_addr, a->ai_addrlen);
+        if (lastError == 0) {
+            ::freeaddrinfo(found);
+            return socketLine(fd);
+        }
+        ::close(fd);
+    }
+    ::freeaddrinfo(found);
+    return failWith(problem,
+                    "cannot connect to " + std::string(where) + ": " + std::strerror(lastError));
+}
+
+LineResult connectUnix(std::string_view where, std::string_view path, std::string* problem) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof address.sun_path) {
+        return failWith(problem, "'" + std::string(where) + "' names no usable socket path");
+    }
+    path.copy(address.sun_path, path.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return failWith(problem, std::string("no socket: ") + std::strerror(errno));
+    if (const int error =
+            connectWithin(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        error != 0) {
+        ::close(fd);
+        return failWith(problem,
+                        "cannot connect to " + std::string(where) + ": " + std::strerror(error));
+    }
+    return socketLine(fd);
+}
+
+LineResult inheritedLine(std::string_view digits, std::string* problem) {
+    const std::string text(digits);
+    char* end = nullptr;
+    errno = 0;
+    const long fd = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno != 0 || fd < 0 || fd > 1 << 20 ||
+        ::fcntl(static_cast<int>(fd), F_GETFD) < 0) {
+        return failWith(problem, "no open descriptor " + text + " for the caller's line");
+    }
+    const int n = static_cast<int>(fd);
+    ::fcntl(n, F_SETFD, FD_CLOEXEC);
+    if (isSocket(n)) ::fcntl(n, F_SETFL, ::fcntl(n, F_GETFL) | O_NONBLOCK);
+    return std::make_unique<DescriptorLine>(n, n, true);
+}
+
+}  // namespace
+
+std::unique_ptr<Line> openDescriptorLine(std::string_view where, std::string* problem) {
+    if (where == "stdio") return std::make_unique<DescriptorLine>(0, 1, false);
+    if (where.starts_with("fd:")) return inheritedLine(where.substr(3), problem);
+    if (where.starts_with("tcp:")) return connectTcp(where, where.substr(4), problem);
+    if (where.starts_with("unix:")) return connectUnix(where, where.substr(5), problem);
+    const std::size_t colon = where.find(':');
+    if (where.empty() || (colon != std::string_view::npos &&
+                          where.substr(0, colon).find('/') == std::string_view::npos)) {
+        // A word before a colon is a kind of line we do not know (a misspelt
+        // "tcp:", say), not a file to open; device paths that hold colons
+        // (/dev/serial/by-path/...) have a slash before the first one.
+        return failWith(problem, "'" + std::string(where) +
+                                     "' is not stdio, fd:N, tcp:HOST:PORT, unix:PATH or a device");
     }
     const std::string path(where);
-    const int fd = retryOnInterrupt(
-        [&] { return ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); });
-    if (fd < 0) return fail("cannot open " + path + ": " + std::strerror(errno));
-    return std::make_unique<DescriptorLine>(fd, fd, true);
+    const int fd = retryOnInterrupt([&] {
+        return systemCalls().open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0);
+    });
+    if (fd < 0) return failWith(problem, "cannot open " + path + ": " + std::strerror(errno));
+    const bool terminal = ::isatty(fd) == 1;
+    return std::make_unique<DescriptorLine>(
+        fd, fd, true, terminal ? DescriptorLine::Kind::device : DescriptorLine::Kind::stream);
 }
 
 }  // namespace zentar::platform

@@ -9,6 +9,8 @@ bool Line::waitWritable(int) {
 }
 
 std::size_t MemoryLine::receive(char* buffer, std::size_t max) {
+    ++receiveCalls_;
+    largestReceive_ = std::max(largestReceive_, max);
     const std::size_t n = std::min(max, incoming_.size());
     incoming_.copy(buffer, n);
     incoming_.erase(0, n);
@@ -16,6 +18,7 @@ std::size_t MemoryLine::receive(char* buffer, std::size_t max) {
 }
 
 std::size_t MemoryLine::send(std::string_view bytes) {
+    if (held_) return 0;
     sent_ += bytes;
     return bytes.size();
 }

@@ -1,6 +1,8 @@
 #include "platform/system_calls.hpp"
 
 #include <sched.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,6 +41,15 @@ int SystemCalls::fcntlInt(int fd, int command, int argument) {
 }
 int SystemCalls::schedYield() {
     return ::sched_yield();
+}
+int SystemCalls::tcgetattr(int fd, termios* modes) {
+    return ::tcgetattr(fd, modes);
+}
+int SystemCalls::tcsetattr(int fd, int when, const termios* modes) {
+    return ::tcsetattr(fd, when, modes);
+}
+int SystemCalls::ioctlInt(int fd, unsigned long request, int* argument) {
+    return ::ioctl(fd, request, argument);
 }
 
 namespace {

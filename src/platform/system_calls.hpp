@@ -1,13 +1,14 @@
 #pragma once
 // The seam between the file layer and the kernel. Every system call the DOS file
-// emulation makes goes through the installed SystemCalls, so that a test can make a
-// call fail (EINTR, EAGAIN, EIO) and watch what the layer does with it. The methods
-// behave exactly as the calls they are named after: -1 with errno set on failure.
-// Nothing here retries; the callers decide.
+// emulation and the serial line make goes through the installed SystemCalls, so that a test can
+// make a call fail (EINTR, EAGAIN, EIO) and watch what the layer does with it. The methods behave
+// exactly as the calls they are named after: -1 with errno set on failure. Nothing here retries;
+// the callers decide.
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <termios.h>
 
 #include <cerrno>
 
@@ -29,6 +30,11 @@ class SystemCalls {
     // fcntl with an int argument (F_GETFL, F_SETFL).
     virtual int fcntlInt(int fd, int command, int argument);
     virtual int schedYield();
+    // The terminal and modem-line calls of the serial line (tcgetattr, tcsetattr,
+    // and ioctl with an int argument: TIOCMGET, TIOCMBIS, TIOCMBIC).
+    virtual int tcgetattr(int fd, termios* modes);
+    virtual int tcsetattr(int fd, int when, const termios* modes);
+    virtual int ioctlInt(int fd, unsigned long request, int* argument);
 };
 
 // The calls in force: the kernel's, unless a test installed others.

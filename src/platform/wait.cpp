@@ -10,13 +10,15 @@ namespace zentar::platform {
 
 WaitResult PollWaiter::wait(const WaitSources& sources, int timeoutMs) {
     // poll() skips negative descriptors, so absent sources need no special case.
-    pollfd fds[3] = {
-        {sources.console, POLLIN, 0}, {sources.line, POLLIN, 0}, {sources.wakeup, POLLIN, 0}};
+    pollfd fds[4] = {{sources.console, POLLIN, 0},
+                     {sources.line, POLLIN, 0},
+                     {sources.wakeup, POLLIN, 0},
+                     {sources.lineOutput, POLLOUT, 0}};
     const std::int64_t deadline = clock_.steadyMilliseconds() + std::max(timeoutMs, 0);
     int ready;
     int left = timeoutMs;
     for (;;) {
-        ready = ::poll(fds, 3, left);
+        ready = ::poll(fds, 4, left);
         if (ready >= 0 || errno != EINTR) break;
         if (timeoutMs >= 0) {
             left =
@@ -32,7 +34,8 @@ WaitResult PollWaiter::wait(const WaitSources& sources, int timeoutMs) {
     result.consoleReady = (fds[0].revents & (POLLIN | kHangUp)) != 0;
     result.consoleHangUp = (fds[0].revents & kHangUp) != 0;
     result.lineReady = (fds[1].revents & POLLIN) != 0;
-    result.lineHangUp = (fds[1].revents & kHangUp) != 0;
+    result.lineHangUp = ((fds[1].revents | fds[3].revents) & kHangUp) != 0;
+    result.lineWritable = (fds[3].revents & POLLOUT) != 0;
     result.wakeup = (fds[2].revents & (POLLIN | kHangUp)) != 0;
     return result;
 }
@@ -73,6 +76,7 @@ WaitResult ManualWaiter::wait(const WaitSources&, int timeoutMs) {
         result.consoleHangUp |= e.reported.consoleHangUp;
         result.lineReady |= e.reported.lineReady;
         result.lineHangUp |= e.reported.lineHangUp;
+        result.lineWritable |= e.reported.lineWritable;
         result.wakeup |= e.reported.wakeup;
     }
     return result;

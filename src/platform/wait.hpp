@@ -24,6 +24,7 @@ struct WaitSources {
     int console = -1;
     int line = -1;
     int wakeup = -1;
+    int lineOutput = -1;  // waited on for room to send (a flush that the line holds up)
 };
 
 struct WaitResult {
@@ -32,6 +33,7 @@ struct WaitResult {
     bool consoleHangUp = false;  // the console hung up (bytes sent before may still be read)
     bool lineReady = false;      // the line has bytes
     bool lineHangUp = false;     // the line hung up or failed (POLLHUP, POLLERR, POLLNVAL)
+    bool lineWritable = false;   // the line's output has room
     bool wakeup = false;         // a signal arrived (see SignalWakeup)
 };
 
@@ -44,7 +46,7 @@ class Waiter {
     virtual WaitResult wait(const WaitSources& sources, int timeoutMs) = 0;
 };
 
-// The real wait: poll() on the three descriptors, retried after EINTR for the
+// The real wait: poll() on the descriptors, retried after EINTR for the
 // time that is left (taken from `clock`).
 class PollWaiter final : public Waiter {
   public:

@@ -195,7 +195,7 @@ TEST(ReadKeyCaller, ALocalCallNeverReadsTheLineNorTestsTheCarrier) {
     line.dropCarrier();
     EXPECT_EQ(endCode([&] { readKey(f.door); }), 0);
     EXPECT_TRUE(screenShows(f.door, kInactivity));
-    EXPECT_FALSE(f.door.received.next < f.door.received.bytes.size());
+    EXPECT_EQ(ringCount(f.door.received), 0u);
     char byte = 0;
     EXPECT_EQ(line.receive(&byte, 1), 1u) << "the caller's byte is still on the line";
 }
@@ -208,16 +208,46 @@ TEST(ReadKeyCaller, ALostCarrierEndsTheCallAtTheStartOfReadKey) {
     startCall(f.door);
     line.type("x");
     EXPECT_EQ(readKey(f.door), 'x');
-    // Lost during a wait: noticed only when the wait ends, here by a sysop key.
-    f.waiter.after(5000, [&] {
-        line.dropCarrier();
-        f.door.keyboard.type(kF7);
-    });
+    line.dropCarrier();
     const auto before = f.clock.steadyMilliseconds();
     EXPECT_EQ(endCode([&] { readKey(f.door); }), 0);
-    EXPECT_EQ(f.clock.steadyMilliseconds() - before, 5000);
+    EXPECT_EQ(f.clock.steadyMilliseconds(), before) << "no wait at all";
     EXPECT_TRUE(f.clock.pauses().empty()) << "no message, no pause";
-    EXPECT_FALSE(screenShows(f.door, "expired"));
+}
+
+// A hang-up during a wait ends the call when the wait wakes for it, not at the
+// next inactivity limit: the node is free at once. Whatever wakes the wait (the
+// line's hang-up, a sysop key) the carrier is looked at before anything else.
+TEST(ReadKeyCaller, AHangUpDuringAWaitEndsTheCallWhenTheWaitWakes) {
+    struct Case {
+        const char* what;
+        platform::WaitResult reported;
+        bool sysopKey;
+    };
+    platform::WaitResult hangUp;
+    hangUp.lineHangUp = true;
+    const Case cases[] = {{"the line's hang-up", hangUp, false}, {"a sysop key", {}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DoorFixture f;
+        platform::MemoryLine line;
+        f.door.out.line = &line;
+        f.door.call.baudRate = 2400;
+        startCall(f.door);
+        f.waiter.after(
+            5000,
+            [&] {
+                line.dropCarrier();
+                if (c.sysopKey) f.door.keyboard.type(kF7);
+            },
+            c.reported);
+        const auto before = f.clock.steadyMilliseconds();
+        EXPECT_EQ(endCode([&] { readKey(f.door); }), 0);
+        EXPECT_EQ(f.clock.steadyMilliseconds() - before, 5000);
+        EXPECT_TRUE(f.clock.pauses().empty()) << "no message, no pause";
+        EXPECT_FALSE(screenShows(f.door, "expired"));
+        EXPECT_EQ(f.door.call.timeLimitMinutes, 60) << "the sysop key was not acted on";
+    }
 }
 
 TEST(ReadKeyCaller, WhatWasWrittenReachesTheCallerBeforeTheWait) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/machine_table.hpp"
+#include "helpers/door_sys.hpp"
 #include "helpers/pty_session.hpp"
 #include "helpers/temp_dir.hpp"
 #include "platform/clock.hpp"
@@ -292,40 +293,7 @@ TEST(Game, TheScoresScreenPagesALongBulletin) {
 // A DOOR.SYS for a call at the console (port COM0, so no line and no carrier to
 // watch) from a caller whose terminal has no ANSI (line 20 is not "GR").
 std::string doorSysWithoutAnsi() {
-    const std::vector<std::string> lines = {"COM0:",
-                                            "0",
-                                            "8",
-                                            "1",
-                                            "0",
-                                            "Y",
-                                            "N",
-                                            "N",
-                                            "N",
-                                            "John Doe",
-                                            "Springfield, IL",
-                                            "555-123-4567",
-                                            "555-123-4567",
-                                            "X",
-                                            "50",
-                                            "12",
-                                            "07/03/25",
-                                            "2640",
-                                            "44",
-                                            "NG",
-                                            "24",
-                                            "N",
-                                            "1,2,3",
-                                            "0",
-                                            "12/31/99",
-                                            "7",
-                                            "Y",
-                                            "0",
-                                            "0",
-                                            "0"};
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\r\n";
-    return text;
+    return doorSys("COM0:", "0", "NG");
 }
 
 TEST(Game, ACallerWithoutAnsiIsAskedToTurnItOn) {

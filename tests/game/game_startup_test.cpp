@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "game/game_flow_fixture.hpp"
 #include "game/main_menu.hpp"
+#include "platform/line.hpp"
 #include "platform/random.hpp"
 #include "records/cycle_file.hpp"
 #include "records/day_number.hpp"
@@ -245,6 +247,35 @@ TEST_F(StartupTest, MinutesWonInTimePlayGoToTheTimeBankAtExit) {
     EXPECT_EQ(static_cast<unsigned char>(after[6]) | static_cast<unsigned char>(after[7]) << 8,
               102);
     EXPECT_EQ(after.substr(8), bank.substr(8)) << "the BBS's other bytes stay";
+}
+
+TEST_F(StartupTest, AnEndingDuringPlayStillCarriesTheMinutesWonToTheTimeBank) {
+    // As above, but the call does not end by leaving: the sysop's F9, or the
+    // caller hanging up, right after the win.
+    struct Case {
+        const char* name;
+        bool hangUp;
+    };
+    for (const Case c : {Case{"F9", false}, Case{"a hang-up", true}}) {
+        SCOPED_TRACE(c.name);
+        std::string bank(256, '\x5a');
+        bank[6] = 100;
+        bank[7] = 0;
+        dir.write("NWORK/DOORS.TMP", bank);
+        std::filesystem::remove(dir.file("PLAYERS.DAT"));
+        platform::MemoryLine line;
+        door.call.baudRate = 2400;
+        door.out.line = &line;
+        door.call.timeLimitMinutes = 60;
+        random = platform::ScriptedRandom({0, 0, 15, 15, 15});
+        Step ending = c.hangUp ? Step{"", [&] { line.dropCarrier(); }} : Step{"\x1b[20~"};
+        EXPECT_FALSE(runProgram({{"p"}, {"p"}, {"\r"}, ending}));
+        const std::string after = dir.read("NWORK/DOORS.TMP");
+        ASSERT_EQ(after.size(), 256u);
+        EXPECT_EQ(static_cast<unsigned char>(after[6]) | static_cast<unsigned char>(after[7]) << 8,
+                  102);
+        EXPECT_EQ(after.substr(8), bank.substr(8));
+    }
 }
 
 class MenuTest : public StartupTest {

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,8 +16,10 @@
 #include "game/game_state.hpp"
 #include "game/input_text.hpp"
 #include "game/machine_table.hpp"
+#include "platform/line.hpp"
 #include "platform/random.hpp"
 #include "records/player_file.hpp"
+#include "records/player_record.hpp"
 #include "records/standings.hpp"
 
 namespace zentar::game {
@@ -406,6 +410,101 @@ TEST_F(PlayLoopTest, TheEndOfPlaySavesThePlayerAndPostsTheStandings) {
     ASSERT_EQ(lines.size(), 11u);
     EXPECT_TRUE(records::isPlayersLine(lines[8], "Ann Smith"));
     EXPECT_EQ(records::lineAmount(lines[8]), 550);
+}
+
+// ---- A call that ends while the caller is at the machine -----------------------
+
+// How a call can end in the middle of play, after one winning pull.
+enum class Ending { escape, hangUp, sysopF9, timeLimit };
+
+// One run of the play loop in a fresh data directory, as a remote call on a
+// line in memory: a pull that wins Three Cherries, then the ending. What it
+// leaves on disk, byte for byte.
+class EndingRun : public PlayLoopTest {
+  public:
+    explicit EndingRun(Ending ending) {
+        door.call.baudRate = 2400;
+        door.out.line = &line;
+        state.player.money = 500;
+        state.player.bet = 10;
+        setReels(kThreeCherries);
+        platform::WaitResult hungUp;
+        hungUp.lineHangUp = true;
+        std::vector<Step> steps = {{"\r"}};
+        switch (ending) {
+            case Ending::escape:
+                steps.push_back({kEsc});
+                break;
+            case Ending::hangUp:
+                // The caller's line goes while the loop waits for the next key.
+                steps.push_back({"", [this] { line.dropCarrier(); }});
+                break;
+            case Ending::sysopF9:
+                steps.push_back({"\x1b[20~"});
+                break;
+            case Ending::timeLimit:
+                steps.push_back({"", [this] { door.call.timeLimitMinutes = 0; }});
+                break;
+        }
+        script(steps);
+        returned = returns([&] { runPlayLoop(door, state); });
+        players = dir.read("PLAYERS.DAT");
+        asciiBulletin = dir.read("ZENTAR.BBS");
+        ansiBulletin = dir.read("ZENTAR.ANS");
+    }
+    void TestBody() override {}
+
+    platform::MemoryLine line;
+    bool returned = false;
+    std::string players;
+    std::string asciiBulletin;
+    std::string ansiBulletin;
+};
+
+TEST(PlayLoopEnding, EveryEndingDuringPlayKeepsWhatWasPlayedAsLeavingDoes) {
+    const EndingRun left(Ending::escape);
+    ASSERT_TRUE(left.returned);
+    ASSERT_FALSE(left.players.empty());
+    ASSERT_FALSE(left.asciiBulletin.empty());
+    {
+        records::PlayerRecord saved;
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(left.players.data());
+        ASSERT_TRUE(records::decodePlayerRecord(std::span(bytes, left.players.size()), saved));
+        EXPECT_EQ(saved.money, 550) << "the reference run kept the win";
+    }
+    const std::pair<Ending, const char*> endings[] = {
+        {Ending::hangUp, "a hang-up"},
+        {Ending::sysopF9, "the sysop's F9"},
+        {Ending::timeLimit, "the time limit"},
+    };
+    for (const auto& [ending, name] : endings) {
+        SCOPED_TRACE(name);
+        const EndingRun run(ending);
+        EXPECT_FALSE(run.returned) << "the call ended inside the loop";
+        EXPECT_EQ(run.players, left.players) << "PLAYERS.DAT byte for byte";
+        EXPECT_EQ(run.asciiBulletin, left.asciiBulletin) << "ZENTAR.BBS byte for byte";
+        EXPECT_EQ(run.ansiBulletin, left.ansiBulletin) << "ZENTAR.ANS byte for byte";
+    }
+}
+
+TEST_F(PlayLoopTest, ADataFileErrorInsideTheEndingSaveEndsTheCallOnce) {
+    // The bulletin cannot be written (a directory stands in its name): the save
+    // at the hang-up fails, and that failure ends the call; nothing runs again.
+    std::filesystem::create_directory(dir.path() / "ZENTAR.BBS");
+    door.call.baudRate = 2400;
+    platform::MemoryLine line;
+    door.out.line = &line;
+    state.player.money = 500;
+    state.player.bet = 10;
+    setReels(kThreeCherries);
+    script({{"\r"}, {"", [&] { line.dropCarrier(); }}});
+    const auto before = clock.steadyMilliseconds();
+    EXPECT_FALSE(returns([&] { runPlayLoop(door, state); }));
+    EXPECT_LT(clock.steadyMilliseconds() - before, 60'000) << "no retries without end";
+    records::PlayerRecord saved;
+    records::loadPlayer(door.files, door.call.userName, {1, 1}, clock.today(), saved);
+    EXPECT_EQ(saved.money, 550) << "the record is saved before the bulletin is tried";
+    EXPECT_FALSE(dir.exists("ZENTAR.ANS")) << "the merge stopped at its first failure";
 }
 
 }  // namespace

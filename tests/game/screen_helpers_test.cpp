@@ -122,8 +122,7 @@ TEST_F(TitleBanner, WithoutAnsiTheTitleLineAndFourEmptyLinesReachRowSix) {
     EXPECT_EQ(cells(29, 52, 1), "Zentar Slot Machine v3.0");
     EXPECT_EQ(cursorColumn(), 1);
     EXPECT_EQ(cursorRow(), 6);
-    EXPECT_EQ(sent(),
-              "\f" + std::string(28, ' ') + "Zentar Slot Machine v3.0\r\n\r\n\r\n\r\n\r\n");
+    EXPECT_EQ(sent(), "\f" + std::string(28, ' ') + "Zentar Slot Machine v3.0\r\n\r\n\r\n\r\n\r\n");
 }
 
 }  // namespace

@@ -75,8 +75,10 @@ PtySession::PtySession(const PtyOptions& options) {
     // async-signal-safe calls.
     std::vector<std::string> args = options.arguments;
     for (std::string& a : args) {
-        if (a == "{line}") a = linePath_;
+        if (const std::size_t at = a.find("{line}"); at != std::string::npos)
+            a.replace(at, 6, linePath_);
     }
+    const std::vector<int> inherited = options.inherited;
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
@@ -116,7 +118,15 @@ PtySession::PtySession(const PtyOptions& options) {
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        // Handed-over descriptors are moved up out of the way first, so that
+        // placing one at 3 + i cannot overwrite another not yet placed.
+        int moved[16];
+        const std::size_t count = std::min<std::size_t>(inherited.size(), 16);
+        for (std::size_t i = 0; i < count; ++i)
+            moved[i] = ::fcntl(inherited[i], F_DUPFD, 100);
         ::syscall(SYS_close_range, 3u, ~0u, 4u /* CLOSE_RANGE_CLOEXEC */);
+        for (std::size_t i = 0; i < count; ++i)
+            ::dup2(moved[i], static_cast<int>(3 + i));  // the copy is not close-on-exec
         int err = 0;
         if (dir != nullptr && ::chdir(dir) != 0) {
             err = errno;
@@ -302,6 +312,16 @@ void PtySession::hangUp() {
 void PtySession::hangUpLine() {
     pump(0);
     closeFd(lineMaster_);
+}
+
+void PtySession::attachLine(int fd) {
+    closeFd(lineMaster_);
+    closeFd(lineSlave_);
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    ::fcntl(fd, F_SETFL, O_NONBLOCK);
+    lineMaster_ = fd;
+    lineEnded_ = false;
+    if (!line_) line_ = std::make_unique<VtScreen>(80, 25, VtEncoding::cp437);
 }
 
 std::optional<ExitStatus> PtySession::waitForExit(int timeoutMs) {

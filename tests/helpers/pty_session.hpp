@@ -23,14 +23,18 @@
 namespace zentar::helpers {
 
 struct PtyOptions {
-    // The program's path and its arguments. An argument "{line}" is replaced by
-    // the path of the caller line's terminal (with `callerLine`).
+    // The program's path and its arguments. "{line}" in an argument is replaced
+    // by the path of the caller line's terminal (with `callerLine`).
     std::vector<std::string> arguments;
     std::string workingDirectory;  // empty: the test's own
     int columns = 80;
     int rows = 25;
     bool callerLine = false;  // a second pseudo-terminal, raw, as the caller's line
     VtEncoding lineEncoding = VtEncoding::cp437;
+    // Descriptors the program inherits, as a BBS hands over a caller's socket:
+    // the first becomes descriptor 3 in the program, the next 4, and so on. The
+    // session does not close them.
+    std::vector<int> inherited;
     // "NAME=value" added to the test's environment (replacing a NAME it has);
     // TERM is xterm-256color unless set here.
     std::vector<std::string> environment;
@@ -90,6 +94,9 @@ class PtySession {
     void hangUp();
     // Closes the line's master side: the caller has gone.
     void hangUpLine();
+    // Makes `fd` (the caller's end of a socket) the caller's line from now on,
+    // read through a CP437 screen like the line's terminal; the session owns it.
+    void attachLine(int fd);
 
     // Pumps until the program ends, then reads what it left; empty on the
     // time-out (the program still runs).

@@ -3,13 +3,18 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
 #include <string>
+
+#include "helpers/line_reads.hpp"
 
 namespace zentar::platform {
 namespace {
@@ -105,18 +110,7 @@ struct CookedPty {
     std::string slavePath;
 };
 
-// What the line receives within a second.
-std::string receiveWithin(Line& line, std::size_t expected) {
-    std::string got;
-    pollfd p{line.pollDescriptor(), POLLIN, 0};
-    while (got.size() < expected && ::poll(&p, 1, 1000) > 0) {
-        char buffer[64];
-        const std::size_t n = line.receive(buffer, sizeof buffer);
-        if (n == 0) break;
-        got.append(buffer, n);
-    }
-    return got;
-}
+using helpers::receiveWithin;
 
 TEST(DescriptorLine, ATerminalLineIsRawWhileOpenAndGivenBackAsItWas) {
     CookedPty pty;
@@ -140,6 +134,38 @@ TEST(DescriptorLine, ATerminalLineIsRawWhileOpenAndGivenBackAsItWas) {
     EXPECT_EQ(after.c_lflag, before.c_lflag);
     EXPECT_EQ(after.c_iflag, before.c_iflag);
     EXPECT_EQ(after.c_oflag, before.c_oflag);
+}
+
+TEST(DescriptorLine, ACrashSignalGivesTheCallersTerminalBackBeforeTheProgramDies) {
+    // (SIGSEGV, SIGBUS and SIGFPE take the same path; the sanitizer build keeps
+    // those for its own reports.)
+    for (const int signal : {SIGQUIT, SIGABRT, SIGILL}) {
+        SCOPED_TRACE(signal);
+        CookedPty pty;
+        const termios before = pty.modes();
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const rlimit noCore{0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            std::string problem;
+            const std::unique_ptr<Line> line = openDescriptorLine(pty.slavePath, &problem);
+            if (line == nullptr) ::_exit(2);
+            termios raw{};
+            ::tcgetattr(pty.watch, &raw);
+            if ((raw.c_lflag & ICANON) != 0) ::_exit(3);  // not raw: nothing to show
+            ::raise(signal);
+            ::_exit(4);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+        EXPECT_EQ(WTERMSIG(status), signal) << "the signal still ends the program";
+        const termios after = pty.modes();
+        EXPECT_EQ(after.c_lflag, before.c_lflag);
+        EXPECT_EQ(after.c_iflag, before.c_iflag);
+        EXPECT_EQ(after.c_oflag, before.c_oflag);
+    }
 }
 
 }  // namespace

@@ -77,6 +77,25 @@ TEST(PollWaiter, ReportsTheHangUpOfTheLine) {
     EXPECT_TRUE(r.lineHangUp);
 }
 
+TEST(PollWaiter, ReportsRoomOnTheLineAndItsHangUpThere) {
+    SystemClock clock;
+    PollWaiter waiter(clock);
+    Pipe line;
+    ASSERT_EQ(::fcntl(line.write(), F_SETFL, O_NONBLOCK), 0);
+    WaitSources sources;
+    sources.lineOutput = line.write();
+    EXPECT_TRUE(waiter.wait(sources, 1000).lineWritable) << "an empty pipe has room";
+    const std::string chunk(65536, 'x');
+    while (::write(line.write(), chunk.data(), chunk.size()) > 0) {
+    }
+    const WaitResult full = waiter.wait(sources, 20);
+    EXPECT_TRUE(full.timedOut);
+    EXPECT_FALSE(full.lineWritable);
+    line.closeRead();  // the reader has gone
+    const WaitResult gone = waiter.wait(sources, 1000);
+    EXPECT_TRUE(gone.lineHangUp);
+}
+
 void onUser1(int) {}
 
 TEST(PollWaiter, AnInterruptedWaitGoesOnForTheTimeLeft) {

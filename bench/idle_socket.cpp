@@ -1,0 +1,68 @@
+// CPU used by a headless door idling in readKey with a caller connected on a
+// socket: the real clock, the real blocking wait on the socket and the signal
+// wake-up, no console. After the idle time the caller sends a key, which ends the
+// wait. Measured: user + system CPU of the thread that runs readKey
+// (RUSAGE_THREAD) and of the whole process, and how often the wait returned.
+// Target: under 0.1 % of one core. Usage: bench_idle_socket [seconds, default 30]
+
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "cpu_usage.hpp"
+#include "door/door.hpp"
+#include "platform/descriptor_line.hpp"
+#include "platform/wakeup.hpp"
+
+using namespace zentar;
+
+using bench::CountingWaiter;
+using bench::cpuSeconds;
+
+int main(int argc, char** argv) {
+    const int seconds = argc > 1 ? std::atoi(argv[1]) : 30;
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+        std::perror("socketpair");
+        return 1;
+    }
+    platform::DescriptorLine line(pair[0], pair[0], false);
+    platform::SystemClock clock;
+    CountingWaiter waiter(clock);
+    platform::SignalWakeup wakeup;
+    door::Door d(clock, waiter);
+    d.wakeup = wakeup.installed() ? &wakeup : nullptr;
+    d.call.userName = "Idle Caller";
+    d.call.baudRate = 38400;
+    d.out.line = &line;
+    door::startCall(d);
+
+    std::thread caller([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        if (write(pair[1], "k", 1) != 1) std::perror("write");
+    });
+    const double threadBefore = cpuSeconds(RUSAGE_THREAD);
+    const double processBefore = cpuSeconds(RUSAGE_SELF);
+    const auto started = std::chrono::steady_clock::now();
+    const char key = door::readKey(d);
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double threadCpu = cpuSeconds(RUSAGE_THREAD) - threadBefore;
+    const double processCpu = cpuSeconds(RUSAGE_SELF) - processBefore;
+    caller.join();
+    close(pair[1]);
+
+    std::printf("idle in readKey with a caller on a socket: %.1f s wall, then key '%c'\n", wall,
+                key);
+    std::printf("readKey thread CPU: %.4f s = %.4f %% of one core (target < 0.1 %%)\n", threadCpu,
+                100.0 * threadCpu / wall);
+    std::printf("whole process CPU: %.4f s = %.4f %% of one core\n", processCpu,
+                100.0 * processCpu / wall);
+    std::printf("waits: %d (%.2f per second)\n", waiter.waits, waiter.waits / wall);
+    return 0;
+}

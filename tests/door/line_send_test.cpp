@@ -1,0 +1,199 @@
+// Sending to the caller with flow control: the caller's XOFF holds every byte
+// until XON or any other byte, for as long as it takes; a line that takes
+// nothing for 119 seconds loses what waits for it; a hang-up or a stop signal
+// ends a held send at once. On a manual clock, with the line in memory, and once
+// on a real socket.
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "door/door.hpp"
+#include "door/door_test_support.hpp"
+#include "helpers/sockets.hpp"
+#include "platform/descriptor_line.hpp"
+#include "platform/line.hpp"
+#include "platform/wakeup.hpp"
+
+namespace zentar::door {
+namespace {
+
+using namespace test_door;
+
+struct RemoteCall : DoorFixture {
+    RemoteCall() {
+        door.out.line = &line;
+        door.call.baudRate = 2400;
+        startCall(door);
+        flushOutput(door.out);
+        line.clearSent();
+    }
+    platform::WaitResult lineReady() const {
+        platform::WaitResult r;
+        r.lineReady = true;
+        return r;
+    }
+    platform::MemoryLine line;
+};
+
+const std::string kScreenful = [] {
+    std::string s;
+    for (int i = 0; i < 2000; ++i)
+        s += static_cast<char>('A' + i % 26);
+    return s;
+}();
+
+TEST(LineSend, AfterXoffNothingIsSentUntilTheCallerLetsGo) {
+    struct Case {
+        const char* name;
+        std::string release;   // what the caller sends to let go
+        std::int64_t afterMs;  // when
+        std::string keys;      // what the game reads afterwards
+    };
+    const Case cases[] = {
+        {"XON", "\x11", 30'000, ""},
+        {"any other byte, which is a key", "k", 30'000, "k"},
+        {"XON after ten minutes: the pause has no time-out", "\x11", 600'000, ""},
+        {"XOFF again, then XON", "\x13\x13\x11", 5'000, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoteCall f;
+        f.line.type("\x13");
+        writeText(f.door.out, kScreenful);
+        std::string sentBeforeRelease = "unset";
+        f.waiter.after(
+            c.afterMs,
+            [&] {
+                sentBeforeRelease = f.line.sent();
+                f.line.type(c.release);
+            },
+            f.lineReady());
+        flushOutput(f.door.out);
+        EXPECT_EQ(sentBeforeRelease, "") << "none of the 2000 bytes went before the release";
+        EXPECT_EQ(f.line.sent(), kScreenful) << "all of them after it, in order";
+        EXPECT_EQ(f.clock.steadyMilliseconds(), c.afterMs);
+        std::string keys;
+        while (remoteKeyWaiting(f.door))
+            keys += readReceivedByte(f.door);
+        EXPECT_EQ(keys, c.keys) << "17 and 19 never reach the game";
+    }
+}
+
+TEST(LineSend, XonAndXoffNeverReachTheGameAsKeys) {
+    RemoteCall f;
+    f.line.type(
+        "a\x13"
+        "b\x11"
+        "c\x11\x13\x11"
+        "d");
+    std::string keys;
+    for (int i = 0; i < 4; ++i)
+        keys += readKey(f.door);
+    EXPECT_EQ(keys, "abcd");
+}
+
+TEST(LineSend, AHangUpOrAStopSignalEndsAHeldSendAtOnce) {
+    for (const bool signal : {false, true}) {
+        SCOPED_TRACE(signal ? "SIGTERM" : "a hang-up");
+        RemoteCall f;
+        platform::SignalWakeup wakeup;
+        ASSERT_TRUE(wakeup.installed());
+        f.door.wakeup = &wakeup;
+        f.line.type("\x13");
+        writeText(f.door.out, kScreenful);
+        platform::WaitResult woke;
+        woke.lineHangUp = !signal;
+        woke.wakeup = signal;
+        f.waiter.after(
+            5'000,
+            [&] {
+                if (signal) {
+                    std::raise(SIGTERM);
+                } else {
+                    f.line.dropCarrier();
+                }
+            },
+            woke);
+        EXPECT_EQ(endCode([&] { readKey(f.door); }), 0) << "the wait for a key ends the call";
+        EXPECT_EQ(f.clock.steadyMilliseconds(), 5'000) << "at once";
+        EXPECT_EQ(f.line.sent(), "");
+        EXPECT_TRUE(f.door.out.lineBuffer.empty());
+    }
+}
+
+TEST(LineSend, ALineThatTakesNothingFor119SecondsLosesWhatWaitsAndTheNextSendWaitsAfresh) {
+    RemoteCall f;
+    f.line.holdSends(true);
+    writeText(f.door.out, "lost");
+    flushOutput(f.door.out);
+    EXPECT_EQ(f.clock.steadyMilliseconds(), kSendTimeoutMs);
+    EXPECT_EQ(kSendTimeoutMs, 119'000);
+    EXPECT_TRUE(f.door.out.lineBuffer.empty());
+    for (const int waited : f.waiter.timeouts())
+        EXPECT_LE(waited, 1000) << "short waits, so a hang-up is seen within one";
+
+    // The next output waits its own 119 seconds: taken again after 118, all goes.
+    writeText(f.door.out, "next");
+    f.waiter.after(118'000, [&] { f.line.holdSends(false); });
+    flushOutput(f.door.out);
+    EXPECT_EQ(f.line.sent(), "next") << "the dropped bytes never come later";
+    EXPECT_EQ(f.clock.steadyMilliseconds(), kSendTimeoutMs + 118'000);
+}
+
+TEST(LineSend, AnXoffBehindAFullRingDoesNotHoldTheDoorForGood) {
+    // The ring holds 1023 unread bytes, so the caller's XON could never be read:
+    // the pause is not kept, and the output goes.
+    RemoteCall f;
+    f.line.type(std::string(1023, 'x') + "\x13");
+    EXPECT_TRUE(remoteKeyWaiting(f.door));
+    EXPECT_EQ(ringRoom(f.door.received), 0u);
+    writeText(f.door.out, "menu");
+    flushOutput(f.door.out);
+    EXPECT_EQ(f.line.sent(), "menu");
+    EXPECT_EQ(f.clock.steadyMilliseconds(), 0) << "no wait";
+}
+
+TEST(LineSend, OnARealSocketXoffHoldsTheBytesInTheDoorUntilXon) {
+    auto [doorEnd, callerEnd] = helpers::socketPair();
+    std::string problem;
+    const std::unique_ptr<platform::Line> line =
+        platform::openDescriptorLine("fd:" + std::to_string(doorEnd), &problem);
+    ASSERT_NE(line, nullptr) << problem;
+    platform::SystemClock clock;
+    platform::PollWaiter waiter(clock);
+    Door door(clock, waiter);
+    door.out.line = line.get();
+    door.call.baudRate = 38400;
+    ASSERT_EQ(::write(callerEnd, "\x13", 1), 1);
+    writeText(door.out, kScreenful);
+    std::thread flusher([&] { flushOutput(door.out); });
+
+    auto readFor = [&](int ms) {
+        std::string got;
+        pollfd p{callerEnd, POLLIN, 0};
+        while (::poll(&p, 1, ms) > 0) {
+            char buffer[4096];
+            const ssize_t n = ::read(callerEnd, buffer, sizeof buffer);
+            if (n <= 0) break;
+            got.append(buffer, static_cast<std::size_t>(n));
+            if (got.size() >= kScreenful.size()) break;
+        }
+        return got;
+    };
+    EXPECT_EQ(readFor(300), "") << "nothing while XOFF holds";
+    ASSERT_EQ(::write(callerEnd, "\x11", 1), 1);
+    EXPECT_EQ(readFor(2000), kScreenful) << "everything after XON";
+    flusher.join();
+    EXPECT_FALSE(remoteKeyWaiting(door)) << "neither XOFF nor XON is a key";
+    ::close(callerEnd);
+}
+
+}  // namespace
+}  // namespace zentar::door

@@ -1,0 +1,409 @@
+// The caller on every kind of line a Linux BBS hands over, with the real program
+// and its console in a pseudo-terminal: a second pseudo-terminal given with
+// --com1, a socket pair given as descriptor 3, a TCP listener and a Unix socket
+// the door connects to, and a raw telnet connection from Debian's telnet
+// client. The caller reads the machine in CP437 through a terminal emulator,
+// pulls the handle and hangs up; the door must be gone within a second, with
+// the console given back and the pull saved. Then what a BBS can get wrong: a
+// line that cannot be opened, a host that refuses, a socket closed before the
+// call, a call with no port at all; each a line on the console, exit code 0 and
+// no data file touched.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "helpers/door_sys.hpp"
+#include "helpers/pty_session.hpp"
+#include "helpers/sockets.hpp"
+#include "helpers/temp_dir.hpp"
+#include "records/player_record.hpp"
+
+extern char** environ;
+
+namespace zentar::helpers {
+namespace {
+
+constexpr int kWaitMs = 10'000;
+
+// A DOOR.SYS for a caller on COM1 at 2400 bps with an ANSI terminal.
+std::string doorSys() {
+    return helpers::doorSys("COM1:", "2400", "GR");
+}
+
+// A CHAIN.TXT for a caller at `speed` on COM `port` (DOOR.SYS cannot say
+// "remote, no port": its COM0 is a local call).
+std::string chainTxt(const std::string& port, const std::string& speed) {
+    std::vector<std::string> lines(21, "0");
+    lines[2] = "John Doe";
+    lines[10] = "50";
+    lines[13] = "1";
+    lines[15] = "2640";
+    lines[19] = speed;
+    lines[20] = port;
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\r\n";
+    return text;
+}
+
+struct DropFile {
+    std::string type;  // configuration line 1
+    std::string name;
+    std::string text;
+};
+
+// A data directory with a door configuration for a BBS whose drop file is in
+// the same directory.
+struct CallDir {
+    explicit CallDir(const DropFile& dropFile = {"GAP", "DOOR.SYS", doorSys()})
+        : dropFileName(dropFile.name) {
+        dir.write("zentar.cfg", dropFile.type +
+                                    "\r\n./\r\nZentar Test BBS\r\nSysop\r\n0\r\n\r\n50\r\n30\r\n"
+                                    "\r\n120\r\nZENTAR\r\n500\r\n");
+        dir.write(dropFile.name, dropFile.text);
+    }
+    PtyOptions options(std::vector<std::string> lineOptions) const {
+        PtyOptions o;
+        o.arguments = {ZENTAR_SLOTS_BIN, "zentar.cfg"};
+        o.arguments.insert(o.arguments.end(), lineOptions.begin(), lineOptions.end());
+        o.workingDirectory = dir.path().string();
+        return o;
+    }
+    // The names in the data directory, apart from the two the test wrote.
+    std::vector<std::string> dataFiles() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            const std::string name = entry.path().filename().string();
+            if (name != "zentar.cfg" && name != dropFileName) names.push_back(name);
+        }
+        return names;
+    }
+    std::string dropFileName;
+    TempDir dir;
+};
+
+std::string both(const PtySession& s) {
+    return "caller:\n" + s.line().screenText() + "\nconsole:\n" + s.console().screenText();
+}
+
+std::string field(const VtScreen& screen, int column, int row, int width) {
+    std::string value = screen.textAt(column, row, width);
+    value.erase(value.find_last_not_of(' ') + 1);
+    return value;
+}
+
+// The caller sees the menu and the machine in CP437, pulls once and hangs up;
+// the door ends within a second and leaves the pull saved.
+void playAPullAndHangUp(PtySession& s, const CallDir& call) {
+    const VtScreen& screen = s.line();
+    ASSERT_TRUE(s.waitForLineText("turns left today", kWaitMs)) << both(s);
+    EXPECT_NE(screen.findRow("Zentar Slot Machine v3.0"), 0) << both(s);
+    EXPECT_NE(screen.findInRow(10, "────────────────────────────"), 0)
+        << "box drawing in CP437: " << screen.rowText(10);
+    s.sendToLine("p");
+    ASSERT_TRUE(s.waitUntil([&] { return screen.textAt(60, 17, 6) == "POINTS"; }, kWaitMs))
+        << both(s);
+    ASSERT_TRUE(s.waitUntil([&] { return field(screen, 33, 18, 9) == "$500"; }, kWaitMs))
+        << both(s);
+    s.sendToLine("\r");
+    ASSERT_TRUE(s.waitUntil(
+        [&] { return field(screen, 33, 18, 9) != "$500" || field(screen, 61, 18, 5) != "50"; },
+        kWaitMs))
+        << "the pull moves the money or the turns: " << both(s);
+    // The panel is drawn after the reels stop: wait until it stands still.
+    std::string money;
+    std::string turns;
+    do {
+        money = field(screen, 33, 18, 9);
+        turns = field(screen, 61, 18, 5);
+    } while (s.pump(300));
+
+    const auto hungUp = std::chrono::steady_clock::now();
+    s.hangUpLine();
+    const std::optional<ExitStatus> status = s.waitForExit(kWaitMs);
+    const auto took = std::chrono::steady_clock::now() - hungUp;
+    ASSERT_TRUE(status) << "still running after the hang-up: " << s.console().screenText();
+    EXPECT_EQ(status->exitCode, 0);
+    EXPECT_EQ(status->signal, 0);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 1000)
+        << "the node is free within a second of the hang-up";
+    EXPECT_TRUE(s.consoleModeRestored());
+    EXPECT_EQ(s.console().cursorRow(), 24) << "the exit routine ran";
+
+    // The pull survived the hang-up.
+    const std::string bytes = call.dir.read("PLAYERS.DAT");
+    records::PlayerRecord saved;
+    ASSERT_TRUE(records::decodePlayerRecord(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), saved));
+    EXPECT_EQ("$" + std::to_string(saved.money), money);
+    EXPECT_EQ(std::to_string(saved.turnsLeft), turns);
+}
+
+TEST(CallerLine, OnASecondPseudoTerminalGivenAsCom1) {
+    CallDir call;
+    PtyOptions o = call.options({"--com1={line}"});
+    o.callerLine = true;
+    PtySession s(o);
+    playAPullAndHangUp(s, call);
+}
+
+TEST(CallerLine, OnASocketPairHandedOverAsDescriptor3) {
+    CallDir call;
+    auto [doorEnd, callerEnd] = socketPair();
+    PtyOptions o = call.options({"--line=fd:3"});
+    o.inherited = {doorEnd};
+    PtySession s(o);
+    ::close(doorEnd);
+    s.attachLine(callerEnd);
+    playAPullAndHangUp(s, call);
+}
+
+TEST(CallerLine, OnATcpOrUnixListenerTheDoorConnectsTo) {
+    for (const bool tcp : {true, false}) {
+        SCOPED_TRACE(tcp ? "TCP" : "Unix");
+        CallDir call;
+        Listener listener =
+            tcp ? Listener::tcp() : Listener::unixSocket(call.dir.file("node1.sock").string());
+        PtySession s(call.options({"--line=" + listener.where()}));
+        const int accepted = listener.accept(kWaitMs);
+        ASSERT_GE(accepted, 0) << s.console().screenText();
+        s.attachLine(accepted);
+        playAPullAndHangUp(s, call);
+    }
+}
+
+// A door started by a BBS without a terminal at all: standard input is
+// /dev/null, standard output and error go to a log, the caller is descriptor 3.
+// The end of file on standard input is not a key and not a hang-up.
+TEST(CallerLine, HeadlessWithStandardInputOnDevNullTheCallerOnASocket) {
+    CallDir call;
+    auto [doorEnd, callerEnd] = socketPair();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    const std::string log = call.dir.file("door.log").string();
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawn_file_actions_adddup2(&actions, doorEnd, 3);
+    posix_spawn_file_actions_addchdir_np(&actions, call.dir.path().c_str());
+    std::vector<std::string> args = {ZENTAR_SLOTS_BIN, "zentar.cfg", "--line=fd:3"};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // Without a session of its own the door would share the test's terminal.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    pid_t pid = -1;
+    ASSERT_EQ(::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(doorEnd);
+
+    VtScreen screen(80, 25, VtEncoding::cp437);
+    auto readFor = [&](int ms, const std::function<bool()>& until) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!until() && std::chrono::steady_clock::now() < end) {
+            pollfd p{callerEnd, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            char buffer[4096];
+            const ssize_t n = ::read(callerEnd, buffer, sizeof buffer);
+            if (n <= 0) break;
+            screen.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+        }
+        return until();
+    };
+    EXPECT_TRUE(readFor(kWaitMs, [&] { return screen.findRow("turns left today") != 0; }))
+        << screen.screenText() << call.dir.read("door.log");
+    int status = 0;
+    readFor(300, [] { return false; });
+    EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "still in the call";
+
+    const auto hungUp = std::chrono::steady_clock::now();
+    ::close(callerEnd);
+    pid_t ended = 0;
+    while (ended == 0 && std::chrono::steady_clock::now() - hungUp < std::chrono::seconds(10)) {
+        ended = ::waitpid(pid, &status, WNOHANG);
+        if (ended == 0) ::poll(nullptr, 0, 5);
+    }
+    ASSERT_EQ(ended, pid);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::steady_clock::now() - hungUp)
+                  .count(),
+              1000);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Debian's telnet client as the caller, in a terminal of its own, connected to
+// a listener of the test that negotiates as a BBS does and hands the accepted
+// socket to the door.
+struct TelnetCall {
+    explicit TelnetCall(std::vector<std::string> door, const CallDir& call) {
+        PtyOptions client;
+        client.arguments = {
+            "/usr/bin/telnet", "-8", "-E", "-c", "127.0.0.1", std::to_string(listener.port())};
+        caller = std::make_unique<PtySession>(client);
+        const int accepted = listener.accept(kWaitMs);
+        EXPECT_GE(accepted, 0) << caller->console().screenText();
+        // The BBS's own negotiation, as it opens a call: it will echo and
+        // suppress go-ahead, and asks for the window size and the terminal type.
+        // The client's answers arrive after the door has the socket.
+        const std::string opening = "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x1f\xff\xfd\x18";
+        EXPECT_EQ(::write(accepted, opening.data(), opening.size()),
+                  static_cast<ssize_t>(opening.size()));
+        PtyOptions o = call.options({});
+        o.arguments.front() = door.front();
+        o.arguments.insert(o.arguments.end(), door.begin() + 1, door.end());
+        o.inherited = {accepted};
+        session = std::make_unique<PtySession>(o);
+        ::close(accepted);
+    }
+    Listener listener = Listener::tcp();
+    std::unique_ptr<PtySession> caller;   // the client's terminal
+    std::unique_ptr<PtySession> session;  // the door and its console
+    // Pumps both sides until `condition` holds.
+    bool waitUntil(const std::function<bool()>& condition) {
+        for (int i = 0; i < kWaitMs / 50; ++i) {
+            session->pump(0);
+            if (caller->waitUntil(condition, 50)) return true;
+        }
+        return false;
+    }
+};
+
+TEST(CallerLine, ATelnetClientsNegotiationNeverShowsAsKeys) {
+    CallDir call({"GAP", "DOOR.SYS", doorSys()});
+    call.dir.write("door.cfg",
+                   "GAP\r\n" + call.dir.path().string() + "\r\nThe BBS\r\nThe Sysop\r\n0\r\n");
+    TelnetCall t({ZENTAR_TOOLS_DIR "/door_kit_driver", "door.cfg", "--telnet", "--line=fd:3"},
+                 call);
+    const VtScreen& screen = t.caller->console();
+    ASSERT_TRUE(t.waitUntil([&] { return screen.findRow("ready") != 0; }))
+        << screen.screenText() << "\n"
+        << t.session->console().screenText();
+    t.caller->sendKeys("x\r");
+    ASSERT_TRUE(t.waitUntil([&] { return screen.findRow("key 13") != 0; })) << screen.screenText();
+    // Every key the door read, in order: only what was typed, ENTER as one CR.
+    std::vector<std::string> keys;
+    for (int row = 1; row <= screen.rows(); ++row) {
+        std::string text = screen.rowText(row);
+        text.erase(text.find_last_not_of(' ') + 1);
+        if (const std::size_t at = text.find("key "); at != std::string::npos)
+            keys.push_back(text.substr(at));
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"key 120", "key 13"})) << screen.screenText();
+
+    const auto hungUp = std::chrono::steady_clock::now();
+    t.caller->hangUp();  // the client's window closes, and with it the connection
+    const std::optional<ExitStatus> status = t.session->waitForExit(kWaitMs);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->exitCode, 0);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::steady_clock::now() - hungUp)
+                  .count(),
+              1000);
+    EXPECT_TRUE(t.session->consoleModeRestored());
+}
+
+TEST(CallerLine, TheGameMenuReachesATelnetClient) {
+    CallDir call;
+    TelnetCall t({ZENTAR_SLOTS_BIN, "zentar.cfg", "--telnet", "--line=fd:3"}, call);
+    const VtScreen& screen = t.caller->console();
+    ASSERT_TRUE(t.waitUntil([&] { return screen.findRow("turns left today") != 0; }))
+        << screen.screenText() << "\n"
+        << t.session->console().screenText();
+    EXPECT_NE(screen.findRow("Make a selection:"), 0) << screen.screenText();
+    t.caller->hangUp();
+    const std::optional<ExitStatus> status = t.session->waitForExit(kWaitMs);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->exitCode, 0);
+}
+
+TEST(CallerLine, BadLinesAreRefusedAtStartUpWithoutTouchingTheData) {
+    auto [closedEnd, gone] = socketPair();
+    ::close(gone);
+    struct Case {
+        const char* name;
+        DropFile dropFile;
+        std::vector<std::string> options;
+        std::vector<int> inherited;
+        std::string message;  // on the console
+    };
+    const auto [bound, refused] = refusingPort();
+    const DropFile com1 = {"GAP", "DOOR.SYS", doorSys()};
+    const std::vector<Case> cases = {
+        {"a --line of an unknown form",
+         com1,
+         {"--line=serial:/dev/ttyS0"},
+         {},
+         "■ ERROR: Unable to open the caller's line 'serial:/dev/ttyS0'!"},
+        {"a port that cannot be opened",
+         com1,
+         {"--com1=/dev/no-such-tty"},
+         {},
+         "cannot open /dev/no-such-tty: No such file or directory"},
+        {"a host that refuses the connection",
+         com1,
+         {"--line=" + refused},
+         {},
+         "cannot connect to " + refused + ": Connection refused"},
+        {"a socket that closed before the first byte",
+         com1,
+         {"--line=fd:3"},
+         {closedEnd},
+         "■ ERROR: The caller's line 'fd:3' has hung up before the call began!"},
+        {"a remote call on port 0 without --line",
+         {"WWIV", "CHAIN.TXT", chainTxt("0", "2400")},
+         {},
+         {},
+         "■ ERROR: No line to the caller: the drop file names no port (COM0); give --line!"},
+        {"a remote call on port 7 without --line",
+         {"WWIV", "CHAIN.TXT", chainTxt("7", "2400")},
+         {},
+         {},
+         "(COM7); give --line!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CallDir call(c.dropFile);
+        PtyOptions o = call.options(c.options);
+        o.inherited = c.inherited;
+        PtySession s(o);
+        const std::optional<ExitStatus> status = s.waitForExit(kWaitMs);
+        ASSERT_TRUE(status) << s.console().screenText();
+        EXPECT_EQ(status->exitCode, 0);
+        // Long lines wrap at column 80 (a blank at the end of a row is cut): the
+        // rows are read as one text, blanks left out on both sides.
+        auto squeezed = [](std::string text) {
+            std::erase_if(text, [](char ch) { return ch == ' ' || ch == '\n'; });
+            return text;
+        };
+        const std::string shown = s.console().screenText();
+        EXPECT_NE(squeezed(shown).find(squeezed(c.message)), std::string::npos) << shown;
+        EXPECT_EQ(s.console().bells(), 2);
+        EXPECT_TRUE(s.consoleModeRestored());
+        EXPECT_EQ(call.dataFiles(), std::vector<std::string>{}) << "no data file created";
+    }
+    ::close(closedEnd);
+    ::close(bound);
+}
+
+}  // namespace
+}  // namespace zentar::helpers
