@@ -214,7 +214,14 @@ int main(int argc, char** argv) {
     const int nodeCount = argc > 1 ? std::atoi(argv[1]) : 32;
     const int calls = argc > 2 ? std::atoi(argv[2]) : 100;
     helpers::TempDir dir;
-    std::filesystem::copy_file(ZENTAR_SOURCE_DIR "/examples/local.cfg", dir.file("zentar.cfg"));
+    // The shipped local configuration with turns enough for every pull of the
+    // soak (line 7), so that no call ends by running out of them.
+    std::string config = helpers::readBytes(ZENTAR_SOURCE_DIR "/examples/local.cfg");
+    std::size_t at = 0;
+    for (int line = 1; line < 7; ++line)
+        at = config.find('\n', at) + 1;
+    config.replace(at, config.find('\n', at) - at, "30000");
+    helpers::writeBytes(dir.file("zentar.cfg").string(), config);
 
     std::vector<Node> nodes(static_cast<std::size_t>(nodeCount));
     for (int i = 0; i < nodeCount; ++i)
