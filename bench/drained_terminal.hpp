@@ -48,6 +48,8 @@ class DrainedTerminal {
 
     // The program's end of the terminal.
     int slave() const { return slave_; }
+    // The terminal's own end: bytes written here are typed keys.
+    int master() const { return master_; }
 
   private:
     int master_ = -1;

@@ -4,7 +4,11 @@
 #include <optional>
 #include <string>
 
+#include "door/attached_console.hpp"
+#include "platform/cp437.hpp"
 #include "support/program_end.hpp"
+
+using namespace zentar::platform::literals;
 
 namespace zentar::door {
 
@@ -31,6 +35,14 @@ CommandLine parseCommandLine(int argc, char** argv) {
         }
         if (word == "--telnet") {
             commandLine.telnet = true;
+            continue;
+        }
+        if (word.starts_with("--console=")) {
+            commandLine.console = std::string(word.substr(10));
+            continue;
+        }
+        if (word == "--console" && i + 1 < argc) {
+            commandLine.console = argv[++i];
             continue;
         }
         if (word.size() > 7 && word.starts_with("--com") && word[5] >= '1' && word[5] <= '4' &&
@@ -65,6 +77,17 @@ int runDoor(int argc, char** argv, const std::function<void(Door&)>& game) {
         door.console.window.onBell = [&view] { view->bell(); };
     }
     door.echoToStandardError = door.view == nullptr;
+    // A door on a terminal has its console; only a headless one listens for one.
+    std::optional<AttachedConsole> attached;
+    if (!raw && !door.commandLine.console.empty()) {
+        attached.emplace(door.commandLine.console);
+        if (attached->socket.outcome() == platform::ConsoleSocket::Outcome::listening) {
+            door.attached = &*attached;
+        } else {
+            consoleLine(door, std::string("■ No console at "_cp437) + door.commandLine.console +
+                                  ": " + attached->socket.error() + "; the door runs without one.");
+        }
+    }
 
     int exitCode = 0;
     try {
@@ -79,6 +102,8 @@ int runDoor(int argc, char** argv, const std::function<void(Door&)>& game) {
         exitCode = 1;
     }
     doorExitRoutine(door);
+    detachConsole(door);
+    door.attached = nullptr;
     door.console.window.onBell = nullptr;
     return exitCode;
 }

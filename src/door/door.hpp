@@ -14,6 +14,7 @@
 //   view                 the console shown on the terminal; null when headless
 //   terminal             the console terminal in raw mode; null when headless
 //   wakeup               the stop and resize signals; null in tests that need none
+//   attached             a sysop's terminal attached from afar; null when none can be
 //
 // A test of code that reads keys, without a terminal:
 //
@@ -78,11 +79,19 @@ struct CommandLine {
     std::string comDevices[4];
     // --telnet: the line is a raw telnet connection (see platform/telnet_filter).
     bool telnet = false;
+
+    // --console=PATH, or --console with the path as the next word: the Unix
+    // socket a sysop's terminal attaches through when the door runs headless;
+    // empty when not given.
+    std::string console;
 };
 
-// Splits argv (argv[0] left out) into positional words and the --line, --comN and
-// --telnet options. An option of another name is kept as a positional word.
+// Splits argv (argv[0] left out) into positional words and the --line, --comN,
+// --telnet and --console options. An option of another name is kept as a
+// positional word.
 CommandLine parseCommandLine(int argc, char** argv);
+
+struct AttachedConsole;
 
 struct Door {
     // A local, headless door: no line, no view, no terminal, no signals. runDoor
@@ -103,12 +112,18 @@ struct Door {
     platform::ConsoleTerminal* terminal = nullptr;
     platform::ConsoleView* view = nullptr;
     platform::SignalWakeup* wakeup = nullptr;
+    // The socket a sysop's terminal attaches through, and the terminal attached
+    // (attached_console.hpp); null without --console or when the door has a
+    // terminal of its own.
+    AttachedConsole* attached = nullptr;
     CommandLine commandLine;
     // The caller's line opened at start-up (out.line points at it); null otherwise.
     std::unique_ptr<platform::Line> ownedLine;
     // The serial driver's receive ring: the caller's bytes not yet read, and the
     // caller's XOFF.
     ReceiveRing received;
+    // A chat runs (F10 is ignored meanwhile).
+    bool chatActive = false;
     // Console lines (start-up failures, run-time errors, file messages) go to
     // standard error as well: runDoor sets it when there is no view, so that the
     // sysop of a headless door still reads them.
@@ -188,8 +203,9 @@ bool carrierDetected(Door& door);
 void drawStatusLine(Door& door, bool clear);
 
 // Takes one console key (REQUIRES: door.keyboard.keyWaiting()). An ordinary key is
-// returned as its character; a sysop key (F6, F7, F9, Home) is carried out and
-// any other extended key dropped, and the result is 0.
+// returned as its character; a sysop key (F6, F7, F9, Home, F10 for a chat
+// unless one runs, Alt-D for the shell) is carried out and any other extended
+// key dropped, and the result is 0.
 char readLocalKey(Door& door);
 
 // Hides the console cursor, remembering the first time whether it was shown.

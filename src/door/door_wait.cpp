@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "door/attached_console.hpp"
 #include "support/program_end.hpp"
 
 namespace zentar::door {
@@ -30,6 +31,9 @@ void waitForInput(Door& door, int timeoutMs) {
     flushOutput(door.out);  // the caller's bytes first, then the console's redraw
     endOnStop(door);        // a send held up by the caller ends on a hang-up or a signal
     refreshView(door);
+    // An attached console found gone while keys were read or the view drawn is
+    // let go, and the wait only looks: it would not show the loss again.
+    if (serviceAttachedConsole(door, false)) timeoutMs = 0;
     platform::WaitSources sources;
     sources.console = door.keyboard.pollDescriptor();
     // In a local call nothing is read from the line, so bytes waiting there must
@@ -38,6 +42,7 @@ void waitForInput(Door& door, int timeoutMs) {
         sources.line = door.out.line->pollDescriptor();
     }
     sources.wakeup = door.wakeup != nullptr ? door.wakeup->descriptor() : -1;
+    if (door.attached != nullptr) sources.listener = door.attached->socket.descriptor();
     const platform::WaitResult result = door.waiter.wait(sources, std::max(0, timeoutMs));
     if (result.wakeup && door.wakeup != nullptr) door.wakeup->drain();
     // A hung-up line stays ready for ever: let the line see it, so that it leaves
@@ -48,6 +53,7 @@ void waitForInput(Door& door, int timeoutMs) {
         if (const auto size = door.terminal->size()) door.view->setSize(*size);
     }
     door.keyboard.pump();
+    serviceAttachedConsole(door, result.listenerReady);
     endOnStop(door);
 }
 

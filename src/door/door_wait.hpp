@@ -1,12 +1,14 @@
 #pragma once
-// The door's one wait for input, shared by readKey, the local logon and (later)
-// chat: the bytes collected for the caller flushed to the line and the view
-// brought up to date, then a block in the waiter on the console,
-// the caller's line (in a remote call only) and the signal wake-up, for at most
-// `timeoutMs` (shortened to the key decoder's ESC deadline), then the keyboard read.
+// The door's one wait for input, shared by readKey, the local logon and chat:
+// the bytes collected for the caller flushed to the line and the view brought
+// up to date, then a block in the waiter on the console (or the attached one),
+// the caller's line (in a remote call only), the signal wake-up and the socket
+// a console attaches through, for at most `timeoutMs` (shortened to the key
+// decoder's ESC deadline), then the keyboard read.
 // A stop signal (SIGHUP, SIGTERM, SIGINT), a console that hung up or, in a remote
 // call, a caller who hung up (before the wait or during it) ends the call with
-// support::endProgram(0); a resized console is given its new size.
+// support::endProgram(0); a resized console is given its new size; an attached
+// console that went away is let go and one asking to attach is taken.
 
 #include "door/door.hpp"
 

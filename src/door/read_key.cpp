@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "door/day_seconds.hpp"
 #include "door/door.hpp"
 #include "door/door_wait.hpp"
 #include "support/program_end.hpp"
@@ -11,24 +12,10 @@ namespace zentar::door {
 
 namespace {
 
-constexpr std::int32_t kSecondsPerDay = 86400;
 // A waiting period ends when more than this many seconds have passed.
 constexpr std::int32_t kPeriodSeconds = 60;
 constexpr int kInactivityPeriods = 3;
 constexpr int kMessagePauseMs = 1000;
-
-std::int32_t wholeSeconds(int hour, int minute, int second) {
-    return hour * 3600 + minute * 60 + second;
-}
-
-std::int32_t wholeSeconds(const platform::TimeOfDay& t) {
-    return wholeSeconds(t.hour, t.minute, t.second);
-}
-
-// Seconds from `start` to `now`, both seconds of the day; one midnight bridged.
-std::int32_t secondsSince(std::int32_t start, std::int32_t now) {
-    return now >= start ? now - start : now + kSecondsPerDay - start;
-}
 
 std::int32_t secondsOnline(Door& door, const platform::TimeOfDay& now) {
     const CallTime& s = door.call.callStart;
@@ -43,12 +30,6 @@ std::int32_t secondsOnline(Door& door, const platform::TimeOfDay& now) {
     refreshView(door);
     door.clock.pause(kMessagePauseMs);
     support::endProgram(0);
-}
-
-// Milliseconds from `now` until the time of day reaches the next whole second
-// `seconds` ahead (seconds >= 1).
-int msUntilSecondsAhead(const platform::TimeOfDay& now, std::int32_t seconds) {
-    return static_cast<int>(seconds * 1000 - now.hundredths * 10);
 }
 
 }  // namespace

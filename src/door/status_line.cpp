@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "door/chat.hpp"
 #include "door/door.hpp"
+#include "door/dos_shell.hpp"
 #include "support/program_end.hpp"
 
 namespace zentar::door {
@@ -134,8 +136,14 @@ char readLocalKey(Door& door) {
             door.status.helpPageShown = !door.status.helpPageShown;
             drawStatusLine(door, true);
             break;
+        case code::kF10:
+            if (!door.chatActive) chatMode(door);
+            break;
+        case code::kAltD:
+            dropToDos(door);
+            break;
         default:
-            break;  // F10 and Alt-D wait for chat and the shell; the rest is dropped
+            break;  // dropped
     }
     return 0;
 }

@@ -72,6 +72,7 @@ void ManualClock::set(Date date, TimeOfDay time) {
 
 void ManualClock::pause(int milliseconds) {
     pauses_.push_back(milliseconds);
+    if (onPause) onPause(milliseconds);
     if (milliseconds > 0) advance(milliseconds);
 }
 

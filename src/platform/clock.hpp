@@ -3,6 +3,7 @@
 // is the real one; tests use ManualClock, whose pauses move its time on at once.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace zentar::platform {
@@ -64,6 +65,10 @@ class ManualClock final : public Clock {
 
     const std::vector<int>& pauses() const { return pauses_; }
     void clearPauses() { pauses_.clear(); }
+
+    // Told of every pause as it begins, so that a test can look at what the
+    // program shows during it; empty: nothing is told.
+    std::function<void(int milliseconds)> onPause;
 
   private:
     Date date_;

@@ -8,6 +8,10 @@ ConsoleKeyboard::ConsoleKeyboard(Clock& clock, ConsoleTerminal* terminal)
     : clock_(clock), terminal_(terminal) {}
 
 int ConsoleKeyboard::pollDescriptor() const {
+    if (attached_ != nullptr) {
+        if (decoder_.keysWaiting() >= KeyDecoder::kQueueLimit) return -1;
+        return attached_->descriptor();
+    }
     if (terminal_ == nullptr || !terminal_->inRawMode() || terminal_->hungUp()) return -1;
     if (decoder_.keysWaiting() >= KeyDecoder::kQueueLimit) return -1;
     return terminal_->inputDescriptor();
@@ -17,7 +21,8 @@ void ConsoleKeyboard::pump() {
     const std::int64_t now = clock_.steadyMilliseconds();
     if (pollDescriptor() >= 0) {
         char buf[256];
-        const std::size_t n = terminal_->readAvailable(buf, sizeof buf);
+        const std::size_t n = attached_ != nullptr ? attached_->readAvailable(buf, sizeof buf)
+                                                   : terminal_->readAvailable(buf, sizeof buf);
         if (n > 0) {
             decoder_.feed(std::string_view(buf, n), now);
             return;

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "platform/clock.hpp"
+#include "platform/console_socket.hpp"
 #include "platform/console_terminal.hpp"
 #include "platform/key_decoder.hpp"
 
@@ -53,9 +54,16 @@ class ConsoleKeyboard {
     // The terminal is gone (end of file or an error on reading it).
     bool hungUp() const;
 
+    // Keys from an attached console instead of the terminal (a headless door's
+    // sysop, far away); null takes them from the terminal again. The connection
+    // must outlive its use here. When it closes, no more keys come from it and
+    // its owner finds it closed().
+    void setAttachedInput(ConsoleConnection* connection) { attached_ = connection; }
+
   private:
     Clock& clock_;
     ConsoleTerminal* terminal_;
+    ConsoleConnection* attached_ = nullptr;
     KeyDecoder decoder_;
 };
 

@@ -10,15 +10,16 @@ namespace zentar::platform {
 
 WaitResult PollWaiter::wait(const WaitSources& sources, int timeoutMs) {
     // poll() skips negative descriptors, so absent sources need no special case.
-    pollfd fds[4] = {{sources.console, POLLIN, 0},
+    pollfd fds[5] = {{sources.console, POLLIN, 0},
                      {sources.line, POLLIN, 0},
                      {sources.wakeup, POLLIN, 0},
-                     {sources.lineOutput, POLLOUT, 0}};
+                     {sources.lineOutput, POLLOUT, 0},
+                     {sources.listener, POLLIN, 0}};
     const std::int64_t deadline = clock_.steadyMilliseconds() + std::max(timeoutMs, 0);
     int ready;
     int left = timeoutMs;
     for (;;) {
-        ready = ::poll(fds, 4, left);
+        ready = ::poll(fds, 5, left);
         if (ready >= 0 || errno != EINTR) break;
         if (timeoutMs >= 0) {
             left =
@@ -37,6 +38,7 @@ WaitResult PollWaiter::wait(const WaitSources& sources, int timeoutMs) {
     result.lineHangUp = ((fds[1].revents | fds[3].revents) & kHangUp) != 0;
     result.lineWritable = (fds[3].revents & POLLOUT) != 0;
     result.wakeup = (fds[2].revents & (POLLIN | kHangUp)) != 0;
+    result.listenerReady = (fds[4].revents & POLLIN) != 0;
     return result;
 }
 
@@ -78,6 +80,7 @@ WaitResult ManualWaiter::wait(const WaitSources&, int timeoutMs) {
         result.lineHangUp |= e.reported.lineHangUp;
         result.lineWritable |= e.reported.lineWritable;
         result.wakeup |= e.reported.wakeup;
+        result.listenerReady |= e.reported.listenerReady;
     }
     return result;
 }

@@ -25,6 +25,8 @@ struct WaitSources {
     int line = -1;
     int wakeup = -1;
     int lineOutput = -1;  // waited on for room to send (a flush that the line holds up)
+    // The socket a sysop's terminal attaches through (a headless door's console).
+    int listener = -1;
 };
 
 struct WaitResult {
@@ -35,6 +37,7 @@ struct WaitResult {
     bool lineHangUp = false;     // the line hung up or failed (POLLHUP, POLLERR, POLLNVAL)
     bool lineWritable = false;   // the line's output has room
     bool wakeup = false;         // a signal arrived (see SignalWakeup)
+    bool listenerReady = false;  // a sysop's terminal asks to attach
 };
 
 // The seam readKey waits through; tests give it a ManualWaiter.

@@ -246,5 +246,28 @@ TEST(CommandLineWords, OptionsOfTheLineAndPortsAreTakenOutOfThePositionalWords) 
     EXPECT_TRUE(line.comDevices[0].empty());
 }
 
+TEST(CommandLineWords, TheConsoleSocketInEitherSpelling) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string console;
+        std::vector<std::string> words;
+    };
+    const Case cases[] = {
+        {{"door", "A.CFG", "--console=/run/zs/node1.sock"}, "/run/zs/node1.sock", {"A.CFG"}},
+        {{"door", "--console", "/tmp/c", "A.CFG"}, "/tmp/c", {"A.CFG"}},
+        {{"door", "A.CFG", "--console"}, "", {"A.CFG", "--console"}},  // no path follows
+        {{"door", "A.CFG"}, "", {"A.CFG"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        const CommandLine line = parseCommandLine(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(line.console, c.console);
+        EXPECT_EQ(line.words, c.words);
+    }
+}
+
 }  // namespace
 }  // namespace zentar::door

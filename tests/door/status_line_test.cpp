@@ -157,8 +157,8 @@ TEST(StatusLine, UnknownExtendedKeysAreDroppedWithoutATrace) {
     startCall(f.door);
     const auto before = f.door.console.video.bytes;
     f.door.keyboard.type(
-        "\x1b[A\x1b[21~\x1b"
-        "d");  // Up, F10, Alt-D: nothing yet
+        "\x1b[A\x1b[23~\x1b"
+        "x");  // Up, F11, Alt-X: no sysop keys
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(readLocalKey(f.door), 0);
     EXPECT_EQ(f.door.console.video.bytes, before);

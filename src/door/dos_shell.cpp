@@ -1,0 +1,70 @@
+#include "door/dos_shell.hpp"
+
+#include <string>
+
+#include "door/attached_console.hpp"
+#include "door/door_wait.hpp"
+#include "door/repaint.hpp"
+#include "door/screen_rect.hpp"
+#include "platform/dos_errors.hpp"
+#include "platform/process.hpp"
+#include "support/program_end.hpp"
+
+namespace zentar::door {
+
+namespace {
+
+constexpr int kMessageColour = 14;  // yellow
+
+// The console terminal given to `program` while it runs, and taken back.
+void runOnConsoleTerminal(Door& door, const std::string& program) {
+    platform::ConsoleTerminal& terminal = *door.terminal;
+    refreshView(door);
+    if (door.view != nullptr) door.view->restore();
+    terminal.restore();
+    platform::runOnTerminal(program, terminal.inputDescriptor());
+    terminal.enterRawMode();
+    if (door.view != nullptr) {
+        if (const auto size = terminal.size()) door.view->setSize(*size);
+        door.view->invalidate();  // the shell wrote over it
+    }
+}
+
+}  // namespace
+
+void dropToDos(Door& door) {
+    const SavedScreen saved = saveScreen(door);
+    setColor(door.out, kMessageColour, 0);
+    writeLine(door.out, "");
+    writeLine(door.out, "Your sysop has dropped to DOS.....");
+    const std::string directory = platform::currentDirectory();
+
+    platform::TextWindow& window = door.console.window;
+    window.setAttribute(platform::kLightGreyOnBlack);
+    window.clear();
+    localWrite(door.console, "Type EXIT to return to the door.....\r\n");
+    flushOutput(door.out);  // the caller reads the message while the shell runs
+
+    const std::string program = platform::commandProcessor();
+    if (door.terminal != nullptr) {
+        runOnConsoleTerminal(door, program);
+    } else if (consoleAttached(door)) {
+        runOnAttachedConsole(door, program);
+    }
+
+    if (!platform::changeDirectory(directory)) {
+        support::runTimeError(platform::kDosPathNotFound, directory);
+    }
+    // A caller who hung up meanwhile is noticed now. What the caller typed
+    // before that is kept for the game.
+    if (door.call.baudRate != 0) {
+        remoteKeyWaiting(door);
+        if (!carrierDetected(door)) support::endProgram(0);
+    }
+    restoreScreenRect(door.console.video, 1, 1, platform::kScreenColumns, platform::kScreenRows,
+                      saved.cells);
+    window.moveTo(saved.column, saved.row);
+    repaintScreen(door, saved);
+}
+
+}  // namespace zentar::door

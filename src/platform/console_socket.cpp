@@ -1,0 +1,168 @@
+#include "platform/console_socket.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/system_calls.hpp"
+
+namespace zentar::platform {
+
+namespace {
+
+constexpr int kBacklog = 4;
+
+bool socketAddress(const std::string& path, sockaddr_un& address) {
+    address = {};
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    return true;
+}
+
+int newSocket() {
+    return ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+}
+
+// Somebody accepts connections at `path` now.
+bool somebodyListens(const sockaddr_un& address) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const int rc = retryOnInterrupt(
+        [&] { return ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address); });
+    ::close(fd);
+    return rc == 0;
+}
+
+}  // namespace
+
+ConsoleConnection::~ConsoleConnection() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::size_t ConsoleConnection::readAvailable(char* buffer, std::size_t max) {
+    if (closed_ || max == 0) return 0;
+    const ssize_t n = retryOnInterrupt([&] { return ::read(fd_, buffer, max); });
+    if (n > 0) return static_cast<std::size_t>(n);
+    if (n < 0 && errno == EAGAIN) return 0;
+    closed_ = true;
+    return 0;
+}
+
+bool ConsoleConnection::write(std::string_view bytes, int timeoutMs) {
+    int waitedMs = 0;
+    while (!bytes.empty() && !closed_) {
+        const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN && waitedMs < timeoutMs) {
+            pollfd p{fd_, POLLOUT, 0};
+            constexpr int kStepMs = 100;
+            if (::poll(&p, 1, kStepMs) == 0) waitedMs += kStepMs;
+            continue;
+        }
+        closed_ = true;
+    }
+    return !closed_;
+}
+
+ConsoleSocket::ConsoleSocket(const std::string& path) : path_(path) {
+    sockaddr_un address;
+    if (!socketAddress(path, address)) {
+        error_ = "the path is empty or too long for a socket";
+        return;
+    }
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0) {
+        if (!S_ISSOCK(info.st_mode)) {
+            error_ = "a file that is not a socket is in the way";
+            return;
+        }
+        if (somebodyListens(address)) {
+            outcome_ = Outcome::inUse;
+            error_ = "another door listens there";
+            return;
+        }
+        ::unlink(path.c_str());  // left by a door that did not end normally
+    }
+    fd_ = newSocket();
+    if (fd_ < 0) {
+        error_ = std::strerror(errno);
+        return;
+    }
+    // The file is made with the mode the umask leaves: only the owner's rights.
+    const mode_t previousMask = ::umask(0177);
+    const int bound = ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    const int bindErrno = errno;
+    ::umask(previousMask);
+    if (bound != 0 || ::chmod(path.c_str(), 0600) != 0 || ::listen(fd_, kBacklog) != 0 ||
+        ::lstat(path.c_str(), &info) != 0) {
+        error_ = std::strerror(bound != 0 ? bindErrno : errno);
+        if (bound == 0) ::unlink(path.c_str());
+        ::close(fd_);
+        fd_ = -1;
+        return;
+    }
+    device_ = info.st_dev;
+    inode_ = info.st_ino;
+    outcome_ = Outcome::listening;
+}
+
+ConsoleSocket::~ConsoleSocket() {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    struct stat info {};
+    if (::lstat(path_.c_str(), &info) == 0 && info.st_dev == device_ && info.st_ino == inode_) {
+        ::unlink(path_.c_str());
+    }
+}
+
+std::optional<int> ConsoleSocket::accept(uid_t& peerUid) {
+    if (fd_ < 0) return std::nullopt;
+    const int fd = retryOnInterrupt(
+        [&] { return ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK); });
+    if (fd < 0) return std::nullopt;
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    peerUid = credentials.uid;
+    return fd;
+}
+
+bool peerMayAttach(uid_t peerUid) {
+    return peerUid == ::geteuid() || peerUid == 0;
+}
+
+int connectConsoleSocket(const std::string& path) {
+    sockaddr_un address;
+    if (!socketAddress(path, address)) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    if (retryOnInterrupt([&] {
+            return ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        }) != 0) {
+        const int saved = errno;
+        ::close(fd);
+        errno = saved;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    return fd;
+}
+
+}  // namespace zentar::platform

@@ -1,0 +1,87 @@
+#pragma once
+// The Unix socket through which a sysop's terminal becomes the console of a door
+// that runs without one. The door listens at a path; `--attach PATH` connects.
+// The byte stream is plain: from the door, what the console terminal is to show
+// (the view's output, or a refusal line); to the door, the keys typed.
+//
+// The socket file is made with mode 0600, so only the door's user (and root)
+// can connect; the door checks the peer's user id as well, since the file's
+// mode can be changed after the fact.
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zentar::platform {
+
+// One connected end: non-blocking, close-on-exec, closed by the destructor.
+class ConsoleConnection {
+  public:
+    explicit ConsoleConnection(int fd, uid_t peerUid = 0) : fd_(fd), peerUid_(peerUid) {}
+    ~ConsoleConnection();
+    ConsoleConnection(const ConsoleConnection&) = delete;
+    ConsoleConnection& operator=(const ConsoleConnection&) = delete;
+
+    int descriptor() const { return closed_ ? -1 : fd_; }
+    // The user id the peer connected as (SO_PEERCRED).
+    uid_t peerUid() const { return peerUid_; }
+
+    // Reads what has arrived, without waiting; 0 when nothing. At the peer's end
+    // of file or an error the connection counts as closed.
+    std::size_t readAvailable(char* buffer, std::size_t max);
+    // Writes all of `bytes`, waiting up to `timeoutMs` in all for room; false (and
+    // closed) when the peer is gone or takes nothing for that long.
+    bool write(std::string_view bytes, int timeoutMs = 5000);
+    bool closed() const { return closed_; }
+
+  private:
+    int fd_;
+    uid_t peerUid_;
+    bool closed_ = false;
+};
+
+class ConsoleSocket {
+  public:
+    enum class Outcome {
+        listening,  // the socket is ready
+        inUse,      // a live door listens at the path already
+        failed,     // the path cannot be used (error() says why)
+    };
+
+    // Listens at `path`. A socket file there that nobody listens on (left by a
+    // door that was killed) is replaced; any other kind of file is left alone.
+    explicit ConsoleSocket(const std::string& path);
+    // Stops listening and removes the socket file, if it is still the one made.
+    ~ConsoleSocket();
+    ConsoleSocket(const ConsoleSocket&) = delete;
+    ConsoleSocket& operator=(const ConsoleSocket&) = delete;
+
+    Outcome outcome() const { return outcome_; }
+    const std::string& error() const { return error_; }
+    const std::string& path() const { return path_; }
+
+    // The descriptor to wait on for a new connection; -1 when not listening.
+    int descriptor() const { return fd_; }
+    // A connection that waits to be taken, without waiting; empty when none.
+    std::optional<int> accept(uid_t& peerUid);
+
+  private:
+    std::string path_;
+    int fd_ = -1;
+    Outcome outcome_ = Outcome::failed;
+    std::string error_;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
+};
+
+// The user ids that may attach: the door's own, and root.
+bool peerMayAttach(uid_t peerUid);
+
+// Connects to the door listening at `path`: the descriptor (non-blocking,
+// close-on-exec), or -1 with errno set.
+int connectConsoleSocket(const std::string& path);
+
+}  // namespace zentar::platform

@@ -1,0 +1,316 @@
+// Chat between the sysop and the caller, on a manual clock with the caller on a
+// line in memory: what each side types, how words wrap at the right margin, what
+// ends a chat and what does not, and the game's screen painted back afterwards.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "door/chat.hpp"
+#include "door/door.hpp"
+#include "door/door_test_support.hpp"
+#include "door/repaint.hpp"
+#include "door/text_attribute.hpp"
+#include "platform/line.hpp"
+
+namespace zentar::door {
+namespace {
+
+using namespace test_door;
+
+constexpr const char* kF10 = "\x1b[21~";
+// A lone ESC ends the chat once its key delay has run out (the waiter moves the
+// clock on by that delay).
+constexpr const char* kEscape = "\x1b";
+
+struct RemoteChat {
+    explicit RemoteChat(bool ansi = true) {
+        door.out.line = &line;
+        door.call.baudRate = 2400;
+        door.call.ansiEnabled = ansi;
+        startCall(door);
+    }
+    DoorFixture f;
+    Door& door = f.door;
+    platform::MemoryLine line;
+
+    // Everything the caller received so far.
+    std::string sent() {
+        flushOutput(door.out);
+        return line.sent();
+    }
+    // Runs the chat; `during` is scheduled first (keys typed, the carrier...).
+    void chat() { chatMode(door); }
+};
+
+std::string repeated(const std::string& word, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += word;
+    return text;
+}
+
+TEST(Chat, EntersAndEndsWithItsMessagesAndAPauseBeforeTheRepaint) {
+    RemoteChat c;
+    c.door.keyboard.type(kEscape);
+    c.chat();
+    const std::string sent = c.sent();
+    const std::string magenta = colorSequence(13);
+    // setColor 13, an empty line, the message, an empty line.
+    const std::string lineEnd = colorSequence(7) + "\r\n" + magenta;
+    EXPECT_NE(sent.find(magenta + lineEnd + "Chat mode entered.........." + lineEnd + lineEnd),
+              std::string::npos)
+        << sent;
+    const std::size_t ended = sent.find("Chat mode ended..........");
+    ASSERT_NE(ended, std::string::npos);
+    EXPECT_LT(sent.find("Chat mode entered"), ended);
+    EXPECT_EQ(c.f.clock.pauses(), std::vector<int>{1000});
+    EXPECT_FALSE(c.door.chatActive);
+}
+
+TEST(Chat, EachSideTypesInItsOwnColourOnBothScreens) {
+    RemoteChat c;
+    c.door.keyboard.type("s");
+    c.line.type("c");
+    c.f.waiter.after(100, [&] { c.door.keyboard.type(kEscape); });
+    c.chat();
+    const std::string sent = c.sent();
+    EXPECT_NE(sent.find(colorSequence(15) + "s"), std::string::npos) << "the sysop in white";
+    EXPECT_NE(sent.find(colorSequence(11) + "c"), std::string::npos) << "the caller in light cyan";
+    // The sysop's key came first: the console is served before the caller.
+    EXPECT_LT(sent.find(colorSequence(15) + "s"), sent.find(colorSequence(11) + "c"));
+}
+
+TEST(Chat, EnterFromEitherSideGivesAnEmptyLine) {
+    for (const bool fromSysop : {true, false}) {
+        SCOPED_TRACE(fromSysop ? "sysop" : "caller");
+        RemoteChat c;
+        c.door.keyboard.type("Q");
+        if (fromSysop) {
+            c.door.keyboard.type("\rZ");
+        } else {
+            c.f.waiter.after(10, [&] { c.line.type("\r"); });
+            c.f.waiter.after(20, [&] { c.door.keyboard.type("Z"); });
+        }
+        c.f.waiter.after(100, [&] { c.door.keyboard.type(kEscape); });
+        c.door.keyboard.type("");
+        // Look at the console before the repaint: stop at the pause.
+        std::string console;
+        c.f.clock.onPause = [&](int) {
+            for (int row = 1; row <= 23; ++row)
+                console += rowText(c.door.console.video, row) + "\n";
+        };
+        c.chat();
+        const std::size_t a = console.find("Q");
+        const std::size_t b = console.find("Z");
+        ASSERT_NE(a, std::string::npos) << console;
+        ASSERT_NE(b, std::string::npos) << console;
+        // Q, then one empty row, then Z at the start of the row after it.
+        EXPECT_EQ(b - (a - a % 81), 2u * 81) << console;
+    }
+}
+
+TEST(Chat, OnlyTheSysopsEscapeEndsItTheCallersIsEchoed) {
+    RemoteChat c;
+    c.line.type("\x1b");
+    c.f.waiter.after(50, [&] { c.line.type("x"); });
+    c.f.waiter.after(5000, [&] { c.door.keyboard.type(kEscape); });
+    c.chat();
+    const std::string sent = c.sent();
+    EXPECT_NE(sent.find(colorSequence(11) + "\x1b" + colorSequence(11) + "x"), std::string::npos)
+        << "the caller's ESC is written like any other key";
+    EXPECT_GE(c.f.clock.steadyMilliseconds(), 5000) << "the chat went on after it";
+}
+
+TEST(Chat, NoLimitActsDuringAChatAndTheStatusLineIsRedrawnEachMinute) {
+    RemoteChat c;
+    c.door.call.timeLimitMinutes = 3;
+    // Twenty minutes without a key from anybody, far past both limits.
+    c.f.waiter.after(20 * 60 * 1000, [&] { c.door.keyboard.type(kEscape); });
+    c.chat();
+    EXPECT_NE(columnOf(c.door.console.video, 25, "Time Left :-17"), 0)
+        << rowText(c.door.console.video, 25);
+    // The chat slept a minute at a time: no spinning, no wait longer than the
+    // minute of the status line.
+    for (const int timeout : c.f.waiter.timeouts())
+        EXPECT_LE(timeout, 61000);
+    EXPECT_LE(c.f.waiter.timeouts().size(), 25u);
+}
+
+TEST(Chat, ACallerWhoHangsUpEndsTheCall) {
+    RemoteChat c;
+    c.f.waiter.after(30000, [&] { c.line.dropCarrier(); });
+    EXPECT_EQ(endCode([&] { c.chat(); }), 0);
+    EXPECT_LE(c.f.clock.steadyMilliseconds(), 31000);
+    EXPECT_EQ(c.sent().find("Chat mode ended"), std::string::npos);
+}
+
+TEST(Chat, F10DuringAChatDoesNothingAndF9EndsTheCall) {
+    RemoteChat c;
+    c.door.keyboard.type(kF10);
+    c.door.keyboard.type(kF9);
+    EXPECT_EQ(endCode([&] { c.chat(); }), 0);
+    const std::string sent = c.sent();
+    EXPECT_EQ(sent.find("Chat mode entered"), sent.rfind("Chat mode entered")) << "no second chat";
+}
+
+TEST(Chat, F10FromReadKeyOpensTheChatAndTheWaitGoesOn) {
+    RemoteChat c;
+    c.door.keyboard.type(kF10);
+    c.door.keyboard.type("h");
+    c.f.waiter.after(100, [&] { c.door.keyboard.type(kEscape); });
+    c.f.waiter.after(5000, [&] { c.line.type("g"); });
+    EXPECT_EQ(readKey(c.door), 'g') << "chat keys never reach the game";
+    EXPECT_NE(c.sent().find("Chat mode ended"), std::string::npos);
+}
+
+TEST(Chat, TheCallersBytesNeverOpenAChatOrTheShell) {
+    RemoteChat c;
+    const std::string keys = std::string(kF10) + "\x1b" + "d";
+    c.line.type(keys);
+    for (const char expected : keys)
+        EXPECT_EQ(readKey(c.door), expected);
+    EXPECT_FALSE(c.door.chatActive);
+    const std::string sent = c.sent();
+    EXPECT_EQ(sent.find("Chat mode"), std::string::npos);
+    EXPECT_EQ(sent.find("dropped to DOS"), std::string::npos);
+}
+
+TEST(Chat, AltDDuringAChatComesBackToTheChat) {
+    // Without a console terminal the shell has nowhere to run: it returns at once,
+    // and the chat's own screen is painted again.
+    RemoteChat c;
+    c.door.keyboard.type(
+        "Q\x1b"
+        "dZ");
+    c.f.waiter.after(100, [&] { c.door.keyboard.type(kEscape); });
+    std::string console;
+    c.f.clock.onPause = [&](int) {
+        for (int row = 1; row <= 23; ++row)
+            console += rowText(c.door.console.video, row) + "\n";
+    };
+    c.chat();
+    const std::string sent = c.sent();
+    const std::size_t dropped = sent.find("Your sysop has dropped to DOS.....");
+    ASSERT_NE(dropped, std::string::npos) << sent;
+    EXPECT_NE(sent.find("Chat mode entered", dropped), std::string::npos)
+        << "the chat's screen painted again after the shell";
+    EXPECT_NE(console.find("Chat mode entered"), std::string::npos) << console;
+    EXPECT_NE(console.find("QZ"), std::string::npos) << "typing goes on where it was\n" << console;
+    EXPECT_EQ(console.find("dropped to DOS"), std::string::npos);
+}
+
+// The sysop's row of typing, as the console shows it, and what the caller got.
+struct WrapCase {
+    const char* name;
+    std::string typed;   // typed from column 1
+    std::string row1;    // the first row afterwards, trailing blanks cut
+    std::string row2;    // the second row
+    std::string caller;  // a piece of what the caller received
+};
+
+std::string trimmed(std::string row) {
+    row.erase(row.find_last_not_of(' ') + 1);
+    return row;
+}
+
+TEST(ChatPutChar, TheEightiethCharacterWrapsTheUnfinishedWordOnBothScreens) {
+    const std::string words = repeated("abcd ", 15) + "wxyz";  // 79 characters
+    const std::string solid(79, 'q');
+    const std::string blankFirst = " " + std::string(78, 'r');
+    const WrapCase cases[] = {
+        {"a word moves down", words + "!", trimmed(repeated("abcd ", 15)), "wxyz!",
+         "\b \b\b \b\b \b\b \b " + colorSequence(7) + "\r\n" + colorSequence(7) + "wxyz!"},
+        {"no blank wraps plainly", solid + "z", solid + "z", "", solid + "z"},
+        {"a blank in cell 1 counts as none", blankFirst + "z", blankFirst + "z", "",
+         blankFirst + "z"},
+        {"a blank in column 80 is written as it is", words + " ", words, "", words + " "},
+    };
+    for (const WrapCase& w : cases) {
+        SCOPED_TRACE(w.name);
+        RemoteChat c;
+        // From column 1 of row 1, colour as the chat sets it.
+        c.door.console.window.moveTo(1, 1);
+        for (const char ch : w.typed) {
+            if (ch == ' ') {
+                writeText(c.door.out, " ");
+            } else {
+                chatPutChar(c.door, ch);
+            }
+        }
+        EXPECT_EQ(trimmed(rowText(c.door.console.video, 1)), w.row1);
+        EXPECT_EQ(trimmed(rowText(c.door.console.video, 2)), w.row2);
+        EXPECT_NE(c.sent().find(w.caller), std::string::npos) << c.sent();
+    }
+}
+
+TEST(ChatRepaint, BothScreensGetTheGameBackWithTheCursorAndColour) {
+    RemoteChat c;
+    Output& out = c.door.out;
+    setColor(out, 14, 1);
+    gotoXY(out, 1, 1);
+    writeText(out, "Top row");
+    setColor(out, 10, 0);
+    gotoXY(out, 5, 22);
+    writeText(out, "Near the bottom");
+    setColor(out, 12, 0);
+    gotoXY(out, 70, 23);
+    writeText(out, "LASTCELLS");  // columns 70-78 are sent, 79 and 80 are not
+    setColor(out, 3, 0);
+    gotoXY(out, 12, 7);
+    const auto before = c.door.console.video.bytes;
+    c.sent();
+    c.line.clearSent();
+
+    c.door.keyboard.type("hello\r");
+    c.line.type("hi there");
+    c.f.waiter.after(100, [&] { c.door.keyboard.type(kEscape); });
+    std::size_t repaintStarts = 0;
+    c.f.clock.onPause = [&](int) { repaintStarts = c.sent().size(); };
+    c.chat();
+    const std::string repaint = c.sent().substr(repaintStarts);
+
+    for (int row = 1; row <= 23; ++row) {
+        const int columns = row == 23 ? 78 : 80;
+        for (int column = 1; column <= columns; ++column) {
+            const auto at = platform::VideoMemory::offset(column, row);
+            ASSERT_EQ(c.door.console.video.bytes[at], before[at]) << column << "," << row;
+            ASSERT_EQ(c.door.console.video.bytes[at + 1], before[at + 1]) << column << "," << row;
+        }
+    }
+    EXPECT_EQ(c.door.console.window.column(), 12);
+    EXPECT_EQ(c.door.console.window.row(), 7);
+    EXPECT_EQ(textAttribute(c.door.console), 3);
+    // What the caller got: the colour, a clear and the cursor home, then each colour once where it
+    // changes (the blanks of attribute 7 first need one, as 7 differs from the
+    // starting 0), then the colour, " \b" and the cursor.
+    const std::string start = colorSequence(3) + "\x1b[2J\x1b[1;1H" + colorSequence(0x1E) +
+                              "Top row" + colorSequence(7) + " ";
+    EXPECT_EQ(repaint.substr(0, start.size()), start);
+    EXPECT_NE(repaint.find(colorSequence(0x0C) + "LASTCELLS"), std::string::npos);
+    const std::string end = colorSequence(3) + " \b\x1b[7;12H";
+    ASSERT_GE(repaint.size(), end.size());
+    EXPECT_EQ(repaint.substr(repaint.size() - end.size()), end);
+    EXPECT_EQ(repaint.find("hello"), std::string::npos);
+}
+
+TEST(ChatRepaint, WithoutAnsiAFormFeedAndThePlainCharacters) {
+    RemoteChat c(false);
+    writeText(c.door.out, "Plain game screen");
+    c.sent();
+    c.line.clearSent();
+    c.door.keyboard.type("typed\r");
+    c.f.waiter.after(100, [&] { c.door.keyboard.type(kEscape); });
+    std::size_t repaintStarts = 0;
+    c.f.clock.onPause = [&](int) { repaintStarts = c.sent().size(); };
+    c.chat();
+    const std::string repaint = c.sent().substr(repaintStarts);
+    ASSERT_EQ(repaint.size(), 1u + 1838u + 2u);  // form feed, the cells, " \b"
+    EXPECT_EQ(repaint[0], '\f');
+    EXPECT_EQ(repaint.substr(1, 17), "Plain game screen");
+    EXPECT_EQ(repaint.find('\x1b'), std::string::npos);
+    EXPECT_EQ(repaint.substr(repaint.size() - 2), " \b");
+}
+
+}  // namespace
+}  // namespace zentar::door

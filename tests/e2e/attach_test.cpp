@@ -1,0 +1,323 @@
+// The console a sysop attaches to a door running headless: the kit driver with
+// its caller on standard input and output (as Linux BBSes start native doors)
+// and --console=PATH, and `zentar-slots --attach PATH` in a pseudo-terminal of
+// its own, both read by libvterm.
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "helpers/pty_session.hpp"
+#include "helpers/temp_dir.hpp"
+
+namespace zentar::helpers {
+namespace {
+
+constexpr const char* kDriver = ZENTAR_TOOLS_DIR "/door_kit_driver";
+constexpr const char* kF6 = "\x1b[17~";
+constexpr const char* kF7 = "\x1b[18~";
+constexpr const char* kF9 = "\x1b[20~";
+constexpr const char* kDetach = "\x1d";
+constexpr int kWaitMs = 10'000;
+
+// A door whose caller is its standard input and output: the pseudo-terminal of
+// `caller` is the caller's terminal, and no console is shown anywhere.
+struct HeadlessDoor {
+    explicit HeadlessDoor(std::vector<std::string> environment = {}, bool headless = true) {
+        dir.write("DOOR.SYS",
+                  "COM1:\r\n2400\r\n8\r\n1\r\nN\r\nY\r\nY\r\nY\r\nY\r\nCAL LER\r\nCITY\r\nPHONE\r\n"
+                  "PHONE2\r\nPASS\r\n50\r\n16\r\n17\r\n18\r\n44\r\nGR\r\n");
+        dir.write("door.cfg",
+                  "GAP\r\n" + dir.path().string() + "\r\nThe BBS\r\nThe Sysop\r\n0\r\n");
+        socket = dir.file("console.sock").string();
+        PtyOptions o;
+        o.arguments = {kDriver, dir.file("door.cfg").string(), "--console=" + socket};
+        if (headless) {
+            o.arguments.insert(o.arguments.end(), {"--line", "stdio"});
+        } else {
+            o.arguments.insert(o.arguments.end(), {"--line", "{line}"});
+            o.callerLine = true;
+        }
+        o.environment = std::move(environment);
+        caller = std::make_unique<PtySession>(o);
+        PtySession& c = *caller;
+        EXPECT_TRUE(headless ? c.waitForText("ready", kWaitMs)
+                             : c.waitForLineText("ready", kWaitMs))
+            << c.console().screenText();
+    }
+    std::unique_ptr<PtySession> attach() const {
+        PtyOptions o;
+        o.arguments = {ZENTAR_SLOTS_BIN, "--attach", socket};
+        return std::make_unique<PtySession>(o);
+    }
+    bool socketExists() const { return std::filesystem::exists(socket); }
+
+    TempDir dir;
+    std::string socket;
+    std::unique_ptr<PtySession> caller;
+};
+
+bool statusShows(PtySession& sysop, int row, const std::string& text, int timeoutMs = kWaitMs) {
+    return sysop.waitUntil([&] { return sysop.console().findInRow(row, text) != 0; }, timeoutMs);
+}
+
+TEST(AttachEndToEnd, TheSysopSeesTheConsoleUsesTheKeysAndDetachesWhileTheCallerPlays) {
+    HeadlessDoor door;
+    PtySession& caller = *door.caller;
+    ASSERT_TRUE(door.socketExists());
+    struct stat info {};
+    ASSERT_EQ(::stat(door.socket.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    auto sysop = door.attach();
+    ASSERT_TRUE(statusShows(*sysop, 24, "CAL LER", 1000)) << sysop->console().screenText();
+    EXPECT_EQ(sysop->console().findRow("Hello, CAL"), 2) << "the caller's screen as well";
+    EXPECT_EQ(sysop->console().findInRow(25, "Time Left : 44"), 66);
+    EXPECT_EQ(caller.console().findRow("Time Left"), 0) << "the status line is the sysop's alone";
+
+    sysop->sendKeys(kF6);
+    ASSERT_TRUE(statusShows(*sysop, 25, "Time Left : 39")) << sysop->console().screenText();
+    caller.sendKeys("x");
+    ASSERT_TRUE(caller.waitForText("key 120", kWaitMs));
+    ASSERT_TRUE(sysop->waitForText("key 120", kWaitMs)) << "kept current";
+
+    sysop->sendKeys(kDetach);
+    const auto detached = sysop->waitForExit(kWaitMs);
+    ASSERT_TRUE(detached);
+    EXPECT_EQ(detached->exitCode, 0);
+    EXPECT_NE(sysop->console().findRow("Detached from the door's console."), 0);
+    EXPECT_TRUE(sysop->consoleModeRestored());
+    caller.sendKeys("y");
+    ASSERT_TRUE(caller.waitForText("key 121", kWaitMs)) << "the game goes on headless";
+
+    // A later attach finds the door as it is now, and F9 from it ends the call.
+    auto again = door.attach();
+    ASSERT_TRUE(statusShows(*again, 25, "Time Left : 39", 1000)) << again->console().screenText();
+    EXPECT_NE(again->console().findRow("key 121"), 0);
+    again->sendKeys(kF9);
+    const auto status = caller.waitForExit(kWaitMs);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->exitCode, 0);
+    const auto closed = again->waitForExit(kWaitMs);
+    ASSERT_TRUE(closed);
+    EXPECT_NE(again->console().findRow("The door's console was closed."), 0);
+    EXPECT_FALSE(door.socketExists()) << "the socket file goes with the door";
+}
+
+TEST(AttachEndToEnd, ASysopWhoLeavesDuringAChatEndsIt) {
+    HeadlessDoor door;
+    PtySession& caller = *door.caller;
+    auto sysop = door.attach();
+    ASSERT_TRUE(statusShows(*sysop, 24, "CAL LER"));
+    sysop->sendKeys("\x1b[21~");
+    ASSERT_TRUE(caller.waitForText("Chat mode entered..........", kWaitMs));
+    sysop->sendKeys("hi" + std::string(kDetach));
+    ASSERT_TRUE(sysop->waitForExit(kWaitMs));
+    ASSERT_TRUE(caller.waitForText("Chat mode ended..........", kWaitMs))
+        << caller.console().screenText();
+    ASSERT_TRUE(
+        caller.waitUntil([&] { return caller.console().findRow("Chat mode") == 0; }, kWaitMs));
+    caller.sendKeys("x");
+    ASSERT_TRUE(caller.waitForText("key 120", kWaitMs)) << "the game goes on";
+}
+
+TEST(AttachEndToEnd, WhatCannotAttach) {
+    HeadlessDoor door;
+    struct Case {
+        const char* name;
+        std::string path;
+        int columns;
+        int rows;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"a terminal too small", door.socket, 79, 25,
+         "The door's console needs a terminal of 80 x 25 or more; this one is 79 x 25."},
+        {"no door there", door.dir.file("none.sock").string(), 80, 25,
+         "Cannot attach to the door's console at"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtyOptions o;
+        o.arguments = {ZENTAR_SLOTS_BIN, "--attach", c.path};
+        o.columns = c.columns;
+        o.rows = c.rows;
+        PtySession sysop(o);
+        const auto status = sysop.waitForExit(kWaitMs);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(status->exitCode, 1);
+        EXPECT_NE(sysop.console().findRow(c.shown), 0) << sysop.console().screenText();
+        EXPECT_TRUE(sysop.consoleModeRestored());
+    }
+    auto sysop = door.attach();
+    ASSERT_TRUE(statusShows(*sysop, 24, "CAL LER")) << "the console is still free";
+}
+
+TEST(AttachEndToEnd, OneSysopAtATime) {
+    HeadlessDoor door;
+    auto first = door.attach();
+    ASSERT_TRUE(statusShows(*first, 24, "CAL LER"));
+    auto second = door.attach();
+    const auto refused = second->waitForExit(kWaitMs);
+    ASSERT_TRUE(refused);
+    EXPECT_NE(second->console().findRow("The door's console is taken: another sysop is attached."),
+              0)
+        << second->console().screenText();
+    first->sendKeys(kF7);
+    ASSERT_TRUE(statusShows(*first, 25, "Time Left : 49")) << "the first is still the console";
+}
+
+// Connects to `path` as user id `uid` from a child process and returns what
+// the door sent before it closed the connection.
+std::string connectAs(uid_t uid, const std::string& path) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return "pipe failed";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipeFds[0]);
+        if (::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(2);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            const std::string failed = "connect failed: " + std::string(std::strerror(errno));
+            [[maybe_unused]] auto n = ::write(pipeFds[1], failed.data(), failed.size());
+            ::_exit(1);
+        }
+        char buffer[512];
+        for (;;) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 5000) <= 0) break;
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n <= 0) break;
+            [[maybe_unused]] auto w = ::write(pipeFds[1], buffer, static_cast<std::size_t>(n));
+        }
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    std::string received;
+    char buffer[512];
+    ssize_t n;
+    while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
+        received.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipeFds[0]);
+    ::waitpid(pid, nullptr, 0);
+    return received;
+}
+
+TEST(AttachEndToEnd, AnotherUserIsRefusedEvenWhenTheSocketIsOpenToAll) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
+    HeadlessDoor door;
+    // The 0600 mode keeps others out...
+    EXPECT_NE(connectAs(65534, door.socket).find("connect failed"), std::string::npos);
+    // ...and with the file opened up, the door's own check still does.
+    std::filesystem::permissions(door.dir.path(), std::filesystem::perms::all);
+    std::filesystem::permissions(door.socket, std::filesystem::perms::all);
+    EXPECT_EQ(connectAs(65534, door.socket),
+              "Refused: the door's console is for the door's own user only.\r\n");
+    // Nobody is attached afterwards: the door's own user may still attach.
+    auto sysop = door.attach();
+    ASSERT_TRUE(statusShows(*sysop, 24, "CAL LER"));
+}
+
+TEST(AttachEndToEnd, AStaleSocketIsReplacedALiveOneIsReportedAndATerminalDoorIgnoresIt) {
+    TempDir other;
+    HeadlessDoor stale;
+    stale.caller.reset();  // ended by a kill: the socket file may stay behind
+    {
+        // A socket file nobody listens on, as a killed door leaves it.
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, stale.socket.c_str(), sizeof address.sun_path - 1);
+        ::unlink(stale.socket.c_str());
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ::close(fd);
+    }
+    ASSERT_TRUE(stale.socketExists());
+
+    // A door at a path where a stale socket is: it takes the path over.
+    PtyOptions o;
+    o.arguments = {kDriver, stale.dir.file("door.cfg").string(), "--line", "stdio",
+                   "--console=" + stale.socket};
+    PtySession first(o);
+    ASSERT_TRUE(first.waitForText("ready", kWaitMs)) << first.console().screenText();
+    auto sysop = stale.attach();
+    ASSERT_TRUE(statusShows(*sysop, 24, "CAL LER")) << sysop->console().screenText();
+
+    // A second door at the same path says so and plays without a console.
+    PtySession second(o);
+    ASSERT_TRUE(second.waitForText("ready", kWaitMs));
+    // Said on standard error, which is the caller's terminal here too; the game's
+    // first screen clears it away.
+    EXPECT_NE(
+        second.consoleBytes().find("■ No console at " + stale.socket +
+                                   ": another door listens there; the door runs without one."),
+        std::string::npos)
+        << second.consoleBytes();
+    second.sendKeys("q");
+    ASSERT_TRUE(second.waitForExit(kWaitMs));
+    EXPECT_TRUE(stale.socketExists()) << "the live door's socket stays";
+
+    // A door on a terminal of its own has its console there.
+    HeadlessDoor onTerminal({}, false);
+    EXPECT_FALSE(onTerminal.socketExists());
+}
+
+TEST(AttachEndToEnd, TheShellRunsOnTheAttachedTerminal) {
+    TempDir scripts;
+    scripts.write("shell.sh",
+                  "#!/bin/sh\n"
+                  "[ -t 0 ] && echo ON-A-TERMINAL\n"
+                  "echo SHELL-RUNNING\n"
+                  "read answer\n"
+                  "echo \"got $answer\"\n");
+    std::filesystem::permissions(scripts.file("shell.sh"), std::filesystem::perms::owner_all);
+    HeadlessDoor door({"COMSPEC=" + scripts.file("shell.sh").string()});
+    PtySession& caller = *door.caller;
+    auto sysop = door.attach();
+    ASSERT_TRUE(statusShows(*sysop, 24, "CAL LER"));
+    sysop->sendKeys(
+        "\x1b"
+        "d");
+    ASSERT_TRUE(sysop->waitForText("SHELL-RUNNING", kWaitMs)) << sysop->console().screenText();
+    EXPECT_NE(sysop->console().findRow("ON-A-TERMINAL"), 0);
+    EXPECT_NE(sysop->console().findRow("Type EXIT to return to the door....."), 0);
+    ASSERT_TRUE(caller.waitForText("Your sysop has dropped to DOS.....", kWaitMs));
+    caller.sendKeys("k");  // kept for the game
+    sysop->sendKeys("fine\r");
+    // The shell's last words reach the terminal before the door's screen comes back.
+    ASSERT_TRUE(sysop->waitUntil(
+        [&] { return sysop->consoleBytes().find("got fine") != std::string::npos; }, kWaitMs))
+        << sysop->console().screenText();
+    ASSERT_TRUE(caller.waitForText("key 107", kWaitMs)) << caller.console().screenText();
+    ASSERT_TRUE(statusShows(*sysop, 24, "CAL LER")) << sysop->console().screenText();
+    ASSERT_TRUE(sysop->waitUntil([&] { return sysop->console().findRow("SHELL-RUNNING") == 0; }));
+    EXPECT_EQ(sysop->console().findRow("Door kit driver"), 1);
+
+    // Leaving during the shell ends the shell and leaves the door running.
+    sysop->sendKeys(
+        "\x1b"
+        "d");
+    ASSERT_TRUE(sysop->waitForText("SHELL-RUNNING", kWaitMs));
+    sysop->sendKeys(kDetach);
+    ASSERT_TRUE(sysop->waitForExit(kWaitMs));
+    ASSERT_TRUE(
+        caller.waitUntil([&] { return caller.console().findRow("Your sysop") == 0; }, kWaitMs))
+        << caller.console().screenText();
+    caller.sendKeys("m");
+    ASSERT_TRUE(caller.waitForText("key 109", kWaitMs));
+}
+
+}  // namespace
+}  // namespace zentar::helpers

@@ -1,0 +1,98 @@
+// The game's own ending work when a caller hangs up while the sysop chats or
+// is in the shell: the call ends with 0, and what the caller won at the
+// machine is saved as at any other ending during play.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <span>
+#include <string>
+
+#include "game/machine_table.hpp"
+#include "helpers/pty_session.hpp"
+#include "helpers/temp_dir.hpp"
+#include "records/player_record.hpp"
+
+namespace zentar::helpers {
+namespace {
+
+constexpr int kWaitMs = 10'000;
+
+// A caller at a machine of cherries only, 500 points to start, one pull won.
+struct CallerAtTheMachine {
+    explicit CallerAtTheMachine(std::vector<std::string> environment = {}) {
+        dir.write("zentar.cfg",
+                  "GAP\r\n./\r\nZentar Test BBS\r\nThe Sysop\r\n0\r\n\r\n50\r\n30\r\n"
+                  "TIME\r\n120\r\nZENTAR\r\n500\r\n");
+        dir.write("DOOR.SYS",
+                  "COM1:\r\n2400\r\n8\r\n1\r\nN\r\nY\r\nY\r\nY\r\nY\r\nCal Ler\r\nCITY\r\n"
+                  "PHONE\r\nPHONE2\r\nPASS\r\n50\r\n16\r\n17\r\n18\r\n44\r\nGR\r\n");
+        game::MachineTable table = game::defaultMachineTable();
+        table.weights = {1, 0, 0, 0, 0, 0, 0, 0};
+        table.weightTotal = 1;
+        dir.write("MACHINE.DAT", game::machineFileText(table));
+        PtyOptions o;
+        o.arguments = {ZENTAR_SLOTS_BIN, "zentar.cfg", "--line", "{line}"};
+        o.workingDirectory = dir.path().string();
+        o.callerLine = true;
+        o.environment = std::move(environment);
+        session = std::make_unique<PtySession>(o);
+        PtySession& s = *session;
+        EXPECT_TRUE(s.waitForLineText("turns left today", kWaitMs)) << s.line().screenText();
+        s.sendToLine("p");
+        EXPECT_TRUE(s.waitForLineText("POINTS", kWaitMs)) << s.line().screenText();
+        s.sendToLine("\r");
+        EXPECT_TRUE(s.waitUntil([&] { return s.line().findRow("$650") != 0; }, kWaitMs))
+            << s.line().screenText();
+    }
+    std::int32_t savedMoney() const {
+        const std::string saved = dir.read("PLAYERS.DAT");
+        records::PlayerRecord record;
+        if (saved.size() < records::kPlayerRecordSize ||
+            !records::decodePlayerRecord(
+                std::span(reinterpret_cast<const std::uint8_t*>(saved.data()),
+                          records::kPlayerRecordSize),
+                record)) {
+            return -1;
+        }
+        return record.money;
+    }
+    TempDir dir;
+    std::unique_ptr<PtySession> session;
+};
+
+TEST(ChatInTheGame, AHangUpDuringAChatEndsTheCallAndKeepsTheWin) {
+    CallerAtTheMachine caller;
+    PtySession& s = *caller.session;
+    s.sendKeys("\x1b[21~");
+    ASSERT_TRUE(s.waitForLineText("Chat mode entered..........", kWaitMs));
+    s.hangUpLine();
+    const auto status = s.waitForExit(1000);
+    ASSERT_TRUE(status) << "still running a second after the hang-up";
+    EXPECT_EQ(status->exitCode, 0);
+    EXPECT_TRUE(s.consoleModeRestored());
+    EXPECT_EQ(caller.savedMoney(), 650);
+}
+
+TEST(ChatInTheGame, AHangUpDuringTheShellEndsTheCallWhenItReturnsAndKeepsTheWin) {
+    TempDir scripts;
+    scripts.write("shell.sh", "#!/bin/sh\necho SHELL-RUNNING\nread answer\n");
+    std::filesystem::permissions(scripts.file("shell.sh"), std::filesystem::perms::owner_all);
+    CallerAtTheMachine caller({"COMSPEC=" + scripts.file("shell.sh").string()});
+    PtySession& s = *caller.session;
+    s.sendKeys(
+        "\x1b"
+        "d");
+    ASSERT_TRUE(s.waitForText("SHELL-RUNNING", kWaitMs)) << s.console().screenText();
+    s.hangUpLine();
+    EXPECT_FALSE(s.waitForExit(300)) << "the shell runs on";
+    s.sendKeys("back\r");
+    const auto status = s.waitForExit(2000);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->exitCode, 0);
+    EXPECT_TRUE(s.consoleModeRestored());
+    EXPECT_EQ(caller.savedMoney(), 650);
+}
+
+}  // namespace
+}  // namespace zentar::helpers

@@ -1,0 +1,131 @@
+// The Unix socket of an attachable console: its file's mode, what is found at
+// the path beforehand, the peer's user id, and the file gone afterwards.
+
+#include "platform/console_socket.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "helpers/temp_dir.hpp"
+
+namespace zentar::platform {
+namespace {
+
+using helpers::TempDir;
+
+// A socket file at `path` that nobody listens on.
+void leaveStaleSocket(const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+}
+
+TEST(ConsoleSocket, ListensInMode0600AndTheFileGoesWithIt) {
+    TempDir dir;
+    const std::string path = dir.file("c.sock").string();
+    {
+        ConsoleSocket socket(path);
+        ASSERT_EQ(socket.outcome(), ConsoleSocket::Outcome::listening) << socket.error();
+        struct stat info {};
+        ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISSOCK(info.st_mode));
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        uid_t uid = 12345;
+        EXPECT_FALSE(socket.accept(uid)) << "nobody asked yet";
+
+        const int client = connectConsoleSocket(path);
+        ASSERT_GE(client, 0);
+        const std::optional<int> fd = socket.accept(uid);
+        ASSERT_TRUE(fd);
+        EXPECT_EQ(uid, ::geteuid());
+        ConsoleConnection connection(*fd, uid);
+        char buffer[16];
+        EXPECT_EQ(connection.readAvailable(buffer, sizeof buffer), 0u) << "nothing sent yet";
+        EXPECT_FALSE(connection.closed());
+        ASSERT_EQ(::write(client, "keys", 4), 4);
+        EXPECT_EQ(connection.readAvailable(buffer, sizeof buffer), 4u);
+        EXPECT_EQ(std::string(buffer, 4), "keys");
+        EXPECT_TRUE(connection.write("screen"));
+        EXPECT_EQ(::read(client, buffer, sizeof buffer), 6);
+        ::close(client);
+        EXPECT_EQ(connection.readAvailable(buffer, sizeof buffer), 0u);
+        EXPECT_TRUE(connection.closed()) << "the peer's end of file";
+        EXPECT_FALSE(connection.write("more"));
+        EXPECT_EQ(connection.descriptor(), -1);
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(ConsoleSocket, WhatIsAtThePathAlready) {
+    struct Case {
+        const char* name;
+        int setUp;  // 0 nothing, 1 a stale socket, 2 a live door, 3 a plain file
+        ConsoleSocket::Outcome outcome;
+    };
+    const Case cases[] = {
+        {"nothing", 0, ConsoleSocket::Outcome::listening},
+        {"a stale socket is replaced", 1, ConsoleSocket::Outcome::listening},
+        {"a live door keeps it", 2, ConsoleSocket::Outcome::inUse},
+        {"another file is left alone", 3, ConsoleSocket::Outcome::failed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.file("c.sock").string();
+        std::optional<ConsoleSocket> live;
+        if (c.setUp == 1) leaveStaleSocket(path);
+        if (c.setUp == 2) live.emplace(path);
+        if (c.setUp == 3) dir.write("c.sock", "notes");
+        {
+            ConsoleSocket socket(path);
+            EXPECT_EQ(socket.outcome(), c.outcome) << socket.error();
+            EXPECT_EQ(socket.descriptor() >= 0, c.outcome == ConsoleSocket::Outcome::listening);
+        }
+        if (c.setUp == 3) {
+            EXPECT_EQ(dir.read("c.sock"), "notes");
+        }
+        EXPECT_EQ(std::filesystem::exists(path), c.setUp >= 2) << "only its own file is removed";
+    }
+}
+
+TEST(ConsoleSocket, AFileMadeAnewAtThePathIsNotRemoved) {
+    TempDir dir;
+    const std::string path = dir.file("c.sock").string();
+    {
+        ConsoleSocket socket(path);
+        ASSERT_EQ(socket.outcome(), ConsoleSocket::Outcome::listening);
+        std::filesystem::remove(path);
+        dir.write("c.sock", "someone else's");
+    }
+    EXPECT_EQ(dir.read("c.sock"), "someone else's");
+}
+
+TEST(ConsoleSocket, APathThatCannotBeASocket) {
+    TempDir dir;
+    for (const std::string& path : {std::string(), dir.file(std::string(120, 'x')).string(),
+                                    std::string("/nonexistent/c.sock")}) {
+        ConsoleSocket socket(path);
+        EXPECT_EQ(socket.outcome(), ConsoleSocket::Outcome::failed) << path;
+        EXPECT_FALSE(socket.error().empty());
+        EXPECT_LT(connectConsoleSocket(path), 0);
+    }
+}
+
+TEST(ConsoleSocket, OnlyTheDoorsOwnUserAndRootMayAttach) {
+    EXPECT_TRUE(peerMayAttach(::geteuid()));
+    EXPECT_TRUE(peerMayAttach(0));
+    EXPECT_FALSE(peerMayAttach(::geteuid() == 65534 ? 65533 : 65534));
+}
+
+}  // namespace
+}  // namespace zentar::platform
