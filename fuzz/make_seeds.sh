@@ -48,6 +48,7 @@ case $target in
       joined "$bbs" "${bbs%.BBS}.ANS" >"$out/$stem"
     done
     ;;
+  machine_file) cp "$fixtures"/machine/*.dat "$out/" ;;
   player_file) for f in "$fixtures"/players/*.hex; do from_hex "$f" >"$out/$(basename "$f" .hex)"; done ;;
   cycle_file) for f in "$fixtures"/cycle/*.hex; do from_hex "$f" >"$out/$(basename "$f" .hex)"; done ;;
 esac

@@ -27,6 +27,8 @@ class ScratchDirectory {
     ScratchDirectory(const ScratchDirectory&) = delete;
     ScratchDirectory& operator=(const ScratchDirectory&) = delete;
 
+    const std::filesystem::path& path() const { return path_; }
+
     // Replaces file `name` with `bytes`; returns its path.
     std::string write(std::string_view name, std::string_view bytes) const {
         const std::string file = (path_ / name).string();
