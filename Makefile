@@ -3,14 +3,16 @@
 #   make check  installs missing Debian packages, builds, and runs every test,
 #               once normally, once with the sanitizers and once built with clang
 #               (with a few seconds of each fuzz target), and builds the
-#               release program as a sysop would install it
+#               release program as a sysop would install it, with its Debian
+#               package checked (scripts/check-package)
+#   make package  builds the Debian package in build/release
 # and, for the developer:
 #   make fuzz   runs every fuzz target for FUZZ_SECONDS (60) each, FUZZ_JOBS at once,
 #               keeping each target's corpus and any input that breaks it in
 #               build/clang/fuzz/work/TARGET
 #   make soak   the crash tests at full length (1000 nodes killed while they write)
 #               and 32 real nodes playing 100 calls each on one data directory
-.PHONY: run check setup build bench fuzz soak clean
+.PHONY: run check setup build bench clean package fuzz soak
 
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 8
@@ -34,6 +36,12 @@ check: setup
 	ctest --preset clang
 	cmake --preset release
 	cmake --build --preset release
+	scripts/check-package build/release
+
+package: setup
+	cmake --preset release >/dev/null
+	cmake --build --preset release
+	cd build/release && cpack -G DEB
 
 # Only the game is built here, so that a first `make run` is playing in seconds;
 # `make check` builds the tests.

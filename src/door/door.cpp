@@ -23,31 +23,63 @@ Door::Door(platform::Clock& clock, platform::Waiter& waiter, platform::ConsoleTe
 
 CommandLine parseCommandLine(int argc, char** argv) {
     CommandLine commandLine;
+    // The options that take a value, written --name=VALUE or --name VALUE.
+    const struct {
+        std::string_view name;
+        std::string CommandLine::*value;
+    } valueOptions[] = {
+        {"--line", &CommandLine::line},
+        {"--console", &CommandLine::console},
+        {"--drop", &CommandLine::dropPath},
+    };
     for (int i = 1; i < argc; ++i) {
         const std::string_view word = argv[i];
-        if (word.starts_with("--line=")) {
-            commandLine.line = std::string(word.substr(7));
-            continue;
+        bool taken = false;
+        bool valueMissing = false;
+        for (const auto& option : valueOptions) {
+            if (word.size() > option.name.size() && word.starts_with(option.name) &&
+                word[option.name.size()] == '=') {
+                commandLine.*option.value = std::string(word.substr(option.name.size() + 1));
+                taken = true;
+            } else if (word == option.name) {
+                taken = i + 1 < argc;
+                valueMissing = !taken;
+                if (taken) commandLine.*option.value = argv[++i];
+            }
         }
-        if (word == "--line" && i + 1 < argc) {
-            commandLine.line = argv[++i];
-            continue;
-        }
+        if (taken) continue;
         if (word == "--telnet") {
             commandLine.telnet = true;
-            continue;
-        }
-        if (word.starts_with("--console=")) {
-            commandLine.console = std::string(word.substr(10));
-            continue;
-        }
-        if (word == "--console" && i + 1 < argc) {
-            commandLine.console = argv[++i];
             continue;
         }
         if (word.size() > 7 && word.starts_with("--com") && word[5] >= '1' && word[5] <= '4' &&
             word[6] == '=') {
             commandLine.comDevices[word[5] - '1'] = std::string(word.substr(7));
+            continue;
+        }
+        // Setting up on a Linux BBS.
+        if (word == "--utf8") {
+            commandLine.utf8 = true;
+            continue;
+        }
+        // Commands that run instead of a call.
+        if (word == "--help" || word == "-h") {
+            commandLine.helpWanted = true;
+            continue;
+        }
+        if (word == "--version") {
+            commandLine.versionWanted = true;
+            continue;
+        }
+        if (word == "--odds") {
+            commandLine.oddsWanted = true;
+            continue;
+        }
+        if (word.size() > 1 && word.front() == '-') {
+            if (commandLine.unknownOption.empty()) {
+                commandLine.unknownOption = std::string(word);
+                commandLine.valueMissing = valueMissing;  // an option's value not given
+            }
             continue;
         }
         commandLine.words.emplace_back(word);
@@ -56,9 +88,12 @@ CommandLine parseCommandLine(int argc, char** argv) {
 }
 
 int runDoor(int argc, char** argv, const std::function<void(Door&)>& game) {
+    return runDoor(parseCommandLine(argc, argv), game);
+}
+
+int runDoor(CommandLine commandLine, const std::function<void(Door&)>& game) {
     platform::SystemClock clock;
     platform::PollWaiter waiter(clock);
-    CommandLine commandLine = parseCommandLine(argc, argv);
 
     // The console is the terminal the program runs in, unless the caller's line is
     // on standard input and output.

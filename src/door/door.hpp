@@ -84,11 +84,30 @@ struct CommandLine {
     // socket a sysop's terminal attaches through when the door runs headless;
     // empty when not given.
     std::string console;
+
+    // ---- Setting up on a Linux BBS ----
+    // --drop=PATH (or --drop PATH): the drop file's directory, or the drop file
+    // itself, in place of configuration line 2; empty when not given.
+    std::string dropPath;
+    // --utf8: the caller's terminal speaks UTF-8, not CP437.
+    bool utf8 = false;
+
+    // ---- Commands that run instead of a call ----
+    bool helpWanted = false;     // --help or -h
+    bool versionWanted = false;  // --version
+    bool oddsWanted = false;     // --odds [MACHINE.DAT]: the file is words[0], if any
+
+    // The first word that looks like an option ("-" and more) but names none;
+    // empty when every option was known. The program refuses to start with one.
+    std::string unknownOption;
+    // unknownOption is --line, --drop or --console given as the last word,
+    // without its value.
+    bool valueMissing = false;
 };
 
-// Splits argv (argv[0] left out) into positional words and the --line, --comN,
-// --telnet and --console options. An option of another name is kept as a
-// positional word.
+// Splits argv (argv[0] left out) into positional words and the options above. A
+// word that starts with "-" and names no option is kept in unknownOption (the
+// first one only), not as a word.
 CommandLine parseCommandLine(int argc, char** argv);
 
 struct AttachedConsole;
@@ -166,6 +185,8 @@ void doorExitRoutine(Door& door);
 // support::ProgramEnd from anywhere ends it (a run-time error's line shown on the
 // console first); returns the exit code for main.
 int runDoor(int argc, char** argv, const std::function<void(Door&)>& game);
+// The same with the command line already parsed.
+int runDoor(CommandLine commandLine, const std::function<void(Door&)>& game);
 
 // ---- Input and time limits -----------------------------------------------------
 

@@ -4,6 +4,7 @@
 // the rest of the kit read it. The initial values are what a local logon leaves.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace zentar::door {
@@ -13,6 +14,14 @@ struct CallTime {
     std::uint16_t minute = 0;
     std::uint16_t second = 0;
     std::uint16_t hundredths = 0;
+};
+
+// The caller's line as DOOR32.SYS describes it. BBSes fill these lines
+// unreliably, so the start-up uses them only when the command line names no line.
+struct HandedOverLine {
+    std::int32_t commType = 0;  // 0 local, 1 serial, 2 telnet (a socket)
+    std::int32_t handle = -1;   // the socket's descriptor number (line 2)
+    std::int32_t speed = 0;     // the speed of a remote call, never 0
 };
 
 inline constexpr std::uint16_t kColourVideoSegment = 0xB800;
@@ -35,6 +44,8 @@ struct DoorCall {
     std::int16_t commPort = 0;           // 1 to 4 open a port; anything else: no port
     CallTime callStart;                  // time of day at the end of start-up
     std::uint16_t videoSegment = kColourVideoSegment;
+    // Set by the DOOR32.SYS reader only; the other drop files name a COM port.
+    std::optional<HandedOverLine> handedOverLine;
 };
 
 }  // namespace zentar::door

@@ -12,7 +12,7 @@ const std::vector<BbsType> kBbsTypes = {
     {"GAP", "DOOR.SYS", &readDoorSys},        {"PCB", "PCBOARD.SYS", &readPcboardSys},
     {"SF", "SFDOORS.DAT", &readSfdoorsDat},   {"RBBS", "DORINFO1.DEF", &readDorinfoDef},
     {"WC", "CALLINFO.BBS", &readCallinfoBbs}, {"HALVIK", "HALVIK.SYS", &readHalvikSys},
-    {"WWIV", "CHAIN.TXT", &readChainTxt},
+    {"WWIV", "CHAIN.TXT", &readChainTxt},     {"DOOR32", "DOOR32.SYS", &readDoor32Sys},
 };
 
 const BbsType* findBbsType(std::string_view line1) {
@@ -43,7 +43,7 @@ DoorConfigResult failedWith(std::string message) {
 }  // namespace
 
 DoorConfigResult readDoorConfig(const std::vector<std::string>& words, const DoorConfigFiles& files,
-                                DoorCall& call) {
+                                DoorCall& call, std::string_view dropPath) {
     if (words.empty()) {
         return failedWith(
             std::string("■ ERROR: Config file name not specified on command line!"_cp437));
@@ -66,6 +66,20 @@ DoorConfigResult readDoorConfig(const std::vector<std::string>& words, const Doo
         return failedWith(std::string("■ Error in configuration file '"_cp437) + configName + "'!");
     }
 
+    // One configuration file for every node: each node's own drop file named on
+    // its command line.
+    std::string dropFileNamed;
+    if (!dropPath.empty()) {
+        const std::string path(dropPath);
+        if (files.isDirectory && files.isDirectory(path)) {
+            configured.dropFilePath = path;
+        } else {
+            const std::size_t slash = path.find_last_of("/\\");
+            configured.dropFilePath = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+            dropFileNamed = slash == std::string::npos ? path : path.substr(slash + 1);
+        }
+    }
+
     DoorConfigResult result;
     if (words.size() >= 2 && support::upperCase(words[1]) == "LOCAL") {
         call = std::move(configured);
@@ -80,6 +94,12 @@ DoorConfigResult readDoorConfig(const std::vector<std::string>& words, const Doo
     if (type == nullptr) {
         return failedWith(std::string("■ Error in configuration--invalid BBS type '"_cp437) +
                           support::upperCase(bbsType) + "'!");
+    }
+    if (!dropFileNamed.empty() &&
+        support::upperCase(dropFileNamed) != support::upperCase(type->dropFile)) {
+        return failedWith(std::string("■ ERROR: --drop names "_cp437) + dropFileNamed +
+                          ", but BBS type " + std::string(type->keyword) + " reads " +
+                          std::string(type->dropFile) + "!");
     }
     call = std::move(configured);
     if (auto failure = type->reader(call, files.dropFiles)) {

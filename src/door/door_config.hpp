@@ -5,7 +5,7 @@
 // (a failure with two bells and a line end, then the end of the program).
 //
 // The door configuration file, lines 1 to 5 (the game's lines follow):
-//   1  BBS type: GAP, PCB, SF, RBBS, WC, HALVIK or WWIV, any letter case
+//   1  BBS type: GAP, PCB, SF, RBBS, WC, HALVIK, WWIV or DOOR32, any letter case
 //   2  directory of the drop file (a backslash is added when it does not end in one)
 //   3  the BBS's name          4  the sysop's name
 //   5  locked port speed, a whole number; 0 when the port speed is not locked
@@ -31,6 +31,8 @@ struct DoorConfigFiles {
     std::function<FileRead(const std::string& name)> readConfigFile;
     // The drop-file directory, for the reader the BBS type chooses.
     DropFileSource dropFiles;
+    // `name` (matched in any letter case) is an existing directory.
+    std::function<bool(const std::string& name)> isDirectory;
 };
 
 struct DoorConfigResult {
@@ -59,8 +61,13 @@ struct DoorConfigResult {
 // failure before the drop file leaves `call` as it was; a drop-file reader's
 // failure leaves lines 2 to 5 stored. firstName is left to the caller (it follows
 // the local logon's name too).
+//
+// `dropPath` (--drop), when not empty, replaces line 2: a directory is the drop
+// file's directory; anything else is the drop file itself, whose directory is
+// the one it is in and whose name must be the BBS type's drop file (in any
+// letter case), or the start-up fails saying which file the type reads.
 DoorConfigResult readDoorConfig(const std::vector<std::string>& words, const DoorConfigFiles& files,
-                                DoorCall& call);
+                                DoorCall& call, std::string_view dropPath = {});
 
 // The BBS types in the order they are matched, and the reader of each.
 using DropFileReader = std::optional<StartupError> (*)(DoorCall&, const DropFileSource&);

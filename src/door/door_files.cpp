@@ -5,6 +5,7 @@
 #include "platform/dos_errors.hpp"
 #include "platform/dos_file.hpp"
 #include "platform/dos_mode.hpp"
+#include "platform/file_names.hpp"
 
 namespace zentar::door {
 
@@ -52,12 +53,15 @@ FileRead readPart(const std::string& name, std::uint64_t offset, std::size_t siz
 
 }  // namespace
 
+FileRead readDiskFile(const std::string& name) {
+    return readPart(name, 0, kMaxTextFileBytes);
+}
+
 DoorConfigFiles diskDoorConfigFiles() {
     DoorConfigFiles files;
-    files.readConfigFile = [](const std::string& name) {
-        return readPart(name, 0, kMaxTextFileBytes);
-    };
+    files.readConfigFile = readDiskFile;
     files.dropFiles.read = readPart;
+    files.isDirectory = [](const std::string& name) { return platform::isDirectoryName(name); };
     return files;
 }
 

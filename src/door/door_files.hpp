@@ -10,4 +10,8 @@ namespace zentar::door {
 
 DoorConfigFiles diskDoorConfigFiles();
 
+// Reads the file `name` whole (up to kMaxTextFileBytes), opened for reading
+// without denying anyone, the name matched in any letter case.
+FileRead readDiskFile(const std::string& name);
+
 }  // namespace zentar::door

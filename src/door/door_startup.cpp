@@ -79,7 +79,8 @@ void initDoorCall(Door& door, const DoorConfigFiles& files) {
     // The exit routine needs no installing: whatever ends the program unwinds to
     // runDoor, which runs it. There is no monochrome text mode to look for either;
     // videoSegment keeps its colour value.
-    const DoorConfigResult config = readDoorConfig(door.commandLine.words, files, door.call);
+    const DoorConfigResult config =
+        readDoorConfig(door.commandLine.words, files, door.call, door.commandLine.dropPath);
     switch (config.outcome) {
         case DoorConfigResult::Outcome::failed:
             startupFailure(door, config.failure ? config.failure->message : std::string());

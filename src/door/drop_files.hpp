@@ -48,6 +48,19 @@ struct StartupError {
 // CHAIN.TXT (BBS type WWIV).
 [[nodiscard]] std::optional<StartupError> readChainTxt(DoorCall& call, const DropFileSource& files);
 
+// DOOR32.SYS (BBS type DOOR32), the one format that says how the caller is
+// reached: line 1 the comm type (0 local, 1 serial, 2 telnet), line 2 the handle,
+// line 3 the speed, line 6 the real name (userName), line 8 the security level,
+// line 9 the minutes left (timeLimitMinutes), line 10 the emulation (0 ASCII; 1
+// ANSI and 2 to 4, which fall back to ANSI, set ansiEnabled). Lines 4, 5, 7 and 11
+// (BBS software, user record, alias, node) are not used. Comm type 0 is a local
+// call (baudRate 0); any other is remote at the speed of line 3, or at
+// kDoor32RemoteSpeed when that is 0 or less. commPort is 0 and handedOverLine
+// holds lines 1 to 3 for the start-up to choose the line.
+[[nodiscard]] std::optional<StartupError> readDoor32Sys(DoorCall& call,
+                                                        const DropFileSource& files);
+inline constexpr std::int32_t kDoor32RemoteSpeed = 38400;
+
 // Removes the padding of a fixed-width PCB text field from the start and then the
 // end of `text`, in place; a text of padding only becomes empty. Padding is the
 // blank (32) and also the NUL byte (0), which some BBSes pad these fields with;

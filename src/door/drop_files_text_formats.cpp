@@ -1,5 +1,5 @@
-// The six text formats of drop file: DOOR.SYS, DORINFO1.DEF, CALLINFO.BBS,
-// SFDOORS.DAT, CHAIN.TXT and HALVIK.SYS.
+// The seven text formats of drop file: DOOR.SYS, DORINFO1.DEF, CALLINFO.BBS,
+// SFDOORS.DAT, CHAIN.TXT, HALVIK.SYS and DOOR32.SYS.
 
 #include <algorithm>
 #include <limits>
@@ -161,6 +161,26 @@ std::optional<StartupError> readHalvikSys(DoorCall& call, const DropFileSource& 
                                 in.skipLines(4);
                                 out.commPort = low16(in.number());
                                 out.baudRate = in.number();
+                            });
+}
+
+std::optional<StartupError> readDoor32Sys(DoorCall& call, const DropFileSource& files) {
+    return readTextDropFile(call, files, "DOOR32.SYS", ReadWording::standard,
+                            [](TextFieldReader& in, DoorCall& out) {
+                                HandedOverLine line;
+                                line.commType = in.number();
+                                line.handle = in.number();
+                                const std::int32_t speed = in.number();
+                                line.speed = speed > 0 ? speed : kDoor32RemoteSpeed;
+                                in.skipLines(2);
+                                out.userName = in.text();
+                                in.skipLines(1);
+                                out.securityLevel = low16(in.number());
+                                out.timeLimitMinutes = low16(in.number());
+                                out.ansiEnabled = in.number() >= 1;
+                                out.commPort = 0;
+                                out.baudRate = line.commType == 0 ? 0 : line.speed;
+                                out.handedOverLine = line;
                             });
 }
 

@@ -4,10 +4,13 @@
 #include <string>
 
 #include "door/door_startup.hpp"
+#include "door/handed_over_line.hpp"
 #include "platform/cp437.hpp"
 #include "platform/descriptor_line.hpp"
 #include "platform/line_filter.hpp"
+#include "platform/socket_check.hpp"
 #include "platform/telnet_filter.hpp"
+#include "platform/utf8_filter.hpp"
 
 using namespace zentar::platform::literals;
 
@@ -23,6 +26,11 @@ std::unique_ptr<platform::Line> withFilters(std::unique_ptr<platform::Line> line
         line = std::make_unique<platform::FilteredLine>(std::move(line),
                                                         std::make_unique<platform::TelnetFilter>());
     }
+    // Above the telnet protocol: what it converts is the caller's data.
+    if (commandLine.utf8) {
+        line = std::make_unique<platform::FilteredLine>(std::move(line),
+                                                        std::make_unique<platform::Utf8Filter>());
+    }
     return line;
 }
 
@@ -30,6 +38,13 @@ std::unique_ptr<platform::Line> withFilters(std::unique_ptr<platform::Line> line
 
 void openPort(Door& door) {
     std::string where = door.commandLine.line;
+    if (door.call.handedOverLine) {  // DOOR32.SYS says how the caller is reached
+        const HandedOverChoice choice = chooseHandedOverLine(
+            *door.call.handedOverLine, !where.empty(), platform::isSocketDescriptor);
+        if (choice.refusal) startupFailure(door, *choice.refusal);
+        if (where.empty()) where = choice.where;
+        door.call.baudRate = choice.baudRate;
+    }
     const int port = door.call.commPort;
     const bool portNamed = port >= 1 && port <= 4;
     if (where.empty() && portNamed) where = door.commandLine.comDevices[port - 1];

@@ -47,7 +47,16 @@ bool startGame(door::Door& door, GameState& state, const std::function<void()>& 
     state.timeLeft = call.timeLimitMinutes;
     state.configFileName =
         door.commandLine.words.empty() ? std::string() : door.commandLine.words.front();
-    state.timeBank = records::readTimeBank(door.files, state.configFileName, state.timeLeft);
+    if (!door.commandLine.dropPath.empty()) {
+        // The directory the start-up took from --drop, without the separator it
+        // added: the time bank's name is put after it with one of its own.
+        std::string directory = call.dropFilePath;
+        while (directory.size() > 1 && (directory.back() == '\\' || directory.back() == '/'))
+            directory.pop_back();
+        state.dropDirectory = directory;
+    }
+    state.timeBank = records::readTimeBank(door.files, state.configFileName, state.timeLeft,
+                                           state.dropDirectory);
     call.programTitle = std::string(kProgramTitle);
     if (callerIsSysop(call)) state.configureMenuLine = std::string(kConfigureMenuLine);
     loadMachineTable(door.files, state.machine);
@@ -69,8 +78,16 @@ bool startGame(door::Door& door, GameState& state, const std::function<void()>& 
     return true;
 }
 
+namespace {
+// The minutes the caller won or lost, carried into the BBS's time bank.
+void saveTimeBank(door::Door& door, const GameState& state) {
+    records::writeTimeBank(door.files, state.configFileName, state.timeLeft, state.timeBank,
+                           state.dropDirectory);
+}
+}  // namespace
+
 void endGame(door::Door& door, GameState& state) {
-    records::writeTimeBank(door.files, state.configFileName, state.timeLeft, state.timeBank);
+    saveTimeBank(door, state);
     door::setColor(door.out, 15, 0);
     door::clearScreen(door.out);
 }
@@ -84,7 +101,7 @@ void runGame(door::Door& door, platform::Random& random, const std::function<voi
         // Every ending after the start-up (a hang-up, a limit, F9, a stop signal)
         // leaves the time bank as a normal exit does, so the minutes won or lost
         // are the BBS's too. An ending inside this write goes on as that ending.
-        records::writeTimeBank(door.files, state.configFileName, state.timeLeft, state.timeBank);
+        saveTimeBank(door, state);
         throw;
     }
     endGame(door, state);

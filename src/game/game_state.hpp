@@ -5,6 +5,7 @@
 // on it. There is one per run; every test builds a fresh one.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "game/machine_table.hpp"
@@ -52,7 +53,10 @@ struct GameState {
     std::uint16_t cycleLength = 0;   // configuration line 8
     std::int32_t startingMoney = 0;  // configuration line 12
     std::string configFileName;      // word 1 of the command line
-    char lastKey = 0;                // the key the menu or the play loop read last
+    // The drop file's directory when --drop names it, in place of configuration
+    // line 2 (where the time bank is looked for); empty: line 2 counts.
+    std::optional<std::string> dropDirectory;
+    char lastKey = 0;  // the key the menu or the play loop read last
     // The menu's sixth line: the configure line for the sysop, a blank otherwise.
     std::string configureMenuLine{kBlankMenuLine};
 };

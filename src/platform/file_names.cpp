@@ -100,6 +100,11 @@ std::string upperAscii(std::string_view text) {
     return out;
 }
 
+bool isDirectoryName(std::string_view name) {
+    const ResolvedName resolved = resolveDosName(name);
+    return resolved.error == 0 && isDirectory(resolved.path);
+}
+
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {

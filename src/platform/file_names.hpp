@@ -26,6 +26,9 @@ struct ResolvedName {
 
 ResolvedName resolveDosName(std::string_view name);
 
+// `name`, resolved as above, is an existing directory.
+bool isDirectoryName(std::string_view name);
+
 // `text` with a to z made A to Z; nothing else changes.
 std::string upperAscii(std::string_view text);
 

@@ -16,9 +16,11 @@ constexpr std::uint16_t kRecordSize = static_cast<std::uint16_t>(kTimeBankRecord
 constexpr int kDropFileDirectoryLine = 2;
 
 // The path when the time bank is there now; empty otherwise.
-std::string presentTimeBank(std::string_view configFileName) {
-    std::string path =
-        timeBankPath(support::readConfigLine(configFileName, kDropFileDirectoryLine));
+std::string presentTimeBank(std::string_view configFileName,
+                            const std::optional<std::string>& dropDirectory) {
+    std::string path = timeBankPath(
+        dropDirectory ? *dropDirectory
+                      : support::readConfigLine(configFileName, kDropFileDirectoryLine));
     return support::directoryHasFile(path) ? path : std::string();
 }
 
@@ -44,8 +46,9 @@ std::string timeBankPath(std::string_view dropFileDirectory) {
 }
 
 TimeBankStart readTimeBank(support::FileAccess& files, std::string_view configFileName,
-                           std::int16_t minutesLeft) {
-    const std::string path = presentTimeBank(configFileName);
+                           std::int16_t minutesLeft,
+                           const std::optional<std::string>& dropDirectory) {
+    const std::string path = presentTimeBank(configFileName, dropDirectory);
     if (path.empty()) return {};
     support::RecordFile file;
     openLocked(files, file, path);
@@ -56,9 +59,10 @@ TimeBankStart readTimeBank(support::FileAccess& files, std::string_view configFi
 }
 
 void writeTimeBank(support::FileAccess& files, std::string_view configFileName,
-                   std::int16_t minutesLeft, const TimeBankStart& start) {
+                   std::int16_t minutesLeft, const TimeBankStart& start,
+                   const std::optional<std::string>& dropDirectory) {
     if (!start.present) return;
-    const std::string path = presentTimeBank(configFileName);
+    const std::string path = presentTimeBank(configFileName, dropDirectory);
     if (path.empty()) return;
     support::RecordFile file;
     openLocked(files, file, path);

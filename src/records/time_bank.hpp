@@ -5,9 +5,9 @@
 // The other bytes belong to the BBS and are written back exactly as read.
 //
 // The drop-file directory is line 2 of the door configuration file, read afresh
-// by each call. The names NWORK and DOORS.TMP are matched without regard to
-// letter case. The record is locked for every read and write; nothing is held
-// between start-up and exit.
+// by each call, unless the command line names it (`dropDirectory`, from --drop). The names NWORK
+// and DOORS.TMP are matched without regard to letter case. The record is locked for every read and
+// write; nothing is held between start-up and exit.
 //
 // Failures: kTimeBankOpenError when the file is there but cannot be opened,
 // kTimeBankLockError when its record cannot be locked; each goes through
@@ -16,6 +16,7 @@
 // DOORS.TMP shorter than one record, end it as a run-time I/O error.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,7 +41,8 @@ std::string timeBankPath(std::string_view dropFileDirectory);
 // returns {true, value - minutesLeft} (16-bit); otherwise {false, 0}, touching
 // nothing.
 TimeBankStart readTimeBank(support::FileAccess& files, std::string_view configFileName,
-                           std::int16_t minutesLeft);
+                           std::int16_t minutesLeft,
+                           const std::optional<std::string>& dropDirectory = std::nullopt);
 
 // Exit: when the time bank was there at start-up and still is, locks its record,
 // reads it, sets the value to start.offset + minutesLeft (16-bit; the value read
@@ -48,6 +50,7 @@ TimeBankStart readTimeBank(support::FileAccess& files, std::string_view configFi
 // stays locked from the read to the write. Without a time bank at start-up nothing
 // is looked at, even if one has appeared since.
 void writeTimeBank(support::FileAccess& files, std::string_view configFileName,
-                   std::int16_t minutesLeft, const TimeBankStart& start);
+                   std::int16_t minutesLeft, const TimeBankStart& start,
+                   const std::optional<std::string>& dropDirectory = std::nullopt);
 
 }  // namespace zentar::records

@@ -16,6 +16,16 @@ void writeLineToStandardError(std::string_view line) {
     std::fflush(stderr);
 }
 
+void writeToStandardOutput(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+void writeToStandardError(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
 void FileAccess::message(std::string_view line) const {
     if (localMessage) {
         localMessage(line);

@@ -29,6 +29,10 @@ bool shareInstalled();
 // door's console exists.
 void writeLineToStandardError(std::string_view line);
 
+// Writes `text` as it stands to standard output, or to standard error.
+void writeToStandardOutput(std::string_view text);
+void writeToStandardError(std::string_view text);
+
 struct FileAccess {
     platform::Clock& clock;
     // The mode record files are opened in, and that fileExists tests with. The

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ struct ConfigFiles {
     std::map<std::string, std::string> inMemory;
     std::map<std::string, Status> failing;
     MemoryFiles dropFiles;
+    std::set<std::string> directories;  // names that are directories
 
     DoorConfigFiles files() const {
         return {[this](const std::string& name) {
@@ -47,7 +49,8 @@ struct ConfigFiles {
                         return FileRead{Status::notFound, {}, 2};
                     return FileRead::okBytes(test_files::readWholeFile(path));
                 },
-                dropFiles.source()};
+                dropFiles.source(),
+                [this](const std::string& name) { return directories.count(name) != 0; }};
     }
 };
 
@@ -56,9 +59,10 @@ struct ConfigRun {
     DoorCall call;
 };
 
-ConfigRun run(const ConfigFiles& config, const std::vector<std::string>& words) {
+ConfigRun run(const ConfigFiles& config, const std::vector<std::string>& words,
+              std::string_view dropPath = {}) {
     ConfigRun r;
-    r.result = readDoorConfig(words, config.files(), r.call);
+    r.result = readDoorConfig(words, config.files(), r.call, dropPath);
     return r;
 }
 
@@ -190,7 +194,7 @@ TEST(DoorConfig, EachBbsTypeChoosesItsReader) {
         {"GAP", "C:/BBS/DOOR.SYS"},    {"pcb", "C:/BBS/PCBOARD.SYS"},
         {"Sf", "C:/BBS/SFDOORS.DAT"},  {"RBBS", "C:/BBS/DORINFO1.DEF"},
         {"wc", "C:/BBS/CALLINFO.BBS"}, {"HALVIK", "C:/BBS/HALVIK.SYS"},
-        {"wwiv", "C:/BBS/CHAIN.TXT"},
+        {"wwiv", "C:/BBS/CHAIN.TXT"},  {"door32", "C:/BBS/DOOR32.SYS"},
     };
     for (const auto& c : cases) {
         ConfigFiles config;
@@ -267,6 +271,61 @@ TEST(DoorConfig, FirstName) {
 TEST(DoorConfig, LockedSpeedLine) {
     EXPECT_EQ(lockedSpeedLine(38400), "■ Serial port locked at: 38400"_cp437);
     EXPECT_EQ(lockedSpeedLine(115200), "■ Serial port locked at: 115200"_cp437);
+}
+
+TEST(DoorConfig, DropOptionNamesTheDirectoryOrTheDropFileItself) {
+    // One configuration file for every node; line 2 names a directory no node uses.
+    const std::string door32 = "2\n7\n38400\nSynchronet\n1\nJohn Doe\nJD\n50\n44\n1\n3\n";
+    const struct {
+        const char* what;
+        const char* dropPath;
+        const char* fileOnDisk;  // in the drop-file source
+        bool isDirectory;
+        Outcome outcome;
+        const char* dropFilePath;
+        const char* message;  // the failure's, after "■ ERROR: "
+    } cases[] = {
+        {"a directory", "/sbbs/node3", "/sbbs/node3/DOOR32.SYS", true, Outcome::dropFileRead,
+         "/sbbs/node3\\", ""},
+        {"a directory ending in a slash, a lower-case file", "/sbbs/node3/",
+         "/sbbs/node3/door32.sys", true, Outcome::dropFileRead, "/sbbs/node3/\\", ""},
+        {"the file itself", "/sbbs/node3/DOOR32.SYS", "/sbbs/node3/DOOR32.SYS", false,
+         Outcome::dropFileRead, "/sbbs/node3/\\", ""},
+        {"the file itself in another letter case", "/sbbs/node3/door32.sys",
+         "/sbbs/node3/Door32.Sys", false, Outcome::dropFileRead, "/sbbs/node3/\\", ""},
+        {"a file name without a directory", "door32.sys", "./DOOR32.SYS", false,
+         Outcome::dropFileRead, ".\\", ""},
+        {"a directory without the drop file", "/sbbs/node4", "/sbbs/node3/DOOR32.SYS", true,
+         Outcome::failed, "", "/SBBS/NODE4\\DOOR32.SYS not found!"},
+        {"another BBS type's file", "/sbbs/node3/DOOR.SYS", "/sbbs/node3/DOOR.SYS", false,
+         Outcome::failed, "", "--drop names DOOR.SYS, but BBS type DOOR32 reads DOOR32.SYS!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ConfigFiles config;
+        config.inMemory["all.cfg"] = "DOOR32\r\n/nowhere\r\nThe BBS\r\nThe Sysop\r\n0\r\n";
+        config.dropFiles.add(c.fileOnDisk, door32);
+        if (c.isDirectory) config.directories.insert(c.dropPath);
+        const ConfigRun r = run(config, {"all.cfg"}, c.dropPath);
+        ASSERT_EQ(r.result.outcome, c.outcome);
+        if (c.outcome == Outcome::failed) {
+            ASSERT_TRUE(r.result.failure.has_value());
+            EXPECT_EQ(r.result.failure->message, std::string("■ ERROR: "_cp437) + c.message);
+            continue;
+        }
+        EXPECT_EQ(r.call.dropFilePath, c.dropFilePath);
+        EXPECT_EQ(r.call.userName, "John Doe");
+    }
+}
+
+TEST(DoorConfig, DropOptionAlsoPlacesALocalCall) {
+    ConfigFiles config;
+    config.inMemory["all.cfg"] = "GAP\r\n/nowhere\r\nThe BBS\r\nThe Sysop\r\n0\r\n";
+    config.directories.insert("/bbs/node2");
+    const ConfigRun r = run(config, {"all.cfg", "local"}, "/bbs/node2");
+    EXPECT_EQ(r.result.outcome, Outcome::localLogonWanted);
+    EXPECT_EQ(r.call.dropFilePath, "/bbs/node2") << "the time bank is looked for there";
+    EXPECT_TRUE(config.dropFiles.asked().empty());
 }
 
 }  // namespace

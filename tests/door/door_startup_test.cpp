@@ -14,6 +14,7 @@
 #include "door/door_test_support.hpp"
 #include "door/drop_files_test_support.hpp"
 #include "door/text_attribute.hpp"
+#include "helpers/command_line.hpp"
 #include "helpers/temp_dir.hpp"
 #include "platform/cp437.hpp"
 
@@ -234,13 +235,10 @@ namespace zentar::door {
 namespace {
 
 TEST(CommandLineWords, OptionsOfTheLineAndPortsAreTakenOutOfThePositionalWords) {
-    std::vector<std::string> args = {"door",  "--line=fd:5", "NODE1.CFG", "--com2=/dev/ttyUSB0",
-                                     "local", "--line",      "stdio",     "--other"};
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    const CommandLine line = parseCommandLine(static_cast<int>(argv.size()), argv.data());
-    EXPECT_EQ(line.words, (std::vector<std::string>{"NODE1.CFG", "local", "--other"}));
+    const CommandLine line = helpers::parseWords(
+        {"--line=fd:5", "NODE1.CFG", "--com2=/dev/ttyUSB0", "local", "--line", "stdio", "--other"});
+    EXPECT_EQ(line.words, (std::vector<std::string>{"NODE1.CFG", "local"}));
+    EXPECT_EQ(line.unknownOption, "--other") << "an unknown option is no positional word";
     EXPECT_EQ(line.line, "stdio") << "the last --line counts";
     EXPECT_EQ(line.comDevices[1], "/dev/ttyUSB0");
     EXPECT_TRUE(line.comDevices[0].empty());
@@ -251,11 +249,13 @@ TEST(CommandLineWords, TheConsoleSocketInEitherSpelling) {
         std::vector<std::string> args;
         std::string console;
         std::vector<std::string> words;
+        bool valueMissing = false;
     };
     const Case cases[] = {
         {{"door", "A.CFG", "--console=/run/zs/node1.sock"}, "/run/zs/node1.sock", {"A.CFG"}},
         {{"door", "--console", "/tmp/c", "A.CFG"}, "/tmp/c", {"A.CFG"}},
-        {{"door", "A.CFG", "--console"}, "", {"A.CFG", "--console"}},  // no path follows
+        // No path follows: the program refuses the command line.
+        {{"door", "A.CFG", "--console"}, "", {"A.CFG"}, true},
         {{"door", "A.CFG"}, "", {"A.CFG"}},
     };
     for (const Case& c : cases) {
@@ -266,7 +266,31 @@ TEST(CommandLineWords, TheConsoleSocketInEitherSpelling) {
         const CommandLine line = parseCommandLine(static_cast<int>(argv.size()), argv.data());
         EXPECT_EQ(line.console, c.console);
         EXPECT_EQ(line.words, c.words);
+        EXPECT_EQ(line.valueMissing, c.valueMissing);
+        EXPECT_EQ(line.unknownOption, c.valueMissing ? "--console" : "");
     }
+}
+
+}  // namespace
+}  // namespace zentar::door
+
+namespace zentar::door {
+namespace {
+
+TEST(CommandLineWords, TheOptionsForALinuxBbsAndTheCommands) {
+    std::vector<std::string> args = {"door",   "--drop=/sbbs/node3",     "slots.cfg", "--utf8",
+                                     "--drop", "/sbbs/node4/DOOR32.SYS", "--odds",    "-"};
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    const CommandLine line = parseCommandLine(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(line.words, (std::vector<std::string>{"slots.cfg", "-"})) << "a lone - is a word";
+    EXPECT_EQ(line.dropPath, "/sbbs/node4/DOOR32.SYS") << "the last --drop counts";
+    EXPECT_TRUE(line.utf8);
+    EXPECT_TRUE(line.oddsWanted);
+    EXPECT_FALSE(line.helpWanted);
+    EXPECT_FALSE(line.versionWanted);
+    EXPECT_EQ(line.unknownOption, "");
 }
 
 }  // namespace

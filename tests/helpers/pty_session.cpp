@@ -88,10 +88,14 @@ PtySession::PtySession(const PtyOptions& options) {
     for (std::string& e : env)
         envp.push_back(e.data());
     envp.push_back(nullptr);
+    const int nullStdio = options.nullStandardIo ? ::open("/dev/null", O_RDWR | O_CLOEXEC) : -1;
     const char* dir = options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str();
 
     int failure[2];  // the child reports a failed chdir or exec here; exec closes it
-    if (::pipe2(failure, O_CLOEXEC) != 0) throw std::runtime_error("PtySession: pipe");
+    if (::pipe2(failure, O_CLOEXEC) != 0) {
+        if (nullStdio >= 0) ::close(nullStdio);
+        throw std::runtime_error("PtySession: pipe");
+    }
 
     winsize ws{};
     ws.ws_col = static_cast<unsigned short>(options.columns);
@@ -100,6 +104,7 @@ PtySession::PtySession(const PtyOptions& options) {
     if (::openpty(&master_, &slave, nullptr, nullptr, &ws) != 0) {
         ::close(failure[0]);
         ::close(failure[1]);
+        if (nullStdio >= 0) ::close(nullStdio);
         throw std::runtime_error("PtySession: no pseudo-terminal for the console");
     }
     ::tcgetattr(slave, &initialMode_);  // before the program can change it
@@ -108,11 +113,16 @@ PtySession::PtySession(const PtyOptions& options) {
         ::close(failure[0]);
         ::close(failure[1]);
         ::close(slave);
+        if (nullStdio >= 0) ::close(nullStdio);
         throw std::runtime_error("PtySession: fork failed");
     }
     if (pid_ == 0) {
         ::close(master_);
         ::login_tty(slave);  // new session, the console as controlling terminal and stdio
+        if (nullStdio >= 0) {
+            ::dup2(nullStdio, 0);
+            ::dup2(nullStdio, 1);
+        }
         for (int s = 1; s < NSIG; ++s)
             ::signal(s, SIG_DFL);
         sigset_t none;
@@ -139,6 +149,7 @@ PtySession::PtySession(const PtyOptions& options) {
     }
     ::close(failure[1]);
     ::close(slave);
+    if (nullStdio >= 0) ::close(nullStdio);
     int err = 0;
     ssize_t n;
     do {

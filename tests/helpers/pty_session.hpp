@@ -38,6 +38,9 @@ struct PtyOptions {
     // "NAME=value" added to the test's environment (replacing a NAME it has);
     // TERM is xterm-256color unless set here.
     std::vector<std::string> environment;
+    // Standard input and output are /dev/null instead of the console (standard
+    // error stays on it), as a BBS starts a door that talks over a socket.
+    bool nullStandardIo = false;
 };
 
 struct ExitStatus {
