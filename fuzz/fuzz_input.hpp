@@ -33,11 +33,33 @@ inline std::pair<std::string_view, std::string_view> splitParts(std::string_view
     return {input.substr(0, at), input.substr(at + kPartMarker.size())};
 }
 
+// What a line filter makes of `data` arriving in pieces: a length byte, then that
+// many bytes (fewer at the end), again and again. Each piece must give no more
+// bytes than it had, as the line's reader requires of every filter.
+template <typename Filter>
+std::string fromCallerInPieces(Filter& filter, const std::uint8_t* data, std::size_t size);
+
 // Stops the run with `what` when `rule` does not hold.
 inline void require(bool rule, const char* what) {
     if (rule) return;
     std::fprintf(stderr, "broken rule: %s\n", what);
     std::abort();
+}
+
+template <typename Filter>
+std::string fromCallerInPieces(Filter& filter, const std::uint8_t* data, std::size_t size) {
+    std::string door;
+    std::size_t at = 0;
+    while (at < size) {
+        const std::size_t length = data[at++];
+        const std::size_t piece = length < size - at ? length : size - at;
+        std::string out;
+        filter.fromCaller(asText(data + at, piece), out);
+        require(out.size() <= piece, "a piece gives no more bytes than it had");
+        door += out;
+        at += piece;
+    }
+    return door;
 }
 
 }  // namespace zentar::fuzz

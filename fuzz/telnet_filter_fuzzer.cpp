@@ -15,17 +15,7 @@ using namespace zentar;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     platform::TelnetFilter fromClient;
-    std::string door;
-    std::size_t at = 0;
-    while (at < size) {
-        const std::size_t length = data[at++];
-        const std::size_t piece = length < size - at ? length : size - at;
-        std::string out;
-        fromClient.fromCaller(fuzz::asText(data + at, piece), out);
-        fuzz::require(out.size() <= piece, "a piece gives no more bytes than it had");
-        door += out;
-        at += piece;
-    }
+    const std::string door = fuzz::fromCallerInPieces(fromClient, data, size);
 
     // What the door sends, through a filter on each side of the connection. A CR
     // is followed by something other than NUL or LF, which it would swallow.
