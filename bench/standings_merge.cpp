@@ -24,46 +24,19 @@
 #include "records/player_record.hpp"
 #include "records/standings.hpp"
 #include "records/standings_file.hpp"
+#include "standings_bulletins.hpp"
 #include "support/file_access.hpp"
 
 using namespace zentar::records;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using zentar::bench::Clock;
+using zentar::bench::millisecondsSince;
+using zentar::bench::playerName;
 
-double millisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-std::string playerName(std::size_t i) {
-    return "Player " + std::to_string(i);
-}
-
-// A bulletin of `players` lines in order of decreasing amount, amounts drawn from
-// a range of players / 4 values so that ties are common.
 StandingsLines sortedBulletin(std::size_t players, std::mt19937& random) {
-    std::uniform_int_distribution<std::int32_t> amount(-100,
-                                                       static_cast<std::int32_t>(players / 4));
-    std::vector<StandingsEntry> entries;
-    for (std::size_t i = 0; i < players; ++i) {
-        const std::int32_t a = amount(random);
-        entries.push_back({asciiPlayerLine(playerName(i), "06-11-24", a),
-                           ansiPlayerLine(playerName(i), "06-11-24", a), a});
-    }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const auto& x, const auto& y) { return x.amount > y.amount; });
-    StandingsLines lines = clearStandings({"Nobody yet!", "0"}, "06-01-24");
-    const auto footerAscii = lines.ascii.end() - 2;
-    const auto footerAnsi = lines.ansi.end() - 2;
-    std::vector<std::string> ascii, ansi;
-    for (auto& e : entries) {
-        ascii.push_back(std::move(e.ascii));
-        ansi.push_back(std::move(e.ansi));
-    }
-    lines.ascii.insert(footerAscii, ascii.begin(), ascii.end());
-    lines.ansi.insert(footerAnsi, ansi.begin(), ansi.end());
-    return lines;
+    return zentar::bench::playerBulletins(players, random);
 }
 
 // The next caller: mostly a listed player with a new balance, sometimes a new one.

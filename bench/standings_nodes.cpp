@@ -1,11 +1,13 @@
 // Many nodes at once: N processes (N = 2, 8, 32 unless given) share one data
-// directory; each saves its player record and then updates the standings, 100
-// times, as a caller leaving the machine does. Prints the merges per second over
-// all nodes, and what the bulletins hold at the end: lines lost (a node missing),
-// stale lines (a node shown with an older balance than its last update) and
-// whether the two bulletins still pair line for line.
+// directory whose bulletins already list 10 000 players; each saves its player
+// record and then updates the standings, 100 times, as a caller leaving the
+// machine does. Prints the merges per second over all nodes, the worst single
+// wait of a node for the standings lock, and what the bulletins hold at the end:
+// lines lost (a node missing), stale lines (a node shown with an older balance
+// than its last update) and whether the two bulletins still pair line for line.
 //
 //   bench_standings_nodes [UPDATES [N ...]]
+//   ZENTAR_BENCH_PLAYERS=P sets the players listed at the start (10 000).
 //
 // The save is a stand-in for the player file, which is built elsewhere: the first
 // save appends a 288-byte record under a lock on a byte beyond the records (before
@@ -26,9 +28,12 @@
 
 #include "platform/clock.hpp"
 #include "platform/dos_mode.hpp"
+#include "platform/system_calls.hpp"
 #include "records/cycle_record.hpp"
 #include "records/player_record.hpp"
+#include "records/standings.hpp"
 #include "records/standings_file.hpp"
+#include "standings_bulletins.hpp"
 #include "support/program_end.hpp"
 #include "support/shared_files.hpp"
 
@@ -74,9 +79,37 @@ void savePlayer(support::FileAccess& files, const records::PlayerRecord& player,
     file.close();
 }
 
+// Notes the longest a node waited for the standings lock (byte 0 of the .LCK
+// file): from its first refused attempt to the attempt that took it.
+class LockWaitWatch : public platform::SystemCalls {
+  public:
+    int fcntlLock(int fd, int command, struct flock* lock) override {
+        const int result = SystemCalls::fcntlLock(fd, command, lock);
+        if (command != F_OFD_SETLK || lock->l_type != F_WRLCK || lock->l_start != 0 ||
+            lock->l_len != 1 || !isLockFile(fd))
+            return result;
+        const auto now = std::chrono::steady_clock::now();
+        if (result != 0 && !waiting_) {
+            waiting_ = true;
+            since_ = now;
+        } else if (result == 0 && waiting_) {
+            waiting_ = false;
+            worstMs =
+                std::max(worstMs, std::chrono::duration<double, std::milli>(now - since_).count());
+        }
+        return result;
+    }
+    double worstMs = 0;
+
+  private:
+    static bool isLockFile(int fd) { return bench::isStandingsLockFile(fd); }
+    bool waiting_ = false;
+    std::chrono::steady_clock::time_point since_;
+};
+
 // One node: appends its record (the caller's first visit), says it is ready,
 // waits for the start and then plays `updates` times.
-int runNode(int node, int updates, int readyPipe, int startPipe) {
+int runNode(int node, int updates, int readyPipe, int startPipe, int resultPipe) {
     platform::SystemClock clock;
     support::FileAccess files{clock};
     records::CycleRecord cycle;
@@ -90,11 +123,17 @@ int runNode(int node, int updates, int readyPipe, int startPipe) {
         if (write(readyPipe, &ready, 1) != 1) return 4;
         char go = 0;
         if (read(startPipe, &go, 1) < 0) return 4;  // returns at the end of the pipe
-        for (int i = 0; i < updates; ++i) {
-            player.money = nodeMoney(node, i);
-            savePlayer(files, player, index);
-            records::updateStandings(files, "SLOTS", player, cycle, {});
+        LockWaitWatch watch;
+        {
+            const platform::ScopedSystemCalls install(watch);
+            for (int i = 0; i < updates; ++i) {
+                player.money = nodeMoney(node, i);
+                savePlayer(files, player, index);
+                records::updateStandings(files, "SLOTS", player, cycle, {});
+            }
         }
+        if (write(resultPipe, &watch.worstMs, sizeof watch.worstMs) != sizeof watch.worstMs)
+            return 4;
     } catch (const support::ProgramEnd&) {
         return 3;
     }
@@ -113,27 +152,37 @@ struct Outcome {
     int stale = 0;
     bool paired = false;
     std::size_t playerRecords = 0;
+    double worstWaitMs = 0;
 };
 
-Outcome runRound(int nodes, int updates) {
+Outcome runRound(int nodes, int updates, std::size_t players) {
     for (const char* name :
          {"SLOTS.BBS", "SLOTS.ANS", "SLOTS.TMP", "SLOTS.TMA", "SLOTS.LCK", "PLAYERS.DAT"})
         std::filesystem::remove(name);
     std::ofstream("PLAYERS.DAT", std::ios::binary);
-    int startPipe[2], readyPipe[2];
-    if (pipe(startPipe) != 0 || pipe(readyPipe) != 0) std::exit(1);
+    if (players > 0) {
+        std::mt19937 random(static_cast<unsigned>(players));
+        const records::StandingsData start =
+            records::standingsData(bench::playerBulletins(players, random));
+        std::ofstream("SLOTS.BBS", std::ios::binary) << start.ascii;
+        std::ofstream("SLOTS.ANS", std::ios::binary) << start.ansi;
+    }
+    int startPipe[2], readyPipe[2], resultPipe[2];
+    if (pipe(startPipe) != 0 || pipe(readyPipe) != 0 || pipe(resultPipe) != 0) std::exit(1);
     std::vector<pid_t> children;
     for (int n = 0; n < nodes; ++n) {
         const pid_t pid = fork();
         if (pid == 0) {
             close(startPipe[1]);
             close(readyPipe[0]);
-            _exit(runNode(n, updates, readyPipe[1], startPipe[0]));
+            close(resultPipe[0]);
+            _exit(runNode(n, updates, readyPipe[1], startPipe[0], resultPipe[1]));
         }
         children.push_back(pid);
     }
     close(startPipe[0]);
     close(readyPipe[1]);
+    close(resultPipe[1]);
     for (int n = 0; n < nodes; ++n) {
         char ready = 0;
         if (read(readyPipe[0], &ready, 1) != 1) break;  // a node that failed
@@ -149,6 +198,10 @@ Outcome runRound(int nodes, int updates) {
     }
     outcome.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double worst = 0;
+    while (read(resultPipe[0], &worst, sizeof worst) == sizeof worst)
+        outcome.worstWaitMs = std::max(outcome.worstWaitMs, worst);
+    close(resultPipe[0]);
 
     const std::vector<std::string> ascii = records::bulletinLines(readBytes("SLOTS.BBS"));
     const std::vector<std::string> ansi = records::bulletinLines(readBytes("SLOTS.ANS"));
@@ -183,15 +236,19 @@ int main(int argc, char** argv) {
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(pattern);
 
-    std::printf("%-6s %-8s %-8s %-10s %-6s %-6s %-7s %-8s %s\n", "nodes", "updates", "merges",
-                "seconds", "m/s", "lost", "stale", "paired", "records/failed nodes");
+    const char* playersText = std::getenv("ZENTAR_BENCH_PLAYERS");
+    const std::size_t players = playersText ? std::strtoul(playersText, nullptr, 10) : 10'000;
+    std::printf("bulletins listing %zu players at the start\n", players);
+    std::printf("%-6s %-8s %-8s %-10s %-6s %-14s %-6s %-7s %-8s %s\n", "nodes", "updates", "merges",
+                "seconds", "m/s", "worst wait ms", "lost", "stale", "paired",
+                "records/failed nodes");
     bool clean = true;
     for (const int nodes : counts) {
-        const Outcome o = runRound(nodes, updates);
+        const Outcome o = runRound(nodes, updates, players);
         const int merges = nodes * updates;
-        std::printf("%-6d %-8d %-8d %-10.3f %-6.0f %-6d %-7d %-8s %zu/%d\n", nodes, updates, merges,
-                    o.seconds, merges / o.seconds, o.lost, o.stale, o.paired ? "yes" : "NO",
-                    o.playerRecords, o.failedNodes);
+        std::printf("%-6d %-8d %-8d %-10.3f %-6.0f %-14.1f %-6d %-7d %-8s %zu/%d\n", nodes, updates,
+                    merges, o.seconds, merges / o.seconds, o.worstWaitMs, o.lost, o.stale,
+                    o.paired ? "yes" : "NO", o.playerRecords, o.failedNodes);
         clean = clean && o.lost == 0 && o.stale == 0 && o.paired && o.failedNodes == 0 &&
                 o.playerRecords == static_cast<std::size_t>(nodes);
     }

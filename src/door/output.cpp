@@ -10,6 +10,65 @@ namespace {
 bool remote(const Output& out) {
     return out.call.baudRate != 0;
 }
+
+// What the colour sequences in a text do to the caller's colour.
+enum class TextColours {
+    kNone,     // it holds none: the colour stays as it was
+    kKnown,    // PC colours only (SGR 0, 1, 5, 30-37, 40-47), and after them both
+               // colours are set: the caller draws as the console now does
+    kUnknown,  // anything else (other SGR, ESC c, a sequence it does not finish, or
+               // a reset to the terminal's own default colours left as they are)
+};
+
+TextColours textColours(std::string_view text, bool knownBefore) {
+    bool any = false;
+    // Brightness and blink are known once known before or reset; each colour once
+    // known before (and not reset since) or set.
+    bool base = knownBefore, foreground = knownBefore, background = knownBefore;
+    for (std::size_t i = text.find('\x1b'); i != std::string_view::npos;
+         i = text.find('\x1b', i + 1)) {
+        if (i + 1 >= text.size() || text[i + 1] == 'c') return TextColours::kUnknown;
+        if (text[i + 1] != '[') continue;
+        std::size_t end = i + 2;
+        while (end < text.size() && (text[end] < 0x40 || text[end] > 0x7E))
+            ++end;
+        if (end >= text.size()) return TextColours::kUnknown;
+        if (text[end] != 'm') continue;
+        any = true;
+        for (std::size_t from = i + 2;;) {
+            const std::size_t semicolon = std::min(text.find(';', from), end);
+            int value = 0;
+            for (std::size_t k = from; k < semicolon; ++k) {
+                if (text[k] < '0' || text[k] > '9' || value > 100) return TextColours::kUnknown;
+                value = value * 10 + (text[k] - '0');
+            }
+            if (value == 0) {
+                base = true;
+                foreground = background = false;  // the terminal's defaults now
+            } else if (value >= 30 && value <= 37) {
+                foreground = true;
+            } else if (value >= 40 && value <= 47) {
+                background = true;
+            } else if (value != 1 && value != 5) {
+                return TextColours::kUnknown;
+            }
+            if (semicolon >= end) break;
+            from = semicolon + 1;
+        }
+    }
+    if (!any) return TextColours::kNone;
+    return base && foreground && background ? TextColours::kKnown : TextColours::kUnknown;
+}
+
+// The caller's side of setColor.
+void sendColour(Output& out, std::uint8_t attribute) {
+    if (!out.trackCallerColour || !out.callerAttribute) {
+        sendText(out, colorSequence(attribute));
+    } else {
+        sendText(out, changeSequence(*out.callerAttribute, attribute));
+    }
+    out.callerAttribute = attribute;
+}
 }  // namespace
 
 void sendByte(Output& out, char byte) {
@@ -25,16 +84,35 @@ void sendText(Output& out, std::string_view text) {
 
 void writeText(Output& out, std::string_view text) {
     localWrite(out.console, text);
-    if (remote(out)) sendText(out, text);
+    if (!remote(out)) return;
+    sendText(out, text);
+    switch (textColours(text, out.callerAttribute.has_value())) {
+        case TextColours::kNone:
+            break;
+        case TextColours::kKnown:
+            out.callerAttribute = textAttribute(out.console);
+            break;
+        case TextColours::kUnknown:
+            out.callerAttribute.reset();
+            break;
+    }
 }
 
 void writeLine(Output& out, std::string_view text) {
     writeText(out, text);
     const std::uint8_t remembered = textAttribute(out.console);
-    setColor(out, 7, 0);
-    localWrite(out.console, "\r\n");
-    if (remote(out)) sendText(out, "\r\n");
-    setColor(out, remembered & 15, remembered >> 4);
+    if (!out.call.ansiEnabled) {
+        writeText(out, "\r\n");
+        return;
+    }
+    // Over a black background the grey would change nothing the caller sees.
+    const bool callerNeedsGrey =
+        !out.trackCallerColour || !out.callerAttribute || (*out.callerAttribute & 0x70) != 0;
+    localSetColor(out.console, 7, 0);
+    if (remote(out) && callerNeedsGrey) sendColour(out, makeAttribute(7, 0));
+    writeText(out, "\r\n");
+    localSetColor(out.console, remembered & 15, remembered >> 4);
+    if (remote(out) && callerNeedsGrey) sendColour(out, remembered);
 }
 
 void writeInteger(Output& out, std::int16_t n) {
@@ -44,7 +122,7 @@ void writeInteger(Output& out, std::int16_t n) {
 void setColor(Output& out, int foreground, int background) {
     if (!out.call.ansiEnabled) return;
     localSetColor(out.console, foreground, background);
-    if (remote(out)) sendText(out, colorSequence(makeAttribute(foreground, background)));
+    if (remote(out)) sendColour(out, makeAttribute(foreground, background));
 }
 
 void clearScreen(Output& out) {

@@ -2,9 +2,17 @@
 // Output of the door: every text goes to the sysop's console through its ANSI
 // interpreter and, in a remote call (baudRate not 0), byte for byte to the caller.
 // Colour and cursor operations are expressed only as ANSI sequences, so the console
-// and the caller's terminal receive the same bytes and end in the same state. With
-// ansiEnabled off, colours and cursor positioning are skipped on both sides and
-// clearing the screen is a form feed.
+// and the caller's terminal show the same screen. With ansiEnabled off, colours
+// and cursor positioning are skipped on both sides and clearing the screen is a
+// form feed.
+//
+// The caller's line is slow, so the caller is sent a colour only when it changes
+// what the next character looks like: the output keeps the colour the caller's
+// terminal is in (once a colour sequence has set it; unknown at the start and
+// after a text whose own SGR sequences leave it in doubt), sends nothing for a colour
+// already in force, and the fewest SGR parameters for one that differs (the
+// reset form only where brightness or blink must go off, as every ANSI terminal
+// knows it). The console gets every colour change as before.
 //
 // The caller's bytes are collected in the output's line buffer and handed to the
 // line in large pieces, never one system call per byte: when the buffer is full,
@@ -14,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -57,6 +66,12 @@ struct Output {
     std::function<void()> redrawStatusLine;
     // Bytes for the caller not yet handed to the line (at most kLineBufferBytes).
     std::string lineBuffer;
+    // The attribute the caller's terminal draws in, when known.
+    std::optional<std::uint8_t> callerAttribute;
+    // Off: every setColor sends its full sequence and every line end its reset and
+    // restore, as the caller's bytes once were (the reference the tests compare
+    // the screens against).
+    bool trackCallerColour = true;
 
     // What a flush needs to honour the caller's XOFF and to wait for a slow line,
     // borrowed; the Door wires them. Without a ring, XOFF is not looked for;
@@ -93,15 +108,20 @@ void writeText(Output& out, std::string_view text);
 
 // writeText of the text, then the line end: the attribute the text left is
 // remembered, CR LF is written (console and caller) in light grey on black, and the
-// remembered colour is set again. With ansiEnabled off only CR LF follows.
+// remembered colour is set again. With ansiEnabled off only CR LF follows. The
+// caller gets the grey and the restore only where the line end could show them:
+// when the colour in force has a background other than black (a scroll fills the
+// new line with it); over black, CR LF alone leaves the same screen.
 void writeLine(Output& out, std::string_view text);
 
 // writeText of n in decimal, "-" in front of a negative number, no padding.
 void writeInteger(Output& out, std::int16_t n);
 
 // Nothing when ansiEnabled is off. Otherwise localSetColor(foreground, background)
-// and, in a remote call, sendText of colorSequence of the attribute. Sent every time,
-// also when the colour has not changed. A background of 8-15 blinks.
+// and, in a remote call, the colour for the caller: nothing when the caller's
+// terminal is in it already, else the shortest SGR sequence from the known colour
+// (changeSequence), or colorSequence when it is not known. A background of 8-15
+// blinks.
 void setColor(Output& out, int foreground, int background);
 
 // writeText of ESC[2J (form feed when ansiEnabled is off), then redrawStatusLine.

@@ -28,6 +28,12 @@ constexpr std::uint8_t makeAttribute(int foreground, int background) {
 // ESC[0;37;40m, 140 gives ESC[0;5;1;31;40m.
 std::string colorSequence(std::uint8_t attribute);
 
+// The shortest SGR sequence that takes a terminal from attribute `from` to `to`:
+// empty when they are equal; the changed parameters alone (";5" blink on, ";1"
+// bright on, "3f", "4b") when nothing has to be switched off; colorSequence(to)
+// when brightness or blink goes off, which needs the reset.
+std::string changeSequence(std::uint8_t from, std::uint8_t to);
+
 using platform::ansiToPcColour;
 using platform::pcToAnsiColour;
 

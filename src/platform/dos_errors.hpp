@@ -17,5 +17,7 @@ inline constexpr int kDosWriteFault = 29;
 inline constexpr int kDosReadFault = 30;
 inline constexpr int kDosLockViolation = 33;
 inline constexpr int kDosSharingBufferExceeded = 36;
+// The run-time error of a write the disk had no room for.
+inline constexpr int kDiskWriteError = 101;
 
 }  // namespace zentar::platform

@@ -286,6 +286,19 @@ int DosFile::size(std::uint32_t& size) {
     return 0;
 }
 
+int DosFile::reserve(std::uint32_t size) {
+    if (!isOpen()) return kDosInvalidHandle;
+    if (!shareModeOf(mode_).writes) return kDosAccessDenied;
+    if (size == 0) return 0;
+    const int result = retryOnInterrupt([&] {
+        return systemCalls().fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
+    });
+    if (result == 0) return 0;
+    if (errno == ENOSPC || errno == EDQUOT) return kDiskWriteError;
+    if (errno == EOPNOTSUPP || errno == ENOSYS) return 0;
+    return ioErrorFromErrno(errno, true);
+}
+
 int DosFile::truncate() {
     if (!isOpen()) return kDosInvalidHandle;
     if (!shareModeOf(mode_).writes) return kDosAccessDenied;

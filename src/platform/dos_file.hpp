@@ -83,6 +83,11 @@ class DosFile {
     int size(std::uint32_t& size);
     // Cuts the file at the current position.
     int truncate();
+    // Makes sure the disk holds room for the first `size` bytes of the file without
+    // changing its length or contents, so that writing them cannot run out of
+    // space: 0, or 101 when the disk (or the quota) is full. Where the file system
+    // cannot reserve room, 0 and nothing is promised.
+    int reserve(std::uint32_t size);
     // Byte-range lock and unlock, as lockRegionOf and unlockRegionOf.
     int lock(std::uint32_t offset, std::uint32_t length);
     int unlock(std::uint32_t offset, std::uint32_t length);

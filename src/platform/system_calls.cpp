@@ -24,6 +24,10 @@ ssize_t SystemCalls::write(int fd, const void* buffer, size_t size) {
 off_t SystemCalls::lseek(int fd, off_t offset, int whence) {
     return ::lseek(fd, offset, whence);
 }
+int SystemCalls::fallocate(int fd, int mode, off_t offset, off_t length) {
+    return ::fallocate(fd, mode, offset, length);
+}
+
 int SystemCalls::ftruncate(int fd, off_t length) {
     return ::ftruncate(fd, length);
 }

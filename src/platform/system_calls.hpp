@@ -23,6 +23,7 @@ class SystemCalls {
     virtual ssize_t write(int fd, const void* buffer, size_t size);
     virtual off_t lseek(int fd, off_t offset, int whence);
     virtual int ftruncate(int fd, off_t length);
+    virtual int fallocate(int fd, int mode, off_t offset, off_t length);
     virtual int fstat(int fd, struct stat* info);
     virtual int stat(const char* path, struct stat* info);
     // fcntl with a struct flock argument (F_OFD_SETLK, F_OFD_GETLK).

@@ -93,8 +93,9 @@ std::uint32_t loadPlayer(support::FileAccess& files, std::string_view userName,
     }
 
     // Append: from here until the new record is written no other node can count
-    // the records and choose an index.
-    if (support::lockRegion(files, file.handle(), kPlayerAppendGate, 1) != 0)
+    // the records and choose an index. The gate is held for one search of the
+    // records appended meanwhile and one write, so it is waited for in short steps.
+    if (support::lockShortHeld(files, file.handle(), kPlayerAppendGate, 1, kAppendGateWaitMs) != 0)
         support::dataFileError(files, kPlayersLockForWriteError);
     if (const auto index = search(files, file, name, searched, searched, found)) {
         support::unlockRegion(files, file.handle(), kPlayerAppendGate, 1);

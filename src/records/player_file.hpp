@@ -33,6 +33,9 @@ inline constexpr std::string_view kPlayersCreateError = "error writing PLAYERS.D
 // since the file stops taking new records at kMaxPlayerRecords.
 inline constexpr std::uint32_t kPlayerAppendGate = 0xFFFF'FFFFu;
 inline constexpr std::uint32_t kMaxPlayerRecords = kPlayerAppendGate / kPlayerRecordSize;
+// How long an appender waits for the gate (support::lockShortHeld), as long as
+// the 60 retries of a shared lock, in steps of a few milliseconds.
+inline constexpr int kAppendGateWaitMs = 60'000;
 
 // What a first-time caller's record starts with: the configured stake and turns
 // per day, taken as given (the start-up has already turned 0 turns into 50 and a

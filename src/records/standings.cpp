@@ -1,5 +1,6 @@
 #include "records/standings.hpp"
 
+#include <array>
 #include <optional>
 #include <utility>
 
@@ -93,62 +94,159 @@ StandingsLines firstStandings(const StandingsCaller& caller, const TopPlayer& to
     return out;
 }
 
-std::vector<StandingsEntry> mergeEntries(const StandingsLines& current,
-                                         const StandingsCaller& caller, std::string_view today) {
-    std::vector<StandingsEntry> entries;
-    if (current.ascii.size() > kHeaderLines)
-        entries.reserve(current.ascii.size() - kHeaderLines + 1);
+namespace {
+
+// A player line of a merge: where its two lines stand in the bytes read (or
+// kCallersLine for the caller's new lines), and its amount. 16 bytes a line.
+constexpr std::uint32_t kCallersLine = 0xFFFF'FFFFu;
+
+struct MergeEntry {
+    std::uint32_t ascii;
+    std::uint32_t ansi;
+    std::int32_t amount;
+    std::uint8_t asciiSize;
+    std::uint8_t ansiSize;
+};
+static_assert(sizeof(MergeEntry) <= 16);
+
+// What a merge reads from the bulletins, as views into their bytes.
+struct MergeInput {
+    std::string_view ascii, ansi;
+    std::array<std::string_view, kHeaderLines> asciiHeader{}, ansiHeader{};
+    std::vector<MergeEntry> entries;
+    std::string callerAscii, callerAnsi;
+
+    std::string_view asciiOf(const MergeEntry& e) const {
+        return e.ascii == kCallersLine ? std::string_view(callerAscii)
+                                       : ascii.substr(e.ascii, e.asciiSize);
+    }
+    std::string_view ansiOf(const MergeEntry& e) const {
+        return e.ascii == kCallersLine ? std::string_view(callerAnsi)
+                                       : ansi.substr(e.ansi, e.ansiSize);
+    }
+};
+
+std::uint32_t offsetIn(std::string_view data, std::string_view line) {
+    return static_cast<std::uint32_t>(line.data() - data.data());
+}
+
+// Steps 3 to 7 of a merge over the bytes of both bulletins.
+MergeInput collectEntries(std::string_view ascii, std::string_view ansi,
+                          const StandingsCaller& caller, std::string_view today) {
+    MergeInput in;
+    in.ascii = ascii;
+    in.ansi = ansi;
+    in.callerAscii = asciiPlayerLine(caller.name, today, caller.money);
+    in.callerAnsi = ansiPlayerLine(caller.name, today, caller.money);
+    const std::int32_t callerAmount = lineAmount(in.callerAscii);
+    const std::string shownName = bulletinName(caller.name);
+    // A player line takes at least 2 bytes of the file: reserving for that many
+    // would be too much for a file of line ends, so reserve for lines of 40.
+    in.entries.reserve(ascii.size() / 40 + 1);
+
+    support::TextLineReader asciiReader(ascii), ansiReader(ansi);
+    std::string_view a, n;
     bool found = false;
-    for (std::size_t i = kHeaderLines; i < current.ascii.size(); ++i) {
-        const std::string& ascii = current.ascii[i];
-        if (ascii == kAsciiFooterRule || ascii == kMoreLine) continue;
-        if (isPlayersLine(ascii, caller.name)) {
-            if (found) continue;
-            found = true;
-            std::string line = asciiPlayerLine(caller.name, today, caller.money);
-            const std::int32_t amount = lineAmount(line);
-            entries.push_back(
-                {std::move(line), ansiPlayerLine(caller.name, today, caller.money), amount});
+    for (std::size_t i = 0; asciiReader.next(a); ++i) {
+        ansiReader.next(n);
+        if (i < kHeaderLines) {
+            in.asciiHeader[i] = a;
+            in.ansiHeader[i] = n;
             continue;
         }
-        entries.push_back({ascii, lineOrEmpty(current.ansi, i), lineAmount(ascii)});
+        if (a == kAsciiFooterRule || a == kMoreLine) continue;
+        if (isShownPlayersLine(a, shownName)) {
+            if (found) continue;
+            found = true;
+            in.entries.push_back({kCallersLine, kCallersLine, callerAmount, 0, 0});
+            continue;
+        }
+        in.entries.push_back({offsetIn(ascii, a), n.empty() ? 0 : offsetIn(ansi, n), lineAmount(a),
+                              static_cast<std::uint8_t>(a.size()),
+                              static_cast<std::uint8_t>(n.size())});
     }
-    if (!found) {
-        std::string line = asciiPlayerLine(caller.name, today, caller.money);
-        const std::int32_t amount = lineAmount(line);
-        entries.push_back(
-            {std::move(line), ansiPlayerLine(caller.name, today, caller.money), amount});
-    }
+    if (!found) in.entries.push_back({kCallersLine, kCallersLine, callerAmount, 0, 0});
+    return in;
+}
+
+void appendLine(std::string& out, std::string_view line) {
+    out.append(line);
+    out.append("\r\n");
+}
+
+}  // namespace
+
+std::vector<StandingsEntry> mergeEntries(const StandingsLines& current,
+                                         const StandingsCaller& caller, std::string_view today) {
+    const StandingsData data = standingsData(current);
+    const MergeInput in = collectEntries(data.ascii, data.ansi, caller, today);
+    std::vector<StandingsEntry> entries;
+    entries.reserve(in.entries.size());
+    for (const MergeEntry& e : in.entries)
+        entries.push_back({std::string(in.asciiOf(e)), std::string(in.ansiOf(e)), e.amount});
     return entries;
+}
+
+StandingsData mergeStandingsData(std::string_view ascii, std::string_view ansi,
+                                 const StandingsCaller& caller, const TopPlayer& top,
+                                 std::string_view today) {
+    MergeInput in = collectEntries(ascii, ansi, caller, today);
+    std::vector<std::int32_t> amounts(in.entries.size());
+    for (std::size_t i = 0; i < amounts.size(); ++i)
+        amounts[i] = in.entries[i].amount;
+    const std::vector<std::uint32_t> order = exchangeSortOrder(amounts);
+    amounts = {};
+
+    StandingsData out;
+    std::size_t asciiSize = 2 * (kHeaderLines + 2) + kAsciiFooterRule.size() + kMoreLine.size();
+    std::size_t ansiSize = 2 * (kHeaderLines + 2) + kAnsiFooterRule.size() + kMoreLine.size();
+    for (std::size_t i = 0; i < kHeaderLines; ++i) {
+        asciiSize += in.asciiHeader[i].size();
+        ansiSize += in.ansiHeader[i].size();
+    }
+    for (const MergeEntry& e : in.entries) {
+        asciiSize += in.asciiOf(e).size() + 2;
+        ansiSize += in.ansiOf(e).size() + 2;
+    }
+    out.ascii.reserve(asciiSize);
+    out.ansi.reserve(ansiSize);
+    for (std::size_t i = 0; i < kHeaderLines; ++i) {
+        appendLine(out.ascii, in.asciiHeader[i]);
+        appendLine(out.ansi, in.ansiHeader[i]);
+    }
+    for (const std::uint32_t i : order) {
+        appendLine(out.ascii, in.asciiOf(in.entries[i]));
+        appendLine(out.ansi, in.ansiOf(in.entries[i]));
+    }
+    appendLine(out.ascii, kAsciiFooterRule);
+    appendLine(out.ascii, kMoreLine);
+    appendLine(out.ansi, kAnsiFooterRule);
+    appendLine(out.ansi, kMoreLine);
+    (void)top;  // an update keeps the top line the bulletin shows
+    return out;
 }
 
 StandingsLines mergeStandings(const StandingsLines* current, const StandingsCaller& caller,
                               const TopPlayer& top, std::string_view today) {
     if (current == nullptr) return firstStandings(caller, top, today);
-    std::vector<StandingsEntry> entries = mergeEntries(*current, caller, today);
-    exchangeSort(entries);
-
-    StandingsLines out;
-    out.ascii.reserve(kHeaderLines + entries.size() + 2);
-    out.ansi.reserve(kHeaderLines + entries.size() + 2);
-    for (std::size_t i = 0; i < kHeaderLines; ++i) {
-        out.ascii.push_back(lineOrEmpty(current->ascii, i));
-        out.ansi.push_back(lineOrEmpty(current->ansi, i));
-    }
-    for (auto& entry : entries) {
-        out.ascii.push_back(std::move(entry.ascii));
-        out.ansi.push_back(std::move(entry.ansi));
-    }
-    appendFooter(out);
-    return out;
+    const StandingsData data = standingsData(*current);
+    const StandingsData merged = mergeStandingsData(data.ascii, data.ansi, caller, top, today);
+    return {bulletinLines(merged.ascii), bulletinLines(merged.ansi)};
 }
 
 LeaderTexts readLeader(const std::vector<std::string>& asciiLines) {
     const std::string_view line = lineOrEmpty(asciiLines, kHeaderLines);
     LeaderTexts leader;
-    const std::string_view field = line.size() > 4 ? line.substr(4, 30) : std::string_view{};
-    if (const std::size_t pair = field.find("  "); pair != std::string_view::npos)
-        leader.name = std::string(field.substr(0, pair + 1));
+    if (const std::size_t date = playerLineDate(line); date != std::string_view::npos) {
+        std::string_view name = line.substr(4, date - 4);
+        while (!name.empty() && name.back() == ' ')
+            name.remove_suffix(1);
+        leader.name = std::string(name) + " ";
+    } else {
+        const std::string_view field = line.size() > 4 ? line.substr(4, 30) : std::string_view{};
+        if (const std::size_t pair = field.find("  "); pair != std::string_view::npos)
+            leader.name = std::string(field.substr(0, pair + 1));
+    }
     leader.amount = std::string(amountText(line));
     return leader;
 }
@@ -186,6 +284,87 @@ std::vector<std::string> bulletinLines(std::string_view data) {
     while (reader.next(line))
         lines.push_back(line);
     return lines;
+}
+
+StandingsData standingsData(const StandingsLines& lines) {
+    return {bulletinData(lines.ascii), bulletinData(lines.ansi)};
+}
+
+namespace {
+
+constexpr std::string_view kAsciiDatePrefix = "                             Date Started: ";
+constexpr std::string_view kAnsiDatePrefix =
+    "                             \x1b[1;33mDate Started: \x1b[1;36m";
+
+// The text without its colour codes (ESC [ ... m).
+std::string withoutColours(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
+            const std::size_t m = text.find('m', i);
+            if (m != std::string_view::npos) {
+                i = m;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> ansiLinesFor(const std::vector<std::string>& ascii) {
+    std::vector<std::string> out;
+    out.reserve(ascii.size());
+    for (std::size_t i = 0; i < ascii.size(); ++i) {
+        const std::string& line = ascii[i];
+        if (i == 1) {
+            out.push_back(ansiTopLineOf(line));
+        } else if (i == 2 && line.starts_with(kAsciiDatePrefix)) {
+            out.push_back(support::shortString(std::string(kAnsiDatePrefix) +
+                                               line.substr(kAsciiDatePrefix.size())));
+        } else if (i >= 3 && i < kHeaderLines && line == kAsciiHeaderLines[i - 3]) {
+            out.emplace_back(kAnsiHeaderLines[i - 3]);
+        } else if (i >= kHeaderLines && line == kAsciiFooterRule) {
+            out.emplace_back(kAnsiFooterRule);
+        } else if (const std::size_t date =
+                       i >= kHeaderLines ? playerLineDate(line) : std::string::npos;
+                   date != std::string::npos) {
+            out.push_back(support::shortString("    \x1b[36m" + line.substr(4, date - 4) +
+                                               "\x1b[35m" + line.substr(date, 8 + 21) + "\x1b[32m" +
+                                               line.substr(date + 8 + 21)));
+        } else {
+            out.push_back(line);
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> asciiLinesFor(const std::vector<std::string>& ansi) {
+    std::vector<std::string> out;
+    out.reserve(ansi.size());
+    for (std::size_t i = 0; i < ansi.size(); ++i) {
+        const std::string& line = ansi[i];
+        if (i >= 3 && i < kHeaderLines && line == kAnsiHeaderLines[i - 3]) {
+            out.emplace_back(kAsciiHeaderLines[i - 3]);
+        } else if (i >= kHeaderLines && line == kAnsiFooterRule) {
+            out.emplace_back(kAsciiFooterRule);
+        } else {
+            out.push_back(withoutColours(line));
+        }
+    }
+    return out;
+}
+
+bool bulletinIsWhole(std::string_view data) {
+    if (const std::size_t z = data.find(support::kCtrlZ); z != std::string_view::npos)
+        data = data.substr(0, z);
+    while (!data.empty() && (data.back() == '\r' || data.back() == '\n'))
+        data.remove_suffix(1);
+    if (!data.ends_with(kMoreLine)) return false;
+    data.remove_suffix(kMoreLine.size());
+    return data.empty() || data.back() == '\r' || data.back() == '\n';
 }
 
 std::string bulletinData(const std::vector<std::string>& lines) {

@@ -66,6 +66,20 @@ StandingsLines firstStandings(const StandingsCaller& caller, const TopPlayer& to
 StandingsLines mergeStandings(const StandingsLines* current, const StandingsCaller& caller,
                               const TopPlayer& top, std::string_view today);
 
+// The bytes of both bulletins (or of both temporaries).
+struct StandingsData {
+    std::string ascii;
+    std::string ansi;
+};
+
+// mergeStandings over the bulletins' bytes as read (`ascii` and `ansi`), giving
+// the temporaries' bytes: the same lines, each followed by CR LF. Holds besides
+// the bytes read and written 16 bytes for each player line, whatever its length,
+// and sorts in n log n at worst (standings_sort.hpp).
+StandingsData mergeStandingsData(std::string_view ascii, std::string_view ansi,
+                                 const StandingsCaller& caller, const TopPlayer& top,
+                                 std::string_view today);
+
 // The player entries of a merge before sorting (exposed for the benchmark and the
 // tests): lines 9 onwards of `current` without footer lines, the caller's entry
 // replaced or added as mergeStandings does.
@@ -77,9 +91,11 @@ std::vector<StandingsEntry> mergeEntries(const StandingsLines& current,
 // The leader as readLeader cuts it from the ASCII bulletin's first player line
 // (line 9; empty when the bulletin is shorter).
 struct LeaderTexts {
-    // The 30 characters from column 5, up to and including the first blank of the
-    // first pair of blanks; empty when they hold no pair. So a name of up to 28
-    // characters without a pair of blanks inside comes with one trailing blank.
+    // The name as the line shows it (from column 5 up to the blanks that fill it
+    // before the date) and one trailing blank, so a leader of any length, blanks
+    // inside included, is read back as written. A line that is not a player line
+    // of that form gives the 30 characters from column 5 up to and including the
+    // first blank of the first pair of blanks, or empty when they hold no pair.
     std::string name;
     // Up to 20 characters after the amount's "$" (amountText), leading blanks kept.
     std::string amount;
@@ -114,5 +130,19 @@ std::vector<std::string> bulletinLines(std::string_view data);
 
 // The bytes of a bulletin file: every line followed by CR LF.
 std::string bulletinData(const std::vector<std::string>& lines);
+StandingsData standingsData(const StandingsLines& lines);
+
+// ---- Mending a pair -------------------------------------------------------------
+
+// The lines of the other bulletin for the lines of one, for a pair of which one
+// file was lost (missing, or empty): the same header, player lines and footer in
+// the other form. A line of neither form (edited by hand) is kept as it is. An
+// ANSI line goes back to ASCII without its colour codes.
+std::vector<std::string> ansiLinesFor(const std::vector<std::string>& asciiLines);
+std::vector<std::string> asciiLinesFor(const std::vector<std::string>& ansiLines);
+
+// True when a bulletin's bytes end with its last line, "@MORE@" (a line end after
+// it or not): a bulletin written whole. One that does not was cut short.
+bool bulletinIsWhole(std::string_view data);
 
 }  // namespace zentar::records

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/dos_errors.hpp"
 #include "platform/dos_file.hpp"
 #include "platform/dos_mode.hpp"
 #include "records/day_number.hpp"
@@ -12,6 +13,7 @@
 #include "support/shared_files.hpp"
 #include "support/text_file.hpp"
 #include "support/text_helpers.hpp"
+#include "support/text_lines.hpp"
 
 namespace zentar::records {
 namespace {
@@ -52,58 +54,158 @@ std::vector<std::string> readLines(TextFile& file, std::size_t most = SIZE_MAX) 
     return lines;
 }
 
-void writeLines(TextFile& file, const std::vector<std::string>& lines) {
-    for (const auto& line : lines)
-        file.writeLine(line);
+// True when `name` could be written (or created) now: a write-protected
+// bulletin is found before anything is replaced.
+bool writable(const std::string& name) {
+    const platform::OpenStatus status =
+        platform::probeOpen(name, platform::kAccessWrite | platform::kDenyNone);
+    return status.ok() || status.error == platform::kDosFileNotFound;
 }
 
 // Writes both bulletins whole, the ASCII one first, each created, locked,
-// written, unlocked and closed.
-void writeBulletins(FileAccess& files, const StandingsFileNames& names,
-                    const StandingsLines& lines) {
+// written in one write, unlocked and closed.
+void writeBulletins(FileAccess& files, const StandingsFileNames& names, const StandingsData& data) {
+    if (!writable(names.ascii))
+        support::dataFileError(files, "Error opening file: ASCII bulletin!");
+    if (!writable(names.ansi)) support::dataFileError(files, "Error opening file: ANSI bulletin!");
     TextFile ascii;
     createLocked(files, ascii, names.ascii, "Error opening file: ASCII bulletin!",
                  "write error: ASCII bulletin!");
-    writeLines(ascii, lines.ascii);
+    ascii.writeAll(data.ascii);
     unlockAndClose(files, ascii);
 
     TextFile ansi;
     createLocked(files, ansi, names.ansi, "Error opening file: ANSI bulletin!",
                  "write error: ANSI bulletin!");
-    writeLines(ansi, lines.ansi);
+    ansi.writeAll(data.ansi);
     unlockAndClose(files, ansi);
 }
 
-void mergeThroughTemporaries(FileAccess& files, const StandingsFileNames& names,
-                             const StandingsCaller& caller, const TopPlayer& top,
-                             std::string_view today,
+// Copies both temporaries onto the bulletins under the copy mark, or neither
+// when either bulletin cannot be written.
+void copyTemporaries(FileAccess& files, const StandingsLock& held, const StandingsFileNames& names,
+                     std::uint32_t asciiSize, std::uint32_t ansiSize) {
+    if (!writable(names.ascii) || !writable(names.ansi)) {
+        files.message("unable to locate destination");
+        return;
+    }
+    held.markCopies(asciiSize, ansiSize);
+    support::copyFile(files, names.asciiTemp, names.ascii);
+    support::copyFile(files, names.ansiTemp, names.ansi);
+    held.clearCopies();
+}
+
+// The bytes of a bulletin that exists, or nullopt.
+std::optional<std::string> readBulletin(FileAccess& files, const std::string& name,
+                                        std::string_view openFailure,
+                                        std::string_view lockFailure) {
+    if (!support::fileExists(files, name)) return std::nullopt;
+    TextFile file;
+    openLocked(files, file, name, openFailure, lockFailure);
+    std::string data = file.takeData();
+    unlockAndClose(files, file);
+    return data;
+}
+
+bool hasLines(const std::optional<std::string>& data) {
+    return data && !support::TextLineReader(*data).atEnd();
+}
+
+// The bytes of a lost bulletin rebuilt from the other one's.
+std::string otherForm(const std::string& data, bool toAnsi) {
+    const std::vector<std::string> lines = bulletinLines(data);
+    return bulletinData(toAnsi ? ansiLinesFor(lines) : asciiLinesFor(lines));
+}
+
+void mergeThroughTemporaries(FileAccess& files, const StandingsLock& held,
+                             const StandingsFileNames& names, const StandingsCaller& caller,
+                             const TopPlayer& top, std::string_view today,
                              const std::function<void()>& clearCallerScreen) {
-    TextFile asciiTemp, ansiTemp, ascii, ansi;
+    TextFile asciiTemp, ansiTemp;
     createLocked(files, asciiTemp, names.asciiTemp, "Error opening file: Temporary ASCII bulletin!",
                  "write error: Temporary ASCII bulletin!");
     createLocked(files, ansiTemp, names.ansiTemp, "Error opening file: Temporary ANSI bulletin!",
                  "write error: Temporary ANSI bulletin!");
-    openLocked(files, ascii, names.ascii, "Error opening file: ASCII Display Bulletin!",
-               "Read error: ASCII bulletin!");
-    openLocked(files, ansi, names.ansi, "Error opening file: ANSI Display Bulletin!",
-               "Read error: ANSI bulletin!");
-
-    StandingsLines current;
-    current.ascii = readLines(ascii);
-    current.ansi = readLines(ansi);
+    std::optional<std::string> ascii =
+        readBulletin(files, names.ascii, "Error opening file: ASCII Display Bulletin!",
+                     "Read error: ASCII bulletin!");
+    std::optional<std::string> ansi =
+        readBulletin(files, names.ansi, "Error opening file: ANSI Display Bulletin!",
+                     "Read error: ANSI bulletin!");
     if (clearCallerScreen) clearCallerScreen();
-    unlockAndClose(files, ascii);
-    unlockAndClose(files, ansi);
+    if (!hasLines(ascii) && !hasLines(ansi)) {
+        // Both empty: as if there were none.
+        unlockAndClose(files, asciiTemp);
+        unlockAndClose(files, ansiTemp);
+        writeBulletins(files, names, standingsData(firstStandings(caller, top, today)));
+        return;
+    }
+    // One of the pair lost, or cut short beside a whole one: rebuilt from the other.
+    const bool asciiWhole = ascii && bulletinIsWhole(*ascii);
+    const bool ansiWhole = ansi && bulletinIsWhole(*ansi);
+    if (!hasLines(ansi) || (asciiWhole && !ansiWhole)) {
+        ansi = otherForm(*ascii, true);
+    } else if (!hasLines(ascii) || (ansiWhole && !asciiWhole)) {
+        ascii = otherForm(*ansi, false);
+    }
 
-    const StandingsLines merged = mergeStandings(&current, caller, top, today);
-    current = {};  // the old lines are not needed any more
-    writeLines(asciiTemp, merged.ascii);
-    writeLines(ansiTemp, merged.ansi);
+    StandingsData merged = mergeStandingsData(*ascii, *ansi, caller, top, today);
+    ascii.reset();
+    ansi.reset();
+    asciiTemp.writeAll(merged.ascii);
+    ansiTemp.writeAll(merged.ansi);
     unlockAndClose(files, asciiTemp);
     unlockAndClose(files, ansiTemp);
+    copyTemporaries(files, held, names, static_cast<std::uint32_t>(merged.ascii.size()),
+                    static_cast<std::uint32_t>(merged.ansi.size()));
+}
 
-    support::copyFile(files, names.asciiTemp, names.ascii);
-    support::copyFile(files, names.ansiTemp, names.ansi);
+// The copy mark in the lock file: "COPY", the two sizes ("-" for a copy not to
+// be made), "END" and CR LF.
+constexpr std::string_view kMarkHead = "COPY ";
+constexpr std::string_view kMarkTail = " END\r\n";
+
+std::string sizeText(std::optional<std::uint32_t> size) {
+    return size ? std::to_string(*size) : "-";
+}
+
+struct CopyMark {
+    std::optional<std::uint32_t> ascii, ansi;
+};
+
+std::optional<CopyMark> parseMark(std::string_view text) {
+    if (!text.starts_with(kMarkHead) || !text.ends_with(kMarkTail)) return std::nullopt;
+    text.remove_prefix(kMarkHead.size());
+    text.remove_suffix(kMarkTail.size());
+    const std::size_t blank = text.find(' ');
+    if (blank == std::string_view::npos) return std::nullopt;
+    const auto sizeOf = [](std::string_view t, std::optional<std::uint32_t>& out) {
+        if (t == "-") return true;
+        if (t.empty() || t.size() > 10) return false;
+        std::uint64_t v = 0;
+        for (const char c : t) {
+            if (c < '0' || c > '9') return false;
+            v = v * 10 + static_cast<std::uint64_t>(c - '0');
+        }
+        if (v > 0xFFFFFFFFu) return false;
+        out = static_cast<std::uint32_t>(v);
+        return true;
+    };
+    CopyMark mark;
+    if (!sizeOf(text.substr(0, blank), mark.ascii) || !sizeOf(text.substr(blank + 1), mark.ansi))
+        return std::nullopt;
+    return mark;
+}
+
+// The size of `name` in bytes, or nullopt when it cannot be opened.
+std::optional<std::uint32_t> fileSize(FileAccess& files, const std::string& name) {
+    support::RecordFile file;
+    if (!support::openRecordFileShared(files, file, name, 1, platform::kAccessRead,
+                                       platform::kDenyNone))
+        return std::nullopt;
+    const std::uint32_t size = file.byteSize();
+    file.close();
+    return size;
 }
 
 }  // namespace
@@ -114,7 +216,7 @@ std::string standingsLockName(std::string_view base) {
 
 StandingsLock::StandingsLock(FileAccess& files, std::string_view base) : files_(files) {
     const std::uint8_t openMode = files.defaultOpenMode;
-    const bool opened = support::createRecordFileShared(
+    const bool opened = support::openOrCreateRecordFileShared(
         files, file_, standingsLockName(base), 1, platform::kAccessReadWrite, platform::kDenyNone);
     files.defaultOpenMode = openMode;
     if (!opened) {
@@ -123,18 +225,51 @@ StandingsLock::StandingsLock(FileAccess& files, std::string_view base) : files_(
         files.message("Error opening file: Standings lock!");
         return;
     }
-    if (!files.shareLoaded) return;
-    const std::int64_t deadline = files.clock.steadyMilliseconds() + kStandingsLockWaitMs;
-    while (platform::lockRegionOf(file_.handle(), 0, 1) != 0) {
-        if (files.clock.steadyMilliseconds() >= deadline)
-            support::dataFileError(files, "Lock error: Standings lock!");
-        files.clock.pause(kStandingsLockPollMs);
-    }
+    if (support::lockShortHeld(files, file_.handle(), 0, 1, kStandingsLockWaitMs) != 0)
+        support::dataFileError(files, "Lock error: Standings lock!");
+    finishCopies(base);
+    files.defaultOpenMode = openMode;
 }
 
 StandingsLock::~StandingsLock() {
     // The descriptor closes with file_, quietly; the lock goes with it in any case.
     if (file_.isOpen() && files_.shareLoaded) platform::unlockRegionOf(file_.handle(), 0, 1);
+}
+
+void StandingsLock::markCopies(std::optional<std::uint32_t> asciiSize,
+                               std::optional<std::uint32_t> ansiSize) const {
+    if (!file_.isOpen()) return;
+    const std::string mark = std::string(kMarkHead) + sizeText(asciiSize) + " " +
+                             sizeText(ansiSize) + std::string(kMarkTail);
+    file_.seek(0);
+    file_.writeBlock({reinterpret_cast<const std::uint8_t*>(mark.data()), mark.size()});
+    file_.truncate();
+}
+
+void StandingsLock::clearCopies() const {
+    if (!file_.isOpen()) return;
+    file_.seek(0);
+    file_.truncate();
+}
+
+void StandingsLock::finishCopies(std::string_view base) const {
+    if (file_.byteSize() == 0) return;
+    std::vector<std::uint8_t> bytes(std::min<std::uint32_t>(file_.byteSize(), 64));
+    file_.seek(0);
+    bytes.resize(file_.readBlock(bytes));
+    const std::optional<CopyMark> mark =
+        parseMark({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    if (mark) {
+        // The temporaries were whole when the mark was written, and only a holder
+        // of this lock writes them: one that still has its marked size is copied
+        // again, which finishes the update that was cut short.
+        const StandingsFileNames names = standingsFileNames(base);
+        if (mark->ascii && fileSize(files_, names.asciiTemp) == mark->ascii)
+            support::copyFile(files_, names.asciiTemp, names.ascii);
+        if (mark->ansi && fileSize(files_, names.ansiTemp) == mark->ansi)
+            support::copyFile(files_, names.ansiTemp, names.ansi);
+    }
+    clearCopies();
 }
 
 void updateStandings(FileAccess& files, std::string_view base, const PlayerRecord& caller,
@@ -146,11 +281,11 @@ void updateStandings(FileAccess& files, std::string_view base, const PlayerRecor
     const StandingsCaller who{caller.name, caller.money};
 
     const StandingsLock held(files, base);
-    if (!support::fileExists(files, names.ascii)) {
-        writeBulletins(files, names, firstStandings(who, top, today));
+    if (!support::fileExists(files, names.ascii) && !support::fileExists(files, names.ansi)) {
+        writeBulletins(files, names, standingsData(firstStandings(who, top, today)));
         return;
     }
-    mergeThroughTemporaries(files, names, who, top, today, clearCallerScreen);
+    mergeThroughTemporaries(files, held, names, who, top, today, clearCallerScreen);
 }
 
 std::optional<LeaderTexts> readLeader(FileAccess& files, const StandingsLock& /*held*/,
@@ -168,10 +303,10 @@ std::optional<LeaderTexts> readLeader(FileAccess& files, const StandingsLock& /*
 void clearStandings(FileAccess& files, const StandingsLock& /*held*/, std::string_view base,
                     const TopPlayer& top) {
     writeBulletins(files, standingsFileNames(base),
-                   clearStandings(top, support::dateText(files.clock)));
+                   standingsData(clearStandings(top, support::dateText(files.clock))));
 }
 
-void pruneStandings(FileAccess& files, const StandingsLock& /*held*/, std::string_view base,
+void pruneStandings(FileAccess& files, const StandingsLock& held, std::string_view base,
                     const TopPlayer& top) {
     const StandingsFileNames names = standingsFileNames(base);
     const std::uint16_t today = todayDayNumber(files.clock);
@@ -179,6 +314,7 @@ void pruneStandings(FileAccess& files, const StandingsLock& /*held*/, std::strin
 
     // ASCII pass.
     StandingsLines current;
+    std::uint32_t asciiSize = 0;
     {
         TextFile temp, bulletin;
         createLocked(files, temp, names.asciiTemp, "Error opening file: ASCII bulletin!",
@@ -193,12 +329,14 @@ void pruneStandings(FileAccess& files, const StandingsLock& /*held*/, std::strin
             bulletin.close();
             support::dataFileError(files, "Error opening ASCII bulletin");
         }
-        current.ascii = readLines(bulletin);
+        current.ascii = bulletinLines(bulletin.data());
         // The ASCII lines kept depend on the ASCII lines alone.
-        writeLines(temp, pruneStandings({current.ascii, {}}, top, today, days).ascii);
+        const std::string kept =
+            bulletinData(pruneStandings({current.ascii, {}}, top, today, days).ascii);
+        asciiSize = static_cast<std::uint32_t>(kept.size());
+        temp.writeAll(kept);
         unlockAndClose(files, bulletin);
         unlockAndClose(files, temp);
-        support::copyFile(files, names.asciiTemp, names.ascii);
     }
 
     // ANSI pass, pairing its lines with the ASCII lines as they were read.
@@ -220,11 +358,13 @@ void pruneStandings(FileAccess& files, const StandingsLock& /*held*/, std::strin
         bulletin.close();
         support::dataFileError(files, "Write Error ANSI Bulletin");
     }
-    current.ansi = readLines(bulletin);
-    writeLines(temp, pruneStandings(current, top, today, days).ansi);
+    current.ansi = bulletinLines(bulletin.data());
+    const std::string kept = bulletinData(pruneStandings(current, top, today, days).ansi);
+    current = {};
+    temp.writeAll(kept);
     unlockAndClose(files, bulletin);
     unlockAndClose(files, temp);
-    support::copyFile(files, names.ansiTemp, names.ansi);
+    copyTemporaries(files, held, names, asciiSize, static_cast<std::uint32_t>(kept.size()));
 }
 
 }  // namespace zentar::records

@@ -37,19 +37,33 @@ namespace zentar::records {
 std::string standingsLockName(std::string_view base);
 
 // While this lives, no other node (and no other StandingsLock of this process)
-// rewrites the bulletins of `base`. Taking it waits for the node that holds it,
-// trying every kStandingsLockPollMs on files.clock for up to kStandingsLockWaitMs
-// (the minute every shared open and lock waits, in finer steps, because holders
-// only keep it for the few milliseconds of one rewrite). The lock file is created
-// when missing and never emptied of anything (it holds no data). The default open
-// mode is left as it was, so the lock changes nothing the later opens and
-// fileExists tests see. Released when destroyed, also when the program ends
-// through ProgramEnd, and by the system when the process dies.
+// rewrites the bulletins of `base`. Taking it waits for the node that holds it
+// with support::lockShortHeld for up to kStandingsLockWaitMs (the minute every
+// shared open and lock waits), so a waiter goes on within milliseconds of the
+// lock's release. A holder keeps it for one whole rewrite: bench_standings_update
+// measures the time from taking it to releasing it in one updateStandings at
+// about 1.6 ms for bulletins of 1 000 players, 6 ms for 10 000 and 42 ms for
+// 100 000 (release build, ext4). The lock file is created when missing and
+// never emptied by the lock itself. The default open mode is left as it was, so
+// the lock changes nothing the later opens and fileExists tests see. Released
+// when destroyed, also when the program ends through ProgramEnd, and by the
+// system when the process dies.
+//
+// The lock file also says when a copy of the temporaries onto the bulletins is
+// under way: markCopies writes the sizes of the temporaries into it once they
+// are written whole and before the first byte of a bulletin is overwritten, and
+// clearCopies empties it when both copies are done. A node killed (or a disk
+// that filled) between the two leaves the mark; the next StandingsLock, once had,
+// finishes that update by copying again each temporary that still has its marked
+// size, then clears the mark. So an update cut short at any byte never loses a
+// line: before the mark the bulletins are as they were, after it the temporaries
+// are whole. (A mark cut short is no mark: it ends with a fixed tail.)
+//
 // Failures: the lock is not had within the minute: "Lock error: Standings
 // lock!", and the program ends with 0. The lock file cannot be opened or created
 // (a missing or read-only directory): "Error opening file: Standings lock!", and
-// the work goes on without the lock, so that the bulletins' own operations say
-// what is wrong with them.
+// the work goes on without the lock (and without marks), so that the bulletins'
+// own operations say what is wrong with them.
 // Without file sharing (files.shareLoaded false) it locks nothing, as every lock.
 class StandingsLock {
   public:
@@ -58,22 +72,36 @@ class StandingsLock {
     StandingsLock(const StandingsLock&) = delete;
     StandingsLock& operator=(const StandingsLock&) = delete;
 
+    // Records that the temporaries, of `asciiSize` and `ansiSize` bytes (nullopt
+    // for one that is not to be copied), are about to be copied onto the
+    // bulletins. A full disk ends the program as a run-time error (101) before any
+    // bulletin is touched.
+    void markCopies(std::optional<std::uint32_t> asciiSize,
+                    std::optional<std::uint32_t> ansiSize) const;
+    void clearCopies() const;
+
   private:
+    void finishCopies(std::string_view base) const;
+
     support::FileAccess& files_;
-    support::RecordFile file_;
+    mutable support::RecordFile file_;
 };
 
-inline constexpr int kStandingsLockPollMs = 10;
 inline constexpr int kStandingsLockWaitMs = 60'000;
 
 // Puts the caller's line into both bulletins of `base`, taking the StandingsLock
 // for the whole of it. The line shows `caller`'s name (control characters as '?'),
 // today's date (files.clock) and `caller.money`.
-// - No ASCII bulletin (fileExists, in the default open mode as it stands): writes
-//   first bulletins of eleven lines, whose top line names cycle.topName with
-//   cycle.topAmount and whose date line shows today. Failures: "Error opening
-//   file: ASCII bulletin!" / "write error: ASCII bulletin!" (create / lock of
-//   *base*.BBS), then the same with "ANSI bulletin!" for *base*.ANS.
+// - No bulletin at all (fileExists, in the default open mode as it stands), or
+//   both empty: writes first bulletins of eleven lines, whose top line names
+//   cycle.topName with cycle.topAmount and whose date line shows today. Failures:
+//   "Error opening file: ASCII bulletin!" / "write error: ASCII bulletin!"
+//   (create / lock of *base*.BBS), then the same with "ANSI bulletin!" for
+//   *base*.ANS; a bulletin that cannot be written is found before either is.
+// - One of the pair missing or empty, or cut short (not bulletinIsWhole) beside a
+//   whole one (a node killed between the two or inside one, a file removed): the
+//   merge below works from the other one's lines in both forms (ansiLinesFor,
+//   asciiLinesFor), which mends the pair.
 // - Otherwise merges through the temporaries: *base*.TMP and *base*.TMA are
 //   created and locked ("Error opening file: Temporary ASCII bulletin!" /
 //   "write error: Temporary ASCII bulletin!", the same with "Temporary ANSI
@@ -81,9 +109,12 @@ inline constexpr int kStandingsLockWaitMs = 60'000;
 //   opening file: ASCII Display Bulletin!" / "Read error: ASCII bulletin!", the
 //   same with "ANSI Display Bulletin!" / "Read error: ANSI bulletin!") and read
 //   whole; `clearCallerScreen` is called once they are read; the bulletins are
-//   closed, the merge of standings.hpp (mergeStandings) is written to the
-//   temporaries, and the temporaries are copied onto the bulletins. The top line
-//   and date line stay as the bulletin shows them.
+//   closed, the merge of standings.hpp (mergeStandingsData) is written to the
+//   temporaries, each in one write, and the temporaries are copied onto the
+//   bulletins under a copy mark (see StandingsLock). Both are copied or neither:
+//   when either bulletin cannot be written (write-protected), "unable to locate
+//   destination" and neither is touched. The top line and date line stay as the
+//   bulletin shows them.
 void updateStandings(support::FileAccess& files, std::string_view base, const PlayerRecord& caller,
                      const CycleRecord& cycle, const std::function<void()>& clearCallerScreen);
 
@@ -100,7 +131,7 @@ std::optional<LeaderTexts> readLeader(support::FileAccess& files, const Standing
 
 // Rewrites both bulletins with header and footer and no players: top line of
 // `top`, date line of today. Failures as for the first bulletins of
-// updateStandings.
+// updateStandings (both found writable before either is written).
 void clearStandings(support::FileAccess& files, const StandingsLock& held, std::string_view base,
                     const TopPlayer& top);
 
@@ -110,13 +141,13 @@ void clearStandings(support::FileAccess& files, const StandingsLock& held, std::
 // - ASCII: *base*.TMP created and locked ("Error opening file: ASCII bulletin!",
 //   "write error: ASCII bulletin!"), *base*.BBS opened ("write error: ASCII
 //   bulletin!") and locked ("Error opening ASCII bulletin"), the kept lines
-//   written, both closed, *base*.TMP copied onto *base*.BBS.
+//   written, both closed.
 // - ANSI: *base*.TMA created and locked ("Error opening file: ANSI bulletin!",
 //   "write error: ANSI bulletin!"), *base*.ANS opened ("Error reading ANSI
 //   bulletin") and locked ("Write Error ANSI Bulletin"), the kept lines written,
-//   both closed, *base*.TMA copied onto *base*.ANS.
+//   both closed.
 // The ANSI pass keeps the lines paired with the ASCII lines kept, as read in the
-// ASCII pass.
+// ASCII pass. Both temporaries are copied at the end, together, as an update's.
 void pruneStandings(support::FileAccess& files, const StandingsLock& held, std::string_view base,
                     const TopPlayer& top);
 

@@ -45,8 +45,24 @@ std::string bulletinText(std::string_view text) {
     return out;
 }
 
+std::string bulletinName(std::string_view name) {
+    std::string shown = bulletinText(name);
+    if (shown.size() <= kLongestShownName) return shown;
+    std::uint32_t hash = 2166136261u;  // FNV-1a over the whole name
+    for (const char c : shown) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 16777619u;
+    }
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    shown.resize(kLongestShownName - 9);
+    shown += '~';
+    for (int shift = 28; shift >= 0; shift -= 4)
+        shown += kHex[(hash >> shift) & 0xF];
+    return shown;
+}
+
 std::string asciiPlayerLine(std::string_view name, std::string_view date, std::int32_t amount) {
-    const std::string n = bulletinText(name);
+    const std::string n = bulletinName(name);
     const std::string a = std::to_string(amount);
     return support::shortString("    " + n + blanks(kNameWidth, n.size()) + std::string(date) +
                                 std::string(kDateToDollar) + "$" + blanks(kAmountWidth, a.size()) +
@@ -54,7 +70,7 @@ std::string asciiPlayerLine(std::string_view name, std::string_view date, std::i
 }
 
 std::string ansiPlayerLine(std::string_view name, std::string_view date, std::int32_t amount) {
-    const std::string n = bulletinText(name);
+    const std::string n = bulletinName(name);
     const std::string a = std::to_string(amount);
     return support::shortString("    \x1b[36m" + n + blanks(kNameWidth, n.size()) + "\x1b[35m" +
                                 std::string(date) + std::string(kDateToDollar) + "\x1b[32m$" +
@@ -70,7 +86,11 @@ std::string asciiTopLine(std::string_view name, std::string_view amount) {
 }
 
 std::string ansiTopLine(std::string_view name, std::string_view amount) {
-    std::string text = asciiTopLine(name, amount);
+    return ansiTopLineOf(asciiTopLine(name, amount));
+}
+
+std::string ansiTopLineOf(std::string_view asciiTop) {
+    std::string text(asciiTop);
     insertCode(text, text.find("Top"), "\x1b[35m");
     if (const auto colon = text.find(':'); colon != std::string::npos)
         insertCode(text, colon + 1, "\x1b[37m");
@@ -99,7 +119,31 @@ std::int32_t lineAmount(std::string_view line) {
 }
 
 bool isPlayersLine(std::string_view line, std::string_view name) {
-    const std::string n = bulletinText(name);
+    return isShownPlayersLine(line, bulletinName(name));
+}
+
+std::size_t playerLineDate(std::string_view line, bool colours) {
+    const std::string_view nameCode = colours ? "\x1b[36m" : "";
+    const std::string_view dateCode = colours ? "\x1b[35m" : "";
+    const std::string_view dollar = colours ? "\x1b[32m$" : "$";
+    const std::size_t at = line.rfind(dollar);
+    const std::size_t fixed = 4 + nameCode.size() + kNameWidth + dateCode.size() + 8 + 21;
+    if (at == std::string_view::npos || at < fixed) return std::string_view::npos;
+    if (line.substr(0, 4) != "    " || line.substr(4, nameCode.size()) != nameCode)
+        return std::string_view::npos;
+    const std::size_t date = at - 21 - 8;
+    if (line.substr(date + 8, 21) != kDateToDollar ||
+        line.substr(date - dateCode.size(), dateCode.size()) != dateCode)
+        return std::string_view::npos;
+    constexpr std::string_view kDatePattern = "00-00-00";
+    for (std::size_t i = 0; i < kDatePattern.size(); ++i) {
+        const char c = line[date + i];
+        if (kDatePattern[i] == '-' ? c != '-' : !isDigit(c)) return std::string_view::npos;
+    }
+    return date;
+}
+
+bool isShownPlayersLine(std::string_view line, std::string_view n) {
     const std::size_t prefix = 4 + std::max(kNameWidth, n.size());
     if (line.size() <= prefix) return false;
     if (line.substr(0, 4) != "    " || line.substr(4, n.size()) != n) return false;

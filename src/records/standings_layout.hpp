@@ -79,7 +79,16 @@ static_assert(kAnsiFooterRule.size() == 11 + 73 + 4);
 // this form.
 std::string bulletinText(std::string_view text);
 
-// Player lines for the name `name` (as given; made harmless with bulletinText),
+// A player's name as the player lines show it: bulletinText of the name, and a
+// name longer than kLongestShownName cut to its first kLongestShownName - 9
+// characters followed by "~" and 8 hexadecimal digits of a hash of the whole name.
+// So every line keeps its date and amount within 255 characters (in the ANSI form
+// too, with an amount of 11 characters), and two long names that begin alike
+// still get a line each.
+inline constexpr std::size_t kLongestShownName = 195;
+std::string bulletinName(std::string_view name);
+
+// Player lines for the name `name` (as given; shown as bulletinName gives it),
 // the date `date` (MM-DD-YY) and the balance `amount`. The name is padded to 31
 // characters, so for names of up to 31 characters the date fills columns 36-43,
 // "$" stands in column 65 and the amount is right-aligned in columns 66-73.
@@ -94,6 +103,8 @@ std::string ansiPlayerLine(std::string_view name, std::string_view date, std::in
 // whose anchor is missing (only in a text cut at 255 characters) is left out.
 std::string asciiTopLine(std::string_view name, std::string_view amount);
 std::string ansiTopLine(std::string_view name, std::string_view amount);
+// The ANSI top line for an ASCII top line `asciiTop`.
+std::string ansiTopLineOf(std::string_view asciiTop);
 
 // Date lines for the start date `date` (MM-DD-YY).
 std::string asciiDateLine(std::string_view date);
@@ -110,12 +121,22 @@ std::string_view amountText(std::string_view line);
 std::int32_t lineAmount(std::string_view line);
 
 // True when the ASCII line `line` is the line of the player named `name` (as given,
-// made harmless with bulletinText first): the line starts with four spaces, the
+// shown as bulletinName gives it): the line starts with four spaces, the
 // name and the blanks that fill it to 31 characters, and continues with the date
 // (digit, digit, "-", digit, digit, "-", digit, digit; at least its first digit
 // must be there, and what the line holds of the rest must fit). So "Bob" does not
 // own the line of "Bob Smith" or "Bobby", and a name of 31 characters or more does
 // not own the line of a longer name that continues it with a digit.
 bool isPlayersLine(std::string_view line, std::string_view name);
+// The same for a name already in its shown form (bulletinName).
+bool isShownPlayersLine(std::string_view line, std::string_view shownName);
+
+// Where the date of a player line stands: the line of the shown name from
+// column 5, blanks to 31 characters, the date (digit, digit, "-", digit, digit,
+// "-", digit, digit), 21 blanks and the amount's "$". The offset of the date in
+// `line` (8 characters), or npos for a line of another form. `colours` gives the
+// ANSI form: after "    \e[36m" the name, then "\e[35m" before the date and
+// "\e[32m" before the "$".
+std::size_t playerLineDate(std::string_view line, bool colours = false);
 
 }  // namespace zentar::records

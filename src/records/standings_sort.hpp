@@ -18,10 +18,22 @@
 //     old place; each later pass swaps that place with the entry in front of it
 //     whenever the one held there is strictly greater, which passes over equal
 //     amounts.)
-// Those moves cost one scan and a rotation; any other list is sorted by the
-// exchange sort itself, which puts it in order, so the next merge is fast again.
+// Those moves cost one scan and a rotation.
+//
+// Any other list (a bulletin edited by hand, or damaged) takes the general path,
+// which gives the same permutation in n log n. It rests on two facts about a
+// pass. First, the entries of amount at least v are reordered among themselves
+// exactly as the exchange sort of those entries alone would reorder them (smaller
+// entries never take part in their swaps). Second, in a list whose smallest amount
+// is v, an entry of amount v moves only when it stands first in what is left to
+// sort, and then it moves behind the run of v entries that follows it. So, with
+// B the number of entries greater than v, and an entry of amount v preceded by g
+// of them: pass j (1 to B) rotates by one (first to last) the queue of the v
+// entries preceded by fewer than j greater ones. The v entries come out in the
+// order that queue ends in, behind every greater entry.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -41,11 +53,17 @@ void exchangeSortLiteral(std::vector<StandingsEntry>& entries);
 enum class SortPath {
     kInOrder,   // the list was in order; nothing moved
     kOneMoved,  // in order but for one entry, moved in one pass
-    kExchange,  // anything else: the exchange sort itself
+    kExchange,  // anything else: the general path
 };
 
-// Gives the same order as exchangeSortLiteral, in linear time when the list is in
-// order but for at most one entry.
+// The exchange sort's permutation of `amounts`: element i of the result is the
+// index of the entry that ends at place i. In linear time when the list is in
+// order but for at most one entry, in n log n otherwise; memory linear in n.
+// `path` (when given) tells which way it went.
+std::vector<std::uint32_t> exchangeSortOrder(std::span<const std::int32_t> amounts,
+                                             SortPath* path = nullptr);
+
+// Gives the same order as exchangeSortLiteral (through exchangeSortOrder).
 SortPath exchangeSort(std::vector<StandingsEntry>& entries);
 
 }  // namespace zentar::records

@@ -1,6 +1,7 @@
 #include "support/file_copy.hpp"
 
-#include <array>
+#include <cstdint>
+#include <vector>
 
 #include "platform/dos_mode.hpp"
 #include "support/program_end.hpp"
@@ -9,8 +10,16 @@
 namespace zentar::support {
 
 namespace {
+
+// The copy's bytes are locked as the 1000-byte blocks they fall in, as a copy
+// block by block would lock them one after the other.
 constexpr std::uint32_t kBlockSize = 1000;
+
+std::uint32_t blocksOf(std::uint32_t bytes) {
+    return (bytes + kBlockSize - 1) / kBlockSize * kBlockSize;
 }
+
+}  // namespace
 
 void copyFile(FileAccess& files, std::string_view source, std::string_view destination) {
     RecordFile from, to;
@@ -18,34 +27,35 @@ void copyFile(FileAccess& files, std::string_view source, std::string_view desti
         files.message("unable to locate source");
         return;
     }
-    if (!createRecordFileShared(files, to, destination, 1, platform::kAccessWrite,
-                                platform::kDenyAll)) {
+    if (!openOrCreateRecordFileShared(files, to, destination, 1, platform::kAccessWrite,
+                                      platform::kDenyAll)) {
         files.message("unable to locate destination");
         from.close();
         return;
     }
-    std::array<std::uint8_t, kBlockSize> buffer{};
-    for (std::uint32_t p = 0;; p += kBlockSize) {
-        if (lockRegion(files, from.handle(), p, kBlockSize) != 0) {
-            files.message("read error:  source file");
-            endProgram(0);
-        }
-        const std::size_t n = from.readBlock(buffer);
-        if (n == 0) {
-            unlockRegion(files, from.handle(), p, kBlockSize);
-            break;
-        }
-        if (lockRegion(files, to.handle(), p, kBlockSize) != 0) {
-            files.message("error reading destination file");
-            unlockRegion(files, from.handle(), p, kBlockSize);
-            from.close();
-            to.close();
-            endProgram(0);
-        }
-        to.writeBlock(std::span<const std::uint8_t>(buffer.data(), n));
-        unlockRegion(files, from.handle(), p, kBlockSize);
-        unlockRegion(files, to.handle(), p, kBlockSize);
+    const std::uint32_t size = from.byteSize();
+    // The source's range also covers the block just past its end, where a block
+    // by block copy learns that nothing is left.
+    const std::uint32_t sourceRange = blocksOf(size) + kBlockSize;
+    const std::uint32_t destinationRange = blocksOf(size);
+    if (lockRegion(files, from.handle(), 0, sourceRange) != 0) {
+        files.message("read error:  source file");
+        endProgram(0);
     }
+    std::vector<std::uint8_t> bytes(size);
+    bytes.resize(from.readBlock(bytes));
+    if (!bytes.empty() && lockRegion(files, to.handle(), 0, destinationRange) != 0) {
+        files.message("error reading destination file");
+        unlockRegion(files, from.handle(), 0, sourceRange);
+        from.close();
+        to.close();
+        endProgram(0);
+    }
+    to.reserve(static_cast<std::uint32_t>(bytes.size()));
+    to.writeBlock(bytes);
+    to.truncate();
+    unlockRegion(files, from.handle(), 0, sourceRange);
+    if (!bytes.empty()) unlockRegion(files, to.handle(), 0, destinationRange);
     from.close();
     to.close();
 }

@@ -2,13 +2,14 @@
 
 #include <stdexcept>
 
+#include "platform/dos_errors.hpp"
 #include "support/program_end.hpp"
 
 namespace zentar::support {
 
 namespace {
 constexpr int kDiskReadError = 100;
-constexpr int kDiskWriteError = 101;
+using platform::kDiskWriteError;
 constexpr int kFileNotOpen = 103;
 }  // namespace
 
@@ -96,6 +97,11 @@ void RecordFile::writeBlock(std::span<const std::uint8_t> records) {
     std::size_t put = 0;
     if (const int error = file_.write(records.data(), records.size(), put); error != 0) fail(error);
     if (put < records.size()) fail(kDiskWriteError);
+}
+
+void RecordFile::reserve(std::uint32_t bytes) {
+    requireOpen();
+    if (const int error = file_.reserve(bytes); error != 0) fail(error);
 }
 
 void RecordFile::truncate() {

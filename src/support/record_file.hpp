@@ -53,6 +53,9 @@ class RecordFile {
 
     // Cuts the file at the current position.
     void truncate();
+    // Makes sure the first `bytes` bytes can be written without the disk running
+    // out of room (DosFile::reserve); a full disk ends the program with 101.
+    void reserve(std::uint32_t bytes);
     void close();
 
   private:

@@ -1,5 +1,7 @@
 #include "support/shared_files.hpp"
 
+#include <algorithm>
+
 #include "platform/dos_mode.hpp"
 
 namespace zentar::support {
@@ -133,6 +135,19 @@ std::uint16_t lockRegion(FileAccess& files, platform::DosHandle handle, std::uin
         files.clock.pause(kShareRetryPauseMs);
     }
     return static_cast<std::uint16_t>(error);
+}
+
+std::uint16_t lockShortHeld(FileAccess& files, platform::DosHandle handle, std::uint32_t offset,
+                            std::uint32_t length, int waitMs) {
+    if (!files.shareLoaded) return 0;
+    const std::int64_t start = files.clock.steadyMilliseconds();
+    for (;;) {
+        const int error = platform::lockRegionOf(handle, offset, length);
+        if (error == 0) return 0;
+        if (files.clock.steadyMilliseconds() - start >= waitMs)
+            return static_cast<std::uint16_t>(error);
+        files.clock.pause(kShortLockPauseMs);
+    }
 }
 
 void unlockRegion(FileAccess& files, platform::DosHandle handle, std::uint32_t offset,

@@ -72,6 +72,17 @@ bool openOrCreateRecordFileShared(FileAccess& files, RecordFile& file, std::stri
 std::uint16_t lockRegion(FileAccess& files, platform::DosHandle handle, std::uint32_t offset,
                          std::uint32_t length);
 
+// Locks a range that its holders keep only for moments (the program's own gates,
+// not the data): tries at once, then again after short pauses on the clock, so a
+// waiter takes the lock within a millisecond of its release rather than a
+// second. The pauses are kShortLockPauseMs, the same however long a node has
+// waited, so that a node that has waited long is not the slowest to notice the
+// release; it gives up after `waitMs` with the DOS error of the last attempt. 0
+// when locked (or without sharing, when nothing is locked).
+inline constexpr int kShortLockPauseMs = 1;
+std::uint16_t lockShortHeld(FileAccess& files, platform::DosHandle handle, std::uint32_t offset,
+                            std::uint32_t length, int waitMs);
+
 // One attempt to release the range; a range not locked is ignored.
 void unlockRegion(FileAccess& files, platform::DosHandle handle, std::uint32_t offset,
                   std::uint32_t length);

@@ -1,11 +1,14 @@
 #include "support/text_file.hpp"
 
+#include <algorithm>
+
+#include "platform/dos_errors.hpp"
 #include "support/program_end.hpp"
 
 namespace zentar::support {
 
 namespace {
-constexpr int kDiskWriteError = 101;
+using platform::kDiskWriteError;
 constexpr int kFileNotOpen = 103;
 constexpr int kNotOpenForInput = 104;
 constexpr int kNotOpenForOutput = 105;
@@ -35,12 +38,19 @@ void TextFile::loadForReading() {
     if (writing_) fail(kNotOpenForInput);
     if (reader_) return;
     auto data = std::make_unique<std::string>();
-    char block[kBufferSize];
+    std::uint32_t size = 0, at = 0;
+    if (file_.size(size) != 0 || file_.position(at) != 0 || at > size) size = at = 0;
+    // One read of what the file holds; more only when it grew meanwhile.
+    std::size_t want = std::max<std::size_t>(size - at + 1, kBufferSize);
     for (;;) {
+        const std::size_t old = data->size();
+        data->resize(old + want);
         std::size_t got = 0;
-        if (const int error = file_.read(block, sizeof block, got); error != 0) fail(error);
-        data->append(block, got);
-        if (got < sizeof block) break;
+        const int error = file_.read(data->data() + old, want, got);
+        data->resize(old + got);
+        if (error != 0) fail(error);
+        if (got < want) break;
+        want = std::max<std::size_t>(want, 64 * 1024);
     }
     data_ = std::move(data);
     reader_.emplace(*data_);
@@ -56,6 +66,29 @@ std::string TextFile::readLine() {
 bool TextFile::atEnd() {
     loadForReading();
     return reader_->atEnd();
+}
+
+std::string_view TextFile::data() {
+    loadForReading();
+    return *data_;
+}
+
+std::string TextFile::takeData() {
+    loadForReading();
+    std::string bytes = std::move(*data_);
+    data_->clear();
+    reader_.emplace(*data_);
+    return bytes;
+}
+
+void TextFile::writeAll(std::string_view text) {
+    if (!isOpen()) fail(kFileNotOpen);
+    if (!writing_) fail(kNotOpenForOutput);
+    flush();
+    std::size_t put = 0;
+    const int error = file_.write(text.data(), text.size(), put);
+    if (error != 0) fail(error);
+    if (put < text.size()) fail(kDiskWriteError);
 }
 
 void TextFile::write(std::string_view text) {

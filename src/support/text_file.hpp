@@ -5,12 +5,14 @@
 // Reading splits the file into lines with TextLineReader: CR LF, CR or LF ends a
 // line, Ctrl-Z ends the data, a line is cut to 255 characters and the rest of it
 // skipped; past the end lines read as empty. The bytes are read from the current
-// position when the first line is asked for, so a caller that locks the file
-// before reading sees it whole.
+// position when the first line is asked for (all of them, in as few reads as the
+// file's size allows), so a caller that locks the file before reading sees it
+// whole; data() gives them as read.
 //
 // Writing goes through a 128-byte buffer that is written out when it is full, by
 // flush() (which unlockTextFile calls, so a locked region is complete when the lock
-// goes) and by close(). Lines end with CR LF; close() writes no Ctrl-Z.
+// goes) and by close(). Lines end with CR LF; close() writes no Ctrl-Z. writeAll
+// writes a whole text (a file built in memory) in one write, past the buffer.
 //
 // A failed read or write ends the program as a run-time I/O error (the DOS error
 // number; 101 for a full disk, 103 when not open, 104 reading a file open for
@@ -50,10 +52,16 @@ class TextFile {
     std::string readLine();
     // True when no line is left (end of the bytes, or Ctrl-Z).
     bool atEnd();
+    // Every byte from the open position to the end of the file.
+    std::string_view data();
+    // The same, handed over: the file reads no more lines afterwards.
+    std::string takeData();
 
     void write(std::string_view text);
     // `text`, then CR LF.
     void writeLine(std::string_view text = {});
+    // Writes the buffered text out, then `text` in one write.
+    void writeAll(std::string_view text);
     // Writes the buffered text out now.
     void flush();
 

@@ -12,11 +12,24 @@ bool TextLineReader::atEnd() const {
 }
 
 bool TextLineReader::next(std::string& line) {
-    line.clear();
+    std::string_view view;
+    const bool got = next(view);
+    line.assign(view);
+    return got;
+}
+
+bool TextLineReader::next(std::string_view& line) {
+    line = {};
     if (atEnd()) return false;
-    const std::size_t end = data_.find_first_of("\r\n", pos_);
-    const std::size_t stop = end == std::string_view::npos ? data_.size() : end;
-    line.assign(data_.substr(pos_, std::min(stop - pos_, kShortStringMax)));
+    // The line ends at the first CR or LF: the next LF is looked for once and
+    // kept (a file of CR line ends has none), the CR only before it.
+    if (nextLf_ == std::string_view::npos || nextLf_ < pos_) {
+        const std::size_t lf = data_.find('\n', pos_);
+        nextLf_ = lf == std::string_view::npos ? data_.size() : lf;
+    }
+    const std::size_t cr = data_.substr(0, nextLf_).find('\r', pos_);
+    const std::size_t stop = cr == std::string_view::npos ? nextLf_ : cr;
+    line = data_.substr(pos_, std::min(stop - pos_, kShortStringMax));
     pos_ = stop;
     if (pos_ < data_.size()) {
         if (data_[pos_] == '\r' && pos_ + 1 < data_.size() && data_[pos_ + 1] == '\n') ++pos_;

@@ -22,6 +22,8 @@ class TextLineReader {
     // Reads the next line into `line` (without its line end). Past the end of the
     // data, gives an empty line and returns false.
     bool next(std::string& line);
+    // The same, as a view into the data.
+    bool next(std::string_view& line);
 
     // True when no more characters are left (end of the bytes or Ctrl-Z).
     bool atEnd() const;
@@ -32,6 +34,8 @@ class TextLineReader {
   private:
     std::string_view data_;
     std::size_t pos_ = 0;
+    std::size_t nextLf_ =
+        std::string_view::npos;  // where the next LF stands (the end when none), once known
 };
 
 // Line `n` (counted from 1) of `data`; empty past the end, and for n below 1.

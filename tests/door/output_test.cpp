@@ -77,7 +77,7 @@ TEST_F(Remote, WriteLineEndsInLightGreyAndRestoresTheColour) {
     clearSent();
     console.window.moveTo(1, 23);
     writeLine(out, "");
-    EXPECT_EQ(sent(), "\033[0;37;40m\r\n\033[0;1;33;44m");
+    EXPECT_EQ(sent(), "\033[0;37;40m\r\n\033[1;33;44m");
     EXPECT_EQ(textAttribute(console), 0x1E);
     // The row that scrolled in is blank black, not blue.
     EXPECT_EQ(console.video.attribute(40, 23), 0x07);
@@ -87,16 +87,114 @@ TEST_F(Remote, WriteLineEndsInLightGreyAndRestoresTheColour) {
 TEST_F(Remote, WriteLineRestoresTheColourTheTextLeft) {
     writeLine(out, "\033[0;32mgreen");
     EXPECT_EQ(textAttribute(console), 0x02);
-    EXPECT_EQ(sent(), "\033[0;32mgreen\033[0;37;40m\r\n\033[0;32;40m");
+    // After the text's own reset the caller's background is the terminal's own
+    // default: not known, so the grey and the restore go in full.
+    EXPECT_EQ(sent(), "\033[0;32mgreen\033[0;37;40m\r\n\033[32m");
     EXPECT_EQ(console.window.row(), 2);
     EXPECT_EQ(console.window.column(), 1);
 }
 
-TEST_F(Remote, SetColorSendsEveryTimeAndBlinksWithABrightBackground) {
-    setColor(out, 12, 0);
-    setColor(out, 12, 0);
-    EXPECT_EQ(sent(), "\033[0;1;31;40m\033[0;1;31;40m");
-    clearSent();
+// What the caller is sent for a run of colours and line ends: with the colour
+// tracked, and as every colour once was sent in full (the reference).
+TEST_F(Remote, ColoursGoToTheCallerOnlyWhenTheyChangeSomething) {
+    struct Case {
+        const char* what;
+        std::function<void()> steps;
+        const char* tracked;
+        const char* reference;
+    } cases[] = {
+        {"the same colour twice",
+         [&] {
+             setColor(out, 12, 0);
+             setColor(out, 12, 0);
+         },
+         "\033[0;1;31;40m", "\033[0;1;31;40m\033[0;1;31;40m"},
+        {"the foreground alone changes",
+         [&] {
+             setColor(out, 3, 0);
+             setColor(out, 5, 0);
+         },
+         "\033[0;36;40m\033[35m", "\033[0;36;40m\033[0;35;40m"},
+        {"bright and blink switched on",
+         [&] {
+             setColor(out, 7, 0);
+             setColor(out, 15, 9);
+         },
+         "\033[0;37;40m\033[5;1;44m", "\033[0;37;40m\033[0;5;1;37;44m"},
+        {"bright switched off needs the reset",
+         [&] {
+             setColor(out, 14, 0);
+             setColor(out, 6, 0);
+         },
+         "\033[0;1;33;40m\033[0;33;40m", "\033[0;1;33;40m\033[0;33;40m"},
+        {"a line end over black",
+         [&] {
+             setColor(out, 14, 0);
+             writeLine(out, "x");
+         },
+         "\033[0;1;33;40mx\r\n", "\033[0;1;33;40mx\033[0;37;40m\r\n\033[0;1;33;40m"},
+        {"a line end over blue",
+         [&] {
+             setColor(out, 15, 1);
+             writeLine(out, "x");
+         },
+         "\033[0;1;37;44mx\033[0;37;40m\r\n\033[1;44m",
+         "\033[0;1;37;44mx\033[0;37;40m\r\n\033[0;1;37;44m"},
+        {"a text's own PC colours are followed",
+         [&] {
+             setColor(out, 2, 0);
+             writeText(out, "\033[1m");
+             setColor(out, 10, 1);
+         },
+         "\033[0;32;40m\033[1m\033[44m", "\033[0;32;40m\033[1m\033[0;1;32;44m"},
+        {"so are they from a reset that sets both colours",
+         [&] {
+             writeText(out, "\033[0;1;36;40m");
+             setColor(out, 11, 0);
+             setColor(out, 11, 1);
+         },
+         "\033[0;1;36;40m\033[44m", "\033[0;1;36;40m\033[0;1;36;40m\033[0;1;36;44m"},
+        {"a reset leaves the terminal's default background",
+         [&] {
+             writeText(out, "\033[0;36m");
+             setColor(out, 3, 0);
+         },
+         "\033[0;36m\033[0;36;40m", "\033[0;36m\033[0;36;40m"},
+        {"a colour alone is not enough when the rest is not known",
+         [&] {
+             writeText(out, "\033[36;40m");
+             setColor(out, 3, 0);
+         },
+         "\033[36;40m\033[0;36;40m", "\033[36;40m\033[0;36;40m"},
+        {"reverse video makes the colour unknown",
+         [&] {
+             setColor(out, 2, 0);
+             writeText(out, "\033[7m");
+             setColor(out, 2, 0);
+         },
+         "\033[0;32;40m\033[7m\033[0;32;40m", "\033[0;32;40m\033[7m\033[0;32;40m"},
+        {"cursor moves and clears do not",
+         [&] {
+             setColor(out, 2, 0);
+             gotoXY(out, 3, 4);
+             clearScreen(out);
+             setColor(out, 2, 0);
+         },
+         "\033[0;32;40m\033[4;3H\033[2J", "\033[0;32;40m\033[4;3H\033[2J\033[0;32;40m"},
+    };
+    for (const auto& c : cases) {
+        for (const bool tracked : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.what << (tracked ? "" : " (reference)"));
+            out.trackCallerColour = tracked;
+            out.callerAttribute.reset();
+            clearSent();
+            c.steps();
+            EXPECT_EQ(sent(), tracked ? c.tracked : c.reference);
+        }
+    }
+}
+
+TEST_F(Remote, ABrightBackgroundBlinks) {
     setColor(out, 15, 9);
     EXPECT_EQ(sent(), "\033[0;5;1;37;44m");
     EXPECT_EQ(textAttribute(console), 0x9F);
@@ -254,7 +352,7 @@ TEST_F(CallerLine, BytesCollectUntilAFlushAndThenGoInOneSend) {
     flushOutput(out);
     EXPECT_EQ(line.sends, 1);
     EXPECT_EQ(line.received,
-              "\033[0;1;33;44m\033[5;10HBet?\033[0;37;40m\r\n\033[0;1;33;44m-42\033[2J");
+              "\033[0;1;33;44m\033[5;10HBet?\033[0;37;40m\r\n\033[1;33;44m-42\033[2J");
     EXPECT_TRUE(out.lineBuffer.empty());
     flushOutput(out);
     EXPECT_EQ(line.sends, 1) << "an empty buffer costs no call";

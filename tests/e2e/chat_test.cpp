@@ -118,7 +118,8 @@ TEST(ChatEndToEnd, WordsWrapOnBothScreensAndTheGameComesBack) {
         EXPECT_TRUE(screen->cell(1, caller).bold);
     }
     const std::string cyan = door::colorSequence(11);
-    EXPECT_NE(s.lineBytes().find(cyan + "\x1b" + cyan + "["), std::string::npos)
+    // The lone ESC leaves the caller's colour in doubt, so the cyan goes again in full.
+    EXPECT_NE(s.lineBytes().find("\x1b" + cyan + "["), std::string::npos)
         << "the caller's ESC was echoed to the caller";
 
     door.endChat();
@@ -200,7 +201,7 @@ struct ShellScript {
                       // The sleep in the foreground; SLEEPING shows once it runs.
                       "if [ \"$answer\" = sleep ]; then (sleep 0.3; echo SLEEPING) & sleep 30; fi\n"
                       "if [ \"$answer\" = rmdir ]; then rmdir \"$PWD\"; fi\n"
-                  "if [ \"$answer\" = stop ]; then kill -STOP $$; echo RESUMED; read x; fi\n");
+                      "if [ \"$answer\" = stop ]; then kill -STOP $$; echo RESUMED; read x; fi\n");
         std::filesystem::permissions(dir.file("shell.sh"), std::filesystem::perms::owner_all);
     }
     std::string comspec() const { return "COMSPEC=" + dir.file("shell.sh").string(); }

@@ -1,7 +1,10 @@
 #include "records/standings_file.hpp"
 #include "helpers/file_bytes.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,7 +16,9 @@
 #include <thread>
 
 #include "platform/dos_mode.hpp"
+#include "platform/system_calls.hpp"
 #include "support/program_end.hpp"
+#include "support/shared_files.hpp"
 #include "tools/share_holder_client.hpp"
 #include "tools/standings_node_client.hpp"
 
@@ -167,9 +172,6 @@ TEST_F(StandingsFile, UpdateFailuresEndTheProgramWithTheirMessage) {
         std::function<void()> arrange;
         std::vector<std::string> expected;
     } cases[] = {
-        {"no ANSI bulletin beside the ASCII one",
-         [&] { std::filesystem::remove(names.ansi); },
-         {"Error opening file: ANSI Display Bulletin!"}},
         {"ANSI bulletin locked by another node",
          [&] {
              ASSERT_EQ(other.send("open 0 40 " + names.ansi), "ok");
@@ -202,6 +204,82 @@ TEST_F(StandingsFile, UpdateFailuresEndTheProgramWithTheirMessage) {
         EXPECT_EQ(readBytes(names.ascii), oldAscii);  // the bulletin is not touched
         other.send("close 0");
     }
+}
+
+// A pair of which one bulletin is missing or empty (a first caller killed between
+// the two, a file removed) is mended from the other by the next update, never a
+// failure of every later call.
+TEST_F(StandingsFile, APairWithOneBulletinLostIsMendedFromTheOther) {
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+    } cases[] = {
+        {"no ANSI bulletin", [&] { std::filesystem::remove(names.ansi); }},
+        {"empty ANSI bulletin", [&] { writeBytes(names.ansi, ""); }},
+        {"no ASCII bulletin", [&] { std::filesystem::remove(names.ascii); }},
+        {"empty ASCII bulletin", [&] { writeBytes(names.ascii, ""); }},
+        {"ANSI bulletin cut short",
+         [&] { writeBytes(names.ansi, fixtureData("insert.ANS").substr(0, 700)); }},
+        {"ASCII bulletin cut short",
+         [&] { writeBytes(names.ascii, fixtureData("insert.BBS").substr(0, 650)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        putBulletins("insert");
+        c.arrange();
+        messages.clear();
+        updateStandings(files, base, player("Al", 1), nobodyYet(), clearScreen);
+        EXPECT_TRUE(messages.empty()) << testing::PrintToString(messages);
+        // The same as an update of the whole pair gives.
+        const std::string gotAscii = readBytes(names.ascii), gotAnsi = readBytes(names.ansi);
+        putBulletins("insert");
+        updateStandings(files, base, player("Al", 1), nobodyYet(), clearScreen);
+        EXPECT_EQ(gotAscii, readBytes(names.ascii));
+        EXPECT_EQ(gotAnsi, readBytes(names.ansi));
+    }
+    // Both lost: first bulletins.
+    writeBytes(names.ascii, "");
+    std::filesystem::remove(names.ansi);
+    updateStandings(files, base, player("Bob", 500), nobodyYet(), clearScreen);
+    expectBulletins("first");
+}
+
+TEST_F(StandingsFile, EachFormOfABulletinRebuildsTheOther) {
+    for (const char* fixture : {"insert", "negative", "prune_before", "cleared", "ties_after"}) {
+        const auto ascii = bulletinLines(fixtureData(std::string(fixture) + ".BBS"));
+        const auto ansi = bulletinLines(fixtureData(std::string(fixture) + ".ANS"));
+        EXPECT_EQ(ansiLinesFor(ascii), ansi) << fixture;
+        EXPECT_EQ(asciiLinesFor(ansi), ascii) << fixture;
+    }
+}
+
+// A write-protected bulletin: both bulletins are updated or neither, with the
+// copy's message.
+TEST_F(StandingsFile, AWriteProtectedBulletinKeepsThePairTogether) {
+    for (const bool ansiProtected : {true, false}) {
+        SCOPED_TRACE(ansiProtected ? "ANSI protected" : "ASCII protected");
+        putBulletins("insert");
+        const std::string& protectedName = ansiProtected ? names.ansi : names.ascii;
+        std::filesystem::permissions(protectedName, std::filesystem::perms::owner_read |
+                                                        std::filesystem::perms::group_read |
+                                                        std::filesystem::perms::others_read);
+        messages.clear();
+        updateStandings(files, base, player("Al", 1), nobodyYet(), clearScreen);
+        EXPECT_EQ(messages, std::vector<std::string>{"unable to locate destination"});
+        std::filesystem::permissions(protectedName, std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add);
+        expectBulletins("insert");
+    }
+    // First bulletins: the ANSI one write-protected (and empty) stops before either.
+    std::filesystem::remove(names.ascii);
+    writeBytes(names.ansi, "");
+    std::filesystem::permissions(names.ansi, std::filesystem::perms::owner_read);
+    messages.clear();
+    expectEnd([&] { updateStandings(files, base, player("Al", 1), nobodyYet(), clearScreen); });
+    EXPECT_EQ(messages, std::vector<std::string>{"Error opening file: ANSI bulletin!"});
+    EXPECT_FALSE(std::filesystem::exists(names.ascii));
+    std::filesystem::permissions(names.ansi, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
 }
 
 TEST_F(StandingsFile, FirstBulletinsInAMissingDirectory) {
@@ -323,6 +401,258 @@ TEST_F(StandingsFile, ManyNodesUpdatingAgainAndAgainLoseNoLine) {
     }
 }
 
+// A node killed (SIGKILL) at a chosen byte of its update: the next update finds
+// the pair whole, with every line that was there before, and finishes the cut
+// update when its temporaries were written whole.
+TEST_F(StandingsFile, AnUpdateKilledAtAnyByteLosesNoLine) {
+    // 300 players: bulletins of about 22 000 and 26 000 bytes, many copy blocks.
+    std::set<std::string> before;
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "Player" + std::to_string(1000 + i);
+        before.insert(name);
+        updateStandings(files, base, player(name, (i * 37) % 1000), nobodyYet(), clearScreen);
+    }
+    const std::string asciiBefore = readBytes(names.ascii), ansiBefore = readBytes(names.ansi);
+    struct Case {
+        const char* file;  // where the writes stop
+        std::size_t byte;
+        bool finished;  // the killed caller's update is in the bulletins afterwards
+    } cases[] = {
+        {".TMP", 0, false}, {".TMP", 5000, false}, {".TMA", 9000, false},
+        {".LCK", 7, false},  // the mark cut short: no mark
+        {".BBS", 0, true},  {".BBS", 1000, true},  {".BBS", 14321, true},
+        {".ANS", 1, true},  {".ANS", 20000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.file << " at byte " << c.byte);
+        writeBytes(names.ascii, asciiBefore);
+        writeBytes(names.ansi, ansiBefore);
+        std::filesystem::remove(standingsLockName(base));
+        StandingsNode killed(
+            dir.path(), {"update-killed", base, "Killed", "77777", c.file, std::to_string(c.byte)});
+        EXPECT_EQ(killed.wait(), 128 + SIGKILL);
+
+        updateStandings(files, base, player("Next", 5), nobodyYet(), clearScreen);
+        std::set<std::string> expected = before;
+        expected.insert("Next");
+        if (c.finished) expected.insert("Killed");
+        expectEveryCaller(names, expected);
+        EXPECT_TRUE(messages.empty()) << testing::PrintToString(messages);
+    }
+}
+
+// The first caller ever, killed after *base*.BBS is written and before *base*.ANS
+// is: every later call goes on, and the pair is mended with the first caller's line.
+TEST_F(StandingsFile, AFirstCallerKilledBetweenTheTwoBulletinsStopsNoLaterCall) {
+    for (const std::size_t byte : {0u, 100u, 500u}) {
+        SCOPED_TRACE(testing::Message() << "killed at byte " << byte << " of the ANSI bulletin");
+        std::filesystem::remove(names.ascii);
+        std::filesystem::remove(names.ansi);
+        StandingsNode killed(dir.path(),
+                             {"update-killed", base, "First", "500", ".ANS", std::to_string(byte)});
+        EXPECT_EQ(killed.wait(), 128 + SIGKILL);
+        ASSERT_TRUE(std::filesystem::exists(names.ascii));
+        messages.clear();
+        for (int call = 0; call < 2; ++call)
+            updateStandings(files, base, player("Later", 10 + call), nobodyYet(), clearScreen);
+        EXPECT_TRUE(messages.empty()) << testing::PrintToString(messages);
+        expectEveryCaller(names, {"First", "Later"});
+    }
+}
+
+// The disk refuses every write (and every reservation of room) to one file.
+class RefusingFile : public platform::SystemCalls {
+  public:
+    RefusingFile(std::string suffix, int error) : suffix_(std::move(suffix)), error_(error) {}
+    ssize_t write(int fd, const void* buffer, size_t size) override {
+        if (refused(fd)) return errno = error_, -1;
+        return SystemCalls::write(fd, buffer, size);
+    }
+    int fallocate(int fd, int mode, off_t offset, off_t length) override {
+        if (refused(fd)) return errno = error_, -1;
+        return SystemCalls::fallocate(fd, mode, offset, length);
+    }
+
+  private:
+    bool refused(int fd) const {
+        const std::string path =
+            std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd)).string();
+        return path.ends_with(suffix_);
+    }
+    std::string suffix_;
+    int error_;
+};
+
+TEST_F(StandingsFile, AFullDiskNeverLeavesABrokenBulletin) {
+    std::set<std::string> before;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "Player" + std::to_string(1000 + i);
+        before.insert(name);
+        updateStandings(files, base, player(name, i * 10), nobodyYet(), clearScreen);
+    }
+    const std::string asciiBefore = readBytes(names.ascii), ansiBefore = readBytes(names.ansi);
+    struct Case {
+        const char* file;
+        int error;
+        int runTimeError;
+        bool finished;  // the refused update is in the bulletins once there is room again
+    } cases[] = {
+        {".TMP", ENOSPC, 101, false}, {".TMA", EDQUOT, 101, false}, {".LCK", ENOSPC, 101, false},
+        {".BBS", ENOSPC, 101, true},  {".ANS", EDQUOT, 101, true},  {".ANS", EIO, 29, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.file << " refused with " << c.error);
+        writeBytes(names.ascii, asciiBefore);
+        writeBytes(names.ansi, ansiBefore);
+        std::filesystem::remove(standingsLockName(base));
+        RefusingFile calls(c.file, c.error);
+        int runTimeError = 0;
+        {
+            platform::ScopedSystemCalls install(calls);
+            try {
+                updateStandings(files, base, player("Refused", 9999), nobodyYet(), clearScreen);
+            } catch (const support::ProgramEnd& end) {
+                runTimeError = end.runTimeError;
+            }
+        }
+        EXPECT_EQ(runTimeError, c.runTimeError);
+        // Whatever the disk refused, each bulletin is whole: as it was, or new.
+        for (const auto& [name, old] :
+             {std::pair{names.ascii, asciiBefore}, std::pair{names.ansi, ansiBefore}}) {
+            const std::string now = readBytes(name);
+            EXPECT_TRUE(now == old || now.find("Refused") != std::string::npos) << name;
+            EXPECT_TRUE(now.ends_with("@MORE@\r\n")) << name;
+        }
+        // Room again: the next update finds every line.
+        updateStandings(files, base, player("Next", 5), nobodyYet(), clearScreen);
+        std::set<std::string> expected = before;
+        expected.insert("Next");
+        if (c.finished) expected.insert("Refused");
+        expectEveryCaller(names, expected);
+    }
+}
+
+// The same on a real file system that is full: a small tmpfs (mounting one needs
+// root; elsewhere the seam test above covers the same paths).
+TEST_F(StandingsFile, AFullTmpfsNeverLeavesABrokenBulletin) {
+    const std::string mountPoint = dir / "small";
+    std::filesystem::create_directory(mountPoint);
+    if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=96k") != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here (needs root)";
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+    } unmount{mountPoint};
+    const std::string smallBase = mountPoint + "/SLOTS";
+    const StandingsFileNames small = standingsFileNames(smallBase);
+    std::set<std::string> callers;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "Player" + std::to_string(1000 + i);
+        callers.insert(name);
+        updateStandings(files, smallBase, player(name, i * 10), nobodyYet(), clearScreen);
+    }
+    // Fill the disk to the last byte.
+    const std::string filler = mountPoint + "/FILLER";
+    {
+        const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        const std::string block(512, 'f');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        ::close(fd);
+    }
+    int refused = 0;
+    for (int freed = 0; freed <= 8; ++freed) {
+        SCOPED_TRACE(testing::Message() << freed << " pages freed");
+        std::filesystem::resize_file(
+            filler, std::filesystem::file_size(filler) -
+                        std::min<std::uintmax_t>(std::filesystem::file_size(filler), 4096));
+        const std::string name = "Late" + std::to_string(freed);
+        const std::string asciiBefore = readBytes(small.ascii), ansiBefore = readBytes(small.ansi);
+        try {
+            updateStandings(files, smallBase, player(name, 5000 + freed), nobodyYet(), clearScreen);
+            callers.insert(name);
+        } catch (const support::ProgramEnd& end) {
+            EXPECT_EQ(end.runTimeError, 101);
+            ++refused;
+        }
+        for (const auto& [file, old] :
+             {std::pair{small.ascii, asciiBefore}, std::pair{small.ansi, ansiBefore}}) {
+            const std::string now = readBytes(file);
+            EXPECT_TRUE(now == old || now.find(name) != std::string::npos) << file;
+            EXPECT_TRUE(now.ends_with("@MORE@\r\n")) << file;
+        }
+    }
+    EXPECT_GT(refused, 0);  // the disk was full for some of them
+    std::filesystem::remove(filler);
+    updateStandings(files, smallBase, player("Next", 1), nobodyYet(), clearScreen);
+    callers.insert("Next");
+    // Every caller whose update went through, and those a refused copy left to
+    // finish (they are found as well: their lines are whole).
+    const std::vector<std::string> ascii = bulletinLines(readBytes(small.ascii));
+    std::set<std::string> found;
+    for (std::size_t i = 8; i + 2 < ascii.size(); ++i)
+        found.insert(ascii[i].substr(4, ascii[i].find(' ', 4) - 4));
+    for (const auto& caller : callers)
+        EXPECT_TRUE(found.count(caller)) << caller;
+    EXPECT_EQ(bulletinLines(readBytes(small.ansi)).size(), ascii.size());
+}
+
+// 16 nodes update bulletins of 10 000 players at once while this process reads
+// the ANSI bulletin as the scores screen does: no line is lost, and no read ever
+// sees a bulletin that is not whole.
+TEST_F(StandingsFile, SixteenNodesOnTenThousandPlayersLoseNoLine) {
+    constexpr int kNodes = 16;
+    constexpr int kPlayers = 10'000;
+    std::set<std::string> callers;
+    StandingsLines start = clearStandings({"Nobody yet!", "0"}, "07-01-93");
+    std::vector<std::string> ascii, ansi;
+    for (int i = 0; i < kPlayers; ++i) {
+        const std::string name = "P" + std::to_string(100000 + i);
+        callers.insert(name);
+        const std::int32_t amount = kPlayers - i / 7;  // in order, with ties
+        ascii.push_back(asciiPlayerLine(name, "07-01-93", amount));
+        ansi.push_back(ansiPlayerLine(name, "07-01-93", amount));
+    }
+    start.ascii.insert(start.ascii.end() - 2, ascii.begin(), ascii.end());
+    start.ansi.insert(start.ansi.end() - 2, ansi.begin(), ansi.end());
+    writeBytes(names.ascii, bulletinData(start.ascii));
+    writeBytes(names.ansi, bulletinData(start.ansi));
+
+    std::vector<std::unique_ptr<StandingsNode>> nodes;
+    for (int i = 0; i < kNodes; ++i) {
+        const std::string name = "Node" + std::to_string(100 + i);
+        callers.insert(name);
+        nodes.push_back(std::make_unique<StandingsNode>(
+            dir.path(),
+            std::vector<std::string>{"update", base, name, std::to_string(i * 997), "3"}));
+    }
+    for (auto& node : nodes)
+        node->closeInput();
+    int reads = 0, broken = 0;
+    while (!std::all_of(nodes.begin(), nodes.end(), [](auto& n) { return n->finished(); })) {
+        support::TextFile file;
+        if (!support::openTextShared(files, file, names.ansi, platform::kAccessRead,
+                                     platform::kDenyNone)) {
+            ++broken;  // the bulletin is always there to be read
+            continue;
+        }
+        if (support::lockTextFile(files, file) == 0) {
+            const std::vector<std::string> lines = bulletinLines(file.data());
+            ++reads;
+            if (lines.size() < 8u + kPlayers + 2 || lines.back() != kMoreLine) ++broken;
+            support::unlockTextFile(files, file);
+        }
+        file.close();
+        // A caller reading the scores now and then, not a process that never lets go.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    for (auto& node : nodes)
+        EXPECT_EQ(node->wait(), 0);
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(broken, 0) << "of " << reads << " reads";
+    expectEveryCaller(names, callers);
+}
+
 TEST_F(StandingsFile, AnUpdateWaitsWhileAnotherNodeRewritesTheBulletins) {
     StandingsNode holder(dir.path(), {"hold-standings", base});
     ASSERT_EQ(holder.readLine(), "held");
@@ -400,16 +730,18 @@ TEST_F(StandingsFile, PruneFailuresEndTheProgramWithTheirMessage) {
         {"ASCII temporary held",
          [&] { ASSERT_EQ(other.send("open 0 10 " + names.asciiTemp), "ok"); },
          "Error opening file: ASCII bulletin!", false},
+        // Both bulletins are replaced together at the end, or neither: a failure
+        // of the ANSI pass leaves the ASCII bulletin as it was too.
         {"no ANSI bulletin", [&] { std::filesystem::remove(names.ansi); },
-         "Error reading ANSI bulletin", true},
+         "Error reading ANSI bulletin", false},
         {"ANSI bulletin locked",
          [&] {
              ASSERT_EQ(other.send("open 0 40 " + names.ansi), "ok");
              ASSERT_EQ(other.send("lock 0 0 999999999"), "ok");
          },
-         "Write Error ANSI Bulletin", true},
+         "Write Error ANSI Bulletin", false},
         {"ANSI temporary held", [&] { ASSERT_EQ(other.send("open 0 10 " + names.ansiTemp), "ok"); },
-         "Error opening file: ANSI bulletin!", true},
+         "Error opening file: ANSI bulletin!", false},
     };
     setDay(1993, 8, 1);
     const StandingsLock held(files, base);

@@ -116,6 +116,43 @@ TEST(ExchangeSort, UnorderedListsFallBackToTheExchangeSort) {
     EXPECT_EQ(expectSameOrder({1, 9, 5, 8, 0}), SortPath::kExchange);
 }
 
+// Lists in no order at all (a bulletin edited by hand or damaged) take the
+// general path, which must give the literal sort's permutation whatever the ties.
+TEST(ExchangeSort, LongUnorderedListsFullOfTies) {
+    std::mt19937 random(4711);
+    struct Shape {
+        std::size_t most;    // longest list
+        std::int32_t range;  // amounts from -range to range
+    };
+    const Shape shapes[] = {{400, 1}, {400, 3}, {300, 20}, {200, 100000}, {1500, 2}};
+    int general = 0;
+    for (const Shape& shape : shapes) {
+        std::uniform_int_distribution<std::int32_t> amount(-shape.range, shape.range);
+        for (int round = 0; round < 60; ++round) {
+            std::vector<std::int32_t> amounts(
+                std::uniform_int_distribution<std::size_t>(0, shape.most)(random));
+            for (auto& a : amounts)
+                a = amount(random);
+            if (round % 4 == 1) std::sort(amounts.begin(), amounts.end());  // rising
+            if (expectSameOrder(amounts) == SortPath::kExchange) ++general;
+        }
+    }
+    EXPECT_GT(general, 250);
+}
+
+TEST(ExchangeSort, OrderOfIndicesMatchesTheEntries) {
+    const std::vector<std::int32_t> amounts = {1, 9, 5, 8, 0, 9, 5};
+    SortPath path = SortPath::kInOrder;
+    const auto indices = exchangeSortOrder(amounts, &path);
+    EXPECT_EQ(path, SortPath::kExchange);
+    auto entries = entriesOf(amounts);
+    exchangeSortLiteral(entries);
+    std::vector<std::string> names;
+    for (const auto i : indices)
+        names.push_back("a" + std::to_string(i));
+    EXPECT_EQ(names, order(entries));
+}
+
 TEST(ExchangeSort, OrderedListsStayAsTheyAre) {
     EXPECT_EQ(expectSameOrder({}), SortPath::kInOrder);
     EXPECT_EQ(expectSameOrder({3}), SortPath::kInOrder);

@@ -147,13 +147,36 @@ TEST(StandingsLayout, PlayerLinesPadAndCut) {
          "    Bob" + std::string(28, ' ') + "01-02-03" + std::string(21, ' ') + "$       5"},
         {name31, -12345678, "    " + name31 + "01-02-03" + std::string(21, ' ') + "$-12345678"},
         {name35, -2147483648, "    " + name35 + "01-02-03" + std::string(21, ' ') + "$-2147483648"},
-        {name250, 1, "    " + std::string(250, 'N') + "0"},  // cut to 255
+        // A long name is shown cut, with a hash of the whole name: the amount stays.
+        {name250, 1,
+         "    " + std::string(186, 'N') + "~3FC4D5AD" + "01-02-03" + std::string(21, ' ') +
+             "$       1"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(asciiPlayerLine(c.name, "01-02-03", c.amount), c.ascii) << c.name.size();
     }
     EXPECT_EQ(asciiPlayerLine("Bob", "01-02-03", 5).find('$'), 64u);  // column 65
-    EXPECT_EQ(ansiPlayerLine(name250, "01-02-03", 1).size(), 255u);
+}
+
+TEST(StandingsLayout, EveryNameKeepsItsAmountInBothLines) {
+    for (const std::size_t size : {31u, 180u, 195u, 196u, 213u, 214u, 254u, 255u}) {
+        for (const std::int32_t amount : {0, 7, -2147483647 - 1, 2147483647}) {
+            const std::string name(size, 'n');
+            const std::string a = std::to_string(amount);
+            const std::string ascii = asciiPlayerLine(name, "01-02-03", amount);
+            const std::string ansi = ansiPlayerLine(name, "01-02-03", amount);
+            EXPECT_LE(ansi.size(), 255u);
+            EXPECT_TRUE(ascii.ends_with(a)) << size << " " << ascii;
+            EXPECT_TRUE(ansi.ends_with(a)) << size << " " << ansi;
+            EXPECT_EQ(lineAmount(ascii), amount);
+            EXPECT_TRUE(isPlayersLine(ascii, name)) << size;
+            EXPECT_EQ(bulletinName(name).size(), std::min<std::size_t>(size, kLongestShownName));
+        }
+    }
+    // Names that begin alike are told apart.
+    const std::string a = std::string(250, 'x') + "a", b = std::string(250, 'x') + "b";
+    EXPECT_NE(bulletinName(a), bulletinName(b));
+    EXPECT_FALSE(isPlayersLine(asciiPlayerLine(a, "01-02-03", 1), b));
 }
 
 TEST(StandingsLayout, TopLines) {
@@ -200,9 +223,29 @@ TEST(StandingsLayout, AmountWithoutDollarIsReadFromColumnOne) {
     EXPECT_EQ(lineAmount("  17"), 17);  // no "$": read from column 1
 }
 
+TEST(BulletinIsWhole, EndsWithTheMoreLine) {
+    struct Case {
+        const char* data;
+        bool whole;
+    } cases[] = {
+        {"@CLS@\r\nx\r\n@MORE@\r\n", true},
+        {"@CLS@\r\nx\r\n@MORE@", true},
+        {"@CLS@\nx\n@MORE@\n\n", true},
+        {"@MORE@\r\n\x1a", true},
+        {"@CLS@\r\nx\r\n@MO", false},
+        {"@CLS@\r\nx\r\n", false},
+        {"@CLS@\r\nx @MORE@\r\n", false},  // not a line of its own
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(bulletinIsWhole(c.data), c.whole) << c.data;
+}
+
 TEST(ReadLeader, CutsNameAndAmountFromTheFirstPlayerLine) {
     const std::string name28(28, 'n');
     const std::string name29(29, 'n');
+    const std::string name40(40, 'n');
+    const std::string name255(255, 'n');
     const StandingsLines base = fixture("first");
     struct Case {
         std::string line;
@@ -211,9 +254,14 @@ TEST(ReadLeader, CutsNameAndAmountFromTheFirstPlayerLine) {
     } cases[] = {
         {asciiPlayerLine("Bob", "07-04-93", 500), "Bob ", "     500"},
         {asciiPlayerLine("Mary Ann", "07-04-93", -3), "Mary Ann ", "      -3"},
-        {asciiPlayerLine("A  B", "07-04-93", 1), "A ", "       1"},
+        // Read back as written, blanks inside and long names too.
+        {asciiPlayerLine("A  B", "07-04-93", 1), "A  B ", "       1"},
         {asciiPlayerLine(name28, "07-04-93", 12345678), name28 + " ", "12345678"},
-        {asciiPlayerLine(name29, "07-04-93", 1), "", "       1"},
+        {asciiPlayerLine(name29, "07-04-93", 1), name29 + " ", "       1"},
+        {asciiPlayerLine(name40, "07-04-93", -9), name40 + " ", "      -9"},
+        {asciiPlayerLine(name255, "07-04-93", 5), bulletinName(name255) + " ", "       5"},
+        // Lines of another form: up to the first pair of blanks in columns 5-34.
+        {"    Jo  Ann and more", "Jo ", "    Jo  Ann and more"},
         {"    Short", "", "    Short"},  // no pair of blanks; no "$": from column 1
     };
     for (const auto& c : cases) {

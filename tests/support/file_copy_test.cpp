@@ -52,16 +52,18 @@ struct FileCopy : ::testing::Test {
                      [this](std::string_view line) { messages.emplace_back(line); }};
 };
 
-TEST_F(FileCopy, CopiesExactlyInBlocksOfAThousand) {
+TEST_F(FileCopy, CopiesExactlyInOneWrite) {
     struct Case {
         std::size_t sourceSize;
         std::size_t oldDestinationSize;
         std::vector<size_t> writes;
     } cases[] = {
         {0, 0, {}},
-        {2500, 0, {1000, 1000, 500}},
+        {0, 300, {}},  // an empty source empties the destination
+        {2500, 0, {2500}},
         {1000, 0, {1000}},
         {10, 5000, {10}},  // a longer old destination is replaced entirely
+        {3'000'000, 20, {3'000'000}},
     };
     for (const auto& c : cases) {
         const std::string source = pattern(c.sourceSize);
@@ -135,6 +137,73 @@ TEST_F(FileCopy, DestinationThatCannotBeCreated) {
     copyFile(files, dir / "SCORES.TMP", dir / "SCORES.BBS");
     EXPECT_EQ(messages, std::vector<std::string>{"unable to locate destination"});
     EXPECT_EQ(readBytes(dir / "SCORES.BBS"), "published");  // not emptied
+}
+
+// The disk is full: the reservation of room (or, where none can be made, a write)
+// fails with `error`.
+class FullDisk : public platform::SystemCalls {
+  public:
+    FullDisk(bool reservations, int error) : reservations_(reservations), error_(error) {}
+    int fallocate(int, int, off_t, off_t) override {
+        if (!reservations_) return errno = EOPNOTSUPP, -1;
+        return errno = error_, -1;
+    }
+    ssize_t write(int fd, const void* buffer, size_t size) override {
+        if (reservations_) return SystemCalls::write(fd, buffer, size);
+        // Half of what is asked goes to the disk, then it is full.
+        if (!wrote_) {
+            wrote_ = true;
+            return SystemCalls::write(fd, buffer, size / 2);
+        }
+        return errno = error_, -1;
+    }
+
+  private:
+    bool reservations_;
+    int error_;
+    bool wrote_ = false;
+};
+
+TEST_F(FileCopy, FullDiskLeavesTheDestinationWholeOrMendable) {
+    struct Case {
+        bool reservations;  // the file system reserves room
+        int error;
+        int exitCode;
+    } cases[] = {
+        {true, ENOSPC, 101},
+        {true, EDQUOT, 101},
+        {false, ENOSPC, 101},
+        {false, EIO, 29},
+    };
+    for (const auto& c : cases) {
+        const std::string old = pattern(5000).substr(0, 4000);
+        writeBytes(dir / "SCORES.TMP", pattern(5000));
+        writeBytes(dir / "SCORES.BBS", old);
+        FullDisk calls(c.reservations, c.error);
+        int exitCode = -1;
+        {
+            platform::ScopedSystemCalls install(calls);
+            try {
+                copyFile(files, dir / "SCORES.TMP", dir / "SCORES.BBS");
+            } catch (const ProgramEnd& end) {
+                exitCode = end.exitCode;
+            }
+        }
+        EXPECT_EQ(exitCode, c.exitCode) << c.error;
+        const std::string after = readBytes(dir / "SCORES.BBS");
+        if (c.reservations) {
+            EXPECT_EQ(after, old);  // nothing was touched
+        } else {
+            // Never emptied first: what was not written yet is still the old bytes.
+            ASSERT_EQ(after.size(), old.size());
+            EXPECT_EQ(after.substr(0, 2500), pattern(5000).substr(0, 2500));
+            EXPECT_EQ(after.substr(2500), old.substr(2500));
+        }
+        EXPECT_EQ(readBytes(dir / "SCORES.TMP"), pattern(5000));
+        // Once there is room again, copying again gives the whole copy.
+        copyFile(files, dir / "SCORES.TMP", dir / "SCORES.BBS");
+        EXPECT_EQ(readBytes(dir / "SCORES.BBS"), pattern(5000));
+    }
 }
 
 // Every block lock fails; unlocks and the sharing bytes work as usual.

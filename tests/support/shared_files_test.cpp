@@ -143,6 +143,38 @@ TEST_F(SharedFiles, LockGivesUpWithTheLastErrorAfterSixtyAttempts) {
     EXPECT_EQ(clock.pauses(), std::vector<int>(60, 1000));
 }
 
+// The program's own short-held locks are waited for in millisecond steps: taken
+// the millisecond after the holder lets go, or given up after the wait.
+TEST_F(SharedFiles, ShortHeldLocksAreWaitedForInMillisecondSteps) {
+    struct Case {
+        int releasedAfter;  // pauses before the holder unlocks; 0: never
+        int waitMs;
+        std::uint16_t result;
+        std::size_t pauses;
+    } cases[] = {{3, 60'000, 0, 3}, {250, 60'000, 0, 250}, {0, 500, 33, 500}, {0, 1, 33, 1}};
+    writeBytes(dir / "SLOTS.LCK", "");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.releasedAfter << " " << c.waitMs);
+        ShareHolder other;
+        ASSERT_EQ(other.send("open 0 42 " + dir / "SLOTS.LCK"), "ok");
+        ASSERT_EQ(other.send("lock 0 0 1"), "ok");
+        PausingClock pausing;
+        FileAccess access{pausing, kInitialOpenMode, true, [](std::string_view) {}};
+        pausing.onPause = [&](int n) {
+            if (n == c.releasedAfter) {
+                EXPECT_EQ(other.send("unlock 0 0 1"), "ok");
+            }
+        };
+        RecordFile file;
+        ASSERT_TRUE(openRecordFileShared(access, file, dir / "SLOTS.LCK", 1, 2, 0x40));
+        EXPECT_EQ(lockShortHeld(access, recordFileHandle(file), 0, 1, c.waitMs), c.result);
+        EXPECT_EQ(pausing.pauses(), std::vector<int>(c.pauses, kShortLockPauseMs));
+        if (c.result == 0) {
+            EXPECT_EQ(other.send("lock 0 0 1"), "err 33");  // ours now
+        }
+    }
+}
+
 TEST_F(SharedFiles, WithoutSharingOpensAreSingleAttemptsAndLocksDoNothing) {
     files.shareLoaded = false;
     writeBytes(dir / "PLAYERS.DAT", std::string(288, 'p'));

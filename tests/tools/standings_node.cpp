@@ -13,8 +13,17 @@
 //       money. It starts at the end of its standard input; with "hold" it first
 //       takes the rollover lock, answers "held" and waits for a line on standard
 //       input before testing.
+//   update-killed BASE NAME MONEY SUFFIX BYTE
+//       puts NAME into the standings with MONEY at once, and is killed (SIGKILL,
+//       by itself) in the middle of it: when the writes to the file whose name
+//       ends with SUFFIX (".TMP", ".LCK", ".BBS", ...) reach byte BYTE of what it
+//       writes there, the bytes up to BYTE go to the file and the process dies.
+//       Answers "done" when that never happened.
 // A message a failure writes goes to standard output as "message: ..."; the exit
 // code is the program's.
+
+#include <signal.h>
+#include <unistd.h>
 
 #include <iostream>
 #include <string>
@@ -22,6 +31,7 @@
 #include "platform/clock.hpp"
 #include "platform/dos_file.hpp"
 #include "platform/dos_mode.hpp"
+#include "platform/system_calls.hpp"
 #include "records/cycle_rollover.hpp"
 #include "records/standings_file.hpp"
 #include "support/program_end.hpp"
@@ -53,6 +63,52 @@ int update(support::FileAccess& files, char** argv) {
     for (int i = 0; i < count; ++i) {
         player.money = money + i;
         records::updateStandings(files, base, player, cycle, {});
+    }
+    std::cout << "done" << std::endl;
+    return 0;
+}
+
+// Writes through to the kernel, and kills the process once the writes to the
+// file named with `suffix` reach `stopAt` bytes.
+class KilledAtByte : public platform::SystemCalls {
+  public:
+    KilledAtByte(std::string suffix, std::size_t stopAt)
+        : suffix_(std::move(suffix)), stopAt_(stopAt) {}
+    ssize_t write(int fd, const void* buffer, size_t size) override {
+        if (!isWatched(fd)) return SystemCalls::write(fd, buffer, size);
+        if (written_ + size >= stopAt_) {
+            if (stopAt_ > written_) SystemCalls::write(fd, buffer, stopAt_ - written_);
+            ::kill(::getpid(), SIGKILL);
+        }
+        written_ += size;
+        return SystemCalls::write(fd, buffer, size);
+    }
+
+  private:
+    bool isWatched(int fd) const {
+        char path[4096] = {};
+        const std::string link = "/proc/self/fd/" + std::to_string(fd);
+        const ssize_t n = ::readlink(link.c_str(), path, sizeof path - 1);
+        const std::string name(path, n > 0 ? static_cast<std::size_t>(n) : 0);
+        return name.size() >= suffix_.size() &&
+               name.compare(name.size() - suffix_.size(), suffix_.size(), suffix_) == 0;
+    }
+
+    std::string suffix_;
+    std::size_t stopAt_;
+    std::size_t written_ = 0;
+};
+
+int updateKilled(support::FileAccess& files, char** argv) {
+    records::PlayerRecord player;
+    player.name = argv[3];
+    player.money = std::stoi(argv[4]);
+    records::CycleRecord cycle;
+    cycle.topName = std::string(records::kNobodyYet);
+    KilledAtByte calls(argv[5], std::stoul(argv[6]));
+    {
+        const platform::ScopedSystemCalls install(calls);
+        records::updateStandings(files, argv[2], player, cycle, {});
     }
     std::cout << "done" << std::endl;
     return 0;
@@ -114,6 +170,7 @@ int main(int argc, char** argv) {
     try {
         if (command == "update" && argc == 6) return update(files, argv);
         if (command == "hold-standings" && argc == 3) return holdStandings(files, argv);
+        if (command == "update-killed" && argc == 7) return updateKilled(files, argv);
         if (command == "rollover" && argc >= 6) return rollover(files, argc, argv);
     } catch (const support::ProgramEnd& end) {
         if (end.runTimeError != 0) std::cout << support::runTimeErrorLine(end) << std::endl;
