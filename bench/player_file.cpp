@@ -7,17 +7,28 @@
 //                under the append gate; the file is cut back after each one)
 //   save         savePlayer of the last record
 //
-// Each search step locks one record, reads it and unlocks it, so a load grows
-// with the records it passes; a save touches one record whatever the size.
+// The search reads 1024 records at a time under one lock over the block and
+// compares names in memory, so a load grows with the records it passes; a save
+// touches one record whatever the size.
+//
+// Then, at 100 000 records, each load against its floor measured in the same
+// run: the same work with one read of the whole file (and, for a new caller,
+// one write of the record), names compared in memory, and the ratio.
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <sys/stat.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/clock.hpp"
 #include "records/player_file.hpp"
@@ -51,6 +62,61 @@ double msPerCall(const std::function<void(int)>& call) {
         elapsed = std::chrono::duration<double, std::milli>(Steady::now() - start).count();
     } while (elapsed < 500 && calls < 100000);
     return elapsed / calls;
+}
+
+// The floor of a load: open, one read of the whole file, the names compared in
+// memory, and for a caller not found one write of the new record; then close.
+// Returns the index found or written.
+std::size_t floorLoad(const std::string& path, std::string_view name, bool append) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) std::abort();
+    struct stat info {};
+    fstat(fd, &info);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
+    if (::read(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
+    const std::size_t records = bytes.size() / records::kPlayerRecordSize;
+    std::size_t found = records;
+    for (std::size_t i = 0; i < records; ++i) {
+        const std::uint8_t* r = bytes.data() + i * records::kPlayerRecordSize;
+        if (r[0] == name.size() && std::equal(name.begin(), name.end(), r + 1)) {
+            found = i;
+            break;
+        }
+    }
+    if (found == records && append) {
+        const records::PlayerRecordBytes record =
+            records::encodePlayerRecord(records::newPlayerRecord(name, 5000, 50, {}));
+        if (pwrite(fd, record.data(), record.size(),
+                   static_cast<off_t>(records * records::kPlayerRecordSize)) !=
+            static_cast<ssize_t>(record.size()))
+            std::abort();
+    }
+    ::close(fd);
+    return found;
+}
+
+void compareWithFloor(support::FileAccess& files, const std::string& path,
+                      const platform::Date& today) {
+    constexpr std::size_t kCount = 100000;
+    writePlayers(path, kCount, today);
+    records::PlayerRecord player;
+    const std::string last = playerName(kCount - 1);
+    const double productLast =
+        msPerCall([&](int) { records::loadPlayer(files, last, {}, today, player, path); });
+    const double floorLast = msPerCall([&](int) { floorLoad(path, last, false); });
+    const double productNew = msPerCall([&](int n) {
+        records::loadPlayer(files, "Newcomer " + std::to_string(n), {}, today, player, path);
+        std::filesystem::resize_file(path, kCount * records::kPlayerRecordSize);
+    });
+    const double floorNew = msPerCall([&](int n) {
+        floorLoad(path, "Newcomer " + std::to_string(n), true);
+        std::filesystem::resize_file(path, kCount * records::kPlayerRecordSize);
+    });
+    std::printf("\nat %zu records   %12s %12s %8s\n", kCount, "loadPlayer ms", "floor ms", "ratio");
+    std::printf("  load last       %12.3f %12.3f %7.2fx\n", productLast, floorLast,
+                productLast / floorLast);
+    std::printf("  load new        %12.3f %12.3f %7.2fx   (goal: within 2x)\n", productNew,
+                floorNew, productNew / floorNew);
 }
 
 }  // namespace
@@ -91,6 +157,7 @@ int main() {
         std::printf("\n");
         previousLast = last;
     }
+    compareWithFloor(files, path, today);
     std::filesystem::remove_all(dir);
     return 0;
 }

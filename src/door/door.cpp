@@ -5,6 +5,7 @@
 #include <string>
 
 #include "door/attached_console.hpp"
+#include "door/door_wait.hpp"
 #include "platform/cp437.hpp"
 #include "support/program_end.hpp"
 
@@ -12,8 +13,29 @@ using namespace zentar::platform::literals;
 
 namespace zentar::door {
 
+platform::Date FileRetryClock::today() {
+    return door_.clock.today();
+}
+
+platform::TimeOfDay FileRetryClock::timeOfDay() {
+    return door_.clock.timeOfDay();
+}
+
+std::int64_t FileRetryClock::steadyMilliseconds() {
+    return door_.clock.steadyMilliseconds();
+}
+
+void FileRetryClock::pause(int milliseconds) {
+    pauseBeforeRetry(door_, milliseconds);
+}
+
 Door::Door(platform::Clock& clock, platform::Waiter& waiter, platform::ConsoleTerminal* terminal)
-    : clock(clock), waiter(waiter), files{clock}, keyboard(clock, terminal), terminal(terminal) {
+    : clock(clock),
+      waiter(waiter),
+      fileClock(*this),
+      files{fileClock},
+      keyboard(clock, terminal),
+      terminal(terminal) {
     files.localMessage = [this](std::string_view line) { consoleLine(*this, line); };
     out.ring = &received;
     out.waiter = &waiter;

@@ -5,7 +5,8 @@
 //
 // What a Door holds, and who owns it:
 //   clock, waiter        borrowed; the real ones or a ManualClock and a ManualWaiter
-//   files                the shared-file state; its local messages go to the console
+//   files                the shared-file state; its local messages go to the console,
+//                        its retries pause on fileClock, which a stop signal wakes
 //   call                 the caller, the BBS and the connection (door_call.hpp)
 //   console, out         the sysop's console and the output on it and to the caller
 //   status               the sysop status line's state
@@ -112,6 +113,24 @@ CommandLine parseCommandLine(int argc, char** argv);
 
 struct AttachedConsole;
 
+struct Door;
+
+// The clock the door's shared files wait on between two attempts: the door's own
+// clock, except that a pause waits on the door's waiter, so that a stop signal
+// (SIGHUP, SIGTERM, SIGINT) wakes it and ends the call at once instead of after a
+// minute of retries (door_wait.hpp, pauseBeforeRetry).
+class FileRetryClock final : public platform::Clock {
+  public:
+    explicit FileRetryClock(Door& door) : door_(door) {}
+    platform::Date today() override;
+    platform::TimeOfDay timeOfDay() override;
+    std::int64_t steadyMilliseconds() override;
+    void pause(int milliseconds) override;
+
+  private:
+    Door& door_;
+};
+
 struct Door {
     // A local, headless door: no line, no view, no terminal, no signals. runDoor
     // attaches those it has.
@@ -122,6 +141,7 @@ struct Door {
 
     platform::Clock& clock;
     platform::Waiter& waiter;
+    FileRetryClock fileClock;
     support::FileAccess files;
     DoorCall call;
     Console console;
@@ -149,6 +169,9 @@ struct Door {
     bool echoToStandardError = false;
     // The exit routine has run; it never runs twice.
     bool exitRoutineDone = false;
+    // A stop signal has ended the call already: what the ending still saves waits
+    // for a busy file as any save does, instead of ending again at once.
+    bool stopActedOn = false;
 };
 
 // Writes `text` and a line end on the console only (and to standard error, in

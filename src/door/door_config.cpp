@@ -8,11 +8,17 @@ namespace zentar::door {
 
 using namespace zentar::platform::literals;
 
+using drop_files_detail::ReadWording;
+
 const std::vector<BbsType> kBbsTypes = {
-    {"GAP", "DOOR.SYS", &readDoorSys},        {"PCB", "PCBOARD.SYS", &readPcboardSys},
-    {"SF", "SFDOORS.DAT", &readSfdoorsDat},   {"RBBS", "DORINFO1.DEF", &readDorinfoDef},
-    {"WC", "CALLINFO.BBS", &readCallinfoBbs}, {"HALVIK", "HALVIK.SYS", &readHalvikSys},
-    {"WWIV", "CHAIN.TXT", &readChainTxt},     {"DOOR32", "DOOR32.SYS", &readDoor32Sys},
+    {"GAP", "DOOR.SYS", &readDoorSys, ReadWording::couldNotRead},
+    {"PCB", "PCBOARD.SYS", &readPcboardSys},
+    {"SF", "SFDOORS.DAT", &readSfdoorsDat},
+    {"RBBS", "DORINFO1.DEF", &readDorinfoDef, ReadWording::noMark},
+    {"WC", "CALLINFO.BBS", &readCallinfoBbs},
+    {"HALVIK", "HALVIK.SYS", &readHalvikSys},
+    {"WWIV", "CHAIN.TXT", &readChainTxt},
+    {"DOOR32", "DOOR32.SYS", &readDoor32Sys},
 };
 
 const BbsType* findBbsType(std::string_view line1) {
@@ -32,6 +38,11 @@ std::string lockedSpeedLine(std::int32_t lockedSpeed) {
 }
 
 namespace {
+
+// A name of blanks (or the NUL bytes some BBSes pad with) only is no name.
+bool isBlankName(std::string_view name) {
+    return name.find_first_not_of(std::string_view(" \0", 2)) == std::string_view::npos;
+}
 
 DoorConfigResult failedWith(std::string message) {
     DoorConfigResult result;
@@ -102,9 +113,19 @@ DoorConfigResult readDoorConfig(const std::vector<std::string>& words, const Doo
                           std::string(type->dropFile) + "!");
     }
     call = std::move(configured);
+    const DoorCall beforeReader = call;
     if (auto failure = type->reader(call, files.dropFiles)) {
         result.outcome = DoorConfigResult::Outcome::failed;
         result.failure = std::move(failure);
+        return result;
+    }
+    // A drop file that names no caller (empty, or not a drop file at all) is not
+    // a call: every such caller would share one nameless player record.
+    if (isBlankName(call.userName)) {
+        call = beforeReader;
+        result.outcome = DoorConfigResult::Outcome::failed;
+        result.failure =
+            drop_files_detail::readError(call.dropFilePath, type->dropFile, type->wording);
         return result;
     }
     result.outcome = DoorConfigResult::Outcome::dropFileRead;

@@ -19,6 +19,7 @@
 
 #include "door/door_call.hpp"
 #include "door/drop_files.hpp"
+#include "door/drop_files_messages.hpp"
 #include "door/drop_files_source.hpp"
 
 namespace zentar::door {
@@ -59,8 +60,11 @@ struct DoorConfigResult {
 // backslash added, no BBS type tested, no drop file read); on dropFileRead it holds
 // them, dropFilePath ending in a backslash, and the fields of the drop file. A
 // failure before the drop file leaves `call` as it was; a drop-file reader's
-// failure leaves lines 2 to 5 stored. firstName is left to the caller (it follows
-// the local logon's name too).
+// failure leaves lines 2 to 5 stored. A drop file read whole whose caller's name
+// comes out empty (or blanks only) is a failure too, with the reader's own
+// message for a file it cannot read; lines 2 to 5 stay stored, the drop file's
+// fields do not. firstName is left to the caller (it follows the local logon's
+// name too).
 //
 // `dropPath` (--drop), when not empty, replaces line 2: a directory is the drop
 // file's directory; anything else is the drop file itself, whose directory is
@@ -75,6 +79,9 @@ struct BbsType {
     std::string_view keyword;   // as line 1 reads after upper-casing, matched whole
     std::string_view dropFile;  // the file the reader looks for first
     DropFileReader reader;
+    // How the reader words a file it cannot read, for the failures found after
+    // it (a drop file with no caller's name in it).
+    drop_files_detail::ReadWording wording = drop_files_detail::ReadWording::standard;
 };
 extern const std::vector<BbsType> kBbsTypes;
 

@@ -18,7 +18,7 @@ FileRead failed(FileRead::Status status, int dosError) {
 FileRead readPart(const std::string& name, std::uint64_t offset, std::size_t size) {
     platform::DosFile file;
     const platform::OpenStatus opened =
-        file.open(name, platform::kAccessRead | platform::kDenyNone);
+        file.open(name, platform::kAccessRead | platform::kDenyNone, platform::FollowLinks::yes);
     if (!opened.ok()) {
         const bool missing = opened.error == platform::kDosFileNotFound ||
                              opened.error == platform::kDosPathNotFound;

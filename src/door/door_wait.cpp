@@ -12,12 +12,39 @@ namespace {
 // call, the caller has hung up: the node is free at once, not at the next
 // inactivity limit.
 void endOnStop(Door& door) {
-    if (door.wakeup != nullptr && door.wakeup->stopSignal() != 0) support::endProgram(0);
+    if (door.wakeup != nullptr && door.wakeup->stopSignal() != 0) {
+        door.stopActedOn = true;
+        support::endProgram(0);
+    }
     if (door.keyboard.hungUp()) support::endProgram(0);
     if (door.call.baudRate != 0 && door.out.line != nullptr && !door.out.line->carrier())
         support::endProgram(0);
 }
 }  // namespace
+
+void pauseBeforeRetry(Door& door, int milliseconds) {
+    if (door.stopActedOn) {
+        // The saves of an ending the stop signal began: they keep their retries.
+        door.clock.pause(milliseconds);
+        return;
+    }
+    const auto stopped = [&door] {
+        if (door.wakeup == nullptr || door.wakeup->stopSignal() == 0) return false;
+        door.stopActedOn = true;
+        return true;
+    };
+    if (stopped()) support::endProgram(0);
+    const std::int64_t deadline = door.clock.steadyMilliseconds() + milliseconds;
+    platform::WaitSources sources;
+    sources.wakeup = door.wakeup != nullptr ? door.wakeup->descriptor() : -1;
+    for (;;) {
+        const std::int64_t left = deadline - door.clock.steadyMilliseconds();
+        if (left <= 0) return;
+        const platform::WaitResult result = door.waiter.wait(sources, static_cast<int>(left));
+        if (result.wakeup && door.wakeup != nullptr) door.wakeup->drain();
+        if (stopped()) support::endProgram(0);
+    }
+}
 
 void refreshView(Door& door) {
     if (door.view != nullptr) door.view->refresh();

@@ -17,6 +17,13 @@ namespace zentar::door {
 // REQUIRES: timeoutMs >= 0 (the door never waits without a limit).
 void waitForInput(Door& door, int timeoutMs);
 
+// The pause between two attempts of a shared open or lock (the door's
+// FileRetryClock): `milliseconds` on the door's waiter, woken by a signal. A stop
+// signal, before or during the pause, ends the call with support::endProgram(0)
+// as it would in any other wait. Once a stop signal has ended the call, the saves
+// of that ending pause on the clock as usual, so they still get their retries.
+void pauseBeforeRetry(Door& door, int milliseconds);
+
 // The view brought up to date with the video memory; nothing when headless.
 void refreshView(Door& door);
 

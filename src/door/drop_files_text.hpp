@@ -22,6 +22,12 @@ constexpr std::int16_t low16(std::int32_t value) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(value)));
 }
 
+// `value` held within the 16-bit field (a count of minutes): a number above the
+// largest the field takes is that largest, never a wrap into the negative.
+constexpr std::int16_t held16(std::int32_t value) {
+    return static_cast<std::int16_t>(value > 32767 ? 32767 : value < -32768 ? -32768 : value);
+}
+
 class TextFieldReader {
   public:
     // `data` (the file's bytes) must outlive the reader. Data ends at a Ctrl-Z.

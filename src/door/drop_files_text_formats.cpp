@@ -51,7 +51,7 @@ std::optional<StartupError> readDoorSys(DoorCall& call, const DropFileSource& fi
                                 in.skipLines(2);
                                 out.securityLevel = low16(in.number());
                                 in.skipLines(3);
-                                out.timeLimitMinutes = low16(in.number());
+                                out.timeLimitMinutes = held16(in.number());
                                 out.ansiEnabled = in.flag("GR");
                             });
 }
@@ -69,7 +69,7 @@ std::optional<StartupError> readDorinfoDef(DoorCall& call, const DropFileSource&
                                 out.userLocation = in.text();
                                 out.ansiEnabled = in.flag("1");
                                 out.securityLevel = low16(in.number());
-                                out.timeLimitMinutes = low16(in.number());
+                                out.timeLimitMinutes = held16(in.number());
                             });
 }
 
@@ -101,7 +101,7 @@ std::optional<StartupError> readCallinfoBbs(DoorCall& call, const DropFileSource
                                 }
                                 out.userLocation = in.text();
                                 out.securityLevel = low16(in.number());
-                                out.timeLimitMinutes = low16(in.number());
+                                out.timeLimitMinutes = held16(in.number());
                                 out.ansiEnabled = in.flag("COLOR");
                                 in.skipLines(10);
                                 out.userPhone = in.text();
@@ -118,7 +118,7 @@ std::optional<StartupError> readSfdoorsDat(DoorCall& call, const DropFileSource&
                                 in.skipLines(2);
                                 out.baudRate = in.number();
                                 out.commPort = low16(in.number());
-                                out.timeLimitMinutes = low16(in.number());
+                                out.timeLimitMinutes = held16(in.number());
                                 in.skipLines(2);
                                 out.ansiEnabled = in.flag("TRUE");
                                 out.securityLevel = low16(in.number());
@@ -157,7 +157,7 @@ std::optional<StartupError> readHalvikSys(DoorCall& call, const DropFileSource& 
                                 out.securityLevel = low16(in.number());
                                 in.skipLines(1);
                                 out.ansiEnabled = in.flag("Y");
-                                out.timeLimitMinutes = low16(in.number());
+                                out.timeLimitMinutes = held16(in.number());
                                 in.skipLines(4);
                                 out.commPort = low16(in.number());
                                 out.baudRate = in.number();
@@ -176,7 +176,7 @@ std::optional<StartupError> readDoor32Sys(DoorCall& call, const DropFileSource& 
                                 out.userName = in.text();
                                 in.skipLines(1);
                                 out.securityLevel = low16(in.number());
-                                out.timeLimitMinutes = low16(in.number());
+                                out.timeLimitMinutes = held16(in.number());
                                 out.ansiEnabled = in.number() >= 1;
                                 out.commPort = 0;
                                 out.baudRate = line.commType == 0 ? 0 : line.speed;

@@ -1,21 +1,23 @@
 #include "game/machine_file.hpp"
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "platform/dos_mode.hpp"
 #include "support/file_exists.hpp"
 #include "support/program_end.hpp"
+#include "support/record_file.hpp"
 #include "support/shared_files.hpp"
 #include "support/text_file.hpp"
 
 namespace zentar::game {
 
-namespace {}  // namespace
-
 void loadMachineTable(support::FileAccess& files, MachineTable& machine,
                       std::string_view fileName) {
-    if (support::fileExists(files, fileName)) {
+    // Only read here: a file the sysop made read-only is there all the same.
+    if (support::fileExistsForReading(fileName)) {
         readMachineFile(files, machine, fileName);
         return;
     }
@@ -27,7 +29,8 @@ void readMachineFile(support::FileAccess& files, MachineTable& machine, std::str
     support::TextFile file;
     if (!support::openTextShared(files, file, fileName, platform::kAccessRead, platform::kDenyNone))
         support::dataFileError(files, kMachineOpenError);
-    if (support::lockTextFile(files, file) != 0) support::dataFileError(files, kMachineReadError);
+    if (support::lockTextFilePromptly(files, file) != 0)
+        support::dataFileError(files, kMachineReadError);
     // A node that creates the file makes it before it can lock it: found empty,
     // the file is one whose defaults are still being written.
     const bool empty = file.atEnd();
@@ -41,14 +44,22 @@ void readMachineFile(support::FileAccess& files, MachineTable& machine, std::str
 
 void writeMachineFile(support::FileAccess& files, const MachineTable& machine,
                       std::string_view fileName) {
-    support::TextFile file;
-    if (!support::createTextShared(files, file, fileName, platform::kAccessWrite,
-                                   platform::kDenyNone))
+    // Opened as it stands (never emptied first) and locked whole; the new text is
+    // written over the old, and only then is the rest of the old cut off. Should
+    // the disk refuse the new text, the file keeps the old one (record_file.hpp).
+    support::RecordFile file;
+    if (!support::openOrCreateRecordFileShared(files, file, fileName, 1, platform::kAccessWrite,
+                                               platform::kDenyNone))
         support::dataFileError(files, kMachineOpenError);
-    if (support::lockTextFile(files, file) != 0) support::dataFileError(files, kMachineWriteError);
-    for (const std::string& line : machineFileLines(machine))
-        file.writeLine(line);
-    support::unlockTextFile(files, file);
+    // Another node reading or writing the file: the open waits for it, as it
+    // would for its sharing.
+    if (support::lockRegionPromptly(files, file, 0, support::kWholeTextFile) != 0)
+        support::dataFileError(files, kMachineOpenError);
+    const std::string text = machineFileText(machine);
+    file.seek(0);
+    file.writeBlock(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    file.truncate();
+    support::unlockRegion(files, file, 0, support::kWholeTextFile);
     file.close();
 }
 

@@ -16,8 +16,9 @@
 
 namespace zentar::game {
 
-// Start-up: reads MACHINE.DAT into `machine` when it exists; otherwise sets
-// `machine` to the default table and writes the file.
+// Start-up: reads MACHINE.DAT into `machine` when it exists and can be read (a
+// read-only file too: it is only read); otherwise sets `machine` to the default
+// table and writes the file.
 void loadMachineTable(support::FileAccess& files, MachineTable& machine,
                       std::string_view fileName = kMachineFileName);
 
@@ -31,10 +32,12 @@ void loadMachineTable(support::FileAccess& files, MachineTable& machine,
 void readMachineFile(support::FileAccess& files, MachineTable& machine,
                      std::string_view fileName = kMachineFileName);
 
-// Replaces the file with the 25 lines of `machine`. The file is created (an
-// existing one emptied) with its whole range locked, so no other node reads it
-// half written. Messages: kMachineOpenError when it cannot be created,
-// kMachineWriteError when it cannot be locked.
+// Replaces the file with the 25 lines of `machine`: opened (created when
+// missing) for writing and locked whole, so no other node reads it half written;
+// the new text goes over the old, whose rest is then cut off, so a disk that
+// refuses the new text (a run-time error) leaves the old file whole. Messages:
+// kMachineOpenError when it cannot be opened for writing (a read-only file
+// included) or locked.
 void writeMachineFile(support::FileAccess& files, const MachineTable& machine,
                       std::string_view fileName = kMachineFileName);
 

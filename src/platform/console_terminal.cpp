@@ -9,13 +9,11 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "platform/ending_signals.hpp"
+
 namespace zentar::platform {
 
 namespace {
-
-constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS,  SIGFPE, SIGILL,
-                                 SIGQUIT, SIGSYS,  SIGXCPU, SIGXFSZ};
-constexpr int kCrashSignalCount = sizeof kCrashSignals / sizeof kCrashSignals[0];
 
 // What a crash handler needs to give the terminal back, prepared while raw
 // mode is entered so that the handler only reads it.
@@ -27,7 +25,9 @@ struct CrashRestore {
     const ConsoleTerminal* owner = nullptr;
     bool handlersInstalled = false;
     bool atExitRegistered = false;
-    struct sigaction previous[kCrashSignalCount] {};
+    // The dispositions the handlers replaced, by signal number.
+    bool replaced[NSIG]{};
+    struct sigaction previous[NSIG] {};
 };
 
 CrashRestore crashRestore;
@@ -61,22 +61,32 @@ void onExit() {
     restoreFromRecord();
 }
 
+// A signal someone else has set to be ignored or caught keeps its disposition:
+// only those that would end the process with the terminal raw get the handler.
 void installCrashHandlers() {
     if (crashRestore.handlersInstalled) return;
     struct sigaction action {};
     action.sa_handler = onCrashSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESETHAND;
-    for (int i = 0; i < kCrashSignalCount; ++i) {
-        ::sigaction(kCrashSignals[i], &action, &crashRestore.previous[i]);
+    for (int signal = 1; signal < NSIG; ++signal) {
+        crashRestore.replaced[signal] = false;
+        if (!isEndingSignal(signal)) continue;
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) != 0) continue;
+        if (current.sa_handler == SIG_IGN) continue;
+        if (::sigaction(signal, &action, &crashRestore.previous[signal]) == 0)
+            crashRestore.replaced[signal] = true;
     }
     crashRestore.handlersInstalled = true;
 }
 
 void removeCrashHandlers() {
     if (!crashRestore.handlersInstalled) return;
-    for (int i = 0; i < kCrashSignalCount; ++i) {
-        ::sigaction(kCrashSignals[i], &crashRestore.previous[i], nullptr);
+    for (int signal = 1; signal < NSIG; ++signal) {
+        if (crashRestore.replaced[signal])
+            ::sigaction(signal, &crashRestore.previous[signal], nullptr);
+        crashRestore.replaced[signal] = false;
     }
     crashRestore.handlersInstalled = false;
 }

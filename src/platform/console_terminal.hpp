@@ -7,10 +7,12 @@
 // processing (bytes written go out untouched: a new line is "\r\n"), reads that
 // never wait. restore() puts the saved mode back, shows the cursor and resets
 // the colours. It runs on every ending: from the destructor, from an exit()
-// that skips destructors, and from the handlers of the crash signals (SIGSEGV,
-// SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT, SIGSYS, SIGXCPU, SIGXFSZ), which
-// restore the terminal with async-signal-safe calls only and then let the
-// signal take its default action.
+// that skips destructors, and from the handlers of the ending signals
+// (ending_signals.hpp: the crashes, SIGQUIT, SIGUSR1, SIGALRM, the real-time
+// signals and the like), which restore the terminal with async-signal-safe calls
+// only and then let the signal take its default action. A signal that is ignored
+// when raw mode is entered stays ignored; the stop signals (SIGHUP, SIGTERM,
+// SIGINT) are the wait loop's (wakeup.hpp) and end the call normally.
 //
 // The process has one console, so at most one ConsoleTerminal is in raw mode
 // at a time; its crash record is the only process-wide state and is cleared by

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/ending_signals.hpp"
 #include "platform/serial_device.hpp"
 #include "platform/system_calls.hpp"
 
@@ -35,14 +36,12 @@ bool isSocket(int fd) {
     return ::fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
 }
 
-// The terminal modes to give back when the program dies of a crash signal
+// The terminal modes to give back when the program dies of an ending signal
 // before the line's destructor can run. Prepared while the line is open, so that
 // the handler only reads it; the handler then passes the signal on to whoever
 // handled it before (the console's own restore), and so to its default action.
-constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS,  SIGFPE, SIGILL,
-                                 SIGQUIT, SIGSYS,  SIGXCPU, SIGXFSZ};
-constexpr int kCrashSignalCount = sizeof kCrashSignals / sizeof kCrashSignals[0];
-
+// The signals are the ending signals (ending_signals.hpp) not ignored when the
+// handlers go in.
 struct CrashModes {
     struct Entry {
         volatile std::sig_atomic_t armed = 0;
@@ -51,7 +50,8 @@ struct CrashModes {
     };
     Entry entries[2];
     int users = 0;
-    struct sigaction previous[kCrashSignalCount] {};
+    bool replaced[NSIG]{};
+    struct sigaction previous[NSIG] {};
 };
 CrashModes crashModes;
 
@@ -62,9 +62,8 @@ void onCrashSignal(int signal) {
         e.armed = 0;
         ::tcsetattr(e.fd, TCSANOW, &e.modes);
     }
-    for (int i = 0; i < kCrashSignalCount; ++i) {
-        if (kCrashSignals[i] == signal) ::sigaction(signal, &crashModes.previous[i], nullptr);
-    }
+    if (signal > 0 && signal < NSIG && crashModes.replaced[signal])
+        ::sigaction(signal, &crashModes.previous[signal], nullptr);
     errno = savedErrno;
     ::raise(signal);  // delivered to the previous handler once this one returns
 }
@@ -79,8 +78,15 @@ CrashModes::Entry* armCrashModes(int fd, const termios& modes) {
             struct sigaction action {};
             action.sa_handler = onCrashSignal;
             sigemptyset(&action.sa_mask);
-            for (int i = 0; i < kCrashSignalCount; ++i)
-                ::sigaction(kCrashSignals[i], &action, &crashModes.previous[i]);
+            for (int signal = 1; signal < NSIG; ++signal) {
+                crashModes.replaced[signal] = false;
+                struct sigaction current {};
+                if (!isEndingSignal(signal) || ::sigaction(signal, nullptr, &current) != 0 ||
+                    current.sa_handler == SIG_IGN)
+                    continue;
+                if (::sigaction(signal, &action, &crashModes.previous[signal]) == 0)
+                    crashModes.replaced[signal] = true;
+            }
         }
         e.armed = 1;
         return &e;
@@ -93,8 +99,11 @@ void disarmCrashModes(int fd) {
         if (!e.armed || e.fd != fd) continue;
         e.armed = 0;
         if (--crashModes.users == 0) {
-            for (int i = 0; i < kCrashSignalCount; ++i)
-                ::sigaction(kCrashSignals[i], &crashModes.previous[i], nullptr);
+            for (int signal = 1; signal < NSIG; ++signal) {
+                if (crashModes.replaced[signal])
+                    ::sigaction(signal, &crashModes.previous[signal], nullptr);
+                crashModes.replaced[signal] = false;
+            }
         }
         return;
     }

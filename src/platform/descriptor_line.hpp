@@ -11,7 +11,8 @@
 // A descriptor that is a terminal is put in raw mode while the line holds it, so
 // that keys arrive one by one and unaltered, without echo or signals, and bytes
 // go out as sent; its modes are given back as they were when the line is
-// destroyed, and also when the program dies of a crash signal or SIGQUIT. A
+// destroyed, and also when the program dies of any ending signal (a crash,
+// SIGQUIT, SIGUSR1 and the like: ending_signals.hpp). A
 // serial device (a terminal named by path) is further programmed by
 // configure(): see platform/serial_device.hpp.
 

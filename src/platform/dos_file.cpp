@@ -131,16 +131,27 @@ OpenStatus claimSharing(int fd, ShareMode mode, bool writable) {
     return status;
 }
 
+std::string linkProblem(const std::string& path) {
+    return path + " is a symbolic link: the door opens none of its files through one";
+}
+
 // Opens the descriptor under a DOS open: read-write when the file allows it, a
-// regular file only, the read-only attribute honoured for `wantsWrite`.
-int openDescriptor(const std::string& path, bool wantsWrite, bool create, int& fd, bool& writable) {
-    const int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (create ? O_CREAT : 0);
+// regular file only, the read-only attribute honoured for `wantsWrite`, a link
+// in the last component refused unless `links` allows it (with `problem` set).
+int openDescriptor(const std::string& path, bool wantsWrite, bool create, FollowLinks links,
+                   int& fd, bool& writable, std::string& problem) {
+    const int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (create ? O_CREAT : 0) |
+                      (links == FollowLinks::no ? O_NOFOLLOW : 0);
     auto& sys = systemCalls();
     writable = true;
     fd = retryOnInterrupt([&] { return sys.open(path.c_str(), flags | O_RDWR, 0666); });
     if (fd < 0 && !wantsWrite && (errno == EACCES || errno == EROFS || errno == ETXTBSY)) {
         writable = false;
         fd = retryOnInterrupt([&] { return sys.open(path.c_str(), flags | O_RDONLY, 0); });
+    }
+    if (fd < 0 && errno == ELOOP && links == FollowLinks::no) {
+        problem = linkProblem(path);
+        return kDosAccessDenied;
     }
     if (fd < 0) return openErrorFromErrno(errno);
     struct stat info {};
@@ -171,31 +182,40 @@ DosFile::~DosFile() {
 }
 
 DosFile::DosFile(DosFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, kNoHandle)), mode_(other.mode_), path_(std::move(other.path_)) {}
+    : fd_(std::exchange(other.fd_, kNoHandle)),
+      mode_(other.mode_),
+      readOnlyDescriptor_(other.readOnlyDescriptor_),
+      path_(std::move(other.path_)) {}
 
 DosFile& DosFile::operator=(DosFile&& other) noexcept {
     if (this != &other) {
         close();
         fd_ = std::exchange(other.fd_, kNoHandle);
         mode_ = other.mode_;
+        readOnlyDescriptor_ = other.readOnlyDescriptor_;
         path_ = std::move(other.path_);
     }
     return *this;
 }
 
 OpenStatus DosFile::open(std::string_view name, std::uint8_t mode) {
-    return openPath(name, mode, false, false);
+    return openPath(name, mode, false, false, FollowLinks::no);
+}
+
+OpenStatus DosFile::open(std::string_view name, std::uint8_t mode, FollowLinks links) {
+    return openPath(name, mode, false, false, links);
 }
 
 OpenStatus DosFile::openOrCreate(std::string_view name, std::uint8_t mode) {
-    return openPath(name, mode, true, false);
+    return openPath(name, mode, true, false, FollowLinks::no);
 }
 
 OpenStatus DosFile::create(std::string_view name, std::uint8_t mode) {
-    return openPath(name, mode, true, true);
+    return openPath(name, mode, true, true, FollowLinks::no);
 }
 
-OpenStatus DosFile::openPath(std::string_view name, std::uint8_t mode, bool create, bool truncate) {
+OpenStatus DosFile::openPath(std::string_view name, std::uint8_t mode, bool create, bool truncate,
+                             FollowLinks links) {
     close();
     OpenStatus status;
     if (!isValidDosMode(mode)) {
@@ -210,7 +230,8 @@ OpenStatus DosFile::openPath(std::string_view name, std::uint8_t mode, bool crea
     }
     int fd = kNoHandle;
     bool writable = false;
-    status.error = openDescriptor(resolved.path, create || modeWrites(mode), create, fd, writable);
+    status.error = openDescriptor(resolved.path, create || modeWrites(mode), create, links, fd,
+                                  writable, status.problem);
     if (status.error != 0) return status;
     status = claimSharing(fd, shareModeOf(mode), writable);
     if (status.ok() && truncate &&
@@ -223,6 +244,7 @@ OpenStatus DosFile::openPath(std::string_view name, std::uint8_t mode, bool crea
     }
     fd_ = fd;
     mode_ = mode;
+    readOnlyDescriptor_ = !writable;
     path_ = std::move(resolved.path);
     return status;
 }
@@ -311,7 +333,11 @@ int DosFile::truncate() {
 
 int DosFile::lock(std::uint32_t offset, std::uint32_t length) {
     if (!isOpen()) return kDosInvalidHandle;
-    return lockRegionOf(fd_, offset, length);
+    if (length == 0) return 0;
+    const short type = readOnlyDescriptor_ ? F_RDLCK : F_WRLCK;
+    if (setLock(fd_, type, static_cast<off_t>(offset), static_cast<off_t>(length)) != 0)
+        return lockErrorFromErrno(errno);
+    return 0;
 }
 
 int DosFile::unlock(std::uint32_t offset, std::uint32_t length) {
@@ -346,7 +372,7 @@ int unlockRegionOf(DosHandle handle, std::uint32_t offset, std::uint32_t length)
     return 0;
 }
 
-OpenStatus probeOpen(std::string_view name, std::uint8_t mode) {
+OpenStatus probeOpen(std::string_view name, std::uint8_t mode, FollowLinks links) {
     OpenStatus status;
     if (!isValidDosMode(mode)) {
         status.error = kDosInvalidAccessCode;
@@ -360,15 +386,16 @@ OpenStatus probeOpen(std::string_view name, std::uint8_t mode) {
     }
     int fd = kNoHandle;
     bool writable = false;
-    status.error = openDescriptor(resolved.path, modeWrites(mode), false, fd, writable);
+    status.error =
+        openDescriptor(resolved.path, modeWrites(mode), false, links, fd, writable, status.problem);
     if (status.ok()) systemCalls().close(fd);
     return status;
 }
 
-int readWholeFile(std::string_view name, std::uint8_t mode, std::string& bytes) {
+int readWholeFile(std::string_view name, std::uint8_t mode, std::string& bytes, FollowLinks links) {
     bytes.clear();
     DosFile file;
-    const OpenStatus status = file.open(name, mode);
+    const OpenStatus status = file.open(name, mode, links);
     if (!status.ok()) return status.error;
     char block[16384];
     for (;;) {

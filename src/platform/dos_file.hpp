@@ -18,6 +18,13 @@
 // (they keep writers out, not other readers). A file without any write permission
 // bit is treated as having the DOS read-only attribute: opening it for writing is
 // refused even for root.
+//
+// A name whose last component is a symbolic link is not opened unless the open
+// asks for it (FollowLinks::yes): the door's data files live in a directory that
+// others may be able to write, and a link planted there must never let the door
+// read or write some other file. The refusal is error 5 with a `problem` naming
+// the file. Files the door only reads from the BBS (its configuration, the drop
+// files) may be links.
 
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +37,9 @@ namespace zentar::platform {
 // to lock and unlock. kNoHandle when nothing is open.
 using DosHandle = int;
 inline constexpr DosHandle kNoHandle = -1;
+
+// Whether an open may go through a symbolic link in the name's last component.
+enum class FollowLinks { no, yes };
 
 struct OpenStatus {
     int error = 0;  // 0, or the DOS error number (2, 3, 4, 5, 12)
@@ -54,6 +64,7 @@ class DosFile {
     // Opens the existing file `name` in `mode` (access OR sharing), positioned at
     // byte 0. A file open already in this object is closed first.
     OpenStatus open(std::string_view name, std::uint8_t mode);
+    OpenStatus open(std::string_view name, std::uint8_t mode, FollowLinks links);
 
     // Opens `name` in `mode`, creating it empty when it does not exist. An existing
     // file keeps its contents: it is never truncated before its sharing has been
@@ -88,17 +99,21 @@ class DosFile {
     // space: 0, or 101 when the disk (or the quota) is full. Where the file system
     // cannot reserve room, 0 and nothing is promised.
     int reserve(std::uint32_t size);
-    // Byte-range lock and unlock, as lockRegionOf and unlockRegionOf.
+    // Byte-range lock and unlock, as lockRegionOf and unlockRegionOf, but without
+    // asking the kernel for the descriptor's access: the open knows it.
     int lock(std::uint32_t offset, std::uint32_t length);
     int unlock(std::uint32_t offset, std::uint32_t length);
     // Closes the file; its sharing and every lock it holds end with it.
     int close();
 
   private:
-    OpenStatus openPath(std::string_view name, std::uint8_t mode, bool create, bool truncate);
+    OpenStatus openPath(std::string_view name, std::uint8_t mode, bool create, bool truncate,
+                        FollowLinks links);
 
     int fd_ = kNoHandle;
     std::uint8_t mode_ = 0;
+    // The descriptor underneath is read-only (its byte-range locks are shared).
+    bool readOnlyDescriptor_ = false;
     std::string path_;
 };
 
@@ -115,10 +130,11 @@ int unlockRegionOf(DosHandle handle, std::uint32_t offset, std::uint32_t length)
 // read-only file asked for writing, a file we may not read, or an ambiguous name,
 // which comes with its `problem`). Takes part in no sharing and disturbs no other
 // open; sharingConflict is never set.
-OpenStatus probeOpen(std::string_view name, std::uint8_t mode);
+OpenStatus probeOpen(std::string_view name, std::uint8_t mode, FollowLinks links = FollowLinks::no);
 
 // Opens `name` in `mode`, reads all of it into `bytes` and closes it: 0 or the
 // DOS error of the open or the read.
-int readWholeFile(std::string_view name, std::uint8_t mode, std::string& bytes);
+int readWholeFile(std::string_view name, std::uint8_t mode, std::string& bytes,
+                  FollowLinks links = FollowLinks::no);
 
 }  // namespace zentar::platform

@@ -1,6 +1,9 @@
 #include "records/player_file.hpp"
 
+#include <algorithm>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "platform/dos_mode.hpp"
 #include "support/file_exists.hpp"
@@ -18,28 +21,49 @@ std::uint32_t recordOffset(std::uint32_t index) {
     return index * static_cast<std::uint32_t>(kPlayerRecordSize);
 }
 
-// Reads record `index`, where the file is positioned, under its own lock. Empty
-// when the record is cut short by the end of the file.
-std::optional<PlayerRecord> readLocked(support::FileAccess& files, support::RecordFile& file,
-                                       std::uint32_t index) {
-    if (support::lockRegion(files, file.handle(), recordOffset(index), kPlayerRecordSize) != 0)
-        support::dataFileError(files, kPlayersReadError);
-    PlayerRecordBytes bytes{};
-    const std::size_t got = file.readBlock(bytes);
-    support::unlockRegion(files, file.handle(), recordOffset(index), kPlayerRecordSize);
-    PlayerRecord record;
-    if (got != 1 || !decodePlayerRecord(bytes, record)) return std::nullopt;
-    return record;
+// Records read in one go by the search: large enough that the system calls per
+// record vanish, small enough to stay in the cache.
+constexpr std::uint32_t kSearchBlockRecords = 1024;
+
+// Whether the record in `bytes` belongs to `name`, compared as decoding would
+// give the name, without decoding the rest.
+bool holdsName(std::span<const std::uint8_t> bytes, std::string_view name) {
+    const std::size_t length = bytes[player_offset::kName];
+    return length == name.size() &&
+           std::equal(name.begin(), name.end(), bytes.begin() + player_offset::kName + 1,
+                      [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+}
+
+// Reads up to `count` whole records from `index` on into `block`, under a lock
+// that covers them all. When another node holds any of them (a save of one
+// record) only the record at `index` is read, under its own lock with the usual
+// retries: the search then tries a block again from the next record on, so it
+// waits only for a record it has to read. Returns how many whole records were
+// read.
+std::size_t readBlockLocked(support::FileAccess& files, support::RecordFile& file,
+                            std::uint32_t index, std::uint32_t count,
+                            std::vector<std::uint8_t>& block) {
+    std::span<std::uint8_t> wanted(block.data(), std::size_t{count} * kPlayerRecordSize);
+    file.seek(index);
+    if (support::tryLockRegion(files, file, recordOffset(index), wanted.size()) != 0) {
+        wanted = wanted.first(kPlayerRecordSize);
+        if (support::lockRegion(files, file, recordOffset(index), kPlayerRecordSize) != 0)
+            support::dataFileError(files, kPlayersReadError);
+    }
+    const std::size_t got = file.readBlock(wanted);
+    support::unlockRegion(files, file, recordOffset(index), wanted.size());
+    return got;
 }
 
 // Looks through the whole records from `from` on for `name`; `searched` ends as
-// the number of whole records the search has seen.
+// the number of whole records the search has seen. A record cut short at the end
+// of the file is never one of them.
 std::optional<std::uint32_t> search(support::FileAccess& files, support::RecordFile& file,
                                     std::string_view name, std::uint32_t from,
                                     std::uint32_t& searched, PlayerRecord& found) {
+    std::vector<std::uint8_t> block(std::size_t{kSearchBlockRecords} * kPlayerRecordSize);
     std::uint32_t count = file.size();
-    file.seek(from);  // then record after record: each read moves on by one
-    for (std::uint32_t i = from;; ++i) {
+    for (std::uint32_t i = from;;) {
         if (i >= count) {
             // Take in what other nodes appended while we were reading.
             count = file.size();
@@ -48,22 +72,38 @@ std::optional<std::uint32_t> search(support::FileAccess& files, support::RecordF
                 return std::nullopt;
             }
         }
-        std::optional<PlayerRecord> record = readLocked(files, file, i);
-        if (record && record->name == name) {
-            found = std::move(*record);
-            searched = i + 1;
-            return i;
+        const std::uint32_t wanted = std::min(kSearchBlockRecords, count - i);
+        const std::size_t got = readBlockLocked(files, file, i, wanted, block);
+        for (std::size_t k = 0; k < got; ++k) {
+            const std::span<const std::uint8_t> bytes(block.data() + k * kPlayerRecordSize,
+                                                      kPlayerRecordSize);
+            PlayerRecord record;
+            if (holdsName(bytes, name) && decodePlayerRecord(bytes, record)) {
+                found = std::move(record);
+                searched = i + static_cast<std::uint32_t>(k) + 1;
+                return i + static_cast<std::uint32_t>(k);
+            }
+        }
+        i += static_cast<std::uint32_t>(got);
+        if (got < wanted) {
+            // One record read past another node's lock, or a file shorter than
+            // it was: whatever the file holds now decides.
+            count = file.size();
+            if (i >= count) {
+                searched = i;
+                return std::nullopt;
+            }
         }
     }
 }
 
 void writeLocked(support::FileAccess& files, support::RecordFile& file, std::uint32_t index,
                  const PlayerRecord& record) {
-    if (support::lockRegion(files, file.handle(), recordOffset(index), kPlayerRecordSize) != 0)
+    if (support::lockRegion(files, file, recordOffset(index), kPlayerRecordSize) != 0)
         support::dataFileError(files, kPlayersLockForWriteError);
     file.seek(index);
     file.write(encodePlayerRecord(record));
-    support::unlockRegion(files, file.handle(), recordOffset(index), kPlayerRecordSize);
+    support::unlockRegion(files, file, recordOffset(index), kPlayerRecordSize);
 }
 
 }  // namespace
@@ -103,10 +143,8 @@ std::uint32_t loadPlayer(support::FileAccess& files, std::string_view userName,
         player = std::move(found);
         return *index;
     }
-    // A record cut short at the end of the file (a write torn by a crash or a
-    // full disk) is no record: the new one goes over it. Written after it
-    // instead, the gap would read as 0 and make the torn record whole, and a
-    // later search would find it before the new one.
+    // A record cut short at the end (a write torn by a crash) belongs to nobody:
+    // the new record takes its place, so no caller ever has two.
     const std::uint32_t index = file.byteSize() / kPlayerRecordSize;
     if (index >= kMaxPlayerRecords) support::dataFileError(files, kPlayersLockForWriteError);
     PlayerRecord created = newPlayerRecord(name, terms.startingMoney, terms.dailyTurns, today);

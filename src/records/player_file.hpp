@@ -4,7 +4,8 @@
 //
 // The file is a plain sequence of 288-byte records (player_record.hpp); record n
 // lies at n * 288. Every read or write of a record is made while its 288 bytes are
-// locked, and no lock is held between two of them. Appending is serialised across
+// locked (the search locks a block of records at a time), and no lock is held
+// between two of them. Appending is serialised across
 // nodes by the append gate, a one-byte lock past every record: an appender holds
 // it from the moment it counts the records until its new record is written, so
 // two nodes never choose the same index.
@@ -49,8 +50,10 @@ struct NewPlayerTerms {
 // them, and leaves their record in `player`. Returns its index in the file (the
 // playerIndex savePlayer takes).
 //
-// - The search reads the records from 0 on, each under its own lock, and stops at
-//   the first whose name equals userName exactly (letter case counts). A name over
+// - The search reads the records from 0 on, a block of them at a time under one
+//   lock over the block (record by record, each under its own lock, when another
+//   node holds one of them), and stops at the first whose name equals userName
+//   exactly (letter case counts). A name over
 //   255 characters is compared, and stored, cut to 255, as the record keeps it.
 // - Not found: a new record (newPlayerRecord with `terms` and `today`) is written
 //   under the append gate at the first record boundary at or after the end of the
@@ -58,10 +61,11 @@ struct NewPlayerTerms {
 //   the same name arriving on two nodes at once still gets one record.
 // - No file yet: it is created, unless another node has created it meanwhile, in
 //   which case that file is used as it is (never emptied); then as above.
-// - A record cut short at the end of the file (a torn write, or a file of another
-//   record size) is not read, and a new record is written over it, at the start
-//   of the short record: so the torn record never becomes whole and never
-//   shadows the new one. The whole records before it are never written.
+// - A record cut short at the end of the file (a write torn by a crash) is no
+//   record: the search never reads it, and the next new caller's record is
+//   written over it. A new record that the disk refuses is not left behind (the
+//   file keeps its old length), so no cut-short record ever becomes whole later
+//   and shadows a caller's real one.
 //
 // Messages: kPlayersReadError when the existing file cannot be opened or a record
 // cannot be locked during the search; kPlayersLockForWriteError when the append

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "records/standings_layout.hpp"
 #include "support/file_exists.hpp"
@@ -32,9 +34,36 @@ bool contains(std::string_view line, char c) {
     return line.find(c) != std::string_view::npos;
 }
 
+// The bulletin's lines as read under its lock, handed out one by one after the
+// lock is gone: past the last, lines read as empty, as the file's do.
+class BulletinLines {
+  public:
+    explicit BulletinLines(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+    bool atEnd() const { return next_ >= lines_.size(); }
+    std::string readLine() { return atEnd() ? std::string() : std::move(lines_[next_++]); }
+
+  private:
+    std::vector<std::string> lines_;
+    std::size_t next_ = 0;
+};
+
+// Reads every line of the open bulletin, which is locked whole meanwhile; the
+// lock and the file are let go before anything waits for a key, so that no other
+// node's update waits for a caller who is reading the scores.
+BulletinLines readBulletin(door::Door& door, support::TextFile& file) {
+    if (support::lockTextFile(door.files, file) != 0)
+        support::dataFileError(door.files, kScoresLockError);
+    std::vector<std::string> lines;
+    while (!file.atEnd())
+        lines.push_back(file.readLine());
+    support::unlockTextFile(door.files, file);
+    file.close();
+    return BulletinLines(std::move(lines));
+}
+
 // The next line that may be shown: lines holding "@" (the BBS's own codes, and a
 // player whose name has one) are passed over wherever they stand.
-std::string nextShowableLine(support::TextFile& file) {
+std::string nextShowableLine(BulletinLines& file) {
     std::string line;
     do {
         line = file.readLine();
@@ -57,12 +86,11 @@ void showScores(door::Door& door, std::string_view bulletinName,
         return;
     }
 
-    support::TextFile file;
-    if (!support::openTextShared(door.files, file, name, kReadAccess, kDenyNone)) {
+    support::TextFile bulletin;
+    if (!support::openTextShared(door.files, bulletin, name, kReadAccess, kDenyNone)) {
         support::dataFileError(door.files, kScoresOpenError);
     }
-    if (support::lockTextFile(door.files, file) != 0)
-        support::dataFileError(door.files, kScoresLockError);
+    BulletinLines file = readBulletin(door, bulletin);
 
     file.readLine();  // "@CLS@": the screen is cleared already
     const std::string top = file.readLine();
@@ -93,8 +121,6 @@ void showScores(door::Door& door, std::string_view bulletinName,
             shown = 0;
         }
     }
-    support::unlockTextFile(door.files, file);
-    file.close();
 
     if (shown > 1) waitForKeyAt23(door, writeCentered);
 }

@@ -21,7 +21,9 @@ using CenteredWriter = std::function<void(door::Output& out, int row, std::strin
 // - No such file: "No Scores are currently posted" on row 2, "Press <any key> to
 //   return to menu" on row 4, one key.
 // - Otherwise the file is opened for reading, letting other nodes read and write
-//   it, and locked whole until the screen is done (keys included). Line 1 is not
+//   it, locked whole while all its lines are read, then unlocked and closed
+//   before the first line is shown: no node's update of the standings waits for
+//   a caller at a page prompt. The screen pages the lines as read. Line 1 is not
 //   shown; the top and date lines are, then every later line except those holding
 //   "@". When 20 lines stand on the screen the footer rule is added (unless the
 //   20th line is the rule) and "Press <any key> to continue" waits on row 23; a

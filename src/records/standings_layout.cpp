@@ -38,11 +38,7 @@ StandingsFileNames standingsFileNames(std::string_view base) {
 }
 
 std::string bulletinText(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (static_cast<unsigned char>(c) < 32) c = '?';
-    }
-    return out;
+    return support::withoutControlCharacters(text);
 }
 
 std::string bulletinName(std::string_view name) {

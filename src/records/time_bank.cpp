@@ -29,14 +29,22 @@ void openLocked(support::FileAccess& files, support::RecordFile& file, std::stri
     if (!support::openRecordFileShared(files, file, path, kRecordSize, platform::kAccessReadWrite,
                                        platform::kDenyNone))
         support::dataFileError(files, kTimeBankOpenError);
-    if (support::lockRegion(files, file.handle(), 0, kTimeBankRecordSize) != 0)
+    if (support::lockRegion(files, file, 0, kTimeBankRecordSize) != 0)
         support::dataFileError(files, kTimeBankLockError);
 }
 
-TimeBankRecord readRecord(support::RecordFile& file) {
-    TimeBankRecord record;
+// Reads the record; false, with the file left untouched and one line on the
+// console, when the file is too short to hold it. The file is the BBS's: one
+// that is damaged is not ours to mend, and the game goes on without it.
+bool readRecord(support::FileAccess& files, support::RecordFile& file, TimeBankRecord& record) {
+    if (file.byteSize() < kTimeBankRecordSize) {
+        support::unlockRegion(files, file, 0, kTimeBankRecordSize);
+        file.close();
+        files.message(kTimeBankShortMessage);
+        return false;
+    }
     file.readRecord(0, record.bytes);
-    return record;
+    return true;
 }
 
 }  // namespace
@@ -52,8 +60,9 @@ TimeBankStart readTimeBank(support::FileAccess& files, std::string_view configFi
     if (path.empty()) return {};
     support::RecordFile file;
     openLocked(files, file, path);
-    const TimeBankRecord record = readRecord(file);
-    support::unlockRegion(files, file.handle(), 0, kTimeBankRecordSize);
+    TimeBankRecord record;
+    if (!readRecord(files, file, record)) return {};
+    support::unlockRegion(files, file, 0, kTimeBankRecordSize);
     file.close();
     return {true, timeBankOffset(record.value(), minutesLeft)};
 }
@@ -66,10 +75,11 @@ void writeTimeBank(support::FileAccess& files, std::string_view configFileName,
     if (path.empty()) return;
     support::RecordFile file;
     openLocked(files, file, path);
-    TimeBankRecord record = readRecord(file);
+    TimeBankRecord record;
+    if (!readRecord(files, file, record)) return;
     record.setValue(timeBankValueAtExit(start.offset, minutesLeft));
     file.writeRecord(0, record.bytes);
-    support::unlockRegion(files, file.handle(), 0, kTimeBankRecordSize);
+    support::unlockRegion(files, file, 0, kTimeBankRecordSize);
     file.close();
 }
 

@@ -12,8 +12,12 @@
 // Failures: kTimeBankOpenError when the file is there but cannot be opened,
 // kTimeBankLockError when its record cannot be locked; each goes through
 // files.message() (the local console) and ends the program with
-// support::endProgram(0). A configuration file that cannot be read, and a
-// DOORS.TMP shorter than one record, end it as a run-time I/O error.
+// support::endProgram(0). A configuration file that cannot be read ends it as a
+// run-time I/O error, and so does a write the disk refuses (the record is
+// rewritten in place; the file keeps its length). A DOORS.TMP too short to hold
+// its record is the BBS's damaged file: it is left untouched, the minutes are
+// not carried (at start-up or at exit), kTimeBankShortMessage says so on the
+// console, and the game goes on.
 
 #include <cstdint>
 #include <optional>
@@ -26,6 +30,8 @@ namespace zentar::records {
 
 inline constexpr std::string_view kTimeBankOpenError = "ERROR opening DOORS.TMP";
 inline constexpr std::string_view kTimeBankLockError = "ERROR reading DOORS.TMP";
+inline constexpr std::string_view kTimeBankShortMessage =
+    "DOORS.TMP is too short to hold its record: the minutes are not carried";
 
 // What start-up learns and exit needs: whether the time bank was there, and the
 // stored value minus the caller's minutes left then (GameState.timeBankOffset).

@@ -10,7 +10,8 @@ namespace zentar::support {
 
 std::string readConfigLine(std::string_view fileName, int n) {
     std::string bytes;
-    if (const int error = platform::readWholeFile(fileName, platform::kAccessRead, bytes);
+    if (const int error = platform::readWholeFile(fileName, platform::kAccessRead, bytes,
+                                                  platform::FollowLinks::yes);
         error != 0) {
         // A name that is two files says so; any other failure names the file.
         std::string problem = platform::resolveDosName(fileName).problem;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "support/program_end.hpp"
+#include "support/text_helpers.hpp"
 
 namespace zentar::support {
 
@@ -11,7 +12,10 @@ bool shareInstalled() {
 }
 
 void writeLineToStandardError(std::string_view line) {
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    // The line may hold text from outside (a caller's name, a file name): it must
+    // not reach the sysop's terminal or log as escape sequences or line ends.
+    const std::string shown = withoutControlCharacters(line);
+    std::fwrite(shown.data(), 1, shown.size(), stderr);
     std::fputc('\n', stderr);
     std::fflush(stderr);
 }

@@ -26,7 +26,8 @@ inline constexpr int kShareRetryPauseMs = 1000;
 bool shareInstalled();
 
 // Writes `line` and a line end to standard error: the local console until the
-// door's console exists.
+// door's console exists, and its copy when the door runs headless. Control
+// characters in the line are shown as '?' (withoutControlCharacters).
 void writeLineToStandardError(std::string_view line);
 
 // Writes `text` as it stands to standard output, or to standard error.

@@ -15,6 +15,11 @@ namespace zentar::support {
 // missing and creates it anew. Takes part in no sharing and reports nothing.
 bool fileExists(const FileAccess& files, std::string_view name);
 
+// As fileExists, but asking whether the file could be opened for reading,
+// whatever the default open mode: for a file the program only reads, which the
+// sysop may have made read-only.
+bool fileExistsForReading(std::string_view name);
+
 // True when the directory search finds a normal file matching `name`, which may
 // hold a path and the wildcards * and ? (as DOS matches them). Directories,
 // devices and hidden files (a name starting with a dot) are not normal files.

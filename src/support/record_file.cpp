@@ -94,9 +94,29 @@ std::size_t RecordFile::readBlock(std::span<std::uint8_t> buffer) {
 
 void RecordFile::writeBlock(std::span<const std::uint8_t> records) {
     requireOpen();
+    std::uint32_t at = 0;
+    std::uint32_t oldSize = 0;
+    if (const int error = file_.position(at); error != 0) fail(error);
+    if (const int error = file_.size(oldSize); error != 0) fail(error);
+    const std::uint64_t end = std::uint64_t{at} + records.size();
+    const bool grows = end > oldSize;
+    if (grows) {
+        if (const int error = file_.reserve(static_cast<std::uint32_t>(end)); error != 0)
+            fail(error);
+    }
     std::size_t put = 0;
-    if (const int error = file_.write(records.data(), records.size(), put); error != 0) fail(error);
-    if (put < records.size()) fail(kDiskWriteError);
+    const int error = file_.write(records.data(), records.size(), put);
+    if (error == 0 && put == records.size()) return;
+    if (grows && file_.seek(oldSize) == 0) file_.truncate();
+    fail(error != 0 ? error : kDiskWriteError);
+}
+
+int RecordFile::lock(std::uint32_t offset, std::uint32_t length) {
+    return file_.lock(offset, length);
+}
+
+int RecordFile::unlock(std::uint32_t offset, std::uint32_t length) {
+    return file_.unlock(offset, length);
 }
 
 void RecordFile::reserve(std::uint32_t bytes) {

@@ -4,6 +4,12 @@
 // any of them ends the program as a run-time I/O error with the DOS error number
 // (100 for a record cut short by the end of the file, 101 for a full disk, 103 when
 // the file is not open), as a DOS program's checked I/O would.
+//
+// A write that the disk refuses never leaves the file longer than it was with
+// part of the new bytes: the space for the bytes past the end is set aside before
+// anything is written (a full disk then writes nothing), and should a write fail
+// later all the same (an I/O error) the file is cut back to its old length before
+// the error ends the program.
 
 #include <cstddef>
 #include <cstdint>
@@ -50,6 +56,11 @@ class RecordFile {
     std::size_t readBlock(std::span<std::uint8_t> buffer);
     // Writes `records` (a whole number of records).
     void writeBlock(std::span<const std::uint8_t> records);
+
+    // Byte-range lock and unlock of the open file: 0 or the DOS error (33 when
+    // another open holds any of the bytes), as platform::lockRegionOf.
+    int lock(std::uint32_t offset, std::uint32_t length);
+    int unlock(std::uint32_t offset, std::uint32_t length);
 
     // Cuts the file at the current position.
     void truncate();

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/dos_errors.hpp"
 #include "platform/dos_mode.hpp"
+#include "platform/system_calls.hpp"
 
 namespace zentar::support {
 
@@ -125,16 +127,42 @@ bool openOrCreateRecordFileShared(FileAccess& files, RecordFile& file, std::stri
                               &platform::DosFile::openOrCreate, kCreateMode);
 }
 
-std::uint16_t lockRegion(FileAccess& files, platform::DosHandle handle, std::uint32_t offset,
-                         std::uint32_t length) {
+namespace {
+
+// Runs `attempt` (0 or a DOS error) until it locks, kShareAttempts times at most.
+template <class Attempt>
+std::uint16_t lockWithRetries(FileAccess& files, Attempt attempt) {
     if (!files.shareLoaded) return 0;
     int error = 0;
     for (int i = 1; i <= kShareAttempts; ++i) {
-        error = platform::lockRegionOf(handle, offset, length);
+        error = attempt();
         if (error == 0) return 0;
         files.clock.pause(kShareRetryPauseMs);
     }
     return static_cast<std::uint16_t>(error);
+}
+
+// How often a promptly taken lock is tried again at once before a pause.
+constexpr int kPromptAttempts = 200;
+
+// `attempt`, tried again at once while it finds the range held by another open.
+template <class Attempt>
+auto prompt(Attempt attempt) {
+    return [attempt] {
+        int error = attempt();
+        for (int i = 1; i < kPromptAttempts && error == platform::kDosLockViolation; ++i) {
+            platform::systemCalls().schedYield();
+            error = attempt();
+        }
+        return error;
+    };
+}
+
+}  // namespace
+
+std::uint16_t lockRegion(FileAccess& files, platform::DosHandle handle, std::uint32_t offset,
+                         std::uint32_t length) {
+    return lockWithRetries(files, [&] { return platform::lockRegionOf(handle, offset, length); });
 }
 
 std::uint16_t lockShortHeld(FileAccess& files, platform::DosHandle handle, std::uint32_t offset,
@@ -153,6 +181,30 @@ std::uint16_t lockShortHeld(FileAccess& files, platform::DosHandle handle, std::
 void unlockRegion(FileAccess& files, platform::DosHandle handle, std::uint32_t offset,
                   std::uint32_t length) {
     if (files.shareLoaded) platform::unlockRegionOf(handle, offset, length);
+}
+
+std::uint16_t lockRegion(FileAccess& files, RecordFile& file, std::uint32_t offset,
+                         std::uint32_t length) {
+    return lockWithRetries(files, [&] { return file.lock(offset, length); });
+}
+
+void unlockRegion(FileAccess& files, RecordFile& file, std::uint32_t offset, std::uint32_t length) {
+    if (files.shareLoaded) file.unlock(offset, length);
+}
+
+std::uint16_t lockRegionPromptly(FileAccess& files, RecordFile& file, std::uint32_t offset,
+                                 std::uint32_t length) {
+    return lockWithRetries(files, prompt([&] { return file.lock(offset, length); }));
+}
+
+std::uint16_t lockTextFilePromptly(FileAccess& files, TextFile& file) {
+    const platform::DosHandle handle = file.handle();
+    return lockWithRetries(
+        files, prompt([handle] { return platform::lockRegionOf(handle, 0, kWholeTextFile); }));
+}
+
+int tryLockRegion(FileAccess& files, RecordFile& file, std::uint32_t offset, std::uint32_t length) {
+    return files.shareLoaded ? file.lock(offset, length) : 0;
 }
 
 std::uint16_t lockTextFile(FileAccess& files, TextFile& file) {

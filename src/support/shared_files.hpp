@@ -87,6 +87,25 @@ std::uint16_t lockShortHeld(FileAccess& files, platform::DosHandle handle, std::
 void unlockRegion(FileAccess& files, platform::DosHandle handle, std::uint32_t offset,
                   std::uint32_t length);
 
+// The same two for an open record file, which knows its access without asking
+// the kernel at every lock.
+std::uint16_t lockRegion(FileAccess& files, RecordFile& file, std::uint32_t offset,
+                         std::uint32_t length);
+void unlockRegion(FileAccess& files, RecordFile& file, std::uint32_t offset, std::uint32_t length);
+
+// As lockRegion and lockTextFile, for a lock that other nodes hold only for the
+// few system calls of one read or write of a small file (MACHINE.DAT): a range
+// found held is tried again at once a number of times, yielding the processor in
+// between, before each pause of the retries. Two nodes that meet on it then do
+// not cost one of them a second; a range held for longer waits as lockRegion.
+std::uint16_t lockRegionPromptly(FileAccess& files, RecordFile& file, std::uint32_t offset,
+                                 std::uint32_t length);
+std::uint16_t lockTextFilePromptly(FileAccess& files, TextFile& file);
+
+// One attempt at the lock, without the retries: 0, or the DOS error (33 when
+// another open holds any of the bytes); 0 without sharing.
+int tryLockRegion(FileAccess& files, RecordFile& file, std::uint32_t offset, std::uint32_t length);
+
 // lockRegion over bytes 0 to 999,999,998 of the text file.
 std::uint16_t lockTextFile(FileAccess& files, TextFile& file);
 // Writes out the text buffered so far, then unlockRegion over the same range.

@@ -58,4 +58,12 @@ std::string upperCase(std::string_view text) {
     return out;
 }
 
+std::string withoutControlCharacters(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (static_cast<unsigned char>(c) < 32) c = '?';
+    }
+    return out;
+}
+
 }  // namespace zentar::support

@@ -209,6 +209,58 @@ TEST(DoorConfig, EachBbsTypeChoosesItsReader) {
     EXPECT_EQ(findBbsType(" GAP"), nullptr);
 }
 
+// A drop file that names no caller (empty, cut before the name, blanks or garbage
+// where the name belongs) ends the start-up with the reader's own read message;
+// the caller's fields are not taken from it.
+TEST(DoorConfig, ADropFileWithoutACallersNameIsAStartUpFailure) {
+    std::string blankPcbName(128, ' ');  // user record 1, a name of blanks only
+    blankPcbName[23] = 1;
+    blankPcbName[24] = 0;
+    const struct {
+        const char* type;
+        const char* file;
+        std::string bytes;
+        std::string_view message;
+    } cases[] = {
+        {"GAP", "DOOR.SYS", "", "■ ERROR: Could not read from file: C:\\BBS\\DOOR.SYS"_cp437},
+        {"GAP", "DOOR.SYS", "COM1:\r\n2400\r\n",
+         "■ ERROR: Could not read from file: C:\\BBS\\DOOR.SYS"_cp437},
+        {"GAP", "DOOR.SYS", "COM0:\r\n\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n   \r\n",
+         "■ ERROR: Could not read from file: C:\\BBS\\DOOR.SYS"_cp437},
+        {"RBBS", "DORINFO1.DEF", "", "■ ERROR reading from file: C:\\BBS\\DORINFO1.DEF"_cp437},
+        {"WC", "CALLINFO.BBS", "\x1a garbage",
+         "■ ERROR reading from file: C:\\BBS\\CALLINFO.BBS!"_cp437},
+        {"SF", "SFDOORS.DAT", "1\r\n\r\n",
+         "■ ERROR reading from file: C:\\BBS\\SFDOORS.DAT!"_cp437},
+        {"WWIV", "CHAIN.TXT", "", "■ ERROR reading from file: C:\\BBS\\CHAIN.TXT!"_cp437},
+        {"DOOR32", "DOOR32.SYS", "0\r\n0\r\n38400\r\nSome BBS\r\n1\r\n\r\n",
+         "■ ERROR reading from file: C:\\BBS\\DOOR32.SYS!"_cp437},
+        {"HALVIK", "HALVIK.SYS", "", "■ ERROR reading from file: C:\\BBS\\HALVIK.SYS!"_cp437},
+        {"PCB", "PCBOARD.SYS", blankPcbName,
+         "■ ERROR reading from file: C:\\BBS\\PCBOARD.SYS!"_cp437},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + testing::PrintToString(c.bytes));
+        ConfigFiles config;
+        config.inMemory["x.cfg"] = std::string(c.type) + "\r\nC:\\BBS\r\nBoard\r\nSysop\r\n0\r\n";
+        config.dropFiles.add(std::string("C:/BBS/") + c.file, c.bytes);
+        std::string users(400, ' ');
+        config.dropFiles.add("C:/BBS/USERS", users);
+        const ConfigRun r = run(config, {"x.cfg"});
+        EXPECT_EQ(r.result.outcome, Outcome::failed);
+        ASSERT_TRUE(r.result.failure.has_value());
+        EXPECT_EQ(r.result.failure->message, std::string(c.message));
+        EXPECT_EQ(r.call.userName, "");
+        EXPECT_EQ(r.call.timeLimitMinutes, DoorCall{}.timeLimitMinutes);
+        EXPECT_EQ(r.call.bbsName, "Board");
+    }
+    // A name is all it takes.
+    ConfigFiles config;
+    config.inMemory["x.cfg"] = "GAP\r\nC:\\BBS\r\n";
+    config.dropFiles.add("C:/BBS/DOOR.SYS", kDoorSys);
+    EXPECT_EQ(run(config, {"x.cfg"}).result.outcome, Outcome::dropFileRead);
+}
+
 TEST(DoorConfig, LinesOneToFourAreTakenWhole) {
     ConfigFiles config;
     config.inMemory["x.cfg"] = "GAP\r\n  C:\\BBS  \r\n  Padded BBS  \r\n" + std::string(300, 'S') +

@@ -248,6 +248,43 @@ TEST(DropFiles, FieldRulesAtTheirEdges) {
     }
 }
 
+// A time limit of 32768 minutes or more is the most the 16-bit field holds, not a
+// wrap into the negative that would end the call as expired at once.
+TEST(DropFiles, ATimeLimitBeyondTheFieldIsHeldAtItsLargest) {
+    const std::vector<std::string> door32 = {"0",  "0",   "38400", "Some BBS", "1", "JOHN DOE",
+                                             "jd", "255", "58",    "1",        "1"};
+    const struct {
+        Reader reader;
+        const char* file;
+        const std::vector<std::string>* sample;
+        std::size_t minutesLine;
+    } formats[] = {
+        {&readDoorSys, "DOOR.SYS", &kDoorSys, 19},
+        {&readDorinfoDef, "DORINFO1.DEF", &kDorinfoDef, 12},
+        {&readCallinfoBbs, "CALLINFO.BBS", &kCallinfoBbs, 5},
+        {&readSfdoorsDat, "SFDOORS.DAT", &kSfdoorsDat, 7},
+        {&readHalvikSys, "HALVIK.SYS", &kHalvikSys, 7},
+        {&readDoor32Sys, "DOOR32.SYS", &door32, 9},
+    };
+    const struct {
+        const char* written;
+        std::int16_t minutes;
+    } values[] = {
+        {"32767", 32767}, {"32768", 32767},      {"40000", 32767}, {"65535", 32767},
+        {"65536", 32767}, {"2147483647", 32767}, {"-5", -5},       {"0", 0},
+    };
+    for (const auto& f : formats) {
+        for (const auto& v : values) {
+            SCOPED_TRACE(std::string(f.file) + " " + v.written);
+            const Outcome out = readText(f.reader, f.file,
+                                         joinLines(withLine(*f.sample, f.minutesLine, v.written)));
+            EXPECT_EQ(out.error, std::nullopt);
+            EXPECT_EQ(out.call.timeLimitMinutes, v.minutes);
+            EXPECT_EQ(out.call.userName.substr(0, 4), "JOHN");
+        }
+    }
+}
+
 TEST(DropFiles, CallinfoSpeedCodes) {
     struct Case {
         std::string code;

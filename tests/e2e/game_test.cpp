@@ -13,6 +13,7 @@
 
 #include "game/machine_table.hpp"
 #include "helpers/door_sys.hpp"
+#include "helpers/local_game_dir.hpp"
 #include "helpers/pty_session.hpp"
 #include "helpers/temp_dir.hpp"
 #include "platform/clock.hpp"
@@ -27,11 +28,8 @@ namespace {
 constexpr int kWaitMs = 10'000;
 
 // A data directory holding the sample configuration as zentar.cfg.
-class GameDir {
+class GameDir : public LocalGameDir {
   public:
-    GameDir() {
-        std::filesystem::copy_file(ZENTAR_SOURCE_DIR "/examples/local.cfg", dir.file("zentar.cfg"));
-    }
     // A MACHINE.DAT on which every reel shows a cherry.
     void cherriesOnly() const {
         game::MachineTable table = game::defaultMachineTable();
@@ -39,13 +37,6 @@ class GameDir {
         table.weightTotal = 1;
         dir.write("MACHINE.DAT", game::machineFileText(table));
     }
-    PtyOptions options() const {
-        PtyOptions o;
-        o.arguments = {ZENTAR_SLOTS_BIN, "zentar.cfg", "LOCAL"};
-        o.workingDirectory = dir.path().string();
-        return o;
-    }
-    TempDir dir;
 };
 
 std::string text(const PtySession& s) {

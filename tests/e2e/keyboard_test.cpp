@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 
 #include "helpers/pty_session.hpp"
 
@@ -66,6 +67,24 @@ TEST(Keyboard, ACrashGivesTheTerminalBack) {
     EXPECT_EQ(status->signal, SIGSEGV);
     EXPECT_TRUE(s.consoleModeRestored());
     EXPECT_TRUE(s.console().cursorVisible());
+}
+
+// Every other signal that ends the process gives the terminal back before it
+// does: the crashes, SIGQUIT, and those a BBS or the sysop may send.
+TEST(Keyboard, EveryEndingSignalGivesTheTerminalBack) {
+    for (const int signal : {SIGQUIT, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGUSR1, SIGUSR2,
+                             SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGXCPU, SIGRTMIN + 3}) {
+        SCOPED_TRACE(strsignal(signal));
+        PtySession s(probe());
+        ASSERT_TRUE(s.waitForText("ready"));
+        ASSERT_FALSE(s.console().cursorVisible());
+        s.sendSignal(signal);
+        const auto status = s.waitForExit();
+        ASSERT_TRUE(status);
+        EXPECT_EQ(status->signal, signal);
+        EXPECT_TRUE(s.consoleModeRestored());
+        EXPECT_TRUE(s.console().cursorVisible());
+    }
 }
 
 }  // namespace

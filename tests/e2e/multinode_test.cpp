@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "game/machine_table.hpp"
+#include "helpers/local_game_dir.hpp"
 #include "helpers/pty_session.hpp"
 #include "helpers/temp_dir.hpp"
 #include "platform/clock.hpp"
@@ -114,19 +115,8 @@ std::span<const std::uint8_t> bytesOf(const std::string& data) {
     return {reinterpret_cast<const std::uint8_t*>(data.data()), data.size()};
 }
 
-class MultiNode : public ::testing::Test {
+class MultiNode : public ::testing::Test, protected LocalGameDir {
   protected:
-    MultiNode() {
-        std::filesystem::copy_file(ZENTAR_SOURCE_DIR "/examples/local.cfg", dir.file("zentar.cfg"));
-    }
-
-    PtyOptions options() const {
-        PtyOptions o;
-        o.arguments = {ZENTAR_SLOTS_BIN, "zentar.cfg", "LOCAL"};
-        o.workingDirectory = dir.path().string();
-        return o;
-    }
-
     // One round: every node starts, logs on, opens the machine and pulls
     // kPulls times, all in step, then leaves the machine and the game.
     // `previous` holds each name's balance, turns and sound from the round before.
@@ -336,8 +326,6 @@ class MultiNode : public ::testing::Test {
         EXPECT_EQ(dir.read("PLAYERS.DAT").size(), kNames.size() * records::kPlayerRecordSize)
             << "a known caller adds no record";
     }
-
-    TempDir dir;
 };
 
 TEST_F(MultiNode, FourNodesStartPlayAndLeaveTogetherOnOneDataDirectory) {

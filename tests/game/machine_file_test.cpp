@@ -1,9 +1,15 @@
 #include "game/machine_file.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <functional>
 #include <sstream>
 
+#include "helpers/refused_writes.hpp"
+#include "platform/system_calls.hpp"
 #include "records/file_test_support.hpp"
 #include "tools/machine_node_tables.hpp"
 
@@ -112,6 +118,103 @@ TEST_F(MachineDatFile, EveryFailureIsItsOneLineAndLeavesTheTableAlone) {
               "Error opening file: MACHINE.DAT");
     EXPECT_EQ(endingMessage([&] { loadMachineTable(files, machine, dir / "NODIR/MACHINE.DAT"); }),
               "Error opening file: MACHINE.DAT");
+}
+
+// A MACHINE.DAT the sysop has made read-only, so that nobody edits it, is read
+// like any other, whatever mode the program's opens are in; writing it (the
+// first creation, the editor's save) still needs write access and fails as
+// before.
+TEST_F(MachineDatFile, AReadOnlyFileIsReadAndOnlyItsWriteIsRefused) {
+    writeBytes(machineFile, std::string(kSysopFile));
+    ASSERT_EQ(chmod(machineFile.c_str(), 0444), 0);
+    for (const std::uint8_t mode : {std::uint8_t{0x02}, std::uint8_t{0x42}, std::uint8_t{0x12}}) {
+        SCOPED_TRACE(int(mode));
+        files.defaultOpenMode = mode;
+        MachineTable machine = defaultMachineTable();
+        loadMachineTable(files, machine, machineFile);
+        EXPECT_EQ(machine.weightTotal, 40);
+        EXPECT_EQ(machine.combo(2), (PayCombo{2, 0, 2, "Two"}));
+        EXPECT_TRUE(messages.empty());
+    }
+    MachineTable machine = defaultMachineTable();
+    EXPECT_EQ(endingMessage([&] { writeMachineFile(files, machine, machineFile); }),
+              "Error opening file: MACHINE.DAT");
+    EXPECT_EQ(readBytes(machineFile), kSysopFile);
+}
+
+// A MACHINE.DAT replaced by a link to another file is never read or written
+// through: the link is named on the console, then the file's own error.
+TEST_F(MachineDatFile, ALinkInPlaceOfTheFileIsRefusedAndNamed) {
+    writeBytes(dir / "elsewhere", std::string(kSysopFile));
+    ASSERT_EQ(symlink((dir / "elsewhere").c_str(), machineFile.c_str()), 0);
+    MachineTable machine = defaultMachineTable();
+    const struct {
+        const char* what;
+        std::function<void()> call;
+    } calls[] = {
+        {"start-up", [&] { loadMachineTable(files, machine, machineFile); }},
+        {"save", [&] { writeMachineFile(files, machine, machineFile); }},
+    };
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        EXPECT_THROW(c.call(), support::ProgramEnd);
+        ASSERT_EQ(messages.size(), 2u);
+        EXPECT_NE(messages[0].find("MACHINE.DAT is a symbolic link"), std::string::npos)
+            << messages[0];
+        EXPECT_EQ(messages[1], "Error opening file: MACHINE.DAT");
+    }
+    EXPECT_EQ(machine, defaultMachineTable());
+    EXPECT_EQ(readBytes(dir / "elsewhere"), kSysopFile);
+}
+
+// The first creation or a save on a disk that refuses the new text ends the call
+// as the run-time error of the write, and the file that was there stays whole
+// (a new one stays empty, which reads as the defaults).
+TEST_F(MachineDatFile, ARefusedWriteLeavesTheOldFileWhole) {
+    MachineTable machine = defaultMachineTable();
+    machine.combo(1).message = "Changed by the sysop";
+    for (const helpers::RefusedWriteCase& c : helpers::refusedWriteCases()) {
+        for (const std::string& before : {std::string(kSysopFile), std::string()}) {
+            SCOPED_TRACE(std::string(c.what) + (before.empty() ? ", first creation" : ", save"));
+            if (before.empty()) {
+                std::remove(machineFile.c_str());
+            } else {
+                writeBytes(machineFile, before);
+            }
+            int runTimeError = 0;
+            {
+                helpers::RefusedWrites refused(c.writeError, c.accepted, c.reserveError);
+                platform::ScopedSystemCalls install(refused);
+                try {
+                    if (before.empty()) {
+                        MachineTable loaded;
+                        loadMachineTable(files, loaded, machineFile);
+                    } else {
+                        writeMachineFile(files, machine, machineFile);
+                    }
+                } catch (const support::ProgramEnd& end) {
+                    runTimeError = end.runTimeError;
+                }
+            }
+            EXPECT_EQ(runTimeError, c.runTimeError);
+            // Written over in place: the old text is whole unless the disk let
+            // part of the new one through before it refused.
+            if (!c.partWritten() || before.empty()) {
+                EXPECT_EQ(readBytes(machineFile), before);
+            }
+            // Once there is room again, the file reads as it was (an empty one as
+            // the defaults) and the save goes through.
+            MachineTable again;
+            loadMachineTable(files, again, machineFile);
+            if (before.empty()) {
+                EXPECT_EQ(again, defaultMachineTable());
+            }
+            writeMachineFile(files, machine, machineFile);
+            readMachineFile(files, again, machineFile);
+            EXPECT_EQ(again, machine);
+        }
+    }
 }
 
 // Nodes that start while another node saves the table again and again each read

@@ -201,8 +201,33 @@ INSTANTIATE_TEST_SUITE_P(Endings, CrashRestore,
                          ::testing::Values(Ending{"segv", SIGSEGV}, Ending{"fault", SIGSEGV, true},
                                            Ending{"abrt", SIGABRT}, Ending{"bus", SIGBUS},
                                            Ending{"fpe", SIGFPE}, Ending{"ill", SIGILL},
-                                           Ending{"quit", SIGQUIT}, Ending{"exit", 0}),
+                                           Ending{"quit", SIGQUIT}, Ending{"exit", 0},
+                                           Ending{"trap", SIGTRAP}, Ending{"usr1", SIGUSR1},
+                                           Ending{"usr2", SIGUSR2}, Ending{"alrm", SIGALRM},
+                                           Ending{"prof", SIGPROF}, Ending{"io", SIGIO},
+                                           Ending{"realtime", SIGRTMIN + 1}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A signal the program was started with ignored stays ignored in raw mode: it
+// ends nothing, so the terminal stays raw and the program goes on.
+TEST_F(PtyPair, AnIgnoredSignalStaysIgnored) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        signal(SIGUSR1, SIG_IGN);
+        static ConsoleTerminal* console;  // never destroyed
+        console = new ConsoleTerminal(slave_, slave_);
+        if (!console->enterRawMode()) _exit(99);
+        raise(SIGUSR1);
+        termios mode{};
+        tcgetattr(slave_, &mode);
+        _exit((mode.c_lflag & ICANON) != 0 ? 5 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the terminal was given back with nothing ending";
+}
 
 }  // namespace
 }  // namespace zentar::platform

@@ -138,8 +138,10 @@ TEST(DescriptorLine, ATerminalLineIsRawWhileOpenAndGivenBackAsItWas) {
 
 TEST(DescriptorLine, ACrashSignalGivesTheCallersTerminalBackBeforeTheProgramDies) {
     // (SIGSEGV, SIGBUS and SIGFPE take the same path; the sanitizer build keeps
-    // those for its own reports.)
-    for (const int signal : {SIGQUIT, SIGABRT, SIGILL}) {
+    // those for its own reports.) The other ending signals, those a BBS or the
+    // sysop may send, do the same.
+    for (const int signal :
+         {SIGQUIT, SIGABRT, SIGILL, SIGUSR1, SIGUSR2, SIGALRM, SIGTRAP, SIGPROF, SIGRTMIN + 2}) {
         SCOPED_TRACE(signal);
         CookedPty pty;
         const termios before = pty.modes();
@@ -166,6 +168,28 @@ TEST(DescriptorLine, ACrashSignalGivesTheCallersTerminalBackBeforeTheProgramDies
         EXPECT_EQ(after.c_iflag, before.c_iflag);
         EXPECT_EQ(after.c_oflag, before.c_oflag);
     }
+}
+
+// A signal the program was started with ignored ends nothing: the caller's
+// terminal stays raw and the program goes on.
+TEST(DescriptorLine, AnIgnoredSignalLeavesTheLineAsItIs) {
+    CookedPty pty;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGUSR1, SIG_IGN);
+        std::string problem;
+        const std::unique_ptr<Line> line = openDescriptorLine(pty.slavePath, &problem);
+        if (line == nullptr) ::_exit(2);
+        ::raise(SIGUSR1);
+        termios mode{};
+        ::tcgetattr(pty.watch, &mode);
+        ::_exit((mode.c_lflag & ICANON) != 0 ? 5 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "an ignored signal gave the line back";
 }
 
 }  // namespace

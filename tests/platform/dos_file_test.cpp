@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "platform/dos_errors.hpp"
@@ -210,6 +211,82 @@ TEST(DosFile, ReadWholeFile) {
     EXPECT_EQ(readWholeFile(dir / "big.txt", 0x00, bytes), 0);
     EXPECT_EQ(bytes, big);
     EXPECT_EQ(readWholeFile(dir / "NONE.TXT", 0x00, bytes), kDosFileNotFound);
+}
+
+TEST(DosFile, NoOpenGoesThroughALinkUnlessAskedTo) {
+    ScratchDirectory dir;
+    writeBytes(dir / "TARGET", "precious");
+    ASSERT_EQ(symlink((dir / "TARGET").c_str(), (dir / "PLAYERS.DAT").c_str()), 0);
+    ASSERT_EQ(symlink((dir / "NOWHERE").c_str(), (dir / "CYCLE.DAT").c_str()), 0);
+    using Open = std::function<OpenStatus(DosFile&, const std::string&)>;
+    const struct {
+        const char* what;
+        Open open;
+    } opens[] = {
+        {"open for reading", [](DosFile& f, const std::string& n) { return f.open(n, 0x40); }},
+        {"open for writing", [](DosFile& f, const std::string& n) { return f.open(n, 0x42); }},
+        {"open or create",
+         [](DosFile& f, const std::string& n) { return f.openOrCreate(n, 0x42); }},
+        {"create", [](DosFile& f, const std::string& n) { return f.create(n, 0x02); }},
+        {"probe", [](DosFile&, const std::string& n) { return probeOpen(n, 0x40); }},
+    };
+    for (const auto& o : opens) {
+        for (const char* name : {"PLAYERS.DAT", "cycle.dat"}) {
+            DosFile file;
+            const OpenStatus status = o.open(file, dir / name);
+            EXPECT_EQ(status.error, kDosAccessDenied) << o.what << " " << name;
+            EXPECT_FALSE(status.sharingConflict) << o.what << " " << name;
+            EXPECT_NE(status.problem.find("symbolic link"), std::string::npos) << status.problem;
+            EXPECT_NE(status.problem.find(std::string(name) == "cycle.dat" ? "CYCLE.DAT" : name),
+                      std::string::npos)
+                << status.problem;
+            EXPECT_FALSE(file.isOpen());
+        }
+    }
+    EXPECT_EQ(readBytes(dir / "TARGET"), "precious");
+    EXPECT_FALSE(std::filesystem::exists(dir / "NOWHERE")) << "a dangling link made its target";
+    std::string bytes;
+    EXPECT_EQ(readWholeFile(dir / "PLAYERS.DAT", 0x00, bytes), kDosAccessDenied);
+    // The files the door only reads from the BBS may be links.
+    EXPECT_EQ(readWholeFile(dir / "PLAYERS.DAT", 0x00, bytes, FollowLinks::yes), 0);
+    EXPECT_EQ(bytes, "precious");
+    DosFile file;
+    EXPECT_TRUE(file.open(dir / "PLAYERS.DAT", 0x40, FollowLinks::yes).ok());
+    // A link to a directory on the way is no link in the last component.
+    mkdir((dir / "REAL").c_str(), 0755);
+    writeBytes(dir / "REAL/MACHINE.DAT", "m");
+    ASSERT_EQ(symlink((dir / "REAL").c_str(), (dir / "DATA").c_str()), 0);
+    EXPECT_TRUE(file.open(dir / "DATA/MACHINE.DAT", 0x42).ok());
+}
+
+// Counts the calls that ask the kernel for a descriptor's access mode.
+class CountingStatusCalls : public SystemCalls {
+  public:
+    int fcntlInt(int fd, int command, int argument) override {
+        if (command == F_GETFL) ++statusQueries;
+        return SystemCalls::fcntlInt(fd, command, argument);
+    }
+    int statusQueries = 0;
+};
+
+TEST(DosFile, AnOpenFileLocksWithoutAskingForItsAccess) {
+    ScratchDirectory dir;
+    writeBytes(dir / "PLAYERS.DAT", std::string(2880, 'p'));
+    DosFile file;
+    ASSERT_TRUE(file.open(dir / "PLAYERS.DAT", 0x42).ok());
+    CountingStatusCalls calls;
+    ScopedSystemCalls install(calls);
+    for (std::uint32_t i = 0; i < 10; ++i) {
+        ASSERT_EQ(file.lock(i * 288, 288), 0);
+        ASSERT_EQ(file.unlock(i * 288, 288), 0);
+    }
+    EXPECT_EQ(calls.statusQueries, 0);
+    // The lock is a real one all the same.
+    ShareHolder other;
+    ASSERT_EQ(other.send("open 0 42 " + dir / "PLAYERS.DAT"), "ok");
+    ASSERT_EQ(file.lock(288, 288), 0);
+    EXPECT_EQ(other.send("lock 0 300 1"), "err 33");
+    EXPECT_EQ(other.send("lock 0 0 288"), "ok");
 }
 
 // Makes the first read and the first lock call fail with EINTR.

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
+#include <string>
 
+#include "helpers/refused_writes.hpp"
+#include "platform/system_calls.hpp"
 #include "records/file_test_support.hpp"
 
 namespace zentar::records {
@@ -71,6 +75,46 @@ TEST_F(CycleFile, WriteCycleReplacesTheRecordWithItsExactBytes) {
                                         std::string(243, '\0') +
                                         readHexFixture("cycle/running.hex").substr(264));
     EXPECT_EQ(load(), kRunning);
+}
+
+// A record the disk refuses, at the first start-up or in a rollover, ends the
+// call as the run-time error of the write: a new file is left without a record
+// (the next start-up makes it, once there is room), and a whole one keeps its
+// length (and its bytes, unless the disk took part of the new record first).
+TEST_F(CycleFile, ARefusedWriteIsARunTimeErrorAndLeavesNoCutShortRecord) {
+    const std::string running = readHexFixture("cycle/running.hex");
+    for (const helpers::RefusedWriteCase& c : helpers::refusedWriteCases()) {
+        for (const bool first : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (first ? ", first start-up" : ", rollover"));
+            std::remove(cycleFile.c_str());
+            if (!first) writeBytes(cycleFile, running);
+            int runTimeError = 0;
+            {
+                helpers::RefusedWrites refused(c.writeError, c.accepted, c.reserveError);
+                platform::ScopedSystemCalls install(refused);
+                try {
+                    if (first) {
+                        load();
+                    } else {
+                        writeCycle(files, kNew, cycleFile);
+                    }
+                } catch (const support::ProgramEnd& end) {
+                    runTimeError = end.runTimeError;
+                }
+            }
+            EXPECT_EQ(runTimeError, c.runTimeError);
+            const std::string after = readBytes(cycleFile);
+            if (first) {
+                EXPECT_EQ(after, "");
+                EXPECT_EQ(load(), kNew);
+            } else {
+                EXPECT_EQ(after.size(), running.size());
+                if (!c.partWritten()) {
+                    EXPECT_EQ(after, running);
+                }
+            }
+        }
+    }
 }
 
 TEST_F(CycleFile, EveryFailureIsItsOneLineAndEndsTheCall) {

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
 
+#include "helpers/refused_writes.hpp"
 #include "records/file_test_support.hpp"
 
 namespace zentar::records {
@@ -153,15 +155,14 @@ TEST_F(PlayerFile, LongNamesAreKeptAndFoundAgainAsStored) {
     EXPECT_EQ(static_cast<unsigned char>(readBytes(players)[0]), 255);
 }
 
-// Files that are not a whole number of 288-byte records: the whole records stay
-// as they are, the new caller's record goes over the short one at the end, and
-// the file's records read back. A short record that held a known caller (a save
-// torn by a crash) never comes back to shadow the caller's new record.
-TEST_F(PlayerFile, OddSizedFilesKeepTheirWholeRecordsAndTheNewCallerIsFoundAgain) {
+// Files that are not a whole number of 288-byte records (a write torn by a crash,
+// or a file of another layout): the cut-short tail is no record; the new caller's
+// record is written over it, every whole record before it stays as it was, and
+// the caller is found again at the same index.
+TEST_F(PlayerFile, ACutShortTailIsOverwrittenByTheNextNewCaller) {
     struct Case {
         const char* what;
         std::string before;
-        std::string name;
         std::uint32_t newIndex;
     };
     const std::string two = readHexFixture("players/two.hex");
@@ -170,33 +171,101 @@ TEST_F(PlayerFile, OddSizedFilesKeepTheirWholeRecordsAndTheNewCallerIsFoundAgain
         otherSize += std::string(1, '\x04') + "Zed" + std::to_string(i) +
                      std::string(295, static_cast<char>(0xA0 + i));
     const std::vector<Case> cases = {
-        {"empty file", "", "Newcomer", 0},
-        {"shorter than one record", std::string(100, 'q'), "Newcomer", 0},
-        {"two records and a torn third", two + std::string(100, 'q'), "Newcomer", 2},
-        {"records of 300 bytes", otherSize, "Newcomer", 5},
-        {"Bob's record torn after his name", two.substr(0, 288 + 184), "Bob", 1},
-        {"Bob's record torn in its last byte", two.substr(0, 575), "Bob", 1},
+        {"empty file", "", 0},
+        {"shorter than one record", std::string(100, 'q'), 0},
+        {"two records and a torn third", two + std::string(100, 'q'), 2},
+        {"two records and a third short of one byte", two + std::string(287, 'q'), 2},
+        {"records of 300 bytes", otherSize, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         writeBytes(players, c.before);
         PlayerRecord player;
-        EXPECT_EQ(load(c.name, player), c.newIndex);
-        EXPECT_EQ(player.money, kTerms.startingMoney) << "a new caller's stake";
+        EXPECT_EQ(load("Newcomer", player), c.newIndex);
         const std::string after = readBytes(players);
         const std::size_t whole = c.newIndex * kPlayerRecordSize;
         EXPECT_EQ(after.size(), whole + kPlayerRecordSize);
         EXPECT_EQ(after.substr(0, whole), c.before.substr(0, whole));
-        player.money = 4321;
-        savePlayer(files, c.newIndex, clock.today(), player, players);
-        PlayerRecord again;
-        EXPECT_EQ(load(c.name, again), c.newIndex);
-        EXPECT_EQ(again.money, 4321);
-        EXPECT_EQ(readBytes(players).size(), whole + kPlayerRecordSize);
+        const PlayerRecordBytes expected =
+            encodePlayerRecord(newPlayerRecord("Newcomer", 7000, 40, clock.today()));
+        EXPECT_EQ(after.substr(whole), std::string(expected.begin(), expected.end()));
+        EXPECT_EQ(load("Newcomer"), c.newIndex);
         if (c.before.size() >= 576) {
             EXPECT_EQ(load("Bob", player) == 1u, c.before.substr(0, 576) == two);
         }
         EXPECT_TRUE(messages.empty());
+    }
+}
+
+// A caller whose own record was cut short keeps one record from then on: the
+// fresh one written over the tail, never the old one coming back when a later
+// append fills in its missing bytes.
+TEST_F(PlayerFile, ACallerWhoseRecordWasCutShortNeverGoesBackToIt) {
+    PlayerRecord carol = bob();
+    carol.name = "Carol";
+    carol.money = 123'456;
+    const PlayerRecordBytes old = encodePlayerRecord(carol);
+    writeBytes(players, readHexFixture("players/two.hex") +
+                            std::string(old.begin(), old.end() - 10));  // cut by 10 bytes
+    PlayerRecord player;
+    EXPECT_EQ(load("Carol", player), 2u);
+    EXPECT_EQ(player.money, 7000);
+    player.money = 9'999;
+    savePlayer(files, 2, clock.today(), player, players);
+    EXPECT_EQ(load("Dave"), 3u);
+    for (int call = 0; call < 2; ++call) {
+        EXPECT_EQ(load("Carol", player), 2u);
+        EXPECT_EQ(player.money, 9'999);
+    }
+    EXPECT_EQ(readBytes(players).size(), 4 * kPlayerRecordSize);
+}
+
+// The run-time error a call ended with; 0 when it did not end.
+int runTimeErrorOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const support::ProgramEnd& end) {
+        return end.runTimeError;
+    }
+    return 0;
+}
+
+// A new caller's record that the disk refuses (full, over quota, failing) ends
+// the call as the run-time error of its write and leaves the file exactly as it
+// was: no cut-short record, and so no record with no money to shadow the caller
+// when space is back.
+TEST_F(PlayerFile, ARefusedNewRecordIsNotLeftBehind) {
+    const std::string two = readHexFixture("players/two.hex");
+    for (const helpers::RefusedWriteCase& c : helpers::refusedWriteCases()) {
+        SCOPED_TRACE(c.what);
+        writeBytes(players, two);
+        PlayerRecord player = alice();
+        {
+            helpers::RefusedWrites refused(c.writeError, c.accepted, c.reserveError);
+            platform::ScopedSystemCalls install(refused);
+            EXPECT_EQ(runTimeErrorOf([&] { load("Newcomer", player); }), c.runTimeError);
+        }
+        EXPECT_EQ(player, alice());
+        EXPECT_EQ(readBytes(players), two);
+        EXPECT_EQ(load("Newcomer"), 2u);
+        EXPECT_EQ(load("Bob"), 1u);
+        EXPECT_EQ(readBytes(players).size(), 3 * kPlayerRecordSize);
+    }
+}
+
+// A save the disk refuses is the run-time error of its write; the file keeps
+// its length and every other record.
+TEST_F(PlayerFile, ARefusedSaveIsARunTimeErrorAndTheFileKeepsItsLength) {
+    const std::string two = readHexFixture("players/two.hex");
+    for (const int error : {ENOSPC, EDQUOT, EIO}) {
+        SCOPED_TRACE(error);
+        writeBytes(players, two);
+        PlayerRecord player = bob();
+        helpers::RefusedWrites refused(error, 0);
+        platform::ScopedSystemCalls install(refused);
+        EXPECT_EQ(runTimeErrorOf([&] { savePlayer(files, 1, clock.today(), player, players); }),
+                  error == EIO ? 29 : 101);
+        EXPECT_EQ(readBytes(players), two);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "game/screen_helpers.hpp"
 #include "records/standings.hpp"
 #include "records/standings_layout.hpp"
+#include "tools/share_holder_client.hpp"
 
 namespace zentar::records {
 namespace {
@@ -170,6 +171,33 @@ TEST_F(ScoresScreenTest, ANameWithAnAtSignRightAfterAFullPageIsNotListedEither) 
             EXPECT_EQ(shown[1].rowOf("Player 14"), 8) << "the page starts at the next player";
         }
     }
+}
+
+// While the caller reads a page, the bulletin is not held: another node can take
+// it whole, deny everyone and lock it, as the standings update does, and what it
+// writes meanwhile does not change the pages already read.
+TEST_F(ScoresScreenTest, APagePromptHoldsNoLockOnTheBulletin) {
+    dir.write("ZENTAR.ANS", bulletinOf(40));
+    const std::string path = (dir.path() / "ZENTAR.ANS").string();
+    std::vector<std::string> replies;
+    std::vector<Step> steps;
+    for (int i = 0; i < 3; ++i) {
+        steps.push_back({"k", [&, this] {
+                             Page page;
+                             for (int r = 1; r <= 23; ++r)
+                                 page.rows.push_back(row(r));
+                             pages.push_back(page);
+                             test_tools::ShareHolder other;
+                             replies.push_back(other.send("open 0 12 " + path));  // deny all
+                             replies.push_back(other.send("lock 0 0 999999999"));
+                             dir.write("ZENTAR.ANS", bulletinOf(1));
+                         }});
+    }
+    script(steps);
+    EXPECT_TRUE(returns([&] { showScores(door, "ZENTAR", game::writeCentered); }));
+    EXPECT_EQ(replies, std::vector<std::string>(6, "ok"));
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_TRUE(pages[2].has("Player 40"));
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
+#include "helpers/refused_writes.hpp"
 #include "records/file_test_support.hpp"
 
 namespace zentar::records {
@@ -151,19 +154,67 @@ TEST_F(TimeBankFile, EveryFailureEndsTheCall) {
     }
     EXPECT_EQ(readBytes(bank), bankBytes(100));
 
-    // A record cut short and a missing configuration file are run-time errors.
-    writeBytes(bank, bankBytes(100).substr(0, 200));
-    try {
-        readTimeBank(files, config, 60);
-        ADD_FAILURE() << "a short bank was read";
-    } catch (const support::ProgramEnd& end) {
-        EXPECT_EQ(end.runTimeError, 100);
-    }
+    // A missing configuration file is a run-time error.
     try {
         readTimeBank(files, dir / "MISSING.CFG", 60);
         ADD_FAILURE() << "a missing configuration file was read";
     } catch (const support::ProgramEnd& end) {
         EXPECT_EQ(end.runTimeError, 2);
+    }
+}
+
+// A time bank too short to hold its record is the BBS's damaged file: left as it
+// is, the minutes not carried, one console line, and the call goes on. Found
+// short at start-up nothing is written at exit; found short only at exit the
+// minutes of the call are dropped.
+TEST_F(TimeBankFile, ABankTooShortForItsRecordIsLeftAloneAndTheCallGoesOn) {
+    for (const std::size_t size :
+         {std::size_t{0}, std::size_t{7}, std::size_t{200}, std::size_t{255}}) {
+        SCOPED_TRACE(size);
+        const std::string shortBank = bankBytes(100).substr(0, size);
+        writeBytes(bank, shortBank);
+        messages.clear();
+        const TimeBankStart start = readTimeBank(files, config, 60);
+        EXPECT_FALSE(start.present);
+        writeTimeBank(files, config, 70, start);
+        EXPECT_EQ(messages, std::vector<std::string>{std::string(kTimeBankShortMessage)});
+        EXPECT_EQ(readBytes(bank), shortBank);
+
+        writeBytes(bank, bankBytes(100));
+        messages.clear();
+        const TimeBankStart whole = readTimeBank(files, config, 60);
+        EXPECT_TRUE(whole.present);
+        writeBytes(bank, shortBank);  // damaged during the call
+        writeTimeBank(files, config, 70, whole);
+        EXPECT_EQ(messages, std::vector<std::string>{std::string(kTimeBankShortMessage)});
+        EXPECT_EQ(readBytes(bank), shortBank);
+    }
+}
+
+// A write the disk refuses at exit is the run-time error of the write; the bank
+// keeps its length and every byte the BBS put there.
+TEST_F(TimeBankFile, ARefusedWriteAtExitIsARunTimeErrorAndTheBankKeepsItsBytes) {
+    for (const helpers::RefusedWriteCase& c : helpers::refusedWriteCases()) {
+        SCOPED_TRACE(c.what);
+        writeBytes(bank, bankBytes(100));
+        const TimeBankStart start = readTimeBank(files, config, 60);
+        int runTimeError = 0;
+        {
+            helpers::RefusedWrites refused(c.writeError, c.accepted, c.reserveError);
+            platform::ScopedSystemCalls install(refused);
+            try {
+                writeTimeBank(files, config, 70, start);
+            } catch (const support::ProgramEnd& end) {
+                runTimeError = end.runTimeError;
+            }
+        }
+        // Nothing of the record lies past the end: no space is set aside, and
+        // only the two bytes of the minutes can change.
+        EXPECT_EQ(runTimeError, c.runTimeError);
+        const std::string after = readBytes(bank);
+        EXPECT_EQ(after.size(), bankBytes(100).size());
+        EXPECT_EQ(after.substr(8), bankBytes(100).substr(8));
+        EXPECT_EQ(after.substr(0, 6), bankBytes(100).substr(0, 6));
     }
 }
 
