@@ -114,6 +114,7 @@ void startCall(Door& door) {
 void doorExitRoutine(Door& door) {
     if (door.exitRoutineDone) return;
     door.exitRoutineDone = true;
+    door.out.ending = true;
     setColor(door.out, 7, 0);
     flushOutput(door.out);
     closePort(door);

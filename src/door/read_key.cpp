@@ -23,6 +23,7 @@ std::int32_t secondsOnline(Door& door, const platform::TimeOfDay& now) {
 }
 
 [[noreturn]] void endWithMessage(Door& door, std::string_view message) {
+    door.out.ending = true;  // a caller's XOFF must not keep the call past its limit
     setColor(door.out, 14, 0);
     writeLine(door.out, "");
     writeLine(door.out, message);
