@@ -4,7 +4,8 @@
 #               once normally, once with the sanitizers and once built with clang
 #               (with a few seconds of each fuzz target), and builds the
 #               release program as a sysop would install it, with its Debian
-#               package checked (scripts/check-package)
+#               package checked (scripts/check-package); the sources must
+#               stand as the repository's .clang-format writes them
 #   make package  builds the Debian package in build/release
 # and, for the developer:
 #   make fuzz   runs every fuzz target for FUZZ_SECONDS (60) each, FUZZ_JOBS at once,
@@ -12,7 +13,7 @@
 #               build/clang/fuzz/work/TARGET
 #   make soak   the crash tests at full length (1000 nodes killed while they write)
 #               and 32 real nodes playing 100 calls each on one data directory
-.PHONY: run check setup build bench clean package fuzz soak
+.PHONY: run check check-format setup build bench clean package fuzz soak
 
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 8
@@ -24,7 +25,12 @@ build: setup
 	cmake --preset default >/dev/null
 	cmake --build --preset default
 
-check: setup
+# Every C++ file as clang-format would write it (nothing is rewritten here).
+check-format: setup
+	clang-format --dry-run -Werror $$(find $$(ls -d src tests bench fuzz 2>/dev/null) \
+		-name '*.cpp' -o -name '*.hpp')
+
+check: setup check-format
 	cmake --preset default
 	cmake --build --preset default
 	ctest --preset default
