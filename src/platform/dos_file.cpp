@@ -82,10 +82,15 @@ int slotHeldElsewhere(int fd, off_t slot) {
 // racing openers at least one sees the other; the gate keeps racing openers from
 // both giving way. A read-only descriptor cannot take the gate's write lock and
 // goes without it: still never two conflicting opens, at worst a retried refusal.
+// A plain read that denies nothing goes without it too: it conflicts only with
+// an open that denies reading, where a race costs at most that refusal, while
+// many nodes starting at once all read the configuration file this way and, each
+// waiting its turn at the gate, could run out of attempts and refuse each other.
 OpenStatus claimSharing(int fd, ShareMode mode, bool writable) {
     OpenStatus status;
     bool gate = false;
-    if (writable) {
+    const bool plainRead = !mode.writes && !mode.deniesRead && !mode.deniesWrite;
+    if (writable && !plainRead) {
         for (int attempt = 0; attempt < kGateAttempts && !gate; ++attempt) {
             if (setLock(fd, F_WRLCK, kSlotBase + kGate, 1) == 0) {
                 gate = true;
