@@ -41,6 +41,21 @@ void openLocked(FileAccess& files, TextFile& file, const std::string& name,
     if (support::lockTextFile(files, file) != 0) support::dataFileError(files, lockFailure);
 }
 
+// Opens a temporary to be written over and locks it whole, or fails. Its old
+// bytes stay until writeTemporary cuts them.
+void openTemporary(FileAccess& files, TextFile& file, const std::string& name,
+                   std::string_view openFailure, std::string_view lockFailure) {
+    if (!support::rewriteTextShared(files, file, name, platform::kAccessWrite, platform::kDenyNone))
+        support::dataFileError(files, openFailure);
+    if (support::lockTextFile(files, file) != 0) support::dataFileError(files, lockFailure);
+}
+
+// Makes a temporary opened by openTemporary hold exactly `bytes`.
+void writeTemporary(TextFile& file, std::string_view bytes) {
+    file.writeAll(bytes);
+    file.cutRest();
+}
+
 void unlockAndClose(FileAccess& files, TextFile& file) {
     support::unlockTextFile(files, file);
     file.close();
@@ -83,15 +98,17 @@ void writeBulletins(FileAccess& files, const StandingsFileNames& names, const St
 
 // Copies both temporaries onto the bulletins under the copy mark, or neither
 // when either bulletin cannot be written.
+// `data` holds the bytes just written to the temporaries.
 void copyTemporaries(FileAccess& files, const StandingsLock& held, const StandingsFileNames& names,
-                     std::uint32_t asciiSize, std::uint32_t ansiSize) {
+                     const StandingsData& data) {
     if (!writable(names.ascii) || !writable(names.ansi)) {
         files.message("unable to locate destination");
         return;
     }
-    held.markCopies(asciiSize, ansiSize);
-    support::copyFile(files, names.asciiTemp, names.ascii);
-    support::copyFile(files, names.ansiTemp, names.ansi);
+    held.markCopies(static_cast<std::uint32_t>(data.ascii.size()),
+                    static_cast<std::uint32_t>(data.ansi.size()));
+    support::copyFile(files, names.asciiTemp, names.ascii, data.ascii);
+    support::copyFile(files, names.ansiTemp, names.ansi, data.ansi);
     held.clearCopies();
 }
 
@@ -122,10 +139,11 @@ void mergeThroughTemporaries(FileAccess& files, const StandingsLock& held,
                              const TopPlayer& top, std::string_view today,
                              const std::function<void()>& clearCallerScreen) {
     TextFile asciiTemp, ansiTemp;
-    createLocked(files, asciiTemp, names.asciiTemp, "Error opening file: Temporary ASCII bulletin!",
-                 "write error: Temporary ASCII bulletin!");
-    createLocked(files, ansiTemp, names.ansiTemp, "Error opening file: Temporary ANSI bulletin!",
-                 "write error: Temporary ANSI bulletin!");
+    openTemporary(files, asciiTemp, names.asciiTemp,
+                  "Error opening file: Temporary ASCII bulletin!",
+                  "write error: Temporary ASCII bulletin!");
+    openTemporary(files, ansiTemp, names.ansiTemp, "Error opening file: Temporary ANSI bulletin!",
+                  "write error: Temporary ANSI bulletin!");
     std::optional<std::string> ascii =
         readBulletin(files, names.ascii, "Error opening file: ASCII Display Bulletin!",
                      "Read error: ASCII bulletin!");
@@ -135,6 +153,8 @@ void mergeThroughTemporaries(FileAccess& files, const StandingsLock& held,
     if (clearCallerScreen) clearCallerScreen();
     if (!hasLines(ascii) && !hasLines(ansi)) {
         // Both empty: as if there were none.
+        writeTemporary(asciiTemp, {});
+        writeTemporary(ansiTemp, {});
         unlockAndClose(files, asciiTemp);
         unlockAndClose(files, ansiTemp);
         writeBulletins(files, names, standingsData(firstStandings(caller, top, today)));
@@ -152,12 +172,11 @@ void mergeThroughTemporaries(FileAccess& files, const StandingsLock& held,
     StandingsData merged = mergeStandingsData(*ascii, *ansi, caller, top, today);
     ascii.reset();
     ansi.reset();
-    asciiTemp.writeAll(merged.ascii);
-    ansiTemp.writeAll(merged.ansi);
+    writeTemporary(asciiTemp, merged.ascii);
+    writeTemporary(ansiTemp, merged.ansi);
     unlockAndClose(files, asciiTemp);
     unlockAndClose(files, ansiTemp);
-    copyTemporaries(files, held, names, static_cast<std::uint32_t>(merged.ascii.size()),
-                    static_cast<std::uint32_t>(merged.ansi.size()));
+    copyTemporaries(files, held, names, merged);
 }
 
 // The copy mark in the lock file: "COPY", the two sizes ("-" for a copy not to
@@ -314,7 +333,7 @@ void pruneStandings(FileAccess& files, const StandingsLock& held, std::string_vi
 
     // ASCII pass.
     StandingsLines current;
-    std::uint32_t asciiSize = 0;
+    StandingsData kept;
     {
         TextFile temp, bulletin;
         createLocked(files, temp, names.asciiTemp, "Error opening file: ASCII bulletin!",
@@ -331,10 +350,8 @@ void pruneStandings(FileAccess& files, const StandingsLock& held, std::string_vi
         }
         current.ascii = bulletinLines(bulletin.data());
         // The ASCII lines kept depend on the ASCII lines alone.
-        const std::string kept =
-            bulletinData(pruneStandings({current.ascii, {}}, top, today, days).ascii);
-        asciiSize = static_cast<std::uint32_t>(kept.size());
-        temp.writeAll(kept);
+        kept.ascii = bulletinData(pruneStandings({current.ascii, {}}, top, today, days).ascii);
+        temp.writeAll(kept.ascii);
         unlockAndClose(files, bulletin);
         unlockAndClose(files, temp);
     }
@@ -359,12 +376,12 @@ void pruneStandings(FileAccess& files, const StandingsLock& held, std::string_vi
         support::dataFileError(files, "Write Error ANSI Bulletin");
     }
     current.ansi = bulletinLines(bulletin.data());
-    const std::string kept = bulletinData(pruneStandings(current, top, today, days).ansi);
+    kept.ansi = bulletinData(pruneStandings(current, top, today, days).ansi);
     current = {};
-    temp.writeAll(kept);
+    temp.writeAll(kept.ansi);
     unlockAndClose(files, bulletin);
     unlockAndClose(files, temp);
-    copyTemporaries(files, held, names, asciiSize, static_cast<std::uint32_t>(kept.size()));
+    copyTemporaries(files, held, names, kept);
 }
 
 }  // namespace zentar::records

@@ -1,6 +1,7 @@
 #include "support/file_copy.hpp"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/dos_mode.hpp"
@@ -21,7 +22,8 @@ std::uint32_t blocksOf(std::uint32_t bytes) {
 
 }  // namespace
 
-void copyFile(FileAccess& files, std::string_view source, std::string_view destination) {
+void copyFile(FileAccess& files, std::string_view source, std::string_view destination,
+              std::optional<std::string_view> sourceBytes) {
     RecordFile from, to;
     if (!openRecordFileShared(files, from, source, 1, platform::kAccessRead, platform::kDenyAll)) {
         files.message("unable to locate source");
@@ -42,8 +44,15 @@ void copyFile(FileAccess& files, std::string_view source, std::string_view desti
         files.message("read error:  source file");
         endProgram(0);
     }
-    std::vector<std::uint8_t> bytes(size);
-    bytes.resize(from.readBlock(bytes));
+    std::vector<std::uint8_t> read;
+    std::span<const std::uint8_t> bytes;
+    if (sourceBytes && sourceBytes->size() == size) {
+        bytes = {reinterpret_cast<const std::uint8_t*>(sourceBytes->data()), sourceBytes->size()};
+    } else {
+        read.resize(size);
+        read.resize(from.readBlock(read));
+        bytes = read;
+    }
     if (!bytes.empty() && lockRegion(files, to.handle(), 0, destinationRange) != 0) {
         files.message("error reading destination file");
         unlockRegion(files, from.handle(), 0, sourceRange);

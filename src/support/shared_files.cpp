@@ -53,8 +53,12 @@ bool openTextShared(FileAccess& files, TextFile& file, std::string_view name, st
     return ok;
 }
 
-bool createTextShared(FileAccess& files, TextFile& file, std::string_view name,
-                      std::uint16_t access, std::uint16_t sharing) {
+namespace {
+
+// createTextShared and rewriteTextShared: `empty` says whether the old bytes go
+// at the open or stay until the writer cuts them.
+bool openTextForWriting(FileAccess& files, TextFile& file, std::string_view name,
+                        std::uint16_t access, std::uint16_t sharing, bool empty) {
     if (file.isOpen()) file.close();
     platform::DosFile opened;
     bool ok = false;
@@ -68,17 +72,30 @@ bool createTextShared(FileAccess& files, TextFile& file, std::string_view name,
                 f.close();
                 status.error = 5;
                 status.sharingConflict = true;
-            } else if (f.truncate() != 0) {
+            } else if (empty && f.truncate() != 0) {
                 f.close();
                 status.error = 5;
             }
             return status;
         });
     } else {
-        ok = singleAttempt(files, opened.create(name, kCreateMode));
+        ok = singleAttempt(files, empty ? opened.create(name, kCreateMode)
+                                        : opened.openOrCreate(name, kCreateMode));
     }
     if (ok) file.attachForWriting(std::move(opened), name);
     return ok;
+}
+
+}  // namespace
+
+bool createTextShared(FileAccess& files, TextFile& file, std::string_view name,
+                      std::uint16_t access, std::uint16_t sharing) {
+    return openTextForWriting(files, file, name, access, sharing, true);
+}
+
+bool rewriteTextShared(FileAccess& files, TextFile& file, std::string_view name,
+                       std::uint16_t access, std::uint16_t sharing) {
+    return openTextForWriting(files, file, name, access, sharing, false);
 }
 
 namespace {

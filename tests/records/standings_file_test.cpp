@@ -116,6 +116,9 @@ TEST_F(StandingsFile, MergesThroughTheTemporariesAndCopiesThemOntoTheBulletins) 
     cycle.topAmount = 99;
     for (const auto& c : cases) {
         putBulletins(c.before);
+        // Temporaries left longer by an earlier update are written over and cut.
+        writeBytes(names.asciiTemp, std::string(20000, 'z'));
+        writeBytes(names.ansiTemp, std::string(30000, 'z'));
         screenClears = 0;
         updateStandings(files, base, player(c.name, c.money), cycle, clearScreen);
         expectBulletins(c.after);
