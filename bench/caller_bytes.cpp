@@ -53,7 +53,7 @@ std::vector<Wait> playCall(const std::string& directory, bool tracked, int pulls
     door::startCall(door);
     platform::MemoryLine line;
     door.call.baudRate = 38400;
-    door.out.line = &line;
+    door.attachLine(line);
     door.out.trackCallerColour = tracked;
     door.out.trackCallerCursor = tracked;
 

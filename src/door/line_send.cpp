@@ -45,7 +45,7 @@ void flushOutput(Output& out) {
             fillRing(*out.ring, *line);  // the caller's XON or XOFF first
             // A full ring cannot take the XON that would end the pause: then
             // the pause is not kept, rather than the door stuck for good.
-            if (out.ring->xoffReceived && ringRoom(*out.ring) > 0 && timed) {
+            if (out.ring->xoffReceived && !out.ending && ringRoom(*out.ring) > 0 && timed) {
                 waitOnLine(out, false, kLineDrainWaitMs);
                 deadline = -1;  // a pause is not the line's slowness
                 continue;
@@ -60,12 +60,13 @@ void flushOutput(Output& out) {
         }
         if (timed) {
             const std::int64_t now = out.clock->steadyMilliseconds();
-            if (deadline < 0) deadline = now + kSendTimeoutMs;
+            // Once the call is ending nothing is left to go on with: one wait.
+            if (deadline < 0) deadline = now + (out.ending ? kLineDrainWaitMs : kSendTimeoutMs);
             if (now >= deadline) break;  // the rest is dropped
             waitOnLine(out, true,
                        static_cast<int>(std::min<std::int64_t>(deadline - now, kLineDrainWaitMs)));
         } else {
-            if (idleWaits == kLineDrainIdleWaits) break;  // the rest is dropped
+            if (idleWaits == (out.ending ? 1 : kLineDrainIdleWaits)) break;  // the rest is dropped
             ++idleWaits;
             line->waitWritable(kLineDrainWaitMs);
         }

@@ -51,8 +51,8 @@ inline constexpr int kLineDrainIdleWaits = kSendTimeoutMs / kLineDrainWaitMs;
 // What output needs: the call (baudRate, ansiEnabled), the console and the caller's
 // line. All three are borrowed and must outlive the context.
 struct Output {
-    Output(DoorCall& call, Console& console, platform::Line* line = nullptr)
-        : call(call), console(console), line(line) {
+    Output(DoorCall& theCall, Console& theConsole, platform::Line* theLine = nullptr)
+        : call(theCall), console(theConsole), line(theLine) {
         lineBuffer.reserve(kLineBufferBytes);
     }
 
@@ -84,6 +84,12 @@ struct Output {
     // without a waiter and a clock, a flush waits through the line itself
     // (Line::waitWritable) and counts its waits.
     ReceiveRing* ring = nullptr;
+    // Set once the call is ending: the caller's XOFF no longer holds a flush, and
+    // a line that takes nothing is given up after one wait (kLineDrainWaitMs)
+    // instead of kSendTimeoutMs, so that a terminal that never sends XON or a
+    // caller who stopped reading cannot keep the node when the sysop quits or a
+    // limit ends the call.
+    bool ending = false;
     platform::Waiter* waiter = nullptr;
     platform::Clock* clock = nullptr;
     // The door's stop signals (a pointer to the Door's pointer, which may change):
@@ -99,10 +105,11 @@ void sendByte(Output& out, char byte);
 // Hands the line buffer to the line, first byte to last; the buffer is empty
 // afterwards. While the caller's XOFF holds (XON or any other byte from the
 // caller ends it) nothing is sent, for as long as it takes; a line that takes
-// nothing is waited for up to kSendTimeoutMs, then the rest is dropped. A
-// hang-up or a stop signal drops the rest at once. Nothing happens without a
-// line. Called before every wait for input, when the buffer is full and by the
-// exit routine.
+// nothing is waited for up to kSendTimeoutMs, then the rest is dropped. Once the
+// call is ending (Output::ending) the XOFF is not waited for and a line that
+// takes nothing is given up after one wait. A hang-up or a stop signal drops
+// the rest at once. Nothing happens without a line. Called before every wait
+// for input, when the buffer is full and by the exit routine.
 void flushOutput(Output& out);
 
 // sendByte of every byte of `text`, first to last. Nothing goes to the console.

@@ -353,6 +353,13 @@ LineResult inheritedLine(std::string_view digits, std::string* problem) {
         return failWith(problem, "no open descriptor " + text + " for the caller's line");
     }
     const int n = static_cast<int>(fd);
+    // The door writes the caller's screen to this descriptor: a file or a
+    // device such as /dev/null left there by mistake would take it in silently.
+    struct stat info {};
+    if (::fstat(n, &info) != 0 ||
+        !(S_ISSOCK(info.st_mode) || S_ISFIFO(info.st_mode) || ::isatty(n) == 1)) {
+        return failWith(problem, "descriptor " + text + " is not a socket, pipe or terminal");
+    }
     ::fcntl(n, F_SETFD, FD_CLOEXEC);
     if (isSocket(n)) ::fcntl(n, F_SETFL, ::fcntl(n, F_GETFL) | O_NONBLOCK);
     return std::make_unique<DescriptorLine>(n, n, true);
@@ -375,13 +382,21 @@ std::unique_ptr<Line> openDescriptorLine(std::string_view where, std::string* pr
                                      "' is not stdio, fd:N, tcp:HOST:PORT, unix:PATH or a device");
     }
     const std::string path(where);
+    // Only a terminal device is a line: a file named by mistake would be read
+    // as keys and overwritten with the caller's screen.
+    struct stat info {};
+    if (systemCalls().stat(path.c_str(), &info) == 0 && !S_ISCHR(info.st_mode)) {
+        return failWith(problem, path + " is not a terminal device");
+    }
     const int fd = retryOnInterrupt([&] {
         return systemCalls().open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0);
     });
     if (fd < 0) return failWith(problem, "cannot open " + path + ": " + std::strerror(errno));
-    const bool terminal = ::isatty(fd) == 1;
-    return std::make_unique<DescriptorLine>(
-        fd, fd, true, terminal ? DescriptorLine::Kind::device : DescriptorLine::Kind::stream);
+    if (::isatty(fd) != 1) {
+        ::close(fd);
+        return failWith(problem, path + " is not a terminal device");
+    }
+    return std::make_unique<DescriptorLine>(fd, fd, true, DescriptorLine::Kind::device);
 }
 
 }  // namespace zentar::platform

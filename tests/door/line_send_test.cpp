@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -28,7 +29,7 @@ using namespace test_door;
 
 struct RemoteCall : DoorFixture {
     RemoteCall() {
-        door.out.line = &line;
+        door.attachLine(line);
         door.call.baudRate = 2400;
         startCall(door);
         flushOutput(door.out);
@@ -147,6 +148,55 @@ TEST(LineSend, ALineThatTakesNothingFor119SecondsLosesWhatWaitsAndTheNextSendWai
     EXPECT_EQ(f.clock.steadyMilliseconds(), kSendTimeoutMs + 118'000);
 }
 
+// A caller whose terminal sent XOFF and never sends XON: the limits that end
+// the call (here the time limit, and the exit routine every ending runs) send
+// their last bytes without waiting for it.
+TEST(LineSend, AnEndingCallIsNotHeldByTheCallersXoff) {
+    struct Case {
+        const char* name;
+        std::function<void(Door&)> end;
+        std::string sent;  // part of what reaches the line
+    };
+    const Case cases[] = {
+        {"the time limit",
+         [](Door& door) {
+             door.call.timeLimitMinutes = 0;
+             readKey(door);
+         },
+         "Sorry, your time has expired!"},
+        {"the exit routine",
+         [](Door& door) {
+             writeText(door.out, "last words");
+             doorExitRoutine(door);
+         },
+         "last words"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoteCall f;
+        f.line.type("\x13");
+        // An XON ten minutes on, which the ending must not wait for.
+        f.waiter.after(
+            600'000, [&] { f.line.type("\x11"); }, f.lineReady());
+        endCode([&] { c.end(f.door); });
+        EXPECT_NE(f.line.sent().find(c.sent), std::string::npos) << f.line.sent();
+        EXPECT_LT(f.clock.steadyMilliseconds(), 600'000) << "held until the XON";
+    }
+}
+
+// A caller who stopped reading when the call ends (the sysop's F9, a limit): the
+// last bytes are given up after one wait, not after 119 seconds, so the node is
+// free at once.
+TEST(LineSend, AnEndingCallGivesUpOnALineThatTakesNothingAfterOneWait) {
+    RemoteCall f;
+    f.line.holdSends(true);
+    writeText(f.door.out, "last words");
+    doorExitRoutine(f.door);
+    EXPECT_EQ(f.line.sent(), "");
+    EXPECT_TRUE(f.door.out.lineBuffer.empty());
+    EXPECT_EQ(f.clock.steadyMilliseconds(), kLineDrainWaitMs);
+}
+
 TEST(LineSend, AnXoffBehindAFullRingDoesNotHoldTheDoorForGood) {
     // The ring holds 1023 unread bytes, so the caller's XON could never be read:
     // the pause is not kept, and the output goes.
@@ -169,7 +219,7 @@ TEST(LineSend, OnARealSocketXoffHoldsTheBytesInTheDoorUntilXon) {
     platform::SystemClock clock;
     platform::PollWaiter waiter(clock);
     Door door(clock, waiter);
-    door.out.line = line.get();
+    door.attachLine(*line);
     door.call.baudRate = 38400;
     ASSERT_EQ(::write(callerEnd, "\x13", 1), 1);
     writeText(door.out, kScreenful);

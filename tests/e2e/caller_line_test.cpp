@@ -162,15 +162,100 @@ TEST(CallerLine, OnASecondPseudoTerminalGivenAsCom1) {
     playAPullAndHangUp(s, call);
 }
 
+// The door with `doorEnd` of a socket pair as its descriptor 3, as a BBS hands
+// over a caller's socket; the test keeps only the caller's end.
+std::unique_ptr<PtySession> startOnDescriptor3(const CallDir& call, int doorEnd) {
+    PtyOptions o = call.options({"--line=fd:3"});
+    o.inherited = {doorEnd};
+    auto session = std::make_unique<PtySession>(o);
+    ::close(doorEnd);
+    return session;
+}
+
 TEST(CallerLine, OnASocketPairHandedOverAsDescriptor3) {
     CallDir call;
     auto [doorEnd, callerEnd] = socketPair();
-    PtyOptions o = call.options({"--line=fd:3"});
-    o.inherited = {doorEnd};
-    PtySession s(o);
-    ::close(doorEnd);
+    const std::unique_ptr<PtySession> session = startOnDescriptor3(call, doorEnd);
+    PtySession& s = *session;
     s.attachLine(callerEnd);
     playAPullAndHangUp(s, call);
+}
+
+// A caller who stops reading for a moment and types on: the keys that arrive
+// while the door waits for room to send are answered as soon as the caller
+// reads again, not at the next minute of the status line.
+TEST(CallerLine, KeysTypedWhileASendWaitsAreAnsweredAtOnce) {
+    CallDir call;
+    auto [doorEnd, callerEnd] = socketPair();
+    // Small buffers, so that one screen fills the line.
+    const int small = 4096;
+    ASSERT_EQ(::setsockopt(doorEnd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+    ASSERT_EQ(::setsockopt(callerEnd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+    const std::unique_ptr<PtySession> session = startOnDescriptor3(call, doorEnd);
+    PtySession& s = *session;
+    std::string received;
+    auto menus = [&] {
+        int count = 0;
+        for (std::size_t at = received.find("Make a selection"); at != std::string::npos;
+             at = received.find("Make a selection", at + 1))
+            ++count;
+        return count;
+    };
+    // Reads the caller's end (and keeps the console drained) until `menusShown`
+    // menus have come or `timeoutMs` passes.
+    auto readUntilMenus = [&](int menusShown, int timeoutMs) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (menus() < menusShown && std::chrono::steady_clock::now() < end) {
+            s.pump(0);
+            pollfd p{callerEnd, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            char buffer[4096];
+            const ssize_t n = ::read(callerEnd, buffer, sizeof buffer);
+            if (n <= 0) break;
+            received.append(buffer, static_cast<std::size_t>(n));
+        }
+        return menus() >= menusShown;
+    };
+    ASSERT_TRUE(readUntilMenus(1, kWaitMs)) << s.console().screenText();
+
+    // Three trips to the odds screen and back, typed while nothing is read.
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(::write(callerEnd, "o", 1), 1);
+        s.pump(300);
+        ASSERT_EQ(::write(callerEnd, "\r", 1), 1);
+        s.pump(300);
+    }
+    EXPECT_TRUE(readUntilMenus(4, 5000)) << "menus shown: " << menus() << "\n"
+                                         << s.console().screenText();
+
+    ASSERT_EQ(::write(callerEnd, "\x1b", 1), 1);
+    const std::optional<ExitStatus> status = s.waitForExit(kWaitMs);
+    ASSERT_TRUE(status) << s.console().screenText();
+    EXPECT_EQ(status->exitCode, 0);
+    ::close(callerEnd);
+}
+
+// A caller whose terminal sent XOFF and never XON must not hold the node when
+// the call ends: the sysop's F9 frees it at once, the last bytes left to the
+// line.
+TEST(CallerLine, TheSysopsQuitEndsACallHeldByTheCallersXoff) {
+    CallDir call;
+    auto [doorEnd, callerEnd] = socketPair();
+    const std::unique_ptr<PtySession> session = startOnDescriptor3(call, doorEnd);
+    PtySession& s = *session;
+    s.attachLine(callerEnd);
+    ASSERT_TRUE(s.waitForLineText("Make a selection", kWaitMs)) << both(s);
+    s.sendToLine("\x13");
+    ASSERT_TRUE(s.waitForText("Make a selection", kWaitMs)) << both(s);
+    s.pump(300);  // the XOFF is read while the door waits for a key
+    const auto quit = std::chrono::steady_clock::now();
+    s.sendKeys("\x1b[20~");  // F9
+    const std::optional<ExitStatus> status = s.waitForExit(kWaitMs);
+    const auto took = std::chrono::steady_clock::now() - quit;
+    ASSERT_TRUE(status) << "still held by the XOFF: " << s.console().screenText();
+    EXPECT_EQ(status->exitCode, 0);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 1000);
+    EXPECT_TRUE(s.consoleModeRestored());
 }
 
 TEST(CallerLine, OnATcpOrUnixListenerTheDoorConnectsTo) {
@@ -347,6 +432,17 @@ TEST(CallerLine, BadLinesAreRefusedAtStartUpWithoutTouchingTheData) {
         std::string message;  // on the console
     };
     const auto [bound, refused] = refusingPort();
+    // A file named or handed over as the line by mistake must come through
+    // unread and unwritten; it is longer than one read of the line, so that the
+    // door would write the menu into it before it came to the end.
+    TempDir elsewhere;
+    std::string notes;
+    for (int i = 0; i < 200; ++i)
+        notes += "user" + std::to_string(i) + ":x:1000:1000::/home/user:/bin/sh\n";
+    elsewhere.write("notes.txt", notes);
+    const std::string notesPath = (elsewhere.path() / "notes.txt").string();
+    const int notesFd = ::open(notesPath.c_str(), O_RDWR);
+    ASSERT_GE(notesFd, 0);
     const DropFile com1 = {"GAP", "DOOR.SYS", doorSys()};
     const std::vector<Case> cases = {
         {"a --line of an unknown form",
@@ -364,6 +460,21 @@ TEST(CallerLine, BadLinesAreRefusedAtStartUpWithoutTouchingTheData) {
          {"--line=" + refused},
          {},
          "cannot connect to " + refused + ": Connection refused"},
+        {"a file named as the line",
+         com1,
+         {"--line=" + notesPath},
+         {},
+         notesPath + " is not a terminal device"},
+        {"a device that is not a terminal",
+         com1,
+         {"--com1=/dev/null"},
+         {},
+         "/dev/null is not a terminal device"},
+        {"a file handed over as descriptor 3",
+         com1,
+         {"--line=fd:3"},
+         {notesFd},
+         "descriptor 3 is not a socket, pipe or terminal"},
         {"a socket that closed before the first byte",
          com1,
          {"--line=fd:3"},
@@ -400,7 +511,9 @@ TEST(CallerLine, BadLinesAreRefusedAtStartUpWithoutTouchingTheData) {
         EXPECT_EQ(s.console().bells(), 2);
         EXPECT_TRUE(s.consoleModeRestored());
         EXPECT_EQ(call.dataFiles(), std::vector<std::string>{}) << "no data file created";
+        EXPECT_EQ(elsewhere.read("notes.txt"), notes);
     }
+    ::close(notesFd);
     ::close(closedEnd);
     ::close(bound);
 }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -101,12 +102,43 @@ TEST(SocketLine, EveryBadLineIsALineSayingWhatAndWhere) {
     ::close(bound);
 }
 
+// As /dev/serial/by-path names a USB adapter: a link, with colons in its name,
+// to the terminal device (here a pseudo-terminal).
 TEST(SocketLine, ADevicePathWithColonsIsStillADevice) {
     helpers::TempDir dir;
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
     const std::string path = (dir.path() / "pci-0000:00:14.0-usb-0:1:1.0-port0").string();
-    dir.write(path, "");
+    ASSERT_EQ(::symlink(::ptsname(master), path.c_str()), 0);
     const std::unique_ptr<Line> line = open(path);
-    EXPECT_NE(line, nullptr) << "opened as a file, not refused as an unknown form";
+    EXPECT_NE(line, nullptr) << "opened as a device, not refused as an unknown form";
+    ::close(master);
+}
+
+// A path that names no terminal is refused before anything is read from it or
+// written to it.
+TEST(SocketLine, APathThatIsNotATerminalIsRefused) {
+    helpers::TempDir dir;
+    dir.write("notes.txt", "not a modem");
+    struct Case {
+        std::string path;
+        std::string problem;
+    };
+    const std::string file = (dir.path() / "notes.txt").string();
+    const Case cases[] = {
+        {file, file + " is not a terminal device"},
+        {dir.path().string(), dir.path().string() + " is not a terminal device"},
+        {"/dev/null", "/dev/null is not a terminal device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string problem;
+        EXPECT_EQ(openDescriptorLine(c.path, &problem), nullptr);
+        EXPECT_EQ(problem, c.problem);
+    }
+    EXPECT_EQ(dir.read("notes.txt"), "not a modem");
 }
 
 // The ways a socket caller leaves, each a hang-up: the line is never polled
