@@ -71,6 +71,13 @@ void flushOutput(Output& out) {
             line->waitWritable(kLineDrainWaitMs);
         }
     }
+    if (!rest.empty()) {
+        // Bytes dropped: the caller's terminal is no longer where the output
+        // believes it is.
+        out.callerAttribute.reset();
+        out.callerColumn.reset();
+        out.callerRow.reset();
+    }
     out.lineBuffer.clear();
 }
 
