@@ -41,6 +41,8 @@ Door::Door(platform::Clock& clock, platform::Waiter& waiter, platform::ConsoleTe
     out.waiter = &waiter;
     out.clock = &clock;
     out.wakeup = &wakeup;
+    out.heldConsoleDescriptor = [this] { return keyboard.pollDescriptor(); };
+    out.serveHeldConsole = [this] { serveSysopKeysInHeldSend(*this); };
 }
 
 CommandLine parseCommandLine(int argc, char** argv) {

@@ -258,6 +258,33 @@ TEST(CallerLine, TheSysopsQuitEndsACallHeldByTheCallersXoff) {
     EXPECT_TRUE(s.consoleModeRestored());
 }
 
+// A caller who stopped reading in the middle of play holds the door's send:
+// the sysop's F9 still frees the node at once, not when the send times out.
+TEST(CallerLine, TheSysopsQuitEndsACallWhoseCallerStoppedReading) {
+    CallDir call;
+    auto [doorEnd, callerEnd] = socketPair();
+    const int small = 4096;
+    ASSERT_EQ(::setsockopt(doorEnd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+    ASSERT_EQ(::setsockopt(callerEnd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+    const std::unique_ptr<PtySession> session = startOnDescriptor3(call, doorEnd);
+    PtySession& s = *session;
+    ASSERT_TRUE(s.waitForText("Make a selection", kWaitMs)) << s.console().screenText();
+    // Trips to the odds screen and back, never read, until the line is full.
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_EQ(::write(callerEnd, "o\r", 2), 2);
+        s.pump(200);
+    }
+    const auto quit = std::chrono::steady_clock::now();
+    s.sendKeys("\x1b[20~");  // F9
+    const std::optional<ExitStatus> status = s.waitForExit(kWaitMs);
+    const auto took = std::chrono::steady_clock::now() - quit;
+    ASSERT_TRUE(status) << "still held by the send: " << s.console().screenText();
+    EXPECT_EQ(status->exitCode, 0);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 3000);
+    EXPECT_TRUE(s.consoleModeRestored());
+    ::close(callerEnd);
+}
+
 TEST(CallerLine, OnATcpOrUnixListenerTheDoorConnectsTo) {
     for (const bool tcp : {true, false}) {
         SCOPED_TRACE(tcp ? "TCP" : "Unix");
