@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "door/drop_files.hpp"
@@ -151,14 +152,53 @@ TEST(PcboardSys, ShortPcboardSysIsItsReadFailureAndLongerIsRead) {
     EXPECT_EQ(longer.call.userName, "JANE SMITH");
 }
 
-TEST(PcboardSys, BothFilesAreLookedForBeforeEitherIsRead) {
-    // A PCBOARD.SYS too short to read still loses to a missing USERS.
-    MemoryFiles files;
-    files.add("C:/BBS/PCBOARD.SYS", "short");
-    DoorCall call;
-    call.dropFilePath = "C:\\BBS\\";
-    EXPECT_EQ(readPcboardSys(call, files.source()),
-              StartupError{std::string("■ ERROR: C:\\BBS\\USERS not found!"_cp437)});
+TEST(PcboardSys, WithoutUsersTheCallerIsTakenFromPcboardSysAlone) {
+    // A BBS that writes PCBOARD.SYS and no USERS: whatever record number it
+    // names, the call goes on with the name from PCBOARD.SYS and no location,
+    // phone or security level.
+    for (const std::int16_t record : {0, 2, 32767}) {
+        SCOPED_TRACE(record);
+        MemoryFiles files;
+        files.add("C:/BBS/PCBOARD.SYS", PcbRecord{.userRecord = record}.bytes());
+        DoorCall call;
+        call.dropFilePath = "C:\\BBS\\";
+        call.userLocation = "left over";
+        call.userPhone = "left over";
+        call.securityLevel = 99;
+        ASSERT_EQ(readPcboardSys(call, files.source()), std::nullopt);
+        EXPECT_EQ(call.userName, "JANE SMITH");
+        EXPECT_EQ(call.baudRate, 38400);
+        EXPECT_EQ(call.timeLimitMinutes, 44);
+        EXPECT_EQ(call.commPort, 1);
+        EXPECT_TRUE(call.ansiEnabled);
+        EXPECT_EQ(call.userLocation, "");
+        EXPECT_EQ(call.userPhone, "");
+        EXPECT_EQ(call.securityLevel, 0);
+    }
+}
+
+TEST(PcboardSys, WithoutUsersPcboardSysStillMustBeThereAndWhole) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> pcboard;  // empty: no file
+        StartupError error;
+    } cases[] = {
+        {"no PCBOARD.SYS",
+         std::nullopt,
+         {std::string("■ ERROR: C:\\BBS\\PCBOARD.SYS not found!"_cp437)}},
+        {"PCBOARD.SYS too short",
+         "short",
+         {std::string("■ ERROR reading from file: C:\\BBS\\PCBOARD.SYS!"_cp437)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryFiles files;
+        if (c.pcboard) files.add("C:/BBS/PCBOARD.SYS", *c.pcboard);
+        DoorCall call;
+        call.dropFilePath = "C:\\BBS\\";
+        EXPECT_EQ(readPcboardSys(call, files.source()), c.error);
+        EXPECT_EQ(call.userName, "");
+    }
 }
 
 TEST(TrimBlanks, BlanksAndNulPaddingAtBothEnds) {

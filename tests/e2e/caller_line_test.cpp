@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "helpers/door_sys.hpp"
+#include "helpers/file_bytes.hpp"
 #include "helpers/pty_session.hpp"
 #include "helpers/sockets.hpp"
 #include "helpers/temp_dir.hpp"
@@ -283,6 +284,23 @@ TEST(CallerLine, TheSysopsQuitEndsACallWhoseCallerStoppedReading) {
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 3000);
     EXPECT_TRUE(s.consoleModeRestored());
     ::close(callerEnd);
+}
+
+// A Linux BBS of type PCB writes PCBOARD.SYS (lower-case) and no USERS: the
+// call starts with the caller's name from PCBOARD.SYS and security level 0.
+TEST(CallerLine, APcbCallWithoutUsersStarts) {
+    const CallDir call(
+        {"PCB", "pcboard.sys", readBytes(ZENTAR_FIXTURES_DIR "/drop-files/PCBOARD-LOCAL.SYS")});
+    PtySession s(call.options({}));
+    const VtScreen& screen = s.console();
+    ASSERT_TRUE(s.waitForText("Make a selection", kWaitMs)) << screen.screenText();
+    EXPECT_EQ(screen.findInRow(24, "JOHN DOE"), 2) << screen.screenText();
+    EXPECT_NE(screen.findInRow(25, "Security Level: 0"), 0) << screen.screenText();
+    EXPECT_NE(screen.findInRow(25, "(LOCAL)"), 0) << screen.screenText();
+    s.sendKeys("\x1b");
+    const std::optional<ExitStatus> status = s.waitForExit(kWaitMs);
+    ASSERT_TRUE(status) << screen.screenText();
+    EXPECT_EQ(status->exitCode, 0);
 }
 
 TEST(CallerLine, OnATcpOrUnixListenerTheDoorConnectsTo) {
