@@ -3,9 +3,10 @@
 #   make check  installs missing Debian packages, builds, and runs every test,
 #               once normally and once with the sanitizers, and builds the
 #               release program as a sysop would install it, with its Debian
-#               package checked (scripts/check-package)
+#               package checked (scripts/check-package); the sources must
+#               stand as the repository's .clang-format writes them
 #   make package  builds the Debian package in build/release
-.PHONY: run check setup build bench clean package
+.PHONY: run check check-format setup build bench clean package
 
 setup:
 	@scripts/setup
@@ -14,7 +15,12 @@ build: setup
 	cmake --preset default >/dev/null
 	cmake --build --preset default
 
-check: setup
+# Every C++ file as clang-format would write it (nothing is rewritten here).
+check-format: setup
+	clang-format --dry-run -Werror $$(find $$(ls -d src tests bench fuzz 2>/dev/null) \
+		-name '*.cpp' -o -name '*.hpp')
+
+check: setup check-format
 	cmake --preset default
 	cmake --build --preset default
 	ctest --preset default

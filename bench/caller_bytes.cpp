@@ -52,7 +52,7 @@ std::vector<Wait> playCall(const std::string& directory, bool tracked, int pulls
     door::startCall(door);
     platform::MemoryLine line;
     door.call.baudRate = 38400;
-    door.out.line = &line;
+    door.attachLine(line);
     door.out.trackCallerColour = tracked;
 
     std::vector<std::pair<std::string, std::string>> steps;  // screen, then the key for it

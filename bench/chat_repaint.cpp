@@ -39,7 +39,7 @@ Figures measure(bool ansi, long rounds) {
     platform::ManualClock clock(platform::Date{2024, 5, 17, 5}, {12, 0, 0, 0});
     platform::ManualWaiter waiter(clock);
     door::Door d(clock, waiter);
-    d.out.line = &line;
+    d.attachLine(line);
     d.call.baudRate = 38400;
     d.call.ansiEnabled = ansi;
     d.call.userName = "Ann Lee";

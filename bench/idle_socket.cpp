@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     d.wakeup = wakeup.installed() ? &wakeup : nullptr;
     d.call.userName = "Idle Caller";
     d.call.baudRate = 38400;
-    d.out.line = &line;
+    d.attachLine(line);
     door::startCall(d);
 
     std::thread caller([&] {

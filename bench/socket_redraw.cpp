@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     platform::PollWaiter waiter(clock);
     door::Door d(clock, waiter);
     d.call.baudRate = 38400;
-    d.out.line = &line;
+    d.attachLine(line);
     door::startCall(d);
     records::PlayerRecord player;
     player.name = "Ann Lee";

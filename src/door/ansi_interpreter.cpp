@@ -24,7 +24,9 @@ class ParameterReader {
   public:
     explicit ParameterReader(std::string_view text) : text_(text) {}
 
-    bool nextIsDigit() const { return pos_ < text_.size() && isDigit(text_[pos_]); }
+    bool nextIsDigit() const {
+        return pos_ < text_.size() && isDigit(static_cast<std::uint8_t>(text_[pos_]));
+    }
 
     // Takes the run of digits at the front; an empty run reads as 0.
     std::uint16_t number() {

@@ -9,15 +9,16 @@
 #include "door/door_wait.hpp"
 #include "door/repaint.hpp"
 #include "door/screen_rect.hpp"
+#include "platform/pc_colors.hpp"
 #include "support/program_end.hpp"
 
 namespace zentar::door {
 
 namespace {
 
-constexpr int kSysopColour = 15;    // white
-constexpr int kCallerColour = 11;   // light cyan
-constexpr int kMessageColour = 13;  // light magenta
+constexpr int kSysopColour = pc::kWhite;
+constexpr int kCallerColour = pc::kLightCyan;
+constexpr int kMessageColour = pc::kLightMagenta;
 constexpr int kEndPauseMs = 1000;
 // The status line is redrawn once more than this many seconds have passed.
 constexpr std::int32_t kMinuteSeconds = 60;
@@ -81,12 +82,12 @@ void chatPutChar(Door& door, char c) {
 }
 
 void chatMode(Door& door) {
-    const bool remote = door.call.baudRate != 0;
+    const bool remote = door.isRemote();
     door.chatActive = true;
     std::int32_t minuteStart = wholeSeconds(door.clock.timeOfDay());
     const SavedScreen saved = saveScreen(door);
 
-    setColor(door.out, kMessageColour, 0);
+    setColor(door.out, kMessageColour, pc::kBlack);
     writeLine(door.out, "");
     writeLine(door.out, "Chat mode entered..........");
     writeLine(door.out, "");
@@ -107,13 +108,13 @@ void chatMode(Door& door) {
         bool typed = false;
         if (door.keyboard.keyWaiting()) {
             typed = true;
-            setColor(door.out, kSysopColour, 0);
+            setColor(door.out, kSysopColour, pc::kBlack);
             ending = chatKey(door, readLocalKey(door), true);
             if (ending) break;
         }
         if (remote && remoteKeyWaiting(door)) {
             typed = true;
-            setColor(door.out, kCallerColour, 0);
+            setColor(door.out, kCallerColour, pc::kBlack);
             chatKey(door, readReceivedByte(door), false);
         }
         if (typed) continue;
@@ -127,7 +128,7 @@ void chatMode(Door& door) {
     }
 
     door.chatActive = false;
-    setColor(door.out, kMessageColour, 0);
+    setColor(door.out, kMessageColour, pc::kBlack);
     writeLine(door.out, "");
     writeLine(door.out, "Chat mode ended..........");
     flushOutput(door.out);  // both sides read it during the pause

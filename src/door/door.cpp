@@ -3,6 +3,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "door/attached_console.hpp"
 #include "door/door_wait.hpp"
@@ -29,13 +30,29 @@ void FileRetryClock::pause(int milliseconds) {
     pauseBeforeRetry(door_, milliseconds);
 }
 
-Door::Door(platform::Clock& clock, platform::Waiter& waiter, platform::ConsoleTerminal* terminal)
-    : clock(clock),
-      waiter(waiter),
+void Door::attachLine(std::unique_ptr<platform::Line> line) {
+    ownedLine = std::move(line);
+    out.line = ownedLine.get();
+}
+
+void Door::attachLine(platform::Line& line) {
+    ownedLine.reset();
+    out.line = &line;
+}
+
+void Door::detachLine() {
+    out.line = nullptr;
+    ownedLine.reset();
+}
+
+Door::Door(platform::Clock& doorClock, platform::Waiter& doorWaiter,
+           platform::ConsoleTerminal* doorTerminal)
+    : clock(doorClock),
+      waiter(doorWaiter),
       fileClock(*this),
       files{fileClock},
-      keyboard(clock, terminal),
-      terminal(terminal) {
+      keyboard(doorClock, doorTerminal),
+      terminal(doorTerminal) {
     files.localMessage = [this](std::string_view line) { consoleLine(*this, line); };
     out.ring = &received;
     out.waiter = &waiter;

@@ -31,7 +31,7 @@
 // minutes of door time pass at once. An ending (F9, a limit, a lost carrier) throws
 // support::ProgramEnd; a test catches it (EXPECT_THROW or a try block) and may run
 // doorExitRoutine(door) to look at the screen it leaves. A remote call: give it a
-// platform::MemoryLine (`door.out.line = &line; door.call.baudRate = 2400;`); what
+// platform::MemoryLine (`door.attachLine(line); door.call.baudRate = 2400;`); what
 // the door sends reaches it at the next wait, or at flushOutput(door.out).
 
 #include <cstdint>
@@ -131,6 +131,7 @@ class FileRetryClock final : public platform::Clock {
     Door& door_;
 };
 
+// The door context (door.cpp: its constructor and the line it holds).
 struct Door {
     // A local, headless door: no line, no view, no terminal, no signals. runDoor
     // attaches those it has.
@@ -156,7 +157,18 @@ struct Door {
     // terminal of its own.
     AttachedConsole* attached = nullptr;
     CommandLine commandLine;
+    // A caller on a line rather than at the console (DoorCall::isRemote).
+    bool isRemote() const { return call.isRemote(); }
+    // Makes `line` the caller's line, owned by the door (out.line points at it);
+    // a line attached before is let go.
+    void attachLine(std::unique_ptr<platform::Line> line);
+    // The same for a line owned elsewhere, which outlives the door's use of it.
+    void attachLine(platform::Line& line);
+    // Lets go of the caller's line: out.line null, an owned line closed.
+    void detachLine();
+
     // The caller's line opened at start-up (out.line points at it); null otherwise.
+    // Set through attachLine and detachLine, which keep out.line in step.
     std::unique_ptr<platform::Line> ownedLine;
     // The serial driver's receive ring: the caller's bytes not yet read, and the
     // caller's XOFF.
@@ -174,11 +186,13 @@ struct Door {
     bool stopActedOn = false;
 };
 
+// ---- Console lines (door_startup.cpp) ------------------------------------------
+
 // Writes `text` and a line end on the console only (and to standard error, in
 // UTF-8, when door.echoToStandardError).
 void consoleLine(Door& door, std::string_view text);
 
-// ---- Start-up and ending -------------------------------------------------------
+// ---- Start-up and ending (door_startup.cpp; runDoor in door.cpp) --------------
 
 // The door's start-up, as the program's first action: the configuration file and
 // either the local logon or the drop file (readDoorConfig), firstName, the port,
@@ -211,7 +225,7 @@ int runDoor(int argc, char** argv, const std::function<void(Door&)>& game);
 // The same with the command line already parsed.
 int runDoor(CommandLine commandLine, const std::function<void(Door&)>& game);
 
-// ---- Input and time limits -----------------------------------------------------
+// ---- Input and time limits (read_key.cpp) -------------------------------------
 
 // Waits for the next key, from the console (served first) or the caller, and
 // returns it. While it waits it keeps the inactivity limit (three periods of more
@@ -238,7 +252,7 @@ char readReceivedByte(Door& door);
 // The caller is still connected; false without a line.
 bool carrierDetected(Door& door);
 
-// ---- Sysop status line and keys ------------------------------------------------
+// ---- Sysop status line and keys (status_line.cpp) -----------------------------
 
 // Draws the status line on rows 24 and 25 of the console (the caller page, or the
 // help page when status.helpPageShown), cleared first when `clear`. The cursor,

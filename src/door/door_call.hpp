@@ -24,9 +24,6 @@ struct HandedOverLine {
     std::int32_t speed = 0;     // the speed of a remote call, never 0
 };
 
-inline constexpr std::uint16_t kColourVideoSegment = 0xB800;
-inline constexpr std::uint16_t kMonochromeVideoSegment = 0xB000;
-
 struct DoorCall {
     std::string userName;      // full name, from the drop file or the local logon
     std::string firstName;     // userName up to its first blank
@@ -43,9 +40,11 @@ struct DoorCall {
     std::string dropFilePath;            // configuration line 2, ending in a backslash
     std::int16_t commPort = 0;           // 1 to 4 open a port; anything else: no port
     CallTime callStart;                  // time of day at the end of start-up
-    std::uint16_t videoSegment = kColourVideoSegment;
     // Set by the DOOR32.SYS reader only; the other drop files name a COM port.
     std::optional<HandedOverLine> handedOverLine;
+
+    // A caller on a line (a baud rate from the drop file); false for a local call.
+    bool isRemote() const { return baudRate != 0; }
 };
 
 }  // namespace zentar::door

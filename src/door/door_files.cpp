@@ -27,7 +27,8 @@ FileRead readPart(const std::string& name, std::uint64_t offset, std::size_t siz
     }
     std::string bytes;
     if (size > 0) {
-        if (offset > 0xFFFFFFFFu) return failed(FileRead::Status::readFailed, 25);
+        if (offset > 0xFFFFFFFFu)
+            return failed(FileRead::Status::readFailed, platform::kDosSeekError);
         if (const int error = file.seek(static_cast<std::uint32_t>(offset)); error != 0) {
             return failed(FileRead::Status::readFailed, error);
         }

@@ -6,6 +6,7 @@
 #include "door/door_wait.hpp"
 #include "door/serial_port.hpp"
 #include "platform/cp437.hpp"
+#include "platform/pc_colors.hpp"
 #include "support/program_end.hpp"
 
 using namespace zentar::platform::literals;
@@ -77,8 +78,7 @@ void initDoorCall(Door& door) {
 
 void initDoorCall(Door& door, const DoorConfigFiles& files) {
     // The exit routine needs no installing: whatever ends the program unwinds to
-    // runDoor, which runs it. There is no monochrome text mode to look for either;
-    // videoSegment keeps its colour value.
+    // runDoor, which runs it.
     const DoorConfigResult config =
         readDoorConfig(door.commandLine.words, files, door.call, door.commandLine.dropPath);
     switch (config.outcome) {
@@ -115,7 +115,7 @@ void doorExitRoutine(Door& door) {
     if (door.exitRoutineDone) return;
     door.exitRoutineDone = true;
     door.out.ending = true;
-    setColor(door.out, 7, 0);
+    setColor(door.out, pc::kLightGrey, pc::kBlack);
     flushOutput(door.out);
     closePort(door);
     platform::TextWindow& window = door.console.window;

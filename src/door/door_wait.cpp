@@ -17,7 +17,7 @@ void endOnStop(Door& door) {
         support::endProgram(0);
     }
     if (door.keyboard.hungUp()) support::endProgram(0);
-    if (door.call.baudRate != 0 && door.out.line != nullptr && !door.out.line->carrier())
+    if (door.isRemote() && door.out.line != nullptr && !door.out.line->carrier())
         support::endProgram(0);
 }
 }  // namespace
@@ -66,7 +66,7 @@ void waitForInput(Door& door, int timeoutMs) {
     // In a local call nothing is read from the line, so bytes waiting there must
     // not wake the door; and unread bytes already taken (the caller typed while
     // the flush above waited for the line) mean no wait at all.
-    if (door.call.baudRate != 0 && door.out.line != nullptr) {
+    if (door.isRemote() && door.out.line != nullptr) {
         if (ringCount(door.received) == 0) {
             sources.line = door.out.line->pollDescriptor();
         } else {

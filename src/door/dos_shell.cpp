@@ -7,6 +7,7 @@
 #include "door/repaint.hpp"
 #include "door/screen_rect.hpp"
 #include "platform/dos_errors.hpp"
+#include "platform/pc_colors.hpp"
 #include "platform/process.hpp"
 #include "support/program_end.hpp"
 
@@ -14,7 +15,7 @@ namespace zentar::door {
 
 namespace {
 
-constexpr int kMessageColour = 14;  // yellow
+constexpr int kMessageColour = pc::kYellow;
 
 // The console terminal given to `program` while it runs, and taken back.
 void runOnConsoleTerminal(Door& door, const std::string& program) {
@@ -34,7 +35,7 @@ void runOnConsoleTerminal(Door& door, const std::string& program) {
 
 void dropToDos(Door& door) {
     const SavedScreen saved = saveScreen(door);
-    setColor(door.out, kMessageColour, 0);
+    setColor(door.out, kMessageColour, pc::kBlack);
     writeLine(door.out, "");
     writeLine(door.out, "Your sysop has dropped to DOS.....");
     const std::string directory = platform::currentDirectory();
@@ -57,7 +58,7 @@ void dropToDos(Door& door) {
     }
     // A caller who hung up meanwhile is noticed now. What the caller typed
     // before that is kept for the game.
-    if (door.call.baudRate != 0) {
+    if (door.isRemote()) {
         remoteKeyWaiting(door);
         if (!carrierDetected(door)) support::endProgram(0);
     }

@@ -8,7 +8,7 @@ namespace zentar::door {
 
 namespace {
 bool remote(const Output& out) {
-    return out.call.baudRate != 0;
+    return out.call.isRemote();
 }
 
 // What the colour sequences in a text do to the caller's colour.

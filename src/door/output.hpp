@@ -51,8 +51,8 @@ inline constexpr int kLineDrainIdleWaits = kSendTimeoutMs / kLineDrainWaitMs;
 // What output needs: the call (baudRate, ansiEnabled), the console and the caller's
 // line. All three are borrowed and must outlive the context.
 struct Output {
-    Output(DoorCall& call, Console& console, platform::Line* line = nullptr)
-        : call(call), console(console), line(line) {
+    Output(DoorCall& theCall, Console& theConsole, platform::Line* theLine = nullptr)
+        : call(theCall), console(theConsole), line(theLine) {
         lineBuffer.reserve(kLineBufferBytes);
     }
 

@@ -6,6 +6,7 @@
 #include "door/day_seconds.hpp"
 #include "door/door.hpp"
 #include "door/door_wait.hpp"
+#include "platform/pc_colors.hpp"
 #include "support/program_end.hpp"
 
 namespace zentar::door {
@@ -24,7 +25,7 @@ std::int32_t secondsOnline(Door& door, const platform::TimeOfDay& now) {
 
 [[noreturn]] void endWithMessage(Door& door, std::string_view message) {
     door.out.ending = true;  // a caller's XOFF must not keep the call past its limit
-    setColor(door.out, 14, 0);
+    setColor(door.out, pc::kYellow, pc::kBlack);
     writeLine(door.out, "");
     writeLine(door.out, message);
     flushOutput(door.out);  // the caller reads it during the pause, as the sysop does
@@ -59,7 +60,7 @@ bool carrierDetected(Door& door) {
 }
 
 char readKey(Door& door) {
-    const bool remote = door.call.baudRate != 0;
+    const bool remote = door.isRemote();
     for (;;) {
         std::int32_t periodStart = wholeSeconds(door.clock.timeOfDay());
         drawStatusLine(door, false);

@@ -6,7 +6,8 @@ std::vector<std::uint8_t> saveScreenRect(const platform::VideoMemory& video, int
                                          int y2) {
     std::vector<std::uint8_t> buffer;
     if (x2 < x1 || y2 < y1) return buffer;
-    buffer.reserve(static_cast<std::size_t>(x2 - x1 + 1) * (y2 - y1 + 1) * 2);
+    buffer.reserve(static_cast<std::size_t>(x2 - x1 + 1) * static_cast<std::size_t>(y2 - y1 + 1) *
+                   2);
     for (int y = y1; y <= y2; ++y) {
         for (int x = x1; x <= x2; ++x) {
             buffer.push_back(video.character(x, y));

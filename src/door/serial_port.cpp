@@ -51,7 +51,7 @@ void openPort(Door& door) {
     if (where.empty()) {
         // A caller with no way to reach them: say so at once rather than end the
         // call without a word at the first key wait.
-        if (door.call.baudRate == 0) return;
+        if (!door.isRemote()) return;
         if (portNamed) {
             startupFailure(door, std::string("■ ERROR: No line to the caller on COM"_cp437) +
                                      std::to_string(port) + ": give --line=DEV or --com" +
@@ -67,12 +67,11 @@ void openPort(Door& door) {
         startupFailure(door, std::string("■ ERROR: Unable to open the caller's line '"_cp437) +
                                  where + "'! " + problem);
     }
-    if (door.call.baudRate != 0 && !line->carrier()) {
+    if (door.isRemote() && !line->carrier()) {
         startupFailure(door, std::string("■ ERROR: The caller's line '"_cp437) + where +
                                  "' has hung up before the call began!");
     }
-    door.ownedLine = withFilters(std::move(line), door.commandLine);
-    door.out.line = door.ownedLine.get();
+    door.attachLine(withFilters(std::move(line), door.commandLine));
 }
 
 void configurePort(Door& door, std::int32_t speed) {
@@ -82,8 +81,7 @@ void configurePort(Door& door, std::int32_t speed) {
 void closePort(Door& door) {
     if (door.ownedLine == nullptr) return;
     flushOutput(door.out);
-    door.out.line = nullptr;
-    door.ownedLine.reset();
+    door.detachLine();
 }
 
 }  // namespace zentar::door

@@ -69,7 +69,7 @@ void drawCallerPage(Door& door, StatusPen& pen) {
     pen.put(2, 2, "Security Level: " + std::to_string(call.securityLevel));
     pen.put(33, 2, "[HOME] For Help");
     const std::string speed =
-        call.baudRate != 0 ? "(" + std::to_string(call.baudRate) + ")" : std::string("(LOCAL)");
+        call.isRemote() ? "(" + std::to_string(call.baudRate) + ")" : std::string("(LOCAL)");
     pen.put(centredColumn(55, speed.size()), 2, speed);
     pen.put(66, 2, "Time Left :" + rightAligned3(call.timeLimitMinutes - online));
 }

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "game/machine_file.hpp"
-#include "game/pc_colors.hpp"
 #include "game/screen_helpers.hpp"
+#include "platform/pc_colors.hpp"
 #include "support/text_helpers.hpp"
 
 namespace zentar::game {

@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "game/pc_colors.hpp"
 #include "game/screen_helpers.hpp"
 #include "platform/cp437.hpp"
+#include "platform/pc_colors.hpp"
 #include "support/text_helpers.hpp"
 
 namespace zentar::game {

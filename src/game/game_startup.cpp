@@ -4,6 +4,7 @@
 
 #include "game/machine_file.hpp"
 #include "game/main_menu.hpp"
+#include "platform/pc_colors.hpp"
 #include "records/cycle_file.hpp"
 #include "records/cycle_rollover.hpp"
 #include "records/day_number.hpp"
@@ -88,7 +89,7 @@ void saveTimeBank(door::Door& door, const GameState& state) {
 
 void endGame(door::Door& door, GameState& state) {
     saveTimeBank(door, state);
-    door::setColor(door.out, 15, 0);
+    door::setColor(door.out, pc::kWhite, pc::kBlack);
     door::clearScreen(door.out);
 }
 

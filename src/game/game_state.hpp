@@ -20,9 +20,9 @@ namespace zentar::game {
 inline constexpr std::string_view kProgramTitle = "Zentar Slot Machine v3.0";
 
 struct GameState {
-    // `random` draws the reels (borrowed: the seeded generator of the real run, a
-    // scripted one in tests).
-    explicit GameState(platform::Random& random) : random(random) {}
+    // `reels` becomes `random`, the generator that draws the reels (borrowed: the
+    // seeded generator of the real run, a scripted one in tests).
+    explicit GameState(platform::Random& reels) : random(reels) {}
 
     platform::Random& random;
 

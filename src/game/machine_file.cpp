@@ -7,6 +7,7 @@
 
 #include "platform/dos_mode.hpp"
 #include "support/file_exists.hpp"
+#include "support/locked_region.hpp"
 #include "support/program_end.hpp"
 #include "support/record_file.hpp"
 #include "support/shared_files.hpp"
@@ -29,15 +30,14 @@ void readMachineFile(support::FileAccess& files, MachineTable& machine, std::str
     support::TextFile file;
     if (!support::openTextShared(files, file, fileName, platform::kAccessRead, platform::kDenyNone))
         support::dataFileError(files, kMachineOpenError);
-    if (support::lockTextFilePromptly(files, file) != 0)
-        support::dataFileError(files, kMachineReadError);
+    support::LockedRegion lock(files, file, kMachineReadError, support::LockWait::promptly());
     // A node that creates the file makes it before it can lock it: found empty,
     // the file is one whose defaults are still being written.
     const bool empty = file.atEnd();
     std::vector<std::string> lines;
     for (int n = 0; n < kMachineFileLineCount && !empty; ++n)
         lines.push_back(file.readLine());
-    support::unlockTextFile(files, file);
+    lock.unlock();
     file.close();
     machine = empty ? defaultMachineTable() : parseMachineLines(lines);
 }
@@ -53,13 +53,13 @@ void writeMachineFile(support::FileAccess& files, const MachineTable& machine,
         support::dataFileError(files, kMachineOpenError);
     // Another node reading or writing the file: the open waits for it, as it
     // would for its sharing.
-    if (support::lockRegionPromptly(files, file, 0, support::kWholeTextFile) != 0)
-        support::dataFileError(files, kMachineOpenError);
+    support::LockedRegion lock(files, file, 0, support::kWholeTextFile, kMachineOpenError,
+                               support::LockWait::promptly());
     const std::string text = machineFileText(machine);
     file.seek(0);
     file.writeBlock(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     file.truncate();
-    support::unlockRegion(files, file, 0, support::kWholeTextFile);
+    lock.unlock();
     file.close();
 }
 

@@ -5,6 +5,7 @@
 
 #include "game/screen_helpers.hpp"
 #include "platform/cp437.hpp"
+#include "platform/pc_colors.hpp"
 
 namespace zentar::game {
 
@@ -51,7 +52,7 @@ void drawMachineScreen(door::Output& out) {
 void drawStatusPanel(door::Output& out, const records::PlayerRecord& player,
                      std::int16_t timeLeft) {
     const bool points = player.playMode == records::kPlayForPoints;
-    door::setColor(out, 10, 0);
+    door::setColor(out, pc::kLightGreen, pc::kBlack);
     writeField(out, 33, 17, (points ? "$" : " ") + std::to_string(player.bet) + "    ");
     writeField(out, 33, 18, "$" + std::to_string(player.money) + "    ");
     writeField(out, 33, 19,
@@ -64,32 +65,32 @@ void drawStatusPanel(door::Output& out, const records::PlayerRecord& player,
 
 void drawSoundIndicator(door::Output& out, bool soundOn) {
     door::gotoXY(out, 63, 22);
-    door::setColor(out, 9, 0);
+    door::setColor(out, pc::kLightBlue, pc::kBlack);
     door::writeText(out, "[");
-    door::setColor(out, 14, 0);
+    door::setColor(out, pc::kYellow, pc::kBlack);
     if (soundOn) {
         door::writeText(out, "ON");
-        door::setColor(out, 9, 0);
+        door::setColor(out, pc::kLightBlue, pc::kBlack);
         door::writeText(out, "] ");
     } else {
         door::writeText(out, "OFF");
-        door::setColor(out, 9, 0);
+        door::setColor(out, pc::kLightBlue, pc::kBlack);
         door::writeText(out, "]");
     }
-    door::setColor(out, 15, 0);
+    door::setColor(out, pc::kWhite, pc::kBlack);
 }
 
 void showMessage(door::Output& out, std::string_view text) {
-    door::setColor(out, 15, 1);
+    door::setColor(out, pc::kWhite, pc::kBlue);
     blankBox(out, kMessageLeft, kMessageRow, kMessageRight, kMessageRow);
     writeCentered(out, kMessageRow, text);
-    door::setColor(out, 15, 0);
+    door::setColor(out, pc::kWhite, pc::kBlack);
 }
 
 void clearMessage(door::Output& out) {
-    door::setColor(out, 15, 1);
+    door::setColor(out, pc::kWhite, pc::kBlue);
     blankBox(out, kMessageLeft, kMessageRow, kMessageRight, kMessageRow);
-    door::setColor(out, 15, 0);
+    door::setColor(out, pc::kWhite, pc::kBlack);
 }
 
 }  // namespace zentar::game

@@ -6,8 +6,8 @@
 #include "game/instructions_screen.hpp"
 #include "game/odds_screen.hpp"
 #include "game/play_loop.hpp"
+#include "game/scores_screen.hpp"
 #include "game/screen_helpers.hpp"
-#include "records/scores_screen.hpp"
 
 namespace zentar::game {
 
@@ -84,7 +84,7 @@ void runMainMenu(door::Door& door, GameState& state) {
                     drawMenu(door, state);
                     break;
                 case 'S':
-                    records::showScores(door, state.bulletinName, writeCentered);
+                    showScores(door, state.bulletinName);
                     drawMenu(door, state);
                     break;
                 case 'C':

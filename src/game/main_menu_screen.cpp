@@ -5,6 +5,7 @@
 
 #include "game/screen_helpers.hpp"
 #include "platform/cp437.hpp"
+#include "platform/pc_colors.hpp"
 
 namespace zentar::game {
 
@@ -32,11 +33,11 @@ constexpr std::array kLinesAfter = {
 void showMainMenu(door::Output& out, std::uint16_t turnsLeft, std::string_view configureLine) {
     drawTitleBanner(out);
     door::writeLine(out, " ");
-    door::setColor(out, 14, 0);
+    door::setColor(out, pc::kYellow, pc::kBlack);
     door::writeText(out, "                         You have ");
-    door::setColor(out, 10, 0);
+    door::setColor(out, pc::kLightGreen, pc::kBlack);
     door::writeText(out, std::to_string(turnsLeft));
-    door::setColor(out, 14, 0);
+    door::setColor(out, pc::kYellow, pc::kBlack);
     door::writeLine(out, " turns left today");
     door::writeLine(out, " ");
     for (const std::string_view line : kLinesBefore)
@@ -44,7 +45,7 @@ void showMainMenu(door::Output& out, std::uint16_t turnsLeft, std::string_view c
     door::writeLine(out, configureLine);
     for (const std::string_view line : kLinesAfter)
         door::writeLine(out, line);
-    door::setColor(out, 15, 0);
+    door::setColor(out, pc::kWhite, pc::kBlack);
 }
 
 }  // namespace zentar::game

@@ -2,6 +2,7 @@
 
 #include "game/screen_helpers.hpp"
 #include "platform/cp437.hpp"
+#include "platform/pc_colors.hpp"
 
 namespace zentar::game {
 
@@ -23,23 +24,23 @@ int alignedColumn(std::int16_t value, int lastColumn) {
 
 void writeAt(door::Output& out, int column, int row, int foreground, std::string_view text) {
     door::gotoXY(out, column, row);
-    door::setColor(out, foreground, 0);
+    door::setColor(out, foreground, pc::kBlack);
     door::writeText(out, text);
 }
 
 }  // namespace
 
 void drawOdds(door::Output& out, const ComboColumn& pays, const ComboColumn& turns) {
-    door::setColor(out, 0, 0);
+    door::setColor(out, pc::kBlack, pc::kBlack);
     door::clearScreen(out);
-    door::setColor(out, 12, 0);
+    door::setColor(out, pc::kLightRed, pc::kBlack);
     writeCentered(out, 1, "All wins read from left to right!");
 
     writeAt(out, 25, 3, 7, "Paying Combo");
     writeAt(out, 46, 3, 2, "Pays");
     writeAt(out, 55, 3, 3, "Turns");
 
-    door::setColor(out, 1, 0);
+    door::setColor(out, pc::kBlue, pc::kBlack);
     door::gotoXY(out, kFrameColumn, 4);
     door::writeLine(out, kFrameTop);
     for (int row = 5; row <= 20; ++row) {
@@ -54,16 +55,16 @@ void drawOdds(door::Output& out, const ComboColumn& pays, const ComboColumn& tur
         const std::int16_t pay = pays[static_cast<std::size_t>(i - 1)];
         const std::int16_t turn = turns[static_cast<std::size_t>(i - 1)];
         writeAt(out, 22, row, 15, comboName(i));
-        door::setColor(out, 10, 0);
+        door::setColor(out, pc::kLightGreen, pc::kBlack);
         door::gotoXY(out, alignedColumn(pay, 48), row);
         door::writeInteger(out, pay);
         writeAt(out, 49, row, 15, ":1");
         door::gotoXY(out, alignedColumn(turn, 58), row);
-        door::setColor(out, 11, 0);
+        door::setColor(out, pc::kLightCyan, pc::kBlack);
         door::writeInteger(out, turn);
     }
 
-    door::setColor(out, 13, 0);
+    door::setColor(out, pc::kLightMagenta, pc::kBlack);
     writeCentered(out, 23, "Press <Any Key> to return to Main Menu");
 }
 

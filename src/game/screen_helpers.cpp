@@ -1,4 +1,5 @@
 #include "game/screen_helpers.hpp"
+#include "platform/pc_colors.hpp"
 
 #include <algorithm>
 #include <string>
@@ -32,9 +33,9 @@ void blankBox(door::Output& out, int left, int top, int right, int bottom) {
 }
 
 void drawTitleBanner(door::Output& out) {
-    door::setColor(out, 0, 0);
+    door::setColor(out, pc::kBlack, pc::kBlack);
     door::clearScreen(out);
-    door::setColor(out, 11, 0);
+    door::setColor(out, pc::kLightCyan, pc::kBlack);
     writeCentered(out, 1, out.call.programTitle);
     if (out.call.ansiEnabled) {
         door::gotoXY(out, 1, kBannerEndRow);
@@ -43,7 +44,7 @@ void drawTitleBanner(door::Output& out) {
         for (int row = 2; row < kBannerEndRow; ++row)
             door::writeLine(out, "");
     }
-    door::setColor(out, 7, 0);
+    door::setColor(out, pc::kLightGrey, pc::kBlack);
 }
 
 }  // namespace zentar::game

@@ -4,6 +4,7 @@
 
 #include "game/machine_screen.hpp"
 #include "platform/cp437.hpp"
+#include "platform/pc_colors.hpp"
 
 namespace zentar::game {
 
@@ -22,7 +23,7 @@ void showReels(door::Output& out, const Reels& reels) {
         door::gotoXY(out, kReelColumns[i], kReelRow);
         door::writeText(out, symbolText(reels[i]));
     }
-    door::setColor(out, 15, 0);
+    door::setColor(out, pc::kWhite, pc::kBlack);
 }
 
 void runWinMeter(door::Output& out, std::uint8_t level, bool soundOn) {
@@ -31,10 +32,10 @@ void runWinMeter(door::Output& out, std::uint8_t level, bool soundOn) {
         door::gotoXY(out, 2 * n + 10, kWinMeterRow);
         door::writeText(out, kLitSegment);
         if (soundOn) {
-            door::setColor(out, 0, 0);
+            door::setColor(out, pc::kBlack, pc::kBlack);
             door::gotoXY(out, kBellColumn, kBellRow);
             door::writeText(out, "\a");
-            door::setColor(out, 15, 0);
+            door::setColor(out, pc::kWhite, pc::kBlack);
         }
     }
     for (int n = 1; n <= segments; ++n) {

@@ -68,7 +68,8 @@ void installCrashHandlers() {
     struct sigaction action {};
     action.sa_handler = onCrashSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;
+    // The flag is bit 31: as the int the field holds, it is negative on purpose.
+    action.sa_flags = static_cast<int>(SA_RESETHAND);
     for (int signal = 1; signal < NSIG; ++signal) {
         crashRestore.replaced[signal] = false;
         if (!isEndingSignal(signal)) continue;

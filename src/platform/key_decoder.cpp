@@ -255,7 +255,8 @@ std::optional<BiosKey> decodeSequence(bool csi, std::string_view params, char fi
     }
     if (!csi) {
         const std::size_t keypad = kKeypadFinals.find(final);
-        if (keypad != std::string_view::npos) return characterKey(kKeypadChars[keypad]);
+        if (keypad != std::string_view::npos)
+            return characterKey(static_cast<std::uint8_t>(kKeypadChars[keypad]));
     }
     // Letters carry the modifier as the second parameter (ESC [ 1 ; 5 H), or,
     // in some terminals' ESC O forms, as the only one (ESC O 5 P).

@@ -4,6 +4,7 @@
 
 #include "platform/dos_mode.hpp"
 #include "support/file_exists.hpp"
+#include "support/locked_region.hpp"
 #include "support/program_end.hpp"
 #include "support/shared_files.hpp"
 
@@ -35,10 +36,10 @@ void loadCycle(support::FileAccess& files, const platform::Date& today, CycleRec
         if (!support::openRecordFileShared(files, file, fileName, kRecordSize,
                                            platform::kAccessRead, platform::kDenyNone))
             support::dataFileError(files, kCycleOpenForReadError);
-        if (support::lockRegion(files, file.handle(), 0, kCycleRecordSize) != 0)
-            support::dataFileError(files, kCycleLockForReadError);
+        support::LockedRegion lock(files, file.handle(), 0, kCycleRecordSize,
+                                   kCycleLockForReadError);
         const bool whole = readRecord(file, cycle);
-        support::unlockRegion(files, file.handle(), 0, kCycleRecordSize);
+        lock.unlock();
         file.close();
         if (whole) return;
         // Less than a record: just created by another node that has not written
@@ -49,14 +50,13 @@ void loadCycle(support::FileAccess& files, const platform::Date& today, CycleRec
     if (!support::openOrCreateRecordFileShared(files, file, fileName, kRecordSize,
                                                platform::kAccessReadWrite, platform::kDenyNone))
         support::dataFileError(files, kCycleCreateError);
-    if (support::lockRegion(files, file.handle(), 0, kCycleRecordSize) != 0)
-        support::dataFileError(files, kCycleLockForWriteError);
+    support::LockedRegion lock(files, file.handle(), 0, kCycleRecordSize, kCycleLockForWriteError);
     if (!readRecord(file, cycle)) {
         const CycleRecord fresh = newCycleRecord(today);
         writeRecord(file, fresh);
         cycle = fresh;
     }
-    support::unlockRegion(files, file.handle(), 0, kCycleRecordSize);
+    lock.unlock();
     file.close();
 }
 
@@ -65,10 +65,9 @@ void writeCycle(support::FileAccess& files, const CycleRecord& cycle, std::strin
     if (!support::openRecordFileShared(files, file, fileName, kRecordSize, platform::kAccessWrite,
                                        platform::kDenyNone))
         support::dataFileError(files, kCycleOpenForWriteError);
-    if (support::lockRegion(files, file.handle(), 0, kCycleRecordSize) != 0)
-        support::dataFileError(files, kCycleLockForWriteError);
+    support::LockedRegion lock(files, file.handle(), 0, kCycleRecordSize, kCycleLockForWriteError);
     writeRecord(file, cycle);
-    support::unlockRegion(files, file.handle(), 0, kCycleRecordSize);
+    lock.unlock();
     file.close();
 }
 

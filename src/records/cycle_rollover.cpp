@@ -8,6 +8,7 @@
 #include "records/day_number.hpp"
 #include "records/player_file.hpp"
 #include "records/standings_file.hpp"
+#include "support/locked_region.hpp"
 #include "support/program_end.hpp"
 #include "support/shared_files.hpp"
 #include "support/text_helpers.hpp"
@@ -29,8 +30,8 @@ void resetStakes(FileAccess& files, const CycleSettings& settings) {
     // new player meanwhile, and that player gets the same treatment.
     for (std::uint32_t i = 0; i < file.size(); ++i) {
         const std::uint32_t offset = i * static_cast<std::uint32_t>(kPlayerRecordSize);
-        if (support::lockRegion(files, file.handle(), offset, kPlayerRecordSize) != 0)
-            support::dataFileError(files, "error reading PLAYERS.DAT");
+        support::LockedRegion lock(files, file.handle(), offset, kPlayerRecordSize,
+                                   "error reading PLAYERS.DAT");
         PlayerRecordBytes bytes{};
         file.readRecord(i, bytes);
         PlayerRecord player;
@@ -40,7 +41,7 @@ void resetStakes(FileAccess& files, const CycleSettings& settings) {
             putI32(bytes, player_offset::kLosses, player.losses);
         }
         file.writeRecord(i, bytes);
-        support::unlockRegion(files, file.handle(), offset, kPlayerRecordSize);
+        lock.unlock();
     }
     file.close();
 }
@@ -61,21 +62,16 @@ CycleRolloverLock::CycleRolloverLock(FileAccess& files) : files_(files) {
         files, file_, kCycleFileName, kCycleRecordSize, platform::kAccessRead, platform::kDenyNone);
     files.defaultOpenMode = openMode;
     if (!opened) support::dataFileError(files, "Error reading CYCLE.DAT");
-    if (support::lockRegion(files, file_.handle(), kCycleRolloverLockOffset, 1) != 0)
-        support::dataFileError(files, "error reading from CYCLE.DAT");
-}
-
-CycleRolloverLock::~CycleRolloverLock() {
-    // The descriptor closes with file_, quietly; the lock goes with it in any case.
-    if (file_.isOpen()) support::unlockRegion(files_, file_.handle(), kCycleRolloverLockOffset, 1);
+    held_.emplace(files, file_.handle(), kCycleRolloverLockOffset, 1,
+                  "error reading from CYCLE.DAT");
 }
 
 CycleRecord CycleRolloverLock::readCycle() const {
-    if (support::lockRegion(files_, file_.handle(), 0, kCycleRecordSize) != 0)
-        support::dataFileError(files_, "error reading from CYCLE.DAT");
+    support::LockedRegion lock(files_, file_.handle(), 0, kCycleRecordSize,
+                               "error reading from CYCLE.DAT");
     CycleRecordBytes bytes{};
     file_.readRecord(0, bytes);
-    support::unlockRegion(files_, file_.handle(), 0, kCycleRecordSize);
+    lock.unlock();
     CycleRecord cycle;
     decodeCycleRecord(bytes, cycle);
     return cycle;

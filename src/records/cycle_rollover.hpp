@@ -15,11 +15,13 @@
 // and CYCLE.DAT not yet means the next start-up rolls over again.
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "records/cycle_record.hpp"
 #include "records/player_record.hpp"
 #include "support/file_access.hpp"
+#include "support/locked_region.hpp"
 #include "support/record_file.hpp"
 
 namespace zentar::records {
@@ -43,7 +45,6 @@ struct CycleSettings {
 class CycleRolloverLock {
   public:
     explicit CycleRolloverLock(support::FileAccess& files);
-    ~CycleRolloverLock();
     CycleRolloverLock(const CycleRolloverLock&) = delete;
     CycleRolloverLock& operator=(const CycleRolloverLock&) = delete;
 
@@ -54,6 +55,8 @@ class CycleRolloverLock {
   private:
     support::FileAccess& files_;
     mutable support::RecordFile file_;
+    // The rollover byte, held until the lock is destroyed.
+    std::optional<support::LockedRegion> held_;
 };
 
 inline constexpr std::uint32_t kCycleRolloverLockOffset = 1'000'000'000;

@@ -7,6 +7,7 @@
 
 #include "platform/dos_mode.hpp"
 #include "support/file_exists.hpp"
+#include "support/locked_region.hpp"
 #include "support/program_end.hpp"
 #include "support/record_file.hpp"
 #include "support/shared_files.hpp"
@@ -45,13 +46,16 @@ std::size_t readBlockLocked(support::FileAccess& files, support::RecordFile& fil
                             std::vector<std::uint8_t>& block) {
     std::span<std::uint8_t> wanted(block.data(), std::size_t{count} * kPlayerRecordSize);
     file.seek(index);
-    if (support::tryLockRegion(files, file, recordOffset(index), wanted.size()) != 0) {
+    // At most one search block: the byte count always fits the lock's length.
+    if (support::tryLockRegion(files, file, recordOffset(index),
+                               static_cast<std::uint32_t>(wanted.size())) != 0) {
         wanted = wanted.first(kPlayerRecordSize);
         if (support::lockRegion(files, file, recordOffset(index), kPlayerRecordSize) != 0)
             support::dataFileError(files, kPlayersReadError);
     }
     const std::size_t got = file.readBlock(wanted);
-    support::unlockRegion(files, file, recordOffset(index), wanted.size());
+    support::unlockRegion(files, file, recordOffset(index),
+                          static_cast<std::uint32_t>(wanted.size()));
     return got;
 }
 
@@ -99,11 +103,11 @@ std::optional<std::uint32_t> search(support::FileAccess& files, support::RecordF
 
 void writeLocked(support::FileAccess& files, support::RecordFile& file, std::uint32_t index,
                  const PlayerRecord& record) {
-    if (support::lockRegion(files, file, recordOffset(index), kPlayerRecordSize) != 0)
-        support::dataFileError(files, kPlayersLockForWriteError);
+    support::LockedRegion lock(files, file, recordOffset(index), kPlayerRecordSize,
+                               kPlayersLockForWriteError);
     file.seek(index);
     file.write(encodePlayerRecord(record));
-    support::unlockRegion(files, file, recordOffset(index), kPlayerRecordSize);
+    lock.unlock();
 }
 
 }  // namespace
@@ -135,21 +139,23 @@ std::uint32_t loadPlayer(support::FileAccess& files, std::string_view userName,
     // Append: from here until the new record is written no other node can count
     // the records and choose an index. The gate is held for one search of the
     // records appended meanwhile and one write, so it is waited for in short steps.
-    if (support::lockShortHeld(files, file.handle(), kPlayerAppendGate, 1, kAppendGateWaitMs) != 0)
-        support::dataFileError(files, kPlayersLockForWriteError);
+    support::LockedRegion gate(files, file.handle(), kPlayerAppendGate, 1,
+                               kPlayersLockForWriteError,
+                               support::LockWait::shortHeld(kAppendGateWaitMs));
     if (const auto index = search(files, file, name, searched, searched, found)) {
-        support::unlockRegion(files, file.handle(), kPlayerAppendGate, 1);
+        gate.unlock();
         file.close();
         player = std::move(found);
         return *index;
     }
     // A record cut short at the end (a write torn by a crash) belongs to nobody:
     // the new record takes its place, so no caller ever has two.
-    const std::uint32_t index = file.byteSize() / kPlayerRecordSize;
+    // A quotient of the 32-bit file size: it always fits.
+    const auto index = static_cast<std::uint32_t>(file.byteSize() / kPlayerRecordSize);
     if (index >= kMaxPlayerRecords) support::dataFileError(files, kPlayersLockForWriteError);
     PlayerRecord created = newPlayerRecord(name, terms.startingMoney, terms.dailyTurns, today);
     writeLocked(files, file, index, created);
-    support::unlockRegion(files, file.handle(), kPlayerAppendGate, 1);
+    gate.unlock();
     file.close();
     player = std::move(created);
     return index;

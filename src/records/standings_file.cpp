@@ -9,6 +9,7 @@
 #include "records/day_number.hpp"
 #include "support/file_copy.hpp"
 #include "support/file_exists.hpp"
+#include "support/locked_region.hpp"
 #include "support/program_end.hpp"
 #include "support/shared_files.hpp"
 #include "support/text_file.hpp"
@@ -225,15 +226,10 @@ StandingsLock::StandingsLock(FileAccess& files, std::string_view base) : files_(
         files.message("Error opening file: Standings lock!");
         return;
     }
-    if (support::lockShortHeld(files, file_.handle(), 0, 1, kStandingsLockWaitMs) != 0)
-        support::dataFileError(files, "Lock error: Standings lock!");
+    held_.emplace(files, file_.handle(), 0, 1, "Lock error: Standings lock!",
+                  support::LockWait::shortHeld(kStandingsLockWaitMs));
     finishCopies(base);
     files.defaultOpenMode = openMode;
-}
-
-StandingsLock::~StandingsLock() {
-    // The descriptor closes with file_, quietly; the lock goes with it in any case.
-    if (file_.isOpen() && files_.shareLoaded) platform::unlockRegionOf(file_.handle(), 0, 1);
 }
 
 void StandingsLock::markCopies(std::optional<std::uint32_t> asciiSize,
@@ -306,65 +302,68 @@ void clearStandings(FileAccess& files, const StandingsLock& /*held*/, std::strin
                    standingsData(clearStandings(top, support::dateText(files.clock))));
 }
 
+// The console lines of one prune pass's failures.
+struct PruneMessages {
+    std::string_view createTemporary;
+    std::string_view lockTemporary;
+    std::string_view openBulletin;
+    std::string_view lockBulletin;
+};
+
+// One pass of a prune: the temporary `tempName` is created and locked, the
+// bulletin `bulletinName` opened and locked, and what `keep` makes of the
+// bulletin's lines is written to the temporary; both are unlocked and closed.
+// Returns the size written.
+template <class Keep>
+std::uint32_t prunePass(FileAccess& files, const std::string& tempName,
+                        const std::string& bulletinName, const PruneMessages& messages, Keep keep) {
+    TextFile temp, bulletin;
+    if (!support::createTextShared(files, temp, tempName, platform::kAccessWrite,
+                                   platform::kDenyNone))
+        support::dataFileError(files, messages.createTemporary);
+    support::LockedRegion tempLock(files, temp, messages.lockTemporary);
+    if (!support::openTextShared(files, bulletin, bulletinName, platform::kAccessRead,
+                                 platform::kDenyNone))
+        support::dataFileError(files, messages.openBulletin);
+    support::LockedRegion bulletinLock(files, bulletin, messages.lockBulletin);
+    const std::string kept = keep(bulletinLines(bulletin.data()));
+    temp.writeAll(kept);
+    bulletinLock.unlock();
+    bulletin.close();
+    tempLock.unlock();
+    temp.close();
+    return static_cast<std::uint32_t>(kept.size());
+}
+
 void pruneStandings(FileAccess& files, const StandingsLock& held, std::string_view base,
                     const TopPlayer& top) {
     const StandingsFileNames names = standingsFileNames(base);
     const std::uint16_t today = todayDayNumber(files.clock);
     const DayNumberFunction days = dayNumber;
 
-    // ASCII pass.
+    // ASCII pass: the ASCII lines kept depend on the ASCII lines alone.
     StandingsLines current;
-    std::uint32_t asciiSize = 0;
-    {
-        TextFile temp, bulletin;
-        createLocked(files, temp, names.asciiTemp, "Error opening file: ASCII bulletin!",
-                     "write error: ASCII bulletin!");
-        if (!support::openTextShared(files, bulletin, names.ascii, platform::kAccessRead,
-                                     platform::kDenyNone)) {
-            unlockAndClose(files, temp);
-            support::dataFileError(files, "write error: ASCII bulletin!");
-        }
-        if (support::lockTextFile(files, bulletin) != 0) {
-            unlockAndClose(files, temp);
-            bulletin.close();
-            support::dataFileError(files, "Error opening ASCII bulletin");
-        }
-        current.ascii = bulletinLines(bulletin.data());
-        // The ASCII lines kept depend on the ASCII lines alone.
-        const std::string kept =
-            bulletinData(pruneStandings({current.ascii, {}}, top, today, days).ascii);
-        asciiSize = static_cast<std::uint32_t>(kept.size());
-        temp.writeAll(kept);
-        unlockAndClose(files, bulletin);
-        unlockAndClose(files, temp);
-    }
+    const std::uint32_t asciiSize = prunePass(
+        files, names.asciiTemp, names.ascii,
+        {"Error opening file: ASCII bulletin!", "write error: ASCII bulletin!",
+         "write error: ASCII bulletin!", "Error opening ASCII bulletin"},
+        [&](std::vector<std::string> lines) {
+            current.ascii = std::move(lines);
+            return bulletinData(pruneStandings({current.ascii, {}}, top, today, days).ascii);
+        });
 
     // ANSI pass, pairing its lines with the ASCII lines as they were read.
-    TextFile temp, bulletin;
-    if (!support::createTextShared(files, temp, names.ansiTemp, platform::kAccessWrite,
-                                   platform::kDenyNone))
-        support::dataFileError(files, "Error opening file: ANSI bulletin!");
-    if (support::lockTextFile(files, temp) != 0) {
-        temp.close();
-        support::dataFileError(files, "write error: ANSI bulletin!");
-    }
-    if (!support::openTextShared(files, bulletin, names.ansi, platform::kAccessRead,
-                                 platform::kDenyNone)) {
-        unlockAndClose(files, temp);
-        support::dataFileError(files, "Error reading ANSI bulletin");
-    }
-    if (support::lockTextFile(files, bulletin) != 0) {
-        unlockAndClose(files, temp);
-        bulletin.close();
-        support::dataFileError(files, "Write Error ANSI Bulletin");
-    }
-    current.ansi = bulletinLines(bulletin.data());
-    const std::string kept = bulletinData(pruneStandings(current, top, today, days).ansi);
-    current = {};
-    temp.writeAll(kept);
-    unlockAndClose(files, bulletin);
-    unlockAndClose(files, temp);
-    copyTemporaries(files, held, names, asciiSize, static_cast<std::uint32_t>(kept.size()));
+    const std::uint32_t ansiSize = prunePass(
+        files, names.ansiTemp, names.ansi,
+        {"Error opening file: ANSI bulletin!", "write error: ANSI bulletin!",
+         "Error reading ANSI bulletin", "Write Error ANSI Bulletin"},
+        [&](std::vector<std::string> lines) {
+            current.ansi = std::move(lines);
+            std::string kept = bulletinData(pruneStandings(current, top, today, days).ansi);
+            current = {};
+            return kept;
+        });
+    copyTemporaries(files, held, names, asciiSize, ansiSize);
 }
 
 }  // namespace zentar::records

@@ -29,6 +29,7 @@
 #include "records/player_record.hpp"
 #include "records/standings.hpp"
 #include "support/file_access.hpp"
+#include "support/locked_region.hpp"
 #include "support/record_file.hpp"
 
 namespace zentar::records {
@@ -40,10 +41,11 @@ std::string standingsLockName(std::string_view base);
 // rewrites the bulletins of `base`. Taking it waits for the node that holds it
 // with support::lockShortHeld for up to kStandingsLockWaitMs (the minute every
 // shared open and lock waits), so a waiter goes on within milliseconds of the
-// lock's release. A holder keeps it for one whole rewrite: bench_standings_update
-// measures the time from taking it to releasing it in one updateStandings at
-// about 1.6 ms for bulletins of 1 000 players, 6 ms for 10 000 and 42 ms for
-// 100 000 (release build, ext4). The lock file is created when missing and
+// lock's release. A holder keeps it for one whole rewrite. How long that is,
+// bench_standings_update measures: for bulletins of 1 000, 10 000 and 100 000
+// players, the time from the system call that takes the lock byte to the one
+// that releases it, within one updateStandings, averaged over its merges (about
+// 1.6, 6 and 42 ms in a release build on ext4). The lock file is created when missing and
 // never emptied by the lock itself. The default open mode is left as it was, so
 // the lock changes nothing the later opens and fileExists tests see. Released
 // when destroyed, also when the program ends through ProgramEnd, and by the
@@ -68,7 +70,6 @@ std::string standingsLockName(std::string_view base);
 class StandingsLock {
   public:
     StandingsLock(support::FileAccess& files, std::string_view base);
-    ~StandingsLock();
     StandingsLock(const StandingsLock&) = delete;
     StandingsLock& operator=(const StandingsLock&) = delete;
 
@@ -85,6 +86,9 @@ class StandingsLock {
 
     support::FileAccess& files_;
     mutable support::RecordFile file_;
+    // The lock byte, held until the lock is destroyed; none when the lock file
+    // could not be opened.
+    std::optional<support::LockedRegion> held_;
 };
 
 inline constexpr int kStandingsLockWaitMs = 60'000;

@@ -4,6 +4,7 @@
 #include "records/time_bank_record.hpp"
 #include "support/config_line.hpp"
 #include "support/file_exists.hpp"
+#include "support/locked_region.hpp"
 #include "support/program_end.hpp"
 #include "support/record_file.hpp"
 #include "support/shared_files.hpp"
@@ -24,21 +25,25 @@ std::string presentTimeBank(std::string_view configFileName,
     return support::directoryHasFile(path) ? path : std::string();
 }
 
-// Opens the time bank and locks its record.
-void openLocked(support::FileAccess& files, support::RecordFile& file, std::string_view path) {
+// Opens the time bank.
+void openTimeBank(support::FileAccess& files, support::RecordFile& file, std::string_view path) {
     if (!support::openRecordFileShared(files, file, path, kRecordSize, platform::kAccessReadWrite,
                                        platform::kDenyNone))
         support::dataFileError(files, kTimeBankOpenError);
-    if (support::lockRegion(files, file, 0, kTimeBankRecordSize) != 0)
-        support::dataFileError(files, kTimeBankLockError);
 }
 
-// Reads the record; false, with the file left untouched and one line on the
-// console, when the file is too short to hold it. The file is the BBS's: one
-// that is damaged is not ours to mend, and the game goes on without it.
-bool readRecord(support::FileAccess& files, support::RecordFile& file, TimeBankRecord& record) {
+// Its record, locked while it is read and written.
+support::LockedRegion lockRecord(support::FileAccess& files, support::RecordFile& file) {
+    return support::LockedRegion(files, file, 0, kTimeBankRecordSize, kTimeBankLockError);
+}
+
+// Reads the record; false, with the file unlocked, closed and untouched and one
+// line on the console, when the file is too short to hold it. The file is the
+// BBS's: one that is damaged is not ours to mend, and the game goes on without it.
+bool readRecord(support::FileAccess& files, support::RecordFile& file, support::LockedRegion& lock,
+                TimeBankRecord& record) {
     if (file.byteSize() < kTimeBankRecordSize) {
-        support::unlockRegion(files, file, 0, kTimeBankRecordSize);
+        lock.unlock();
         file.close();
         files.message(kTimeBankShortMessage);
         return false;
@@ -59,10 +64,11 @@ TimeBankStart readTimeBank(support::FileAccess& files, std::string_view configFi
     const std::string path = presentTimeBank(configFileName, dropDirectory);
     if (path.empty()) return {};
     support::RecordFile file;
-    openLocked(files, file, path);
+    openTimeBank(files, file, path);
+    support::LockedRegion lock = lockRecord(files, file);
     TimeBankRecord record;
-    if (!readRecord(files, file, record)) return {};
-    support::unlockRegion(files, file, 0, kTimeBankRecordSize);
+    if (!readRecord(files, file, lock, record)) return {};
+    lock.unlock();
     file.close();
     return {true, timeBankOffset(record.value(), minutesLeft)};
 }
@@ -74,12 +80,13 @@ void writeTimeBank(support::FileAccess& files, std::string_view configFileName,
     const std::string path = presentTimeBank(configFileName, dropDirectory);
     if (path.empty()) return;
     support::RecordFile file;
-    openLocked(files, file, path);
+    openTimeBank(files, file, path);
+    support::LockedRegion lock = lockRecord(files, file);
     TimeBankRecord record;
-    if (!readRecord(files, file, record)) return;
+    if (!readRecord(files, file, lock, record)) return;
     record.setValue(timeBankValueAtExit(start.offset, minutesLeft));
     file.writeRecord(0, record.bytes);
-    support::unlockRegion(files, file, 0, kTimeBankRecordSize);
+    lock.unlock();
     file.close();
 }
 

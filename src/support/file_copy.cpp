@@ -1,9 +1,11 @@
 #include "support/file_copy.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/dos_mode.hpp"
+#include "support/locked_region.hpp"
 #include "support/program_end.hpp"
 #include "support/shared_files.hpp"
 
@@ -38,24 +40,18 @@ void copyFile(FileAccess& files, std::string_view source, std::string_view desti
     // by block copy learns that nothing is left.
     const std::uint32_t sourceRange = blocksOf(size) + kBlockSize;
     const std::uint32_t destinationRange = blocksOf(size);
-    if (lockRegion(files, from.handle(), 0, sourceRange) != 0) {
-        files.message("read error:  source file");
-        endProgram(0);
-    }
+    LockedRegion sourceLock(files, from.handle(), 0, sourceRange, "read error:  source file");
     std::vector<std::uint8_t> bytes(size);
     bytes.resize(from.readBlock(bytes));
-    if (!bytes.empty() && lockRegion(files, to.handle(), 0, destinationRange) != 0) {
-        files.message("error reading destination file");
-        unlockRegion(files, from.handle(), 0, sourceRange);
-        from.close();
-        to.close();
-        endProgram(0);
-    }
+    std::optional<LockedRegion> destinationLock;
+    if (!bytes.empty())
+        destinationLock.emplace(files, to.handle(), 0, destinationRange,
+                                "error reading destination file");
     to.reserve(static_cast<std::uint32_t>(bytes.size()));
     to.writeBlock(bytes);
     to.truncate();
-    unlockRegion(files, from.handle(), 0, sourceRange);
-    if (!bytes.empty()) unlockRegion(files, to.handle(), 0, destinationRange);
+    sourceLock.unlock();
+    if (destinationLock) destinationLock->unlock();
     from.close();
     to.close();
 }

@@ -1,5 +1,7 @@
 #include "support/program_end.hpp"
 
+#include "platform/dos_errors.hpp"
+
 namespace zentar::support {
 
 void endProgram(int exitCode) {
@@ -11,32 +13,32 @@ void runTimeError(int dosError, std::string what) {
 }
 
 namespace {
+
+struct ErrorText {
+    int dosError;
+    const char* text;
+};
+
+// The words a run-time error's line gives its number; any other is "I/O error".
+constexpr ErrorText kErrorTexts[] = {
+    {platform::kDosFileNotFound, "file not found"},
+    {platform::kDosPathNotFound, "path not found"},
+    {platform::kDosTooManyOpenFiles, "too many open files"},
+    {platform::kDosAccessDenied, "access denied"},
+    {platform::kDosInvalidHandle, "invalid handle"},
+    {platform::kDosWriteFault, "write fault"},
+    {platform::kDosReadFault, "read fault"},
+    {platform::kDosLockViolation, "lock violation"},
+    {platform::kDiskReadError, "disk read error"},
+    {platform::kDiskWriteError, "disk write error"},
+};
+
 const char* describe(int dosError) {
-    switch (dosError) {
-        case 2:
-            return "file not found";
-        case 3:
-            return "path not found";
-        case 4:
-            return "too many open files";
-        case 5:
-            return "access denied";
-        case 6:
-            return "invalid handle";
-        case 29:
-            return "write fault";
-        case 30:
-            return "read fault";
-        case 33:
-            return "lock violation";
-        case 100:
-            return "disk read error";
-        case 101:
-            return "disk write error";
-        default:
-            return "I/O error";
-    }
+    for (const ErrorText& entry : kErrorTexts)
+        if (entry.dosError == dosError) return entry.text;
+    return "I/O error";
 }
+
 }  // namespace
 
 std::string runTimeErrorLine(const ProgramEnd& end) {

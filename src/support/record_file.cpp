@@ -8,9 +8,9 @@
 namespace zentar::support {
 
 namespace {
-constexpr int kDiskReadError = 100;
+using platform::kDiskReadError;
 using platform::kDiskWriteError;
-constexpr int kFileNotOpen = 103;
+using platform::kFileNotOpen;
 }  // namespace
 
 void RecordFile::attach(platform::DosFile file, std::string_view name, std::uint16_t recordSize) {

@@ -35,50 +35,59 @@ bool singleAttempt(FileAccess& files, const platform::OpenStatus& status) {
     return status.ok();
 }
 
-}  // namespace
-
-bool openTextShared(FileAccess& files, TextFile& file, std::string_view name, std::uint16_t access,
-                    std::uint16_t sharing) {
+// What every shared open has in common. `file` (a TextFile or a RecordFile) is
+// closed first. With sharing, access OR sharing becomes the default open mode and
+// `shared` (given the DosFile and that mode) is retried on sharing conflicts;
+// without it, `plain` (given the DosFile) is tried once. An open DosFile is handed
+// to `attach`.
+template <class File, class Shared, class Plain, class Attach>
+bool openShared(FileAccess& files, File& file, std::uint16_t access, std::uint16_t sharing,
+                Shared shared, Plain plain, Attach attach) {
     if (file.isOpen()) file.close();
     platform::DosFile opened;
     bool ok = false;
     if (files.shareLoaded) {
         files.defaultOpenMode = combine(access, sharing);
         ok = withRetries(files, opened,
-                         [&](platform::DosFile& f) { return f.open(name, files.defaultOpenMode); });
+                         [&](platform::DosFile& f) { return shared(f, files.defaultOpenMode); });
     } else {
-        ok = singleAttempt(files, opened.open(name, platform::kAccessRead));
+        ok = singleAttempt(files, plain(opened));
     }
-    if (ok) file.attachForReading(std::move(opened), name);
+    if (ok) attach(std::move(opened));
     return ok;
+}
+
+}  // namespace
+
+bool openTextShared(FileAccess& files, TextFile& file, std::string_view name, std::uint16_t access,
+                    std::uint16_t sharing) {
+    return openShared(
+        files, file, access, sharing,
+        [&](platform::DosFile& f, std::uint8_t mode) { return f.open(name, mode); },
+        [&](platform::DosFile& f) { return f.open(name, platform::kAccessRead); },
+        [&](platform::DosFile opened) { file.attachForReading(std::move(opened), name); });
 }
 
 bool createTextShared(FileAccess& files, TextFile& file, std::string_view name,
                       std::uint16_t access, std::uint16_t sharing) {
-    if (file.isOpen()) file.close();
-    platform::DosFile opened;
-    bool ok = false;
-    if (files.shareLoaded) {
-        files.defaultOpenMode = combine(access, sharing);
-        ok = withRetries(files, opened, [&](platform::DosFile& f) {
-            platform::OpenStatus status = f.openOrCreate(name, kCreateMode);
-            if (!status.ok()) return status;
-            if (f.lock(0, kWholeTextFile) != 0) {
-                // Another node is reading or writing the old contents: wait for it.
-                f.close();
-                status.error = 5;
-                status.sharingConflict = true;
-            } else if (f.truncate() != 0) {
-                f.close();
-                status.error = 5;
-            }
-            return status;
-        });
-    } else {
-        ok = singleAttempt(files, opened.create(name, kCreateMode));
-    }
-    if (ok) file.attachForWriting(std::move(opened), name);
-    return ok;
+    const auto shared = [&](platform::DosFile& f, std::uint8_t /*mode*/) {
+        platform::OpenStatus status = f.openOrCreate(name, kCreateMode);
+        if (!status.ok()) return status;
+        if (f.lock(0, kWholeTextFile) != 0) {
+            // Another node is reading or writing the old contents: wait for it.
+            f.close();
+            status.error = platform::kDosAccessDenied;
+            status.sharingConflict = true;
+        } else if (f.truncate() != 0) {
+            f.close();
+            status.error = platform::kDosAccessDenied;
+        }
+        return status;
+    };
+    return openShared(
+        files, file, access, sharing, shared,
+        [&](platform::DosFile& f) { return f.create(name, kCreateMode); },
+        [&](platform::DosFile opened) { file.attachForWriting(std::move(opened), name); });
 }
 
 namespace {
@@ -91,19 +100,11 @@ using DosOpen = platform::OpenStatus (platform::DosFile::*)(std::string_view, st
 bool openRecordFileWith(FileAccess& files, RecordFile& file, std::string_view name,
                         std::uint16_t recordSize, std::uint16_t access, std::uint16_t sharing,
                         DosOpen how, std::uint8_t plainMode) {
-    if (file.isOpen()) file.close();
-    platform::DosFile opened;
-    bool ok = false;
-    if (files.shareLoaded) {
-        files.defaultOpenMode = combine(access, sharing);
-        ok = withRetries(files, opened, [&](platform::DosFile& f) {
-            return (f.*how)(name, files.defaultOpenMode);
-        });
-    } else {
-        ok = singleAttempt(files, (opened.*how)(name, plainMode));
-    }
-    if (ok) file.attach(std::move(opened), name, recordSize);
-    return ok;
+    return openShared(
+        files, file, access, sharing,
+        [&](platform::DosFile& f, std::uint8_t mode) { return (f.*how)(name, mode); },
+        [&](platform::DosFile& f) { return (f.*how)(name, plainMode); },
+        [&](platform::DosFile opened) { file.attach(std::move(opened), name, recordSize); });
 }
 
 }  // namespace
@@ -197,10 +198,15 @@ std::uint16_t lockRegionPromptly(FileAccess& files, RecordFile& file, std::uint3
     return lockWithRetries(files, prompt([&] { return file.lock(offset, length); }));
 }
 
+std::uint16_t lockRegionPromptly(FileAccess& files, platform::DosHandle handle,
+                                 std::uint32_t offset, std::uint32_t length) {
+    return lockWithRetries(files, prompt([handle, offset, length] {
+                               return platform::lockRegionOf(handle, offset, length);
+                           }));
+}
+
 std::uint16_t lockTextFilePromptly(FileAccess& files, TextFile& file) {
-    const platform::DosHandle handle = file.handle();
-    return lockWithRetries(
-        files, prompt([handle] { return platform::lockRegionOf(handle, 0, kWholeTextFile); }));
+    return lockRegionPromptly(files, file.handle(), 0, kWholeTextFile);
 }
 
 int tryLockRegion(FileAccess& files, RecordFile& file, std::uint32_t offset, std::uint32_t length) {
@@ -214,14 +220,6 @@ std::uint16_t lockTextFile(FileAccess& files, TextFile& file) {
 void unlockTextFile(FileAccess& files, TextFile& file) {
     if (file.isWriting()) file.flush();
     unlockRegion(files, file.handle(), 0, kWholeTextFile);
-}
-
-platform::DosHandle recordFileHandle(const RecordFile& file) {
-    return file.handle();
-}
-
-platform::DosHandle textFileHandle(const TextFile& file) {
-    return file.handle();
 }
 
 }  // namespace zentar::support

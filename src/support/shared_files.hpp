@@ -100,6 +100,8 @@ void unlockRegion(FileAccess& files, RecordFile& file, std::uint32_t offset, std
 // not cost one of them a second; a range held for longer waits as lockRegion.
 std::uint16_t lockRegionPromptly(FileAccess& files, RecordFile& file, std::uint32_t offset,
                                  std::uint32_t length);
+std::uint16_t lockRegionPromptly(FileAccess& files, platform::DosHandle handle,
+                                 std::uint32_t offset, std::uint32_t length);
 std::uint16_t lockTextFilePromptly(FileAccess& files, TextFile& file);
 
 // One attempt at the lock, without the retries: 0, or the DOS error (33 when
@@ -110,8 +112,5 @@ int tryLockRegion(FileAccess& files, RecordFile& file, std::uint32_t offset, std
 std::uint16_t lockTextFile(FileAccess& files, TextFile& file);
 // Writes out the text buffered so far, then unlockRegion over the same range.
 void unlockTextFile(FileAccess& files, TextFile& file);
-
-platform::DosHandle recordFileHandle(const RecordFile& file);
-platform::DosHandle textFileHandle(const TextFile& file);
 
 }  // namespace zentar::support

@@ -9,9 +9,9 @@ namespace zentar::support {
 
 namespace {
 using platform::kDiskWriteError;
-constexpr int kFileNotOpen = 103;
-constexpr int kNotOpenForInput = 104;
-constexpr int kNotOpenForOutput = 105;
+using platform::kFileNotOpen;
+constexpr int kNotOpenForInput = platform::kFileNotOpenForInput;
+constexpr int kNotOpenForOutput = platform::kFileNotOpenForOutput;
 }  // namespace
 
 void TextFile::attachForReading(platform::DosFile file, std::string_view name) {

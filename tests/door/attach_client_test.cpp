@@ -29,8 +29,7 @@ TEST(AttachRequest, OnlyAsTheFirstOption) {
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());
-        EXPECT_EQ(attachRequest(static_cast<int>(argv.size()), argv.data()), c.path)
-            << args.size();
+        EXPECT_EQ(attachRequest(static_cast<int>(argv.size()), argv.data()), c.path) << args.size();
     }
 }
 

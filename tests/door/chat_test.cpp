@@ -25,7 +25,7 @@ constexpr const char* kEscape = "\x1b";
 
 struct RemoteChat {
     explicit RemoteChat(bool ansi = true) {
-        door.out.line = &line;
+        door.attachLine(line);
         // Every colour in full, so that the expectations can name each one by its
         // sequence; what the caller sees is the same either way (CallerScreens).
         door.out.trackCallerColour = false;

@@ -217,7 +217,7 @@ TEST(DoorExit, LeavesRowsTwentyFourAndTwentyFiveBlankWithTheCursorAtRowTwentyFou
 TEST(DoorExit, SetsTheCallersColourBackInARemoteCall) {
     StartedDoor s;
     platform::MemoryLine line;
-    s.door.out.line = &line;
+    s.door.attachLine(line);
     s.door.call.baudRate = 2400;
     startCall(s.door);
     line.clearSent();

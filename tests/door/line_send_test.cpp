@@ -31,7 +31,7 @@ using namespace test_door;
 
 struct RemoteCall : DoorFixture {
     RemoteCall() {
-        door.out.line = &line;
+        door.attachLine(line);
         door.call.baudRate = 2400;
         startCall(door);
         flushOutput(door.out);
@@ -329,7 +329,7 @@ TEST(LineSend, OnARealSocketXoffHoldsTheBytesInTheDoorUntilXon) {
     platform::SystemClock clock;
     platform::PollWaiter waiter(clock);
     Door door(clock, waiter);
-    door.out.line = line.get();
+    door.attachLine(*line);
     door.call.baudRate = 38400;
     ASSERT_EQ(::write(callerEnd, "\x13", 1), 1);
     writeText(door.out, kScreenful);

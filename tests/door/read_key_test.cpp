@@ -175,7 +175,7 @@ TEST(ReadKeyLimits, F9EndsTheCallAtOnceWithoutAMessage) {
 TEST(ReadKeyCaller, TheConsoleKeyIsServedBeforeTheCallersAndCallerBytesPassUnaltered) {
     DoorFixture f;
     platform::MemoryLine line;
-    f.door.out.line = &line;
+    f.door.attachLine(line);
     f.door.call.baudRate = 2400;
     startCall(f.door);
     line.type(std::string("x\0\x1b[A", 5));
@@ -189,7 +189,7 @@ TEST(ReadKeyCaller, TheConsoleKeyIsServedBeforeTheCallersAndCallerBytesPassUnalt
 TEST(ReadKeyCaller, ALocalCallNeverReadsTheLineNorTestsTheCarrier) {
     DoorFixture f;
     platform::MemoryLine line;
-    f.door.out.line = &line;
+    f.door.attachLine(line);
     startCall(f.door);
     line.type("x");
     line.dropCarrier();
@@ -203,7 +203,7 @@ TEST(ReadKeyCaller, ALocalCallNeverReadsTheLineNorTestsTheCarrier) {
 TEST(ReadKeyCaller, ALostCarrierEndsTheCallAtTheStartOfReadKey) {
     DoorFixture f;
     platform::MemoryLine line;
-    f.door.out.line = &line;
+    f.door.attachLine(line);
     f.door.call.baudRate = 2400;
     startCall(f.door);
     line.type("x");
@@ -231,7 +231,7 @@ TEST(ReadKeyCaller, AHangUpDuringAWaitEndsTheCallWhenTheWaitWakes) {
         SCOPED_TRACE(c.what);
         DoorFixture f;
         platform::MemoryLine line;
-        f.door.out.line = &line;
+        f.door.attachLine(line);
         f.door.call.baudRate = 2400;
         startCall(f.door);
         f.waiter.after(
@@ -253,7 +253,7 @@ TEST(ReadKeyCaller, AHangUpDuringAWaitEndsTheCallWhenTheWaitWakes) {
 TEST(ReadKeyCaller, WhatWasWrittenReachesTheCallerBeforeTheWait) {
     DoorFixture f;
     platform::MemoryLine line;
-    f.door.out.line = &line;
+    f.door.attachLine(line);
     f.door.call.baudRate = 2400;
     startCall(f.door);
     writeText(f.door.out, "Your bet? ");
@@ -270,7 +270,7 @@ TEST(ReadKeyCaller, WhatWasWrittenReachesTheCallerBeforeTheWait) {
 TEST(ReadKeyCaller, TheEndingMessageReachesTheCallerBeforeItsPause) {
     DoorFixture f;
     platform::MemoryLine line;
-    f.door.out.line = &line;
+    f.door.attachLine(line);
     f.door.call.baudRate = 2400;
     f.door.call.timeLimitMinutes = 0;
     startCall(f.door);

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "helpers/pty_session.hpp"
 #include "helpers/call_ending.hpp"
+#include "helpers/pty_session.hpp"
 #include "helpers/temp_dir.hpp"
 
 namespace zentar::helpers {

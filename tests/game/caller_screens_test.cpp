@@ -58,7 +58,7 @@ class RemoteCall : public GameFlowTest {
 
     void run(bool tracked) {
         door.call.baudRate = 38400;
-        door.out.line = &line;
+        door.attachLine(line);
         door.out.trackCallerColour = tracked;
         std::vector<Step> steps;
         const auto take = [this] { snapshot(); };

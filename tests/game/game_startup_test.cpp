@@ -265,7 +265,7 @@ TEST_F(StartupTest, AnEndingDuringPlayStillCarriesTheMinutesWonToTheTimeBank) {
         std::filesystem::remove(dir.file("PLAYERS.DAT"));
         platform::MemoryLine line;
         door.call.baudRate = 2400;
-        door.out.line = &line;
+        door.attachLine(line);
         door.call.timeLimitMinutes = 60;
         random = platform::ScriptedRandom({0, 0, 15, 15, 15});
         Step ending = c.hangUp ? Step{"", [&] { line.dropCarrier(); }} : Step{"\x1b[20~"};

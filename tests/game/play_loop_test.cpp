@@ -424,7 +424,7 @@ class EndingRun : public PlayLoopTest {
   public:
     explicit EndingRun(Ending ending) {
         door.call.baudRate = 2400;
-        door.out.line = &line;
+        door.attachLine(line);
         state.player.money = 500;
         state.player.bet = 10;
         setReels(kThreeCherries);
@@ -493,7 +493,7 @@ TEST_F(PlayLoopTest, ADataFileErrorInsideTheEndingSaveEndsTheCallOnce) {
     std::filesystem::create_directory(dir.path() / "ZENTAR.BBS");
     door.call.baudRate = 2400;
     platform::MemoryLine line;
-    door.out.line = &line;
+    door.attachLine(line);
     state.player.money = 500;
     state.player.bet = 10;
     setReels(kThreeCherries);

@@ -123,12 +123,12 @@ TEST_F(SharedFiles, LockIsObtainedOnTheFirstAttemptAfterTheOtherNodeUnlocks) {
     };
     RecordFile file;
     ASSERT_TRUE(openRecordFileShared(files, file, dir / "PLAYERS.DAT", 288, 2, 0x40));
-    EXPECT_EQ(lockRegion(files, recordFileHandle(file), 0, 288), 0);  // another record
+    EXPECT_EQ(lockRegion(files, file.handle(), 0, 288), 0);  // another record
     EXPECT_TRUE(clock.pauses().empty());
-    EXPECT_EQ(lockRegion(files, recordFileHandle(file), 288, 288), 0);
+    EXPECT_EQ(lockRegion(files, file.handle(), 288, 288), 0);
     EXPECT_EQ(clock.pauses(), std::vector<int>(4, 1000));
     EXPECT_EQ(other.send("lock 0 300 1"), "err 33");
-    unlockRegion(files, recordFileHandle(file), 288, 288);
+    unlockRegion(files, file.handle(), 288, 288);
     EXPECT_EQ(other.send("lock 0 300 1"), "ok");
 }
 
@@ -139,7 +139,7 @@ TEST_F(SharedFiles, LockGivesUpWithTheLastErrorAfterSixtyAttempts) {
     ASSERT_EQ(other.send("lock 0 0 256"), "ok");
     RecordFile file;
     ASSERT_TRUE(openRecordFileShared(files, file, dir / "DOORS.TMP", 256, 2, 0x40));
-    EXPECT_EQ(lockRegion(files, recordFileHandle(file), 0, 256), 33);
+    EXPECT_EQ(lockRegion(files, file.handle(), 0, 256), 33);
     EXPECT_EQ(clock.pauses(), std::vector<int>(60, 1000));
 }
 
@@ -167,7 +167,7 @@ TEST_F(SharedFiles, ShortHeldLocksAreWaitedForInMillisecondSteps) {
         };
         RecordFile file;
         ASSERT_TRUE(openRecordFileShared(access, file, dir / "SLOTS.LCK", 1, 2, 0x40));
-        EXPECT_EQ(lockShortHeld(access, recordFileHandle(file), 0, 1, c.waitMs), c.result);
+        EXPECT_EQ(lockShortHeld(access, file.handle(), 0, 1, c.waitMs), c.result);
         EXPECT_EQ(pausing.pauses(), std::vector<int>(c.pauses, kShortLockPauseMs));
         if (c.result == 0) {
             EXPECT_EQ(other.send("lock 0 0 1"), "err 33");  // ours now
@@ -184,7 +184,7 @@ TEST_F(SharedFiles, WithoutSharingOpensAreSingleAttemptsAndLocksDoNothing) {
     RecordFile file;
     EXPECT_TRUE(openRecordFileShared(files, file, dir / "PLAYERS.DAT", 288, 0, 0x10));
     EXPECT_EQ(files.defaultOpenMode, kInitialOpenMode);  // stays 2
-    EXPECT_EQ(lockRegion(files, recordFileHandle(file), 0, 288), 0);
+    EXPECT_EQ(lockRegion(files, file.handle(), 0, 288), 0);
     file.close();
     ASSERT_EQ(other.send("close 0"), "ok");
     ASSERT_EQ(other.send("open 1 10 " + dir / "PLAYERS.DAT"), "ok");
@@ -289,7 +289,7 @@ TEST_F(SharedFiles, WrongDirectionEndsTheProgram) {
     EXPECT_THROW(reader.write("x"), ProgramEnd);
     TextFile closed;
     EXPECT_THROW(closed.readLine(), ProgramEnd);
-    EXPECT_EQ(textFileHandle(closed), platform::kNoHandle);
+    EXPECT_EQ(closed.handle(), platform::kNoHandle);
     EXPECT_EQ(readBytes(dir / "A.BBS"), "a\r\n");
 }
 

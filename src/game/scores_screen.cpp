@@ -1,22 +1,24 @@
-#include "records/scores_screen.hpp"
+#include "game/scores_screen.hpp"
 
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "game/screen_helpers.hpp"
+#include "platform/dos_mode.hpp"
+#include "platform/pc_colors.hpp"
 #include "records/standings_layout.hpp"
 #include "support/file_exists.hpp"
+#include "support/locked_region.hpp"
 #include "support/program_end.hpp"
 #include "support/shared_files.hpp"
 #include "support/text_file.hpp"
 
-namespace zentar::records {
+namespace zentar::game {
 
 namespace {
 
-constexpr std::uint16_t kReadAccess = 0x00;
-constexpr std::uint16_t kDenyNone = 0x40;
 constexpr int kLinesPerPage = 20;
 // Top line, date line and the five header lines of a new page; its first player
 // line follows them uncounted, so a further page holds up to 14 players.
@@ -24,8 +26,8 @@ constexpr int kNewPageCount = 7;
 constexpr int kPromptRow = 23;
 constexpr std::string_view kContinuePrompt = "Press <any key> to continue";
 
-void waitForKeyAt23(door::Door& door, const CenteredWriter& writeCentered) {
-    door::setColor(door.out, 11, 0);
+void waitForKeyAt23(door::Door& door) {
+    door::setColor(door.out, pc::kLightCyan, pc::kBlack);
     writeCentered(door.out, kPromptRow, kContinuePrompt);
     door::readKey(door);
 }
@@ -51,12 +53,11 @@ class BulletinLines {
 // lock and the file are let go before anything waits for a key, so that no other
 // node's update waits for a caller who is reading the scores.
 BulletinLines readBulletin(door::Door& door, support::TextFile& file) {
-    if (support::lockTextFile(door.files, file) != 0)
-        support::dataFileError(door.files, kScoresLockError);
+    support::LockedRegion lock(door.files, file, kScoresLockError);
     std::vector<std::string> lines;
     while (!file.atEnd())
         lines.push_back(file.readLine());
-    support::unlockTextFile(door.files, file);
+    lock.unlock();
     file.close();
     return BulletinLines(std::move(lines));
 }
@@ -73,11 +74,10 @@ std::string nextShowableLine(BulletinLines& file) {
 
 }  // namespace
 
-void showScores(door::Door& door, std::string_view bulletinName,
-                const CenteredWriter& writeCentered) {
+void showScores(door::Door& door, std::string_view bulletinName) {
     door::Output& out = door.out;
     door::clearScreen(out);
-    const std::string name = standingsFileNames(bulletinName).ansi;
+    const std::string name = records::standingsFileNames(bulletinName).ansi;
     if (!support::fileExists(door.files, name)) {
         writeCentered(out, 2, "No Scores are currently posted");
         door::writeLine(out, " ");
@@ -87,7 +87,8 @@ void showScores(door::Door& door, std::string_view bulletinName,
     }
 
     support::TextFile bulletin;
-    if (!support::openTextShared(door.files, bulletin, name, kReadAccess, kDenyNone)) {
+    if (!support::openTextShared(door.files, bulletin, name, platform::kAccessRead,
+                                 platform::kDenyNone)) {
         support::dataFileError(door.files, kScoresOpenError);
     }
     BulletinLines file = readBulletin(door, bulletin);
@@ -105,15 +106,15 @@ void showScores(door::Door& door, std::string_view bulletinName,
         door::writeLine(out, line);
         if (shown != kLinesPerPage) continue;
 
-        if (line != kAnsiFooterRule) door::writeLine(out, kAnsiFooterRule);
-        waitForKeyAt23(door, writeCentered);
+        if (line != records::kAnsiFooterRule) door::writeLine(out, records::kAnsiFooterRule);
+        waitForKeyAt23(door);
         line = nextShowableLine(file);
         if (contains(line, '$')) {
             door::clearScreen(out);
             door::writeLine(out, top);
             door::writeLine(out, date);
             door::gotoXY(out, 1, 3);
-            for (std::string_view header : kAnsiHeaderLines)
+            for (std::string_view header : records::kAnsiHeaderLines)
                 door::writeLine(out, header);
             door::writeLine(out, line);
             shown = kNewPageCount;
@@ -122,7 +123,7 @@ void showScores(door::Door& door, std::string_view bulletinName,
         }
     }
 
-    if (shown > 1) waitForKeyAt23(door, writeCentered);
+    if (shown > 1) waitForKeyAt23(door);
 }
 
-}  // namespace zentar::records
+}  // namespace zentar::game

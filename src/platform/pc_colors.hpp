@@ -1,8 +1,9 @@
 #pragma once
 // The PC's colour numbers, as setColor takes them: 0 to 7 and their bright forms
-// 8 to 15 (as a background, 8 to 15 blink).
+// 8 to 15 (as a background, 8 to 15 blink). One set of names for every layer,
+// in a namespace of its own so that each reads them as pc::kYellow.
 
-namespace zentar::game::pc {
+namespace zentar::pc {
 
 inline constexpr int kBlack = 0;
 inline constexpr int kBlue = 1;
@@ -21,4 +22,4 @@ inline constexpr int kLightMagenta = 13;
 inline constexpr int kYellow = 14;
 inline constexpr int kWhite = 15;
 
-}  // namespace zentar::game::pc
+}  // namespace zentar::pc

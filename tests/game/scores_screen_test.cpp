@@ -2,7 +2,7 @@
 // prompts wait, for bulletins of 0, 13, 14 and 40 players; the lines never shown;
 // no bulletin at all.
 
-#include "records/scores_screen.hpp"
+#include "game/scores_screen.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +15,11 @@
 #include "records/standings_layout.hpp"
 #include "tools/share_holder_client.hpp"
 
-namespace zentar::records {
+namespace zentar::game {
 namespace {
 
-using namespace game::test_flow;
+using namespace test_flow;
+using namespace records;
 
 // The ANSI bulletin of `players` players ("Player 01" first, highest amount
 // first), as the standings write it.
@@ -67,7 +68,7 @@ class ScoresScreenTest : public GameFlowTest {
                              }});
         }
         script(steps);
-        EXPECT_TRUE(returns([&] { showScores(door, "ZENTAR", game::writeCentered); }));
+        EXPECT_TRUE(returns([&] { showScores(door, "ZENTAR"); }));
         return pages;
     }
     std::vector<Page> pages;
@@ -194,11 +195,11 @@ TEST_F(ScoresScreenTest, APagePromptHoldsNoLockOnTheBulletin) {
                          }});
     }
     script(steps);
-    EXPECT_TRUE(returns([&] { showScores(door, "ZENTAR", game::writeCentered); }));
+    EXPECT_TRUE(returns([&] { showScores(door, "ZENTAR"); }));
     EXPECT_EQ(replies, std::vector<std::string>(6, "ok"));
     ASSERT_EQ(pages.size(), 3u);
     EXPECT_TRUE(pages[2].has("Player 40"));
 }
 
 }  // namespace
-}  // namespace zentar::records
+}  // namespace zentar::game

@@ -2,20 +2,15 @@
 // The scores screen of the main menu: the ANSI standings bulletin paged onto the
 // caller's screen, a page of up to 20 shown lines at a time.
 
-#include <functional>
 #include <string_view>
 
 #include "door/door.hpp"
 
-namespace zentar::records {
+namespace zentar::game {
 
 // The console lines of the scores screen's failures; each ends the program.
 inline constexpr std::string_view kScoresOpenError = "Error opening file: ANSI Display Bulletin!";
 inline constexpr std::string_view kScoresLockError = "Read error: ANSI bulletin!";
-
-// How a prompt is centred on a row: the game's writeCentered (the screens above
-// this layer own it; the game hands it in).
-using CenteredWriter = std::function<void(door::Output& out, int row, std::string_view text)>;
 
 // Clears the screen and pages {bulletinName}.ANS:
 // - No such file: "No Scores are currently posted" on row 2, "Press <any key> to
@@ -35,7 +30,6 @@ using CenteredWriter = std::function<void(door::Output& out, int row, std::strin
 // Returns after the last key; the menu redraws itself. The file cannot be opened:
 // kScoresOpenError; it cannot be locked: kScoresLockError; each on the local
 // console, then support::endProgram(0).
-void showScores(door::Door& door, std::string_view bulletinName,
-                const CenteredWriter& writeCentered);
+void showScores(door::Door& door, std::string_view bulletinName);
 
-}  // namespace zentar::records
+}  // namespace zentar::game
