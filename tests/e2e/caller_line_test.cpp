@@ -260,7 +260,8 @@ TEST(CallerLine, TheSysopsQuitEndsACallHeldByTheCallersXoff) {
 }
 
 // A caller who stopped reading in the middle of play holds the door's send:
-// the sysop's F9 still frees the node at once, not when the send times out.
+// the sysop's F7 still shows at once, and F9 frees the node at once, not when
+// the send times out.
 TEST(CallerLine, TheSysopsQuitEndsACallWhoseCallerStoppedReading) {
     CallDir call;
     auto [doorEnd, callerEnd] = socketPair();
@@ -275,6 +276,12 @@ TEST(CallerLine, TheSysopsQuitEndsACallWhoseCallerStoppedReading) {
         ASSERT_EQ(::write(callerEnd, "o\r", 2), 2);
         s.pump(200);
     }
+    // F7 gives the caller five minutes, shown on the status line at once.
+    const VtScreen& screen = s.console();
+    const int left = std::stoi(field(screen, 77, 25, 3));
+    s.sendKeys("\x1b[18~");  // F7
+    EXPECT_TRUE(s.waitUntil([&] { return std::stoi(field(screen, 77, 25, 3)) == left + 5; }, 3000))
+        << screen.screenText();
     const auto quit = std::chrono::steady_clock::now();
     s.sendKeys("\x1b[20~");  // F9
     const std::optional<ExitStatus> status = s.waitForExit(kWaitMs);
