@@ -61,6 +61,9 @@ void waitForInput(Door& door, int timeoutMs) {
     // An attached console found gone while keys were read or the view drawn is
     // let go, and the wait only looks: it would not show the loss again.
     if (serviceAttachedConsole(door, false)) timeoutMs = 0;
+    // Console keys the flush above read while it waited (those it did not act
+    // on) are already out of the kernel: the console will not wake the wait.
+    if (door.keyboard.keyWaiting()) timeoutMs = 0;
     platform::WaitSources sources;
     sources.console = door.keyboard.pollDescriptor();
     // In a local call nothing is read from the line, so bytes waiting there must

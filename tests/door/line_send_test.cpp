@@ -284,6 +284,22 @@ TEST(LineSend, TheSysopsTimeAndHelpKeysWorkWhileASendIsHeldAndTheRestWaits) {
     }
 }
 
+// A key the sysop types while the wait for a key flushes a held send is
+// answered as soon as the send has gone, not at the next minute.
+TEST(LineSend, AConsoleKeyTypedWhileTheSendWasHeldIsReadAtOnce) {
+    for (const Hold& h : kHolds) {
+        SCOPED_TRACE(h.name);
+        RemoteCall f;
+        h.hold(f.line);
+        writeText(f.door.out, kScreenful);
+        f.waiter.after(5'000, [&] { f.door.keyboard.type("x"); });
+        f.waiter.after(
+            10'000, [&] { h.release(f.line); }, f.lineReady());
+        EXPECT_EQ(readKey(f.door), 'x');
+        EXPECT_LT(f.clock.steadyMilliseconds(), 12'000);
+    }
+}
+
 // A flush left by F9 after the line took part of it keeps only what was not
 // sent, so that the exit routine does not send the caller anything twice.
 TEST(LineSend, AQuitDuringAPartlySentFlushKeepsOnlyTheUnsentBytes) {
