@@ -310,6 +310,34 @@ TEST(CallerLine, APcbCallWithoutUsersStarts) {
     EXPECT_EQ(status->exitCode, 0);
 }
 
+// The sysop's F10 pressed while the caller's XOFF holds the menu opens the
+// chat as soon as the caller lets go (XON), not at the next minute.
+TEST(CallerLine, AChatAskedForWhileTheCallersXoffHoldsOpensOnXon) {
+    CallDir call;
+    auto [doorEnd, callerEnd] = socketPair();
+    const std::unique_ptr<PtySession> session = startOnDescriptor3(call, doorEnd);
+    PtySession& s = *session;
+    s.attachLine(callerEnd);
+    ASSERT_TRUE(s.waitForLineText("Make a selection", kWaitMs)) << both(s);
+    s.sendToLine("o");
+    ASSERT_TRUE(s.waitForLineText("return to Main Menu", kWaitMs)) << both(s);
+    s.sendToLine("\r\x13");  // back to the menu, which the XOFF holds
+    s.pump(300);
+    s.sendKeys("\x1b[21~");  // F10
+    s.pump(500);
+    const auto xon = std::chrono::steady_clock::now();
+    s.sendToLine("\x11");
+    EXPECT_TRUE(s.waitForLineText("Chat mode entered", 5000)) << both(s);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::steady_clock::now() - xon)
+                  .count(),
+              3000);
+    s.sendKeys("\x1b");  // the chat ends
+    s.pump(300);
+    s.sendKeys("\x1b[20~");
+    ASSERT_TRUE(s.waitForExit(kWaitMs)) << both(s);
+}
+
 TEST(CallerLine, OnATcpOrUnixListenerTheDoorConnectsTo) {
     for (const bool tcp : {true, false}) {
         SCOPED_TRACE(tcp ? "TCP" : "Unix");
