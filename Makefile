@@ -1,12 +1,22 @@
 # The two commands of the README:
 #   make run    builds and starts a local game in ./run (created on first use)
 #   make check  installs missing Debian packages, builds, and runs every test,
-#               once normally and once with the sanitizers, and builds the
+#               once normally, once with the sanitizers and once built with clang
+#               (with a few seconds of each fuzz target), and builds the
 #               release program as a sysop would install it, with its Debian
 #               package checked (scripts/check-package); the sources must
 #               stand as the repository's .clang-format writes them
 #   make package  builds the Debian package in build/release
-.PHONY: run check check-format setup build bench clean package
+# and, for the developer:
+#   make fuzz   runs every fuzz target for FUZZ_SECONDS (60) each, FUZZ_JOBS at once,
+#               keeping each target's corpus and any input that breaks it in
+#               build/clang/fuzz/work/TARGET
+#   make soak   the crash tests at full length (1000 nodes killed while they write)
+#               and 32 real nodes playing 100 calls each on one data directory
+.PHONY: run check check-format setup build bench clean package fuzz soak
+
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= 8
 
 setup:
 	@scripts/setup
@@ -27,6 +37,9 @@ check: setup check-format
 	cmake --preset sanitize
 	cmake --build --preset sanitize
 	ctest --preset sanitize
+	cmake --preset clang
+	cmake --build --preset clang
+	ctest --preset clang
 	cmake --preset release
 	cmake --build --preset release
 	scripts/check-package build/release
@@ -46,7 +59,18 @@ run: setup
 	cd run && ../build/default/zentar-slots zentar.cfg LOCAL
 
 bench: build
-	@for b in build/default/bench/bench_*; do echo "== $$b"; "$$b" || exit 1; done
+	@for b in build/default/bench/bench_*; do \
+	  case $$b in *node_soak) continue ;; esac; echo "== $$b"; "$$b" || exit 1; done
+
+fuzz: setup
+	cmake --preset clang >/dev/null
+	cmake --build --preset clang
+	@ls build/clang/fuzz/*_fuzzer | xargs -P $(FUZZ_JOBS) -I{} sh -c \
+	  'fuzz/run_fuzzer.sh "$(CURDIR)" {} $(FUZZ_SECONDS) build/clang/fuzz/work/$$(basename {} _fuzzer)'
+
+soak: build
+	ZENTAR_CRASH_RUNS=1000 build/default/tests/crash_tests
+	build/default/bench/bench_node_soak 32 100
 
 clean:
 	rm -rf build

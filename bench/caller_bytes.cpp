@@ -1,6 +1,7 @@
 // Bytes sent to the caller in a remote call with ANSI on, for each screen and
 // for each of 200 pulls (median), as the door sends them now and as it did when
-// every colour went in full (Output::trackCallerColour off), against the cells
+// every colour and every cursor position went in full (Output::trackCallerColour
+// and trackCallerCursor off), against the cells
 // that changed on the screen: each changed cell needs at least its character, so
 // the changed cells are the floor a pull cannot go below.
 //
@@ -54,6 +55,7 @@ std::vector<Wait> playCall(const std::string& directory, bool tracked, int pulls
     door.call.baudRate = 38400;
     door.attachLine(line);
     door.out.trackCallerColour = tracked;
+    door.out.trackCallerCursor = tracked;
 
     std::vector<std::pair<std::string, std::string>> steps;  // screen, then the key for it
     steps.push_back({"main menu", "i"});

@@ -15,7 +15,10 @@ HandedOverChoice chooseHandedOverLine(const HandedOverLine& line, bool lineGiven
         choice.baudRate = line.speed;
         return choice;
     }
-    const std::string start("■ ERROR: DOOR32.SYS "_cp437);
+    // From a view in two steps: clang 14 crashes on a const string initialised
+    // straight from a CP437 literal, when it tries it as a constant expression.
+    const std::string_view startText = "■ ERROR: DOOR32.SYS "_cp437;
+    const std::string start(startText);
     switch (line.commType) {
         case 0:
             return choice;

@@ -88,6 +88,13 @@ void flushOutput(Output& out) {
         }
     }
     sent.done = true;
+    if (!rest.empty()) {
+        // Bytes dropped: the caller's terminal is no longer where the output
+        // believes it is.
+        out.callerAttribute.reset();
+        out.callerColumn.reset();
+        out.callerRow.reset();
+    }
     out.lineBuffer.clear();
 }
 

@@ -60,32 +60,115 @@ TextColours textColours(std::string_view text, bool knownBefore) {
     return base && foreground && background ? TextColours::kKnown : TextColours::kUnknown;
 }
 
+// The last column and the last row at which a step of the cursor is the same on
+// every ANSI terminal: writing in the last column wraps at once on some and
+// waits on others, and a line feed below row 24 scrolls a 24-row screen.
+constexpr int kLastTrackedColumn = 79;
+constexpr int kLastTrackedRow = 24;
+
+// One byte into the line buffer, which is flushed when it is full.
+void queueByte(Output& out, char byte) {
+    if (out.line == nullptr) return;
+    out.lineBuffer.push_back(byte);
+    if (out.lineBuffer.size() >= kLineBufferBytes) flushOutput(out);
+}
+
+// queueByte of each byte; the caller's cursor is its caller's to follow.
+void sendBytes(Output& out, std::string_view bytes) {
+    for (const char c : bytes)
+        queueByte(out, c);
+}
+
+void forgetCursor(Output& out) {
+    out.callerColumn.reset();
+    out.callerRow.reset();
+}
+
+// Follows the caller's cursor through `text` as sent.
+void followCursor(Output& out, std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == 0x1b) {
+            // Only a colour sequence leaves the cursor where it was.
+            std::size_t end = i + 1;
+            if (end < text.size() && text[end] == '[') {
+                ++end;
+                while (end < text.size() && (text[end] < 0x40 || text[end] > 0x7E))
+                    ++end;
+            }
+            if (end >= text.size() || text[i + 1] != '[' || text[end] != 'm') {
+                forgetCursor(out);
+                return;
+            }
+            i = end;
+        } else if (c == '\r') {
+            out.callerColumn = 1;
+        } else if (c == '\n') {
+            if (out.callerRow && *out.callerRow < kLastTrackedRow) {
+                ++*out.callerRow;
+            } else {
+                forgetCursor(out);
+            }
+        } else if (c == 0x07) {
+            // The bell moves nothing.
+        } else if (c < 0x20 || c == 0x7F) {
+            forgetCursor(out);
+        } else if (out.callerColumn && *out.callerColumn <= kLastTrackedColumn) {
+            ++*out.callerColumn;
+        } else {
+            forgetCursor(out);
+        }
+    }
+}
+
+// The bytes that take the caller's cursor from where it is known to stand to
+// (column, row), the shortest of the forms every ANSI terminal knows.
+std::string cursorMove(const Output& out, int column, int row) {
+    std::string best = "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+    if (!out.trackCallerCursor || !out.callerColumn || !out.callerRow) return best;
+    const int fromColumn = *out.callerColumn, fromRow = *out.callerRow;
+    const auto consider = [&best](std::string form) {
+        if (form.size() < best.size()) best = std::move(form);
+    };
+    const auto steps = [](int n, char final) { return "\x1b[" + std::to_string(n) + final; };
+    if (row == fromRow) {
+        if (column == fromColumn) return {};
+        if (column == 1) consider("\r");
+        consider(column > fromColumn ? steps(column - fromColumn, 'C')
+                                     : steps(fromColumn - column, 'D'));
+    } else if (column == fromColumn) {
+        consider(row > fromRow ? steps(row - fromRow, 'B') : steps(fromRow - row, 'A'));
+    }
+    if (column == 1 && row == fromRow + 1 && row <= kLastTrackedRow) consider("\r\n");
+    return best;
+}
+
 // The caller's side of setColor.
 void sendColour(Output& out, std::uint8_t attribute) {
     if (!out.trackCallerColour || !out.callerAttribute) {
-        sendText(out, colorSequence(attribute));
+        sendBytes(out, colorSequence(attribute));
     } else {
-        sendText(out, changeSequence(*out.callerAttribute, attribute));
+        sendBytes(out, changeSequence(*out.callerAttribute, attribute));
     }
     out.callerAttribute = attribute;
 }
 }  // namespace
 
 void sendByte(Output& out, char byte) {
-    if (out.line == nullptr) return;
-    out.lineBuffer.push_back(byte);
-    if (out.lineBuffer.size() >= kLineBufferBytes) flushOutput(out);
+    queueByte(out, byte);
+    forgetCursor(out);
 }
 
 void sendText(Output& out, std::string_view text) {
-    for (const char c : text)
-        sendByte(out, c);
+    sendBytes(out, text);
+    forgetCursor(out);
 }
 
 void writeText(Output& out, std::string_view text) {
     localWrite(out.console, text);
     if (!remote(out)) return;
-    sendText(out, text);
+    sendBytes(out, text);
+    followCursor(out, text);
     switch (textColours(text, out.callerAttribute.has_value())) {
         case TextColours::kNone:
             break;
@@ -132,7 +215,16 @@ void clearScreen(Output& out) {
 
 void gotoXY(Output& out, int column, int row) {
     if (!out.call.ansiEnabled) return;
-    writeText(out, "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
+    localWrite(out.console, "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
+    if (!remote(out)) return;
+    sendBytes(out, cursorMove(out, column, row));
+    // A position off an 80 by 24 screen lands elsewhere on some terminals.
+    if (column >= 1 && column <= 80 && row >= 1 && row <= kLastTrackedRow) {
+        out.callerColumn = column;
+        out.callerRow = row;
+    } else {
+        forgetCursor(out);
+    }
 }
 
 }  // namespace zentar::door

@@ -72,6 +72,12 @@ struct Output {
     // restore, as the caller's bytes once were (the reference the tests compare
     // the screens against).
     bool trackCallerColour = true;
+    // Where the caller's cursor stands (column, row from 1), when known: known
+    // after a gotoXY, followed through plain text, CR and LF, lost at anything
+    // whose effect on it terminals do not agree on.
+    std::optional<int> callerColumn, callerRow;
+    // Off: every gotoXY sends its full position, as the caller's bytes once were.
+    bool trackCallerCursor = true;
 
     // What a flush needs to honour the caller's XOFF and to wait for a slow line,
     // borrowed; the Door wires them. Without a ring, XOFF is not looked for;
@@ -100,7 +106,8 @@ struct Output {
 };
 
 // Sends one byte to the caller: it joins the line buffer, which is flushed when it
-// is full. Without a line the byte is dropped at once.
+// is full. Without a line the byte is dropped at once. The caller's cursor counts
+// as unknown afterwards.
 void sendByte(Output& out, char byte);
 
 // Hands the line buffer to the line, first byte to last; the buffer is empty
@@ -117,6 +124,7 @@ void sendByte(Output& out, char byte);
 void flushOutput(Output& out);
 
 // sendByte of every byte of `text`, first to last. Nothing goes to the console.
+// The caller's cursor counts as unknown afterwards.
 void sendText(Output& out, std::string_view text);
 
 // localWrite of the text, then, when baudRate is not 0, sendText of it. The text is
@@ -145,7 +153,11 @@ void setColor(Output& out, int foreground, int background);
 // writeText of ESC[2J (form feed when ansiEnabled is off), then redrawStatusLine.
 void clearScreen(Output& out);
 
-// Nothing when ansiEnabled is off. Otherwise writeText of ESC[{row};{column}H.
+// Nothing when ansiEnabled is off. Otherwise the console gets ESC[{row};{column}H
+// and, in a remote call, the caller the shortest move that every ANSI terminal
+// takes alike: nothing when its cursor is there already, CR, a move along its
+// row or column (ESC[nC, D, A, B), CR LF to the start of the next row, or the
+// full position when the cursor is not known.
 void gotoXY(Output& out, int column, int row);
 
 }  // namespace zentar::door

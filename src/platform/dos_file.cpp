@@ -65,16 +65,32 @@ int setLock(int fd, short type, off_t start, off_t length) {
     return retryOnInterrupt([&] { return systemCalls().fcntlLock(fd, F_OFD_SETLK, &lock); });
 }
 
-// 1 when another open holds the slot byte, 0 when nobody does, -1 on error.
-int slotHeldElsewhere(int fd, off_t slot) {
+// 1 when another open holds a byte of the slots [first, first + count), 0 when
+// nobody does, -1 on error.
+int slotsHeldElsewhere(int fd, off_t first, off_t count) {
     struct flock lock {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
-    lock.l_start = kSlotBase + slot;
-    lock.l_len = 1;
+    lock.l_start = kSlotBase + first;
+    lock.l_len = count;
     if (retryOnInterrupt([&] { return systemCalls().fcntlLock(fd, F_OFD_GETLK, &lock); }) != 0)
         return -1;
     return lock.l_type == F_UNLCK ? 0 : 1;
+}
+
+// Calls `each(first, count)` for every run of adjacent slots in `slots` (bit n
+// for slot n), first to last: one lock call covers a run as one per slot would.
+template <class Each>
+bool forEachRun(unsigned slots, Each each) {
+    for (off_t slot = 0; slot < kSlotCount; ++slot) {
+        if ((slots & (1u << slot)) == 0) continue;
+        off_t end = slot;
+        while (end + 1 < kSlotCount && (slots & (1u << (end + 1))) != 0)
+            ++end;
+        if (!each(slot, end - slot + 1)) return false;
+        slot = end;
+    }
+    return true;
 }
 
 // Publishes `mode`'s sharing on `fd` unless another open's conflicts with it.
@@ -82,10 +98,15 @@ int slotHeldElsewhere(int fd, off_t slot) {
 // racing openers at least one sees the other; the gate keeps racing openers from
 // both giving way. A read-only descriptor cannot take the gate's write lock and
 // goes without it: still never two conflicting opens, at worst a retried refusal.
+// A plain read that denies nothing goes without it too: it conflicts only with
+// an open that denies reading, where a race costs at most that refusal, while
+// many nodes starting at once all read the configuration file this way and, each
+// waiting its turn at the gate, could run out of attempts and refuse each other.
 OpenStatus claimSharing(int fd, ShareMode mode, bool writable) {
     OpenStatus status;
     bool gate = false;
-    if (writable) {
+    const bool plainRead = !mode.writes && !mode.deniesRead && !mode.deniesWrite;
+    if (writable && !plainRead) {
         for (int attempt = 0; attempt < kGateAttempts && !gate; ++attempt) {
             if (setLock(fd, F_WRLCK, kSlotBase + kGate, 1) == 0) {
                 gate = true;
@@ -112,19 +133,25 @@ OpenStatus claimSharing(int fd, ShareMode mode, bool writable) {
         {mode.deniesRead, kDeniesRead, kReads},
         {mode.deniesWrite, kDeniesWrite, kWrites},
     };
+    unsigned own = 0, against = 0;
     for (const auto& c : checks) {
-        if (c.mine && setLock(fd, F_RDLCK, kSlotBase + c.own, 1) != 0) {
-            status.error = errno == ENOLCK ? kDosSharingBufferExceeded : kDosAccessDenied;
-            break;
-        }
+        if (!c.mine) continue;
+        own |= 1u << c.own;
+        against |= 1u << c.against;
     }
-    for (const auto& c : checks) {
-        if (status.error != 0 || !c.mine) continue;
-        const int held = slotHeldElsewhere(fd, c.against);
-        if (held != 0) {
+    forEachRun(own, [&](off_t first, off_t count) {
+        if (setLock(fd, F_RDLCK, kSlotBase + first, count) == 0) return true;
+        status.error = errno == ENOLCK ? kDosSharingBufferExceeded : kDosAccessDenied;
+        return false;
+    });
+    if (status.error == 0) {
+        forEachRun(against, [&](off_t first, off_t count) {
+            const int held = slotsHeldElsewhere(fd, first, count);
+            if (held == 0) return true;
             status.error = kDosAccessDenied;
             status.sharingConflict = held == 1;
-        }
+            return false;
+        });
     }
     if (status.error != 0) setLock(fd, F_UNLCK, kSlotBase + kReads, kSlotCount - 1);
     if (gate) setLock(fd, F_UNLCK, kSlotBase + kGate, 1);

@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <ctime>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/dos_errors.hpp"
@@ -38,16 +41,100 @@ std::string joinPath(const std::string& dir, const std::string& entry) {
     return dir + "/" + entry;
 }
 
-// Names in `dir` equal to `wanted` but for letter case. False when the directory
-// cannot be listed.
-bool entriesMatching(const std::string& dir, const std::string& wanted,
-                     std::vector<std::string>& matches) {
+// A directory's entries by their upper-case spelling, with the identity and
+// change time of the directory they were read from.
+struct Listing {
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec changed{};
+    std::unordered_map<std::string, std::vector<std::string>> byUpperName;
+};
+
+// Listings kept between lookups, so that resolving a name costs one stat of
+// each directory on its way rather than a read of each. Any entry made, removed
+// or renamed in a directory moves its change time, and a listing is kept only
+// when it was read after the last change time the directory could still repeat,
+// so a kept listing is always the directory's present one.
+struct ListingCache {
+    std::mutex guard;
+    std::unordered_map<std::string, Listing> byPath;
+};
+
+ListingCache& listingCache() {
+    static ListingCache cache;
+    return cache;
+}
+
+constexpr std::size_t kMostListings = 64;
+
+bool before(const timespec& a, const timespec& b) {
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+bool sameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// True when a listing read from a directory last changed at `changed`, begun at
+// `readFrom`, will see any later change as a new change time. File systems that
+// keep whole seconds (or two) may give a later change the same time: for them
+// the listing must be two seconds younger than the change.
+bool changeTimeCannotRepeat(const timespec& changed, const timespec& readFrom) {
+    timespec limit = changed;
+    if (changed.tv_nsec == 0) limit.tv_sec += 2;
+    return before(limit, readFrom);
+}
+
+// Reads `dir` whole. False when it cannot be listed.
+bool readListing(const std::string& dir, Listing& listing) {
     DIR* d = opendir(dir.empty() ? "." : dir.c_str());
     if (!d) return false;
-    while (const dirent* e = readdir(d)) {
-        if (equalIgnoringCase(e->d_name, wanted)) matches.emplace_back(e->d_name);
-    }
+    while (const dirent* e = readdir(d))
+        listing.byUpperName[upperAscii(e->d_name)].emplace_back(e->d_name);
     closedir(d);
+    return true;
+}
+
+// Names in `dir` equal to `wanted` but for letter case, from a kept listing
+// while `info` (the directory's stat) shows it unchanged. False when the
+// directory cannot be listed.
+bool entriesMatching(const std::string& dir, const struct stat& info, const std::string& wanted,
+                     std::vector<std::string>& matches) {
+    ListingCache& cache = listingCache();
+    const std::string key = dir.empty() ? "." : dir;
+    const std::string upper = upperAscii(wanted);
+    const auto take = [&](const Listing& listing) {
+        if (const auto found = listing.byUpperName.find(upper); found != listing.byUpperName.end())
+            matches = found->second;
+    };
+    {
+        const std::lock_guard hold(cache.guard);
+        if (const auto kept = cache.byPath.find(key); kept != cache.byPath.end()) {
+            const Listing& listing = kept->second;
+            if (listing.device == info.st_dev && listing.inode == info.st_ino &&
+                sameTime(listing.changed, info.st_ctim)) {
+                take(listing);
+                return true;
+            }
+            cache.byPath.erase(kept);
+        }
+    }
+    timespec readFrom{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &readFrom);
+    Listing listing;
+    if (!readListing(dir, listing)) return false;
+    take(listing);
+    struct stat after {};
+    if (retryOnInterrupt([&] { return systemCalls().stat(key.c_str(), &after); }) != 0) return true;
+    if (after.st_dev != info.st_dev || after.st_ino != info.st_ino ||
+        !sameTime(after.st_ctim, info.st_ctim) || !changeTimeCannotRepeat(info.st_ctim, readFrom))
+        return true;
+    listing.device = info.st_dev;
+    listing.inode = info.st_ino;
+    listing.changed = info.st_ctim;
+    const std::lock_guard hold(cache.guard);
+    if (cache.byPath.size() >= kMostListings) cache.byPath.clear();
+    cache.byPath[key] = std::move(listing);
     return true;
 }
 
@@ -124,10 +211,23 @@ ResolvedName resolveDosName(std::string_view name) {
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const std::string& part = parts[i];
         const bool last = i + 1 == parts.size();
+        // The directory the part is looked up in: the one stat that both checks
+        // it is a directory and tells whether its kept listing still holds.
+        struct stat dirInfo {};
+        const bool dirKnown =
+            retryOnInterrupt([&] {
+                return systemCalls().stat(path.empty() ? "." : path.c_str(), &dirInfo);
+            }) == 0 &&
+            S_ISDIR(dirInfo.st_mode);
+        if (i > 0 && !dirKnown) {
+            result.path = path;
+            result.error = kDosPathNotFound;
+            return result;
+        }
         std::vector<std::string> matches;
         if (part == "." || part == "..") {
             matches.push_back(part);
-        } else if (!entriesMatching(path, part, matches)) {
+        } else if (!dirKnown || !entriesMatching(path, dirInfo, part, matches)) {
             // Not listable: only the name's own spelling can be tried.
             if (entryExists(joinPath(path, part))) matches.push_back(part);
         }
@@ -144,14 +244,15 @@ ResolvedName resolveDosName(std::string_view name) {
             return result;
         }
         path = joinPath(path, matches.front());
-        if (!last && !isDirectory(path)) {
-            result.path = path;
-            result.error = kDosPathNotFound;
-            return result;
-        }
     }
     result.path = path;
     return result;
+}
+
+void forgetDirectoryListings() {
+    ListingCache& cache = listingCache();
+    const std::lock_guard hold(cache.guard);
+    cache.byPath.clear();
 }
 
 bool dosWildcardMatch(std::string_view pattern, std::string_view name) {

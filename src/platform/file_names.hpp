@@ -26,6 +26,10 @@ struct ResolvedName {
 
 ResolvedName resolveDosName(std::string_view name);
 
+// Drops the directory listings kept between lookups. They are always checked
+// against the directory before use; this is for tests that count system calls.
+void forgetDirectoryListings();
+
 // `name`, resolved as above, is an existing directory.
 bool isDirectoryName(std::string_view name);
 

@@ -29,10 +29,10 @@ void TelnetFilter::onEvent(telnet_t*, telnet_event_t* event, void* user) {
             // libtelnet keeps at most 16 KiB of a subnegotiation and reads the
             // rest of a longer one as data; the rest is dropped here instead,
             // up to the IAC SE that ends it. Debian's build leaves the warning's
-            // error code unset, so its message tells it too.
-            if (event->error.errcode == TELNET_EOVERFLOW ||
-                (event->error.msg != nullptr &&
-                 std::strstr(event->error.msg, "buffer size limit") != nullptr)) {
+            // error code unset (reading it would read whatever the stack held, not
+            // even a valid error code), so its message alone tells it.
+            if (event->error.msg != nullptr &&
+                std::strstr(event->error.msg, "buffer size limit") != nullptr) {
                 self->inLongSubnegotiation_ = true;
             }
             break;

@@ -42,6 +42,21 @@ void openLocked(FileAccess& files, TextFile& file, const std::string& name,
     if (support::lockTextFile(files, file) != 0) support::dataFileError(files, lockFailure);
 }
 
+// Opens a temporary to be written over and locks it whole, or fails. Its old
+// bytes stay until writeTemporary cuts them.
+void openTemporary(FileAccess& files, TextFile& file, const std::string& name,
+                   std::string_view openFailure, std::string_view lockFailure) {
+    if (!support::rewriteTextShared(files, file, name, platform::kAccessWrite, platform::kDenyNone))
+        support::dataFileError(files, openFailure);
+    if (support::lockTextFile(files, file) != 0) support::dataFileError(files, lockFailure);
+}
+
+// Makes a temporary opened by openTemporary hold exactly `bytes`.
+void writeTemporary(TextFile& file, std::string_view bytes) {
+    file.writeAll(bytes);
+    file.cutRest();
+}
+
 void unlockAndClose(FileAccess& files, TextFile& file) {
     support::unlockTextFile(files, file);
     file.close();
@@ -84,15 +99,20 @@ void writeBulletins(FileAccess& files, const StandingsFileNames& names, const St
 
 // Copies both temporaries onto the bulletins under the copy mark, or neither
 // when either bulletin cannot be written.
+// `written`, when given, holds the bytes just written to the temporaries.
 void copyTemporaries(FileAccess& files, const StandingsLock& held, const StandingsFileNames& names,
-                     std::uint32_t asciiSize, std::uint32_t ansiSize) {
+                     std::uint32_t asciiSize, std::uint32_t ansiSize,
+                     const StandingsData* written = nullptr) {
     if (!writable(names.ascii) || !writable(names.ansi)) {
         files.message("unable to locate destination");
         return;
     }
     held.markCopies(asciiSize, ansiSize);
-    support::copyFile(files, names.asciiTemp, names.ascii);
-    support::copyFile(files, names.ansiTemp, names.ansi);
+    const auto bytesOf = [written](const std::string StandingsData::*member) {
+        return written ? std::optional<std::string_view>(written->*member) : std::nullopt;
+    };
+    support::copyFile(files, names.asciiTemp, names.ascii, bytesOf(&StandingsData::ascii));
+    support::copyFile(files, names.ansiTemp, names.ansi, bytesOf(&StandingsData::ansi));
     held.clearCopies();
 }
 
@@ -123,10 +143,11 @@ void mergeThroughTemporaries(FileAccess& files, const StandingsLock& held,
                              const TopPlayer& top, std::string_view today,
                              const std::function<void()>& clearCallerScreen) {
     TextFile asciiTemp, ansiTemp;
-    createLocked(files, asciiTemp, names.asciiTemp, "Error opening file: Temporary ASCII bulletin!",
-                 "write error: Temporary ASCII bulletin!");
-    createLocked(files, ansiTemp, names.ansiTemp, "Error opening file: Temporary ANSI bulletin!",
-                 "write error: Temporary ANSI bulletin!");
+    openTemporary(files, asciiTemp, names.asciiTemp,
+                  "Error opening file: Temporary ASCII bulletin!",
+                  "write error: Temporary ASCII bulletin!");
+    openTemporary(files, ansiTemp, names.ansiTemp, "Error opening file: Temporary ANSI bulletin!",
+                  "write error: Temporary ANSI bulletin!");
     std::optional<std::string> ascii =
         readBulletin(files, names.ascii, "Error opening file: ASCII Display Bulletin!",
                      "Read error: ASCII bulletin!");
@@ -136,6 +157,8 @@ void mergeThroughTemporaries(FileAccess& files, const StandingsLock& held,
     if (clearCallerScreen) clearCallerScreen();
     if (!hasLines(ascii) && !hasLines(ansi)) {
         // Both empty: as if there were none.
+        writeTemporary(asciiTemp, {});
+        writeTemporary(ansiTemp, {});
         unlockAndClose(files, asciiTemp);
         unlockAndClose(files, ansiTemp);
         writeBulletins(files, names, standingsData(firstStandings(caller, top, today)));
@@ -153,12 +176,12 @@ void mergeThroughTemporaries(FileAccess& files, const StandingsLock& held,
     StandingsData merged = mergeStandingsData(*ascii, *ansi, caller, top, today);
     ascii.reset();
     ansi.reset();
-    asciiTemp.writeAll(merged.ascii);
-    ansiTemp.writeAll(merged.ansi);
+    writeTemporary(asciiTemp, merged.ascii);
+    writeTemporary(ansiTemp, merged.ansi);
     unlockAndClose(files, asciiTemp);
     unlockAndClose(files, ansiTemp);
     copyTemporaries(files, held, names, static_cast<std::uint32_t>(merged.ascii.size()),
-                    static_cast<std::uint32_t>(merged.ansi.size()));
+                    static_cast<std::uint32_t>(merged.ansi.size()), &merged);
 }
 
 // The copy mark in the lock file: "COPY", the two sizes ("-" for a copy not to

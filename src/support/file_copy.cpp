@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "platform/dos_mode.hpp"
@@ -23,7 +24,8 @@ std::uint32_t blocksOf(std::uint32_t bytes) {
 
 }  // namespace
 
-void copyFile(FileAccess& files, std::string_view source, std::string_view destination) {
+void copyFile(FileAccess& files, std::string_view source, std::string_view destination,
+              std::optional<std::string_view> sourceBytes) {
     RecordFile from, to;
     if (!openRecordFileShared(files, from, source, 1, platform::kAccessRead, platform::kDenyAll)) {
         files.message("unable to locate source");
@@ -41,8 +43,15 @@ void copyFile(FileAccess& files, std::string_view source, std::string_view desti
     const std::uint32_t sourceRange = blocksOf(size) + kBlockSize;
     const std::uint32_t destinationRange = blocksOf(size);
     LockedRegion sourceLock(files, from.handle(), 0, sourceRange, "read error:  source file");
-    std::vector<std::uint8_t> bytes(size);
-    bytes.resize(from.readBlock(bytes));
+    std::vector<std::uint8_t> read;
+    std::span<const std::uint8_t> bytes;
+    if (sourceBytes && sourceBytes->size() == size) {
+        bytes = {reinterpret_cast<const std::uint8_t*>(sourceBytes->data()), sourceBytes->size()};
+    } else {
+        read.resize(size);
+        read.resize(from.readBlock(read));
+        bytes = read;
+    }
     std::optional<LockedRegion> destinationLock;
     if (!bytes.empty())
         destinationLock.emplace(files, to.handle(), 0, destinationRange,

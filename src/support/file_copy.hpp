@@ -1,6 +1,7 @@
 #pragma once
 // Replacing one file's contents by another's.
 
+#include <optional>
 #include <string_view>
 
 #include "support/file_access.hpp"
@@ -28,6 +29,12 @@ namespace zentar::support {
 // A failed read, write, reservation or close ends the program as a run-time I/O
 // error (101 for a full disk). Leaves the default open mode at 11h, the
 // destination's mode (10h, the source's, when the source cannot be opened).
-void copyFile(FileAccess& files, std::string_view source, std::string_view destination);
+//
+// `sourceBytes`, when given, are what the caller itself last wrote to the source
+// under a lock that keeps every other writer out: when the source still has
+// their size they are written without reading the source back. Opens, sharing
+// and locks stay as they are, so other nodes see the same copy.
+void copyFile(FileAccess& files, std::string_view source, std::string_view destination,
+              std::optional<std::string_view> sourceBytes = std::nullopt);
 
 }  // namespace zentar::support

@@ -68,8 +68,12 @@ bool openTextShared(FileAccess& files, TextFile& file, std::string_view name, st
         [&](platform::DosFile opened) { file.attachForReading(std::move(opened), name); });
 }
 
-bool createTextShared(FileAccess& files, TextFile& file, std::string_view name,
-                      std::uint16_t access, std::uint16_t sharing) {
+namespace {
+
+// createTextShared and rewriteTextShared: `empty` says whether the old bytes go
+// at the open or stay until the writer cuts them.
+bool openTextForWriting(FileAccess& files, TextFile& file, std::string_view name,
+                        std::uint16_t access, std::uint16_t sharing, bool empty) {
     const auto shared = [&](platform::DosFile& f, std::uint8_t /*mode*/) {
         platform::OpenStatus status = f.openOrCreate(name, kCreateMode);
         if (!status.ok()) return status;
@@ -78,7 +82,7 @@ bool createTextShared(FileAccess& files, TextFile& file, std::string_view name,
             f.close();
             status.error = platform::kDosAccessDenied;
             status.sharingConflict = true;
-        } else if (f.truncate() != 0) {
+        } else if (empty && f.truncate() != 0) {
             f.close();
             status.error = platform::kDosAccessDenied;
         }
@@ -86,8 +90,22 @@ bool createTextShared(FileAccess& files, TextFile& file, std::string_view name,
     };
     return openShared(
         files, file, access, sharing, shared,
-        [&](platform::DosFile& f) { return f.create(name, kCreateMode); },
+        [&](platform::DosFile& f) {
+            return empty ? f.create(name, kCreateMode) : f.openOrCreate(name, kCreateMode);
+        },
         [&](platform::DosFile opened) { file.attachForWriting(std::move(opened), name); });
+}
+
+}  // namespace
+
+bool createTextShared(FileAccess& files, TextFile& file, std::string_view name,
+                      std::uint16_t access, std::uint16_t sharing) {
+    return openTextForWriting(files, file, name, access, sharing, true);
+}
+
+bool rewriteTextShared(FileAccess& files, TextFile& file, std::string_view name,
+                       std::uint16_t access, std::uint16_t sharing) {
+    return openTextForWriting(files, file, name, access, sharing, false);
 }
 
 namespace {

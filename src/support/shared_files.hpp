@@ -44,6 +44,14 @@ bool openTextShared(FileAccess& files, TextFile& file, std::string_view name, st
 bool createTextShared(FileAccess& files, TextFile& file, std::string_view name,
                       std::uint16_t access, std::uint16_t sharing);
 
+// As createTextShared, but the old bytes are not emptied at the open: the writer
+// writes over them from the start and then cuts the rest (TextFile::cutRest).
+// Rewriting a file in place costs the file system far less than emptying it
+// first. With sharing in force the whole-file range is locked as above, so no
+// other node reads the file while it holds old and new bytes together.
+bool rewriteTextShared(FileAccess& files, TextFile& file, std::string_view name,
+                       std::uint16_t access, std::uint16_t sharing);
+
 // Opens the existing file `name` as records of `recordSize` bytes, in the default
 // open mode (which is first set to access OR sharing when sharing is in force).
 bool openRecordFileShared(FileAccess& files, RecordFile& file, std::string_view name,

@@ -119,6 +119,11 @@ void TextFile::flush() {
     if (put < size) fail(kDiskWriteError);
 }
 
+void TextFile::cutRest() {
+    flush();
+    if (const int error = file_.truncate(); error != 0) fail(error);
+}
+
 void TextFile::close() {
     if (!isOpen()) fail(kFileNotOpen);
     if (writing_) flush();

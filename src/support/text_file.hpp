@@ -64,6 +64,8 @@ class TextFile {
     void writeAll(std::string_view text);
     // Writes the buffered text out now.
     void flush();
+    // Writes the buffered text out and cuts the file where the writing stands.
+    void cutRest();
 
     // Writes the buffer out (when writing) and closes.
     void close();

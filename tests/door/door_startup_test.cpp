@@ -162,7 +162,10 @@ TEST(DoorStartup, TheLocalLogonShowsItsPromptAgainAfterAnEmptyName) {
         "Bo\r");
     localLogon(s.door);
     const auto& video = s.door.console.video;
-    const std::string prompt = std::string("■ Please enter your name: "_cp437);
+    // Built from a view in two steps: clang 14 crashes on a const string whose
+    // initializer is a CP437 literal, when it tries it as a constant expression.
+    const std::string_view promptText = "■ Please enter your name: "_cp437;
+    const std::string prompt(promptText);
     EXPECT_EQ(rowText(video, 1).substr(0, 13), std::string("■ Local Logon"_cp437));
     EXPECT_EQ(rowText(video, 2).substr(0, prompt.size() + 1), prompt + " ");
     EXPECT_EQ(rowText(video, 3).substr(0, prompt.size() + 3), prompt + "Bo ");

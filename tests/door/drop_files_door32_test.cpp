@@ -129,7 +129,10 @@ TEST(Door32Sys, ItsFailuresFollowThePatternOfTheOtherFormats) {
 }
 
 TEST(Door32Sys, TheLineComesFromTheCommandLineOrAHandleThatIsReallyASocket) {
-    const std::string start("■ ERROR: DOOR32.SYS "_cp437);
+    // From a view in two steps: clang 14 crashes on a const string initialised
+    // straight from a CP437 literal, when it tries it as a constant expression.
+    const std::string_view startText = "■ ERROR: DOOR32.SYS "_cp437;
+    const std::string start(startText);
     const struct {
         const char* what;
         HandedOverLine line;

@@ -131,7 +131,10 @@ TEST(PcboardSys, FieldRulesAtTheirEdges) {
 }
 
 TEST(PcboardSys, RecordNumberOutsideUsersIsAUsersReadFailure) {
-    const StartupError usersRead{std::string("■ ERROR reading from file: C:\\BBS\\USERS!"_cp437)};
+    // Built from a view in two steps: clang 14 crashes on a const object whose
+    // initializer is a CP437 literal, when it tries it as a constant expression.
+    const std::string_view usersReadText = "■ ERROR reading from file: C:\\BBS\\USERS!"_cp437;
+    const StartupError usersRead{std::string(usersReadText)};
     for (const std::int16_t record : {0, -1, 4, 32767}) {
         const PcbOutcome out = readPcb(PcbRecord{.userRecord = record}.bytes(), threeUsers());
         EXPECT_EQ(out.error, usersRead) << record;

@@ -337,7 +337,11 @@ TEST(LineSend, AQuitDuringAPartlySentFlushKeepsOnlyTheUnsentBytes) {
 }
 
 TEST(LineSend, OnARealSocketXoffHoldsTheBytesInTheDoorUntilXon) {
-    auto [doorEnd, callerEnd] = helpers::socketPair();
+    // Plain variables, not a structured binding: clang 14 cannot capture one in
+    // a lambda.
+    const std::pair<int, int> ends = helpers::socketPair();
+    int doorEnd = ends.first;
+    int callerEnd = ends.second;
     std::string problem;
     const std::unique_ptr<platform::Line> line =
         platform::openDescriptorLine("fd:" + std::to_string(doorEnd), &problem);

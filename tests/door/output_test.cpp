@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "door/text_attribute.hpp"
+#include "helpers/vt_screen.hpp"
 #include "platform/line.hpp"
 
 namespace zentar::door {
@@ -192,6 +194,63 @@ TEST_F(Remote, ColoursGoToTheCallerOnlyWhenTheyChangeSomething) {
             EXPECT_EQ(sent(), tracked ? c.tracked : c.reference);
         }
     }
+}
+
+// The caller's cursor is moved the shortest way from where the output last put
+// it, and libvterm puts it where a full position would.
+TEST_F(Remote, CursorMovesTakeTheShortestFormFromAKnownPlace) {
+    struct Case {
+        const char* what;
+        std::function<void()> before;
+        int column, row;
+        const char* move;  // the caller's bytes for the move
+    } cases[] = {
+        {"not known at the start", [] {}, 10, 5, "\033[5;10H"},
+        {"already there", [&] { gotoXY(out, 10, 5); }, 10, 5, ""},
+        {"after text in the row", [&] { gotoXY(out, 10, 5), writeText(out, "Lemon  "); }, 26, 5,
+         "\033[9C"},
+        {"back along the row", [&] { gotoXY(out, 40, 5); }, 12, 5, "\033[28D"},
+        {"start of the row", [&] { gotoXY(out, 40, 5); }, 1, 5, "\r"},
+        {"down the column", [&] { gotoXY(out, 40, 5); }, 40, 9, "\033[4B"},
+        {"up the column", [&] { gotoXY(out, 40, 9); }, 40, 5, "\033[4A"},
+        {"start of the next row", [&] { gotoXY(out, 40, 9); }, 1, 10, "\r\n"},
+        {"elsewhere", [&] { gotoXY(out, 40, 9); }, 3, 20, "\033[20;3H"},
+        {"colours move nothing", [&] { gotoXY(out, 5, 5), setColor(out, 14, 1); }, 5, 5, ""},
+        {"a line end", [&] { gotoXY(out, 5, 5), writeLine(out, "ab"); }, 1, 6, ""},
+        {"a bell moves nothing", [&] { gotoXY(out, 5, 5), writeText(out, "\a"); }, 5, 5, ""},
+        {"a clear loses it", [&] { gotoXY(out, 5, 5), clearScreen(out); }, 1, 1, "\033[1;1H"},
+        {"a backspace loses it", [&] { gotoXY(out, 5, 5), writeText(out, "\b"); }, 4, 5,
+         "\033[5;4H"},
+        {"another sequence loses it", [&] { gotoXY(out, 5, 5), writeText(out, "\033[s"); }, 5, 5,
+         "\033[5;5H"},
+        {"the last column loses it", [&] { gotoXY(out, 80, 5), writeText(out, "x"); }, 1, 6,
+         "\033[6;1H"},
+        {"a line feed at the bottom loses it", [&] { gotoXY(out, 5, 24), writeText(out, "\n"); }, 5,
+         24, "\033[24;5H"},
+        {"raw bytes lose it", [&] { gotoXY(out, 5, 5), sendText(out, "x"); }, 6, 5, "\033[5;6H"},
+        {"row 25 is not known", [&] { gotoXY(out, 5, 25); }, 5, 25, "\033[25;5H"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        out.callerColumn.reset();
+        out.callerRow.reset();
+        clearSent();
+        helpers::VtScreen vt(80, 25, helpers::VtEncoding::cp437);
+        c.before();
+        const std::string before = sent();
+        clearSent();
+        gotoXY(out, c.column, c.row);
+        EXPECT_EQ(sent(), c.move);
+        vt.feed(before + sent());
+        EXPECT_EQ(vt.cursorColumn(), c.column);
+        EXPECT_EQ(vt.cursorRow(), c.row);
+    }
+    // Untracked, every move is the full position.
+    out.trackCallerCursor = false;
+    gotoXY(out, 7, 7);
+    clearSent();
+    gotoXY(out, 7, 7);
+    EXPECT_EQ(sent(), "\033[7;7H");
 }
 
 TEST_F(Remote, ABrightBackgroundBlinks) {

@@ -187,7 +187,11 @@ TEST(CallerLine, OnASocketPairHandedOverAsDescriptor3) {
 // reads again, not at the next minute of the status line.
 TEST(CallerLine, KeysTypedWhileASendWaitsAreAnsweredAtOnce) {
     CallDir call;
-    auto [doorEnd, callerEnd] = socketPair();
+    // Plain variables, not a structured binding: clang 14 cannot capture one in
+    // a lambda.
+    const std::pair<int, int> ends = socketPair();
+    int doorEnd = ends.first;
+    int callerEnd = ends.second;
     // Small buffers, so that one screen fills the line.
     const int small = 4096;
     ASSERT_EQ(::setsockopt(doorEnd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
@@ -357,7 +361,11 @@ TEST(CallerLine, OnATcpOrUnixListenerTheDoorConnectsTo) {
 // The end of file on standard input is not a key and not a hang-up.
 TEST(CallerLine, HeadlessWithStandardInputOnDevNullTheCallerOnASocket) {
     CallDir call;
-    auto [doorEnd, callerEnd] = socketPair();
+    // Plain variables, not a structured binding: clang 14 cannot capture one in
+    // a lambda.
+    const std::pair<int, int> ends = socketPair();
+    int doorEnd = ends.first;
+    int callerEnd = ends.second;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);

@@ -1,9 +1,9 @@
 // The screens a caller sees, drawn through an independent terminal emulator
-// (libvterm) from the bytes the door sends: with the caller's colour tracked (the
-// fewest colour sequences) and with every colour sent in full, as the door once
-// did. Both must give the same screen, cell for cell, at every wait for a key:
-// the main menu, the instructions, the odds, the machine screen, 50 pulls with a
-// fixed seed, the scores.
+// (libvterm) from the bytes the door sends: with the caller's colour and cursor
+// tracked (the fewest colour sequences, the shortest cursor moves) and with every
+// colour and position sent in full, as the door once did. Both must give the same screen, cell for
+// cell, at every wait for a key: the main menu, the instructions, the odds, the machine screen, 50
+// pulls with a fixed seed, the scores.
 
 #include <gtest/gtest.h>
 
@@ -60,6 +60,7 @@ class RemoteCall : public GameFlowTest {
         door.call.baudRate = 38400;
         door.attachLine(line);
         door.out.trackCallerColour = tracked;
+        door.out.trackCallerCursor = tracked;
         std::vector<Step> steps;
         const auto take = [this] { snapshot(); };
         const auto add = [&](std::string keys) { steps.push_back({std::move(keys), take}); };

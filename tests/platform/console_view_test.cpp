@@ -17,7 +17,7 @@ namespace {
 // An independent terminal emulator that reads what the view writes.
 class Emulator {
   public:
-    explicit Emulator(int columns = 80, int rows = 25) : columns_(columns), rows_(rows) {
+    explicit Emulator(int columns = 80, int rows = 25) : columns_(columns) {
         vt_ = vterm_new(rows, columns);
         vterm_set_utf8(vt_, 1);
         screen_ = vterm_obtain_screen(vt_);
@@ -74,7 +74,6 @@ class Emulator {
     VTermScreen* screen_ = nullptr;
     VTermScreenCallbacks callbacks_{};
     int columns_;
-    int rows_;
     bool cursorVisible_ = true;
     bool altScreen_ = false;
     int bells_ = 0;

@@ -4,14 +4,18 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/dos_errors.hpp"
+#include "platform/dos_mode.hpp"
 #include "platform/system_calls.hpp"
 #include "tools/share_holder_client.hpp"
 
@@ -156,6 +160,37 @@ TEST(DosFile, SharingHoldsBetweenProcesses) {
     other.kill();
     EXPECT_TRUE(file.open(dir / "PLAYERS.DAT", 0x12).ok());
     EXPECT_EQ(file.lock(0, 288), 0);
+}
+
+// Every node's start-up reads the configuration file, line after line, at the
+// same moment as the others': plain reads of one file never refuse each other,
+// however many processes race for it.
+TEST(DosFile, ManyProcessesReadingOneFileAtOnceAreNeverRefused) {
+    ScratchDirectory dir;
+    writeBytes(dir / "zentar.cfg", "GAP\r\n./\r\n");
+    constexpr int kProcesses = 24;
+    constexpr int kReads = 2000;
+    std::vector<pid_t> readers;
+    for (int p = 0; p < kProcesses; ++p) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            int refused = 0;
+            std::string bytes;
+            for (int i = 0; i < kReads; ++i)
+                refused += readWholeFile(dir / "zentar.cfg", kAccessRead, bytes) != 0 ? 1 : 0;
+            _exit(refused > 255 ? 255 : refused);
+        }
+        ASSERT_GT(pid, 0);
+        readers.push_back(pid);
+    }
+    int refused = 0;
+    for (const pid_t pid : readers) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        refused += WEXITSTATUS(status);
+    }
+    EXPECT_EQ(refused, 0) << "reads refused out of " << kProcesses * kReads;
 }
 
 TEST(DosFile, LocksExcludeOtherOpensEvenReadOnlyOnes) {

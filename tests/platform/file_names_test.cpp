@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <ctime>
 #include <fstream>
+#include <functional>
 
 #include "platform/dos_errors.hpp"
 #include "tools/share_holder_client.hpp"
@@ -69,6 +72,64 @@ TEST(FileNames, TwoEntriesDifferingOnlyInCaseAreAnError) {
     EXPECT_EQ(r.error, kDosAccessDenied);
     EXPECT_NE(r.problem.find("players.dat"), std::string::npos) << r.problem;
     EXPECT_NE(r.problem.find("PLAYERS.DAT"), std::string::npos) << r.problem;
+}
+
+// Names are resolved again after the directory changes: a listing kept from an
+// earlier lookup never hides an entry made, removed or renamed since.
+TEST(FileNames, ChangesToADirectoryAreSeenByTheNextLookup) {
+    struct Case {
+        const char* name;
+        std::function<void(const ScratchDirectory&)> change;
+        int error;
+        const char* path;  // relative to the directory; empty: not checked
+    } cases[] = {
+        {"made in other case", [](const auto& d) { touch(d / "scores.bbs"); }, kDosAccessDenied,
+         ""},
+        {"removed", [](const auto& d) { std::remove((d / "SCORES.BBS").c_str()); },
+         kDosFileNotFound, "SCORES.BBS"},
+        {"renamed to other case",
+         [](const auto& d) { std::rename((d / "SCORES.BBS").c_str(), (d / "Scores.Bbs").c_str()); },
+         0, "Scores.Bbs"},
+        {"made beside it", [](const auto& d) { touch(d / "other.dat"); }, 0, "SCORES.BBS"},
+    };
+    for (const auto& c : cases) {
+        forgetDirectoryListings();
+        ScratchDirectory dir;
+        touch(dir / "SCORES.BBS");
+        // Old enough that its listing is kept, as a door's directory is.
+        struct timespec pause {
+            0, 20'000'000
+        };
+        nanosleep(&pause, nullptr);
+        ASSERT_EQ(resolveDosName(dir / "scores.bbs").error, 0) << c.name;
+        ASSERT_EQ(resolveDosName(dir / "scores.bbs").error, 0) << c.name;
+        c.change(dir);
+        const ResolvedName r = resolveDosName(dir / "scores.bbs");
+        EXPECT_EQ(r.error, c.error) << c.name;
+        if (*c.path != 0) {
+            EXPECT_EQ(r.path, dir / c.path) << c.name;
+        }
+    }
+}
+
+// A directory on the way replaced by another of the same name (a different
+// directory with its own entries) is read afresh.
+TEST(FileNames, ADirectoryReplacedOnTheWayIsReadAfresh) {
+    forgetDirectoryListings();
+    ScratchDirectory dir;
+    mkdir((dir / "node1").c_str(), 0755);
+    touch(dir / "node1/a.dat");
+    struct timespec pause {
+        0, 20'000'000
+    };
+    nanosleep(&pause, nullptr);
+    ASSERT_EQ(resolveDosName(dir / "NODE1/A.DAT").path, dir / "node1/a.dat");
+    std::rename((dir / "node1").c_str(), (dir / "gone").c_str());
+    mkdir((dir / "node1").c_str(), 0755);
+    touch(dir / "node1/A.dat");
+    EXPECT_EQ(resolveDosName(dir / "NODE1/A.DAT").path, dir / "node1/A.dat");
+    touch(dir / "node1/a.DAT");
+    EXPECT_EQ(resolveDosName(dir / "NODE1/A.DAT").error, kDosAccessDenied);
 }
 
 TEST(FileNames, FindFirstSeesNormalFilesOnly) {

@@ -39,12 +39,14 @@ std::string decoded(std::string_view typed, std::size_t piece) {
 }
 
 TEST(Utf8Filter, TheDoorsBytesGoOutAsTheUtf8OfThePcGlyphs) {
+    // The CP437 texts are views: clang 14 crashes on a const string initialised
+    // straight from a CP437 literal, when it tries it as a constant expression.
     const struct {
-        std::string cp437;
+        std::string_view cp437;
         std::string utf8;
     } cases[] = {
-        {std::string("╔═╗│░▒▓█▀▄"_cp437), "╔═╗│░▒▓█▀▄"},
-        {std::string("é ü ñ £ ¥ ½ ß µ ÷ °"_cp437), "é ü ñ £ ¥ ½ ß µ ÷ °"},
+        {"╔═╗│░▒▓█▀▄"_cp437, "╔═╗│░▒▓█▀▄"},
+        {"é ü ñ £ ¥ ½ ß µ ÷ °"_cp437, "é ü ñ £ ¥ ½ ß µ ÷ °"},
         {"\x1b[1;33mPlain text\r\n\a\b\f", "\x1b[1;33mPlain text\r\n\a\b\f"},
         {"\x01\x7f", "\x01\x7f"},  // control codes stay controls
         {"\xff", "\xc2\xa0"},      // the PC's blank 255 is a no-break space
@@ -58,11 +60,11 @@ TEST(Utf8Filter, TheCallersUtf8BecomesCp437Keys) {
     const struct {
         const char* what;
         std::string typed;
-        std::string keys;
+        std::string_view keys;  // a view, for clang 14 as above
     } cases[] = {
         {"ASCII and an arrow key", "y\r\x1b[A", "y\r\x1b[A"},
-        {"accented letters", "Zoë Ça", std::string("Zoë Ça"_cp437)},
-        {"box drawing", "╬═", std::string("╬═"_cp437)},
+        {"accented letters", "Zoë Ça", "Zoë Ça"_cp437},
+        {"box drawing", "╬═", "╬═"_cp437},
         {"no CP437 form", "€ 😀", "? ?"},
         {"a stray continuation byte", "a\x80z", "a?z"},
         {"a character cut short by another is dropped",
@@ -103,7 +105,10 @@ TEST(Utf8Filter, OnALineThatTakesPartOfAFormTheCallerStillGetsItWhole) {
         std::string sent;
         FilteredLine line(std::make_unique<TrickleLine>(perSend, sent),
                           std::make_unique<Utf8Filter>());
-        const std::string text("A╔═╗é\r\n"_cp437);
+        // From a view in two steps: clang 14 crashes on a const string
+        // initialised straight from a CP437 literal.
+        const std::string_view cp437Text = "A╔═╗é\r\n"_cp437;
+        const std::string text(cp437Text);
         std::size_t taken = 0;
         for (int tries = 0; taken < text.size() && tries < 100; ++tries)
             taken += line.send(std::string_view(text).substr(taken));

@@ -116,6 +116,9 @@ TEST_F(StandingsFile, MergesThroughTheTemporariesAndCopiesThemOntoTheBulletins) 
     cycle.topAmount = 99;
     for (const auto& c : cases) {
         putBulletins(c.before);
+        // Temporaries left longer by an earlier update are written over and cut.
+        writeBytes(names.asciiTemp, std::string(20000, 'z'));
+        writeBytes(names.ansiTemp, std::string(30000, 'z'));
         screenClears = 0;
         updateStandings(files, base, player(c.name, c.money), cycle, clearScreen);
         expectBulletins(c.after);
@@ -628,19 +631,24 @@ TEST_F(StandingsFile, SixteenNodesOnTenThousandPlayersLoseNoLine) {
     }
     for (auto& node : nodes)
         node->closeInput();
+    // The reader waits between its retries as a caller does, on the real clock: a
+    // copy in progress holds the bulletin for itself for a moment.
+    platform::SystemClock readerClock;
+    support::FileAccess reader{readerClock, support::kInitialOpenMode, true,
+                               [this](std::string_view line) { messages.emplace_back(line); }};
     int reads = 0, broken = 0;
     while (!std::all_of(nodes.begin(), nodes.end(), [](auto& n) { return n->finished(); })) {
         support::TextFile file;
-        if (!support::openTextShared(files, file, names.ansi, platform::kAccessRead,
+        if (!support::openTextShared(reader, file, names.ansi, platform::kAccessRead,
                                      platform::kDenyNone)) {
             ++broken;  // the bulletin is always there to be read
             continue;
         }
-        if (support::lockTextFile(files, file) == 0) {
+        if (support::lockTextFile(reader, file) == 0) {
             const std::vector<std::string> lines = bulletinLines(file.data());
             ++reads;
             if (lines.size() < 8u + kPlayers + 2 || lines.back() != kMoreLine) ++broken;
-            support::unlockTextFile(files, file);
+            support::unlockTextFile(reader, file);
         }
         file.close();
         // A caller reading the scores now and then, not a process that never lets go.

@@ -82,6 +82,34 @@ TEST_F(FileCopy, CopiesExactlyInOneWrite) {
     EXPECT_EQ(files.defaultOpenMode, 0x11);
 }
 
+// Bytes the caller says the source holds are copied without reading the source
+// back only while the source still has their size; otherwise the source is read.
+TEST_F(FileCopy, KnownBytesStandInForTheSourceOnlyAtItsSize) {
+    struct Case {
+        std::string source;
+        std::string known;
+        std::string copied;
+        std::size_t reads;
+    } cases[] = {
+        {"new bulletin\r\n", "new bulletin\r\n", "new bulletin\r\n", 0},
+        {"longer than told\r\n", "short\r\n", "longer than told\r\n", 1},
+        {"cut", "cut short by a full disk", "cut", 1},
+        {"", "", "", 0},
+    };
+    for (const auto& c : cases) {
+        writeBytes(dir / "SCORES.TMP", c.source);
+        writeBytes(dir / "SCORES.BBS", std::string(40, 'o'));
+        WatchingCalls calls;
+        {
+            platform::ScopedSystemCalls install(calls);
+            copyFile(files, dir / "SCORES.TMP", dir / "SCORES.BBS", c.known);
+        }
+        EXPECT_EQ(readBytes(dir / "SCORES.BBS"), c.copied) << c.source;
+        EXPECT_EQ(calls.reads.size(), c.reads) << c.source;
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
 TEST_F(FileCopy, NoOtherProcessCanOpenEitherFileDuringTheCopy) {
     writeBytes(dir / "SCORES.TMA", pattern(2500));
     writeBytes(dir / "SCORES.ANS", "old");
