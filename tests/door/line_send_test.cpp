@@ -285,18 +285,27 @@ TEST(LineSend, TheSysopsTimeAndHelpKeysWorkWhileASendIsHeldAndTheRestWaits) {
 }
 
 // A key the sysop types while the wait for a key flushes a held send is
-// answered as soon as the send has gone, not at the next minute.
+// answered as soon as the send has gone, not at the next minute; so is a lone
+// ESC, once its delay has run out.
 TEST(LineSend, AConsoleKeyTypedWhileTheSendWasHeldIsReadAtOnce) {
     for (const Hold& h : kHolds) {
-        SCOPED_TRACE(h.name);
-        RemoteCall f;
-        h.hold(f.line);
-        writeText(f.door.out, kScreenful);
-        f.waiter.after(5'000, [&] { f.door.keyboard.type("x"); });
-        f.waiter.after(
-            10'000, [&] { h.release(f.line); }, f.lineReady());
-        EXPECT_EQ(readKey(f.door), 'x');
-        EXPECT_LT(f.clock.steadyMilliseconds(), 12'000);
+        for (const char key : {'x', '\x1b'}) {
+            SCOPED_TRACE(std::string(h.name) + ", key " + std::to_string(key));
+            RemoteCall f;
+            h.hold(f.line);
+            writeText(f.door.out, kScreenful);
+            // Typed as the caller lets go: the flush's last look at the console
+            // takes it, and the wait for a key must not sleep on it.
+            f.waiter.after(
+                10'000,
+                [&] {
+                    f.door.keyboard.type(std::string(1, key));
+                    h.release(f.line);
+                },
+                f.lineReady());
+            EXPECT_EQ(readKey(f.door), key);
+            EXPECT_LT(f.clock.steadyMilliseconds(), 12'000);
+        }
     }
 }
 
