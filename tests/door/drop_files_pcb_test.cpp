@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 
 #include "door/drop_files.hpp"
@@ -183,23 +182,22 @@ TEST(PcboardSys, WithoutUsersTheCallerIsTakenFromPcboardSysAlone) {
 TEST(PcboardSys, WithoutUsersPcboardSysStillMustBeThereAndWhole) {
     struct Case {
         const char* what;
-        std::optional<std::string> pcboard;  // empty: no file
-        StartupError error;
-    } cases[] = {
-        {"no PCBOARD.SYS",
-         std::nullopt,
-         {std::string("■ ERROR: C:\\BBS\\PCBOARD.SYS not found!"_cp437)}},
-        {"PCBOARD.SYS too short",
-         "short",
-         {std::string("■ ERROR reading from file: C:\\BBS\\PCBOARD.SYS!"_cp437)}},
+        bool present;
+        const char* pcboard;
+        std::string_view message;
+    };
+    const Case cases[] = {
+        {"no PCBOARD.SYS", false, "", "■ ERROR: C:\\BBS\\PCBOARD.SYS not found!"_cp437},
+        {"PCBOARD.SYS too short", true, "short",
+         "■ ERROR reading from file: C:\\BBS\\PCBOARD.SYS!"_cp437},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         MemoryFiles files;
-        if (c.pcboard) files.add("C:/BBS/PCBOARD.SYS", *c.pcboard);
+        if (c.present) files.add("C:/BBS/PCBOARD.SYS", c.pcboard);
         DoorCall call;
         call.dropFilePath = "C:\\BBS\\";
-        EXPECT_EQ(readPcboardSys(call, files.source()), c.error);
+        EXPECT_EQ(readPcboardSys(call, files.source()), StartupError{std::string(c.message)});
         EXPECT_EQ(call.userName, "");
     }
 }
