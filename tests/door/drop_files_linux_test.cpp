@@ -72,8 +72,8 @@ TEST(LinuxDropFiles, PcboardSysWithoutUsersIsReadOnItsOwn) {
 // A message about a Linux directory names it as it is on disk: its letter
 // case kept, slashes, no backslash before the file name.
 TEST(LinuxDropFiles, AMessageNamesALinuxDirectoryAsItIs) {
-    TemporaryDirectory dir;
-    const std::string node = dir.path() + "/Node8";
+    TempDir dir;
+    const std::string node = dir.path().string() + "/Node8";
     std::filesystem::create_directory(node);
     DoorCall call;
     call.dropFilePath = asDropFilePath(node);

@@ -237,7 +237,7 @@ TEST(LineSend, TheSysopsQuitEndsACallWhoseSendIsHeld) {
             f.door.keyboard.type(keys);
             f.waiter.after(
                 600'000, [&] { h.release(f.line); }, f.lineReady());
-            EXPECT_EQ(endCode([&] { flushOutput(f.door.out); }), 0);
+            EXPECT_EQ(helpers::exitCodeOf([&] { flushOutput(f.door.out); }), 0);
             EXPECT_LE(f.clock.steadyMilliseconds(), kLineDrainWaitMs);
             EXPECT_EQ(f.line.sent(), "");
             // The held bytes stay for the exit routine, which gives them up.
@@ -321,14 +321,13 @@ TEST(LineSend, AQuitDuringAPartlySentFlushKeepsOnlyTheUnsentBytes) {
     platform::SystemClock clock;
     platform::PollWaiter waiter(clock);
     Door door(clock, waiter);
-    door.out.line = line.get();
-    door.call.baudRate = 38400;
+    helpers::attachCaller(door, *line, 38400);
     std::string text;
     while (text.size() < 64 * 1024)
         text += kScreenful;
     door.out.lineBuffer = text;  // more than the socket holds
     door.keyboard.type(kF9);
-    EXPECT_EQ(endCode([&] { flushOutput(door.out); }), 0);
+    EXPECT_EQ(helpers::exitCodeOf([&] { flushOutput(door.out); }), 0);
     std::string got;
     pollfd p{callerEnd, POLLIN, 0};
     while (::poll(&p, 1, 100) > 0) {
