@@ -25,11 +25,10 @@ constexpr const char* kEscape = "\x1b";
 
 struct RemoteChat {
     explicit RemoteChat(bool ansi = true) {
-        door.attachLine(line);
+        helpers::attachCaller(door, line);
         // Every colour in full, so that the expectations can name each one by its
         // sequence; what the caller sees is the same either way (CallerScreens).
         door.out.trackCallerColour = false;
-        door.call.baudRate = 2400;
         door.call.ansiEnabled = ansi;
         startCall(door);
     }
@@ -143,7 +142,7 @@ TEST(Chat, NoLimitActsDuringAChatAndTheStatusLineIsRedrawnEachMinute) {
 TEST(Chat, ACallerWhoHangsUpEndsTheCall) {
     RemoteChat c;
     c.f.waiter.after(30000, [&] { c.line.dropCarrier(); });
-    EXPECT_EQ(endCode([&] { c.chat(); }), 0);
+    EXPECT_EQ(helpers::exitCodeOf([&] { c.chat(); }), 0);
     EXPECT_LE(c.f.clock.steadyMilliseconds(), 31000);
     EXPECT_EQ(c.sent().find("Chat mode ended"), std::string::npos);
 }
@@ -152,7 +151,7 @@ TEST(Chat, F10DuringAChatDoesNothingAndF9EndsTheCall) {
     RemoteChat c;
     c.door.keyboard.type(kF10);
     c.door.keyboard.type(kF9);
-    EXPECT_EQ(endCode([&] { c.chat(); }), 0);
+    EXPECT_EQ(helpers::exitCodeOf([&] { c.chat(); }), 0);
     const std::string sent = c.sent();
     EXPECT_EQ(sent.find("Chat mode entered"), sent.rfind("Chat mode entered")) << "no second chat";
 }

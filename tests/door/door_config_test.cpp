@@ -47,7 +47,7 @@ struct ConfigFiles {
                         std::filesystem::path(ZENTAR_FIXTURES_DIR) / "door-config" / name;
                     if (!std::filesystem::is_regular_file(path))
                         return FileRead{Status::notFound, {}, 2};
-                    return FileRead::okBytes(test_files::readWholeFile(path));
+                    return FileRead::okBytes(helpers::readBytes(path));
                 },
                 dropFiles.source(),
                 [this](const std::string& name) { return directories.count(name) != 0; }};

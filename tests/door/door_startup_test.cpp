@@ -15,6 +15,7 @@
 #include "door/drop_files_test_support.hpp"
 #include "door/text_attribute.hpp"
 #include "helpers/command_line.hpp"
+#include "helpers/remote_call.hpp"
 #include "helpers/temp_dir.hpp"
 #include "platform/cp437.hpp"
 
@@ -55,7 +56,7 @@ struct StartedDoor : DoorFixture {
     // Runs the start-up with `words` on the files of `dir`.
     int start(std::vector<std::string> words, const DoorConfigFiles& files) {
         door.commandLine.words = std::move(words);
-        return endCode([&] { initDoorCall(door, files); });
+        return helpers::exitCodeOf([&] { initDoorCall(door, files); });
     }
     bool shows(const std::string& text) const {
         for (int row = 1; row <= 25; ++row) {
@@ -220,8 +221,7 @@ TEST(DoorExit, LeavesRowsTwentyFourAndTwentyFiveBlankWithTheCursorAtRowTwentyFou
 TEST(DoorExit, SetsTheCallersColourBackInARemoteCall) {
     StartedDoor s;
     platform::MemoryLine line;
-    s.door.attachLine(line);
-    s.door.call.baudRate = 2400;
+    helpers::attachCaller(s.door, line);
     startCall(s.door);
     line.clearSent();
     doorExitRoutine(s.door);

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "door/door.hpp"
+#include "helpers/program_ending.hpp"
+#include "helpers/remote_call.hpp"
 #include "platform/clock.hpp"
 #include "platform/wait.hpp"
 #include "support/program_end.hpp"
@@ -25,6 +27,16 @@ struct DoorFixture {
     Door door{clock, waiter};
 };
 
+// A fresh door in a remote call (2400 bits per second) on a line in memory; the
+// call is not started.
+struct RemoteDoorFixture : DoorFixture {
+    explicit RemoteDoorFixture(platform::TimeOfDay start = {12, 0, 0, 0}) : DoorFixture(start) {
+        helpers::attachCaller(door, line);
+    }
+
+    platform::MemoryLine line;
+};
+
 // Row `row` (1-25) of the console as its 80 characters.
 inline std::string rowText(const platform::VideoMemory& video, int row) {
     std::string text;
@@ -38,17 +50,6 @@ inline std::string rowText(const platform::VideoMemory& video, int row) {
 inline int columnOf(const platform::VideoMemory& video, int row, const std::string& text) {
     const std::size_t at = rowText(video, row).find(text);
     return at == std::string::npos ? 0 : static_cast<int>(at) + 1;
-}
-
-// Runs `action`, which must end the program; the exit code it ends with.
-template <class Action>
-int endCode(Action action) {
-    try {
-        action();
-    } catch (const support::ProgramEnd& end) {
-        return end.exitCode;
-    }
-    return -1;
 }
 
 }  // namespace zentar::door::test_door

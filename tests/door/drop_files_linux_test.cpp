@@ -9,6 +9,7 @@
 #include "door/drop_files.hpp"
 #include "door/drop_files_test_support.hpp"
 #include "door/drop_files_text.hpp"
+#include "helpers/temp_dir.hpp"
 #include "platform/cp437.hpp"
 #include "support/text_helpers.hpp"
 
@@ -16,9 +17,9 @@ namespace zentar::door {
 namespace {
 
 using namespace zentar::platform::literals;
+using helpers::TempDir;
 using test_files::directoryFiles;
 using test_files::fixture;
-using test_files::TemporaryDirectory;
 
 // A directory as configuration line 2 gives it, after the backslash is added.
 std::string asDropFilePath(const std::string& directory) {
@@ -71,8 +72,8 @@ TEST(LinuxDropFiles, PcboardSysWithoutUsersIsReadOnItsOwn) {
 // A message about a Linux directory names it as it is on disk: its letter
 // case kept, slashes, no backslash before the file name.
 TEST(LinuxDropFiles, AMessageNamesALinuxDirectoryAsItIs) {
-    TemporaryDirectory dir;
-    const std::string node = dir.path() + "/Node8";
+    TempDir dir;
+    const std::string node = dir.path().string() + "/Node8";
     std::filesystem::create_directory(node);
     DoorCall call;
     call.dropFilePath = asDropFilePath(node);
@@ -90,7 +91,7 @@ TEST(LinuxDropFiles, PcboardSysReadWhenAUsersFileIsThere) {
     } cases[] = {{"PCBOARD.SYS", 3840}, {"PCBOARD-LOCAL.SYS", 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fixtureName);
-        TemporaryDirectory dir;
+        TempDir dir;
         dir.write("pcboard.sys", fixture(std::string("drop-files/") + c.fixtureName));
         std::string users(7 * kUsersRecordSize, ' ');
         users.replace(6 * kUsersRecordSize + 25, 15, "SPRINGFIELD, IL");

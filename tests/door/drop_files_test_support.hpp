@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "door/drop_files_source.hpp"
+#include "helpers/file_bytes.hpp"
 
 namespace zentar::door::test_files {
 
@@ -64,12 +65,7 @@ class MemoryFiles {
     std::shared_ptr<std::vector<std::string>> asked_ = std::make_shared<std::vector<std::string>>();
 };
 
-inline std::string readWholeFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+using helpers::readBytes;
 
 // The files of real directories.
 inline DropFileSource directoryFiles() {
@@ -84,36 +80,14 @@ inline DropFileSource directoryFiles() {
             }
             std::ifstream in(entry.path(), std::ios::binary);
             if (!in) return FileRead{FileRead::Status::cannotOpen, {}, 5};
-            return sliceOf(readWholeFile(entry.path()), offset, size);
+            return sliceOf(readBytes(entry.path()), offset, size);
         }
         return FileRead{FileRead::Status::notFound, {}, 2};
     }};
 }
 
-// A fresh directory under the system's temporary directory, removed afterwards.
-class TemporaryDirectory {
-  public:
-    TemporaryDirectory() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "zentar-dropfiles-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data()) ? pattern : std::string{};
-        EXPECT_FALSE(path_.empty());
-    }
-    ~TemporaryDirectory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::string& path() const { return path_; }
-    void write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(std::filesystem::path(path_) / name, std::ios::binary) << bytes;
-    }
-
-  private:
-    std::string path_;
-};
-
 inline std::string fixture(const std::string& relative) {
-    return readWholeFile(std::filesystem::path(ZENTAR_FIXTURES_DIR) / relative);
+    return helpers::fixtureBytes(relative);
 }
 
 }  // namespace zentar::door::test_files

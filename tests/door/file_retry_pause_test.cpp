@@ -8,6 +8,7 @@
 
 #include "door/door.hpp"
 #include "door/door_wait.hpp"
+#include "helpers/program_ending.hpp"
 #include "support/program_end.hpp"
 
 namespace zentar::door {
@@ -23,13 +24,11 @@ struct FileRetryPause : ::testing::Test {
 
     // Pauses as a shared open's retry does; true when the pause ended the call.
     bool pauseEnds(int milliseconds) {
-        try {
-            door.files.clock.pause(milliseconds);
-        } catch (const support::ProgramEnd& end) {
-            EXPECT_EQ(end.exitCode, 0);
-            return true;
+        const auto end = helpers::endingOf([&] { door.files.clock.pause(milliseconds); });
+        if (end) {
+            EXPECT_EQ(end->exitCode, 0);
         }
-        return false;
+        return end.has_value();
     }
 };
 

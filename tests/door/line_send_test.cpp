@@ -29,10 +29,8 @@ namespace {
 
 using namespace test_door;
 
-struct RemoteCall : DoorFixture {
+struct RemoteCall : RemoteDoorFixture {
     RemoteCall() {
-        door.attachLine(line);
-        door.call.baudRate = 2400;
         startCall(door);
         flushOutput(door.out);
         line.clearSent();
@@ -42,7 +40,6 @@ struct RemoteCall : DoorFixture {
         r.lineReady = true;
         return r;
     }
-    platform::MemoryLine line;
 };
 
 const std::string kScreenful = [] {
@@ -124,7 +121,8 @@ TEST(LineSend, AHangUpOrAStopSignalEndsAHeldSendAtOnce) {
                 }
             },
             woke);
-        EXPECT_EQ(endCode([&] { readKey(f.door); }), 0) << "the wait for a key ends the call";
+        EXPECT_EQ(helpers::exitCodeOf([&] { readKey(f.door); }), 0)
+            << "the wait for a key ends the call";
         EXPECT_EQ(f.clock.steadyMilliseconds(), 5'000) << "at once";
         EXPECT_EQ(f.line.sent(), "");
         EXPECT_TRUE(f.door.out.lineBuffer.empty());
@@ -180,7 +178,7 @@ TEST(LineSend, AnEndingCallIsNotHeldByTheCallersXoff) {
         // An XON ten minutes on, which the ending must not wait for.
         f.waiter.after(
             600'000, [&] { f.line.type("\x11"); }, f.lineReady());
-        endCode([&] { c.end(f.door); });
+        helpers::exitCodeOf([&] { c.end(f.door); });
         EXPECT_NE(f.line.sent().find(c.sent), std::string::npos) << f.line.sent();
         EXPECT_LT(f.clock.steadyMilliseconds(), 600'000) << "held until the XON";
     }
@@ -239,7 +237,7 @@ TEST(LineSend, TheSysopsQuitEndsACallWhoseSendIsHeld) {
             f.door.keyboard.type(keys);
             f.waiter.after(
                 600'000, [&] { h.release(f.line); }, f.lineReady());
-            EXPECT_EQ(endCode([&] { flushOutput(f.door.out); }), 0);
+            EXPECT_EQ(helpers::exitCodeOf([&] { flushOutput(f.door.out); }), 0);
             EXPECT_LE(f.clock.steadyMilliseconds(), kLineDrainWaitMs);
             EXPECT_EQ(f.line.sent(), "");
             // The held bytes stay for the exit routine, which gives them up.
@@ -323,14 +321,13 @@ TEST(LineSend, AQuitDuringAPartlySentFlushKeepsOnlyTheUnsentBytes) {
     platform::SystemClock clock;
     platform::PollWaiter waiter(clock);
     Door door(clock, waiter);
-    door.out.line = line.get();
-    door.call.baudRate = 38400;
+    helpers::attachCaller(door, *line, 38400);
     std::string text;
     while (text.size() < 64 * 1024)
         text += kScreenful;
     door.out.lineBuffer = text;  // more than the socket holds
     door.keyboard.type(kF9);
-    EXPECT_EQ(endCode([&] { flushOutput(door.out); }), 0);
+    EXPECT_EQ(helpers::exitCodeOf([&] { flushOutput(door.out); }), 0);
     std::string got;
     pollfd p{callerEnd, POLLIN, 0};
     while (::poll(&p, 1, 100) > 0) {
@@ -358,8 +355,7 @@ TEST(LineSend, OnARealSocketXoffHoldsTheBytesInTheDoorUntilXon) {
     platform::SystemClock clock;
     platform::PollWaiter waiter(clock);
     Door door(clock, waiter);
-    door.attachLine(*line);
-    door.call.baudRate = 38400;
+    helpers::attachCaller(door, *line, 38400);
     ASSERT_EQ(::write(callerEnd, "\x13", 1), 1);
     writeText(door.out, kScreenful);
     std::thread flusher([&] { flushOutput(door.out); });

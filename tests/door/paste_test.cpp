@@ -28,8 +28,7 @@ TEST(Paste, AMegabytePastedWhileTheDoorIsBusyArrivesWholeAndInOrder) {
     const std::unique_ptr<platform::Line> line =
         platform::openDescriptorLine("fd:" + std::to_string(doorEnd), &problem);
     ASSERT_NE(line, nullptr) << problem;
-    f.door.attachLine(*line);
-    f.door.call.baudRate = 2400;
+    helpers::attachCaller(f.door, *line);
 
     // Every byte value but XON and XOFF, in a pattern that shows a lost, doubled
     // or swapped byte.

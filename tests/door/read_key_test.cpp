@@ -46,7 +46,7 @@ TEST(ReadKeyLimits, ThreeIdlePeriodsOfSixtyOneSecondsEndTheCallWithTheMessage) {
     DoorFixture f;
     startCall(f.door);
     const auto started = f.clock.steadyMilliseconds();
-    EXPECT_EQ(endCode([&] { readKey(f.door); }), 0);
+    EXPECT_EQ(helpers::exitCodeOf([&] { readKey(f.door); }), 0);
     // Each period ends when more than 60 whole seconds have passed: at 61 s. The
     // door sleeps through each period in one wait; it never spins.
     EXPECT_EQ(f.waiter.timeouts(), (std::vector<int>{61000, 61000, 61000}));
@@ -62,7 +62,7 @@ TEST(ReadKeyLimits, PeriodsCountWholeSecondsOfTheTimeOfDay) {
     DoorFixture f({12, 0, 0, 50});
     startCall(f.door);
     const auto started = f.clock.steadyMilliseconds();
-    EXPECT_EQ(endCode([&] { readKey(f.door); }), 0);
+    EXPECT_EQ(helpers::exitCodeOf([&] { readKey(f.door); }), 0);
     EXPECT_EQ(f.clock.steadyMilliseconds() - started, 182500 + 1000);
 }
 
@@ -86,7 +86,7 @@ TEST(ReadKeyLimits, SixtySecondsDoNotEndAPeriodSixtyOneDoAndMidnightIsBridged) {
         SteppingWaiter waiter(clock, c.stepMs);
         Door door(clock, waiter);
         startCall(door);
-        EXPECT_EQ(endCode([&] { readKey(door); }), 0);
+        EXPECT_EQ(helpers::exitCodeOf([&] { readKey(door); }), 0);
         EXPECT_EQ(waiter.waits, c.waitsUntilEnd);
         EXPECT_TRUE(screenShows(door, kInactivity));
     }
@@ -100,7 +100,7 @@ TEST(ReadKeyLimits, AKeyInTimeKeepsTheCallAndEveryReadStartsAfreshPeriod) {
     // The next read counts from its own start, 12:03:02.99, in whole seconds:
     // its periods end at 12:04:03, 12:05:04 and 12:06:05.
     const auto second = f.clock.steadyMilliseconds();
-    EXPECT_EQ(endCode([&] { readKey(f.door); }), 0);
+    EXPECT_EQ(helpers::exitCodeOf([&] { readKey(f.door); }), 0);
     EXPECT_EQ(f.clock.steadyMilliseconds() - second, 182010 + 1000);
 }
 
@@ -116,7 +116,7 @@ TEST(ReadKeyLimits, TheTimeLimitEndsTheCallAtItsMinute) {
     f.waiter.after(50000, typeAgain);
     const auto started = f.clock.steadyMilliseconds();
     int keys = 0;
-    const int code = endCode([&] {
+    const int code = helpers::exitCodeOf([&] {
         for (;;) {
             readKey(f.door);
             ++keys;
@@ -136,7 +136,7 @@ TEST(ReadKeyLimits, TheTimeLimitWaitsWhileKeysAreWaiting) {
     f.door.keyboard.type("ab");
     EXPECT_EQ(readKey(f.door), 'a');
     EXPECT_EQ(readKey(f.door), 'b');
-    EXPECT_EQ(endCode([&] { readKey(f.door); }), 0);
+    EXPECT_EQ(helpers::exitCodeOf([&] { readKey(f.door); }), 0);
     EXPECT_TRUE(screenShows(f.door, kTimeUp));
     EXPECT_EQ(f.clock.pauses(), std::vector<int>{1000});
 }
@@ -146,7 +146,7 @@ TEST(ReadKeyLimits, TakingTheTimeToZeroWithF6EndsTheCallWithTheTimeUpMessage) {
     startCall(f.door);
     f.door.call.timeLimitMinutes = 10;
     f.door.keyboard.type(std::string(kF6) + kF6);
-    EXPECT_EQ(endCode([&] { readKey(f.door); }), 0);
+    EXPECT_EQ(helpers::exitCodeOf([&] { readKey(f.door); }), 0);
     EXPECT_EQ(f.door.call.timeLimitMinutes, 0);
     EXPECT_TRUE(screenShows(f.door, kTimeUp));
 }
@@ -158,7 +158,7 @@ TEST(ReadKeyLimits, ASysopKeyRestartsTheInactivityCount) {
         startCall(f.door);
         const auto started = f.clock.steadyMilliseconds();
         f.waiter.after(170000, [&] { f.door.keyboard.type(key); });
-        EXPECT_EQ(endCode([&] { readKey(f.door); }), 0);
+        EXPECT_EQ(helpers::exitCodeOf([&] { readKey(f.door); }), 0);
         EXPECT_EQ(f.clock.steadyMilliseconds() - started, 170000 + 183000 + 1000) << key;
     }
 }
@@ -167,16 +167,14 @@ TEST(ReadKeyLimits, F9EndsTheCallAtOnceWithoutAMessage) {
     DoorFixture f;
     startCall(f.door);
     f.door.keyboard.type(kF9);
-    EXPECT_EQ(endCode([&] { readKey(f.door); }), 0);
+    EXPECT_EQ(helpers::exitCodeOf([&] { readKey(f.door); }), 0);
     EXPECT_TRUE(f.clock.pauses().empty());
     EXPECT_FALSE(screenShows(f.door, "expired"));
 }
 
 TEST(ReadKeyCaller, TheConsoleKeyIsServedBeforeTheCallersAndCallerBytesPassUnaltered) {
-    DoorFixture f;
-    platform::MemoryLine line;
-    f.door.attachLine(line);
-    f.door.call.baudRate = 2400;
+    RemoteDoorFixture f;
+    platform::MemoryLine& line = f.line;
     startCall(f.door);
     line.type(std::string("x\0\x1b[A", 5));
     f.door.keyboard.type(std::string("y") + kUp);
@@ -193,7 +191,7 @@ TEST(ReadKeyCaller, ALocalCallNeverReadsTheLineNorTestsTheCarrier) {
     startCall(f.door);
     line.type("x");
     line.dropCarrier();
-    EXPECT_EQ(endCode([&] { readKey(f.door); }), 0);
+    EXPECT_EQ(helpers::exitCodeOf([&] { readKey(f.door); }), 0);
     EXPECT_TRUE(screenShows(f.door, kInactivity));
     EXPECT_EQ(ringCount(f.door.received), 0u);
     char byte = 0;
@@ -201,16 +199,14 @@ TEST(ReadKeyCaller, ALocalCallNeverReadsTheLineNorTestsTheCarrier) {
 }
 
 TEST(ReadKeyCaller, ALostCarrierEndsTheCallAtTheStartOfReadKey) {
-    DoorFixture f;
-    platform::MemoryLine line;
-    f.door.attachLine(line);
-    f.door.call.baudRate = 2400;
+    RemoteDoorFixture f;
+    platform::MemoryLine& line = f.line;
     startCall(f.door);
     line.type("x");
     EXPECT_EQ(readKey(f.door), 'x');
     line.dropCarrier();
     const auto before = f.clock.steadyMilliseconds();
-    EXPECT_EQ(endCode([&] { readKey(f.door); }), 0);
+    EXPECT_EQ(helpers::exitCodeOf([&] { readKey(f.door); }), 0);
     EXPECT_EQ(f.clock.steadyMilliseconds(), before) << "no wait at all";
     EXPECT_TRUE(f.clock.pauses().empty()) << "no message, no pause";
 }
@@ -229,10 +225,8 @@ TEST(ReadKeyCaller, AHangUpDuringAWaitEndsTheCallWhenTheWaitWakes) {
     const Case cases[] = {{"the line's hang-up", hangUp, false}, {"a sysop key", {}, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        DoorFixture f;
-        platform::MemoryLine line;
-        f.door.attachLine(line);
-        f.door.call.baudRate = 2400;
+        RemoteDoorFixture f;
+        platform::MemoryLine& line = f.line;
         startCall(f.door);
         f.waiter.after(
             5000,
@@ -242,7 +236,7 @@ TEST(ReadKeyCaller, AHangUpDuringAWaitEndsTheCallWhenTheWaitWakes) {
             },
             c.reported);
         const auto before = f.clock.steadyMilliseconds();
-        EXPECT_EQ(endCode([&] { readKey(f.door); }), 0);
+        EXPECT_EQ(helpers::exitCodeOf([&] { readKey(f.door); }), 0);
         EXPECT_EQ(f.clock.steadyMilliseconds() - before, 5000);
         EXPECT_TRUE(f.clock.pauses().empty()) << "no message, no pause";
         EXPECT_FALSE(screenShows(f.door, "expired"));
@@ -251,10 +245,8 @@ TEST(ReadKeyCaller, AHangUpDuringAWaitEndsTheCallWhenTheWaitWakes) {
 }
 
 TEST(ReadKeyCaller, WhatWasWrittenReachesTheCallerBeforeTheWait) {
-    DoorFixture f;
-    platform::MemoryLine line;
-    f.door.attachLine(line);
-    f.door.call.baudRate = 2400;
+    RemoteDoorFixture f;
+    platform::MemoryLine& line = f.line;
     startCall(f.door);
     writeText(f.door.out, "Your bet? ");
     EXPECT_EQ(line.sent(), "") << "collected, not sent byte by byte";
@@ -268,13 +260,11 @@ TEST(ReadKeyCaller, WhatWasWrittenReachesTheCallerBeforeTheWait) {
 }
 
 TEST(ReadKeyCaller, TheEndingMessageReachesTheCallerBeforeItsPause) {
-    DoorFixture f;
-    platform::MemoryLine line;
-    f.door.attachLine(line);
-    f.door.call.baudRate = 2400;
+    RemoteDoorFixture f;
+    platform::MemoryLine& line = f.line;
     f.door.call.timeLimitMinutes = 0;
     startCall(f.door);
-    EXPECT_EQ(endCode([&] { readKey(f.door); }), 0);
+    EXPECT_EQ(helpers::exitCodeOf([&] { readKey(f.door); }), 0);
     EXPECT_NE(line.sent().find(kTimeUp), std::string::npos) << "sent without the exit routine";
     EXPECT_EQ(f.clock.pauses(), std::vector<int>{1000});
 }
@@ -287,7 +277,7 @@ TEST(ReadKeySignals, AStopSignalEndsTheWaitingCall) {
         f.door.wakeup = &wakeup;
         startCall(f.door);
         f.waiter.after(3000, [signal] { std::raise(signal); });
-        EXPECT_EQ(endCode([&] { readKey(f.door); }), 0) << signal;
+        EXPECT_EQ(helpers::exitCodeOf([&] { readKey(f.door); }), 0) << signal;
         EXPECT_EQ(f.clock.steadyMilliseconds(), 3000);
     }
 }

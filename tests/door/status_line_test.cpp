@@ -1,5 +1,5 @@
-// The sysop status line on rows 24 and 25, the sysop keys, the cursor and the
-// screen rectangles, read back from video memory.
+// The sysop status line on rows 24 and 25, the sysop keys and the cursor, read
+// back from video memory.
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,6 @@
 
 #include "door/door.hpp"
 #include "door/door_test_support.hpp"
-#include "door/screen_rect.hpp"
 #include "platform/key_decoder.hpp"
 
 namespace zentar::door {
@@ -183,33 +182,6 @@ TEST(Cursor, HideKeepsTheFirstVisibilityAndRestoreGivesItBack) {
     EXPECT_FALSE(g.door.console.video.cursorVisible);
     restoreCursor(g.door);
     EXPECT_TRUE(g.door.console.video.cursorVisible);
-}
-
-TEST(ScreenRect, SavesRowAfterRowAndRestoresExactly) {
-    platform::VideoMemory video;
-    for (int row = 1; row <= 25; ++row)
-        for (int column = 1; column <= 80; ++column)
-            video.put(column, row, static_cast<std::uint8_t>(column + row),
-                      static_cast<std::uint8_t>(row));
-    const auto whole = saveScreenRect(video, 1, 1, 80, 25);
-    ASSERT_EQ(whole.size(), platform::kVideoMemoryBytes);
-    EXPECT_TRUE(std::equal(whole.begin(), whole.end(), video.bytes.begin()));
-
-    const auto part = saveScreenRect(video, 3, 2, 4, 3);
-    EXPECT_EQ(part, (std::vector<std::uint8_t>{5, 2, 6, 2, 6, 3, 7, 3}));
-
-    platform::VideoMemory other;
-    restoreScreenRect(other, 10, 20, 11, 21, part);
-    EXPECT_EQ(other.character(10, 20), 5);
-    EXPECT_EQ(other.character(11, 21), 7);
-    EXPECT_EQ(other.attribute(11, 21), 3);
-    EXPECT_EQ(other.character(12, 20), platform::kBlank) << "nothing beyond the rectangle";
-
-    restoreScreenRect(other, 1, 1, 80, 25, whole);
-    EXPECT_EQ(other.bytes, video.bytes);
-    EXPECT_TRUE(saveScreenRect(video, 5, 1, 4, 1).empty());
-    restoreScreenRect(other, 79, 25, 82, 26, std::vector<std::uint8_t>(16, 'x'));  // edge: no crash
-    EXPECT_EQ(other.character(80, 25), 'x');
 }
 
 }  // namespace

@@ -109,6 +109,30 @@ TEST(DoorKit, AHungUpConsoleEndsTheCall) {
     EXPECT_EQ(status->signal, 0);
 }
 
+// The sysop's terminal window made smaller than 80 x 25 and then large again:
+// the door says the size it needs, then draws its whole screen back, and the
+// call goes on.
+TEST(DoorKit, AResizedConsoleIsToldTheSizeNeededAndThenDrawnAgain) {
+    LocalDoor door;
+    PtySession& s = door.s();
+    const VtScreen& screen = s.console();
+    ASSERT_TRUE(s.waitUntil([&] { return screen.findInRow(25, "(LOCAL)") != 0; }));
+    s.resizeConsole(60, 20);
+    EXPECT_TRUE(s.waitForText("Please make this terminal at least 80 x 25 (it is 60 x 20)."))
+        << screen.screenText();
+    s.resizeConsole(100, 30);
+    EXPECT_TRUE(s.waitUntil([&] { return screen.findInRow(25, "(LOCAL)") == 52; }))
+        << screen.screenText();
+    EXPECT_EQ(screen.findRow("Please make this terminal"), 0) << screen.screenText();
+    EXPECT_EQ(screen.findRow("Hello, Ann"), 2);
+    EXPECT_EQ(screen.findInRow(24, "Ann Lee"), 2);
+    s.sendKeys("q");
+    const auto status = s.waitForExit();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->exitCode, 0);
+    EXPECT_NE(screen.findRow("bye"), 0) << screen.screenText();
+}
+
 TEST(DoorKit, TheGamesEndingsGiveTheirExitCodes) {
     struct Case {
         const char* key;
@@ -119,6 +143,7 @@ TEST(DoorKit, TheGamesEndingsGiveTheirExitCodes) {
         {"q", 0, "bye"},
         {"e", 3, "key 101"},
         {"r", 5, "Runtime error 5: access denied (PLAYERS.DAT)"},
+        {"#", 1, "Internal error: the driver's deliberate fault"},
     };
     for (const Case& c : cases) {
         LocalDoor door;

@@ -57,8 +57,7 @@ class RemoteCall : public GameFlowTest {
     void TestBody() override {}
 
     void run(bool tracked) {
-        door.call.baudRate = 38400;
-        door.attachLine(line);
+        helpers::attachCaller(door, line, 38400);
         door.out.trackCallerColour = tracked;
         door.out.trackCallerCursor = tracked;
         std::vector<Step> steps;
@@ -81,7 +80,7 @@ class RemoteCall : public GameFlowTest {
         add(kEsc);
         script(std::move(steps));
         platform::SeededRandom random(20241222);
-        returns([&] { runGame(door, random, [] {}); });
+        helpers::returns([&] { runGame(door, random, [] {}); });
         snapshot();
     }
 

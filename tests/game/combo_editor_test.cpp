@@ -100,7 +100,7 @@ class ComboEditor : public GameFlowTest {
     // Runs the editor over the script; true when it returned.
     bool edit(std::vector<Step> steps) {
         script(std::move(steps));
-        return returns([&] { editMachineTable(door, machine); });
+        return helpers::returns([&] { editMachineTable(door, machine); });
     }
     std::uint8_t attr(int column, int r) const { return door.console.video.attribute(column, r); }
     int cursorColumn() const { return door.console.window.column(); }
@@ -352,8 +352,7 @@ class ComboEditorPrompt : public ComboEditor {
 
 TEST_F(ComboEditorPrompt, SaveWritesTheTableAsMachineDat) {
     ASSERT_TRUE(editAndAnswer("s"));
-    const std::string fixture =
-        test_tools::readBytes(std::string(ZENTAR_FIXTURES_DIR) + "/machine/edited.dat");
+    const std::string fixture = helpers::fixtureBytes("machine/edited.dat");
     ASSERT_FALSE(fixture.empty());
     EXPECT_EQ(dir.read("MACHINE.DAT"), fixture);
     MachineTable again;

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "door/door.hpp"
+#include "helpers/program_ending.hpp"
+#include "helpers/remote_call.hpp"
 #include "helpers/temp_dir.hpp"
 #include "platform/clock.hpp"
 #include "platform/cp437.hpp"
@@ -82,17 +84,6 @@ class GameFlowTest : public ::testing::Test {
     std::string row(int r) const { return at(1, r, 80); }
     bool rowHas(int r, std::string_view text) const {
         return row(r).find(text) != std::string::npos;
-    }
-
-    // Runs `action`; true when it returned, false when the program ended inside it.
-    template <class Action>
-    bool returns(Action action) {
-        try {
-            action();
-        } catch (const support::ProgramEnd&) {
-            return false;
-        }
-        return true;
     }
 
     helpers::TempDir dir;

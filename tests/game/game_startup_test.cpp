@@ -29,7 +29,7 @@ class StartupTest : public GameFlowTest {
     // The whole program over the script; true when it ended by returning.
     bool runProgram(std::vector<Step> steps) {
         script(std::move(steps));
-        return returns([&] { runGame(door, random, [&] { ++seeds; }); });
+        return helpers::returns([&] { runGame(door, random, [&] { ++seeds; }); });
     }
     // A player record in PLAYERS.DAT as an earlier run saved it.
     void writePlayer(const records::PlayerRecord& player) {
@@ -207,7 +207,7 @@ TEST_F(StartupTest, TheAnsiPromptKeys) {
         if (c.keys == "x") steps.push_back({"n"});
         script(steps);
         bool answer = !c.ansiOn;
-        ASSERT_TRUE(returns([&] { answer = askForAnsi(door); }));
+        ASSERT_TRUE(helpers::returns([&] { answer = askForAnsi(door); }));
         EXPECT_EQ(answer, c.ansiOn);
         EXPECT_EQ(door.call.ansiEnabled, c.ansiOn);
         int promptRow = 0;
@@ -264,8 +264,7 @@ TEST_F(StartupTest, AnEndingDuringPlayStillCarriesTheMinutesWonToTheTimeBank) {
         dir.write("NWORK/DOORS.TMP", bank);
         std::filesystem::remove(dir.file("PLAYERS.DAT"));
         platform::MemoryLine line;
-        door.call.baudRate = 2400;
-        door.attachLine(line);
+        helpers::attachCaller(door, line);
         door.call.timeLimitMinutes = 60;
         random = platform::ScriptedRandom({0, 0, 15, 15, 15});
         Step ending = c.hangUp ? Step{"", [&] { line.dropCarrier(); }} : Step{"\x1b[20~"};
@@ -312,7 +311,7 @@ TEST_F(MenuTest, PlayIsRefusedInTheOrderTimeMoneyTurns) {
                                    row20 = row(20);
                                    row7 = row(7);
                                }}});
-        ASSERT_TRUE(returns([&] { runMainMenu(door, state); }));
+        ASSERT_TRUE(helpers::returns([&] { runMainMenu(door, state); }));
         EXPECT_NE(row20.find(c.message), std::string::npos) << row20;
         EXPECT_NE(row7.find("turns left today"), std::string::npos) << "the menu stays";
         EXPECT_FALSE(state.playing);
@@ -330,7 +329,7 @@ TEST_F(MenuTest, InstructionsAndOddsReturnToTheMenu) {
             {"o"},
             {"k", [&] { odds = row(5) + row(23); }},
             {kEsc, [&] { menuAfter = row(7); }}});
-    ASSERT_TRUE(returns([&] { runMainMenu(door, state); }));
+    ASSERT_TRUE(helpers::returns([&] { runMainMenu(door, state); }));
     EXPECT_NE(instructions.find("Press <any key> to continue"), std::string::npos);
     EXPECT_NE(odds.find("One Cherry"), std::string::npos);
     EXPECT_NE(odds.find("Press <Any Key> to return to Main Menu"), std::string::npos);
@@ -343,7 +342,7 @@ TEST_F(MenuTest, AcceptedPlayRunsTheMachineAndComesBack) {
     script(
         {{"p"}, {kEsc, [&] { machineRow = at(60, 17, 6); }}, {kEsc, [&] { menuAfter = row(7); }}});
     records::loadPlayer(door.files, "Ann Smith", {500, 50}, clock.today(), state.player);
-    ASSERT_TRUE(returns([&] { runMainMenu(door, state); }));
+    ASSERT_TRUE(helpers::returns([&] { runMainMenu(door, state); }));
     EXPECT_EQ(machineRow, "POINTS");
     EXPECT_NE(menuAfter.find("You have 50 turns left today"), std::string::npos);
     EXPECT_TRUE(dir.exists("ZENTAR.BBS")) << "the play loop posted the standings";

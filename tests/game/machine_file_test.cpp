@@ -6,8 +6,11 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <sstream>
 
+#include "helpers/failing_reads.hpp"
+#include "helpers/program_ending.hpp"
 #include "helpers/refused_writes.hpp"
 #include "platform/system_calls.hpp"
 #include "records/file_test_support.hpp"
@@ -16,9 +19,9 @@
 namespace zentar::game {
 namespace {
 
-using test_tools::readBytes;
+using helpers::readBytes;
+using helpers::writeBytes;
 using test_tools::ShareHolder;
-using test_tools::writeBytes;
 
 struct MachineDatFile : test_tools::DataFileTest {
     std::string machineFile = dir / "MACHINE.DAT";
@@ -186,16 +189,14 @@ TEST_F(MachineDatFile, ARefusedWriteLeavesTheOldFileWhole) {
             {
                 helpers::RefusedWrites refused(c.writeError, c.accepted, c.reserveError);
                 platform::ScopedSystemCalls install(refused);
-                try {
+                runTimeError = helpers::runTimeErrorOf([&] {
                     if (before.empty()) {
                         MachineTable loaded;
                         loadMachineTable(files, loaded, machineFile);
                     } else {
                         writeMachineFile(files, machine, machineFile);
                     }
-                } catch (const support::ProgramEnd& end) {
-                    runTimeError = end.runTimeError;
-                }
+                });
             }
             EXPECT_EQ(runTimeError, c.runTimeError);
             // Written over in place: the old text is whole unless the disk let
@@ -214,6 +215,49 @@ TEST_F(MachineDatFile, ARefusedWriteLeavesTheOldFileWhole) {
             readMachineFile(files, again, machineFile);
             EXPECT_EQ(again, machine);
         }
+    }
+}
+
+// A full disk while MACHINE.DAT is written, or a failing disk while it is read,
+// ends the call with the console line of that error naming the file, and the
+// file is left as it was.
+TEST_F(MachineDatFile, AFullOrFailingDiskEndsTheCallWithItsLine) {
+    MachineTable machine = defaultMachineTable();
+    machine.combo(1).message = "Changed by the sysop";
+    helpers::RefusedWrites full(ENOSPC, 0);
+    helpers::FailingReads failing;
+    struct Case {
+        const char* what;
+        platform::SystemCalls& calls;
+        std::function<void()> call;
+        int runTimeError;
+        std::string line;
+    };
+    const Case cases[] = {
+        {.what = "a full disk while it is written",
+         .calls = full,
+         .call = [&] { writeMachineFile(files, machine, machineFile); },
+         .runTimeError = 101,
+         .line = "Runtime error 101: disk write error (" + machineFile + ")"},
+        {.what = "a failing disk while it is read",
+         .calls = failing,
+         .call = [&] { readMachineFile(files, machine, machineFile); },
+         .runTimeError = 30,
+         .line = "Runtime error 30: read fault (" + machineFile + ")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(machineFile, std::string(kSysopFile));
+        std::optional<support::ProgramEnd> end;
+        {
+            platform::ScopedSystemCalls install(c.calls);
+            end = helpers::endingOf(c.call);
+        }
+        ASSERT_TRUE(end);
+        EXPECT_EQ(end->exitCode, c.runTimeError);
+        EXPECT_EQ(end->runTimeError, c.runTimeError);
+        EXPECT_EQ(support::runTimeErrorLine(*end), c.line);
+        EXPECT_EQ(readBytes(machineFile), kSysopFile);
     }
 }
 

@@ -14,7 +14,6 @@
 
 #include "game/game_flow_fixture.hpp"
 #include "game/game_state.hpp"
-#include "game/input_text.hpp"
 #include "game/machine_table.hpp"
 #include "platform/line.hpp"
 #include "platform/random.hpp"
@@ -65,22 +64,24 @@ class PlayLoopTest : public GameFlowTest {
     GameState state{reels};
 };
 
+// Before the pull the caller has 500 points, bets 10, has 60 minutes left of a
+// maximum of 120 and 50 turns, unless the case says otherwise.
 struct PullCase {
     const char* name;
     char mode;
-    std::int32_t money;
-    std::int32_t bet;
-    std::int16_t minutes;
-    std::uint16_t maxTime;
-    std::uint16_t turns;
+    std::int32_t money = 500;
+    std::int32_t bet = 10;
+    std::int16_t minutes = 60;
+    std::uint16_t maxTime = 120;
+    std::uint16_t turns = 50;
     std::vector<std::uint32_t> reels;
     // Expected after the pull:
     std::int32_t betShown;  // the bet as cut before the pull
     std::int32_t money2;
     std::int16_t timeLeft;
     std::uint16_t turns2;
-    bool messageMaxTime;             // "You have won the maximum time allowed!"
-    std::vector<std::string> boxes;  // the end-of-play boxes, row 17, in order
+    bool messageMaxTime = false;          // "You have won the maximum time allowed!"
+    std::vector<std::string> boxes = {};  // the end-of-play boxes, row 17, in order
 };
 
 const std::string kTimeBox = "Sorry!  You're running out of time!";
@@ -88,109 +89,108 @@ const std::string kTurnsBox = "Sorry!  No more turns left!";
 const std::string kMoneyBox = "Sorry!  No more money left!";
 
 const PullCase kPullCases[] = {
-    {"PointsBetCutToTheMoney",
-     'P',
-     300,
-     500,
-     60,
-     120,
-     50,
-     kLosingLine,
-     300,
-     0,
-     60,
-     0,
-     false,
-     {kMoneyBox}},
-    {"PointsThreeCherries", 'P', 500, 10, 60, 120, 50, kThreeCherries, 10, 550, 60, 50, false, {}},
+    {.name = "PointsBetCutToTheMoney",
+     .mode = 'P',
+     .money = 300,
+     .bet = 500,
+     .reels = kLosingLine,
+     .betShown = 300,
+     .money2 = 0,
+     .timeLeft = 60,
+     .turns2 = 0,
+     .boxes = {kMoneyBox}},
+    {.name = "PointsThreeCherries",
+     .mode = 'P',
+     .reels = kThreeCherries,
+     .betShown = 10,
+     .money2 = 550,
+     .timeLeft = 60,
+     .turns2 = 50},
     // Points play ends too when the call's minutes run low, win or lose.
-    {"PointsWinWithFiveMinutesLeft",
-     'P',
-     500,
-     10,
-     5,
-     120,
-     50,
-     kThreeCherries,
-     10,
-     550,
-     5,
-     50,
-     false,
-     {kTimeBox}},
-    {"TimeBetCutToLeaveFive",
-     'T',
-     500,
-     30,
-     20,
-     120,
-     50,
-     kLosingLine,
-     15,
-     500,
-     5,
-     49,
-     false,
-     {kTimeBox}},
-    {"TimeTwoCherriesUnderMax", 'T', 500, 10, 60, 90, 50, kTwoCherries, 10, 500, 80, 50, false, {}},
-    {"TimeFourCherriesCutToMax",
-     'T',
-     500,
-     10,
-     60,
-     90,
-     50,
-     kFourCherries,
-     10,
-     500,
-     90,
-     51,
-     true,
-     {}},
-    {"TimeMaxZeroLosing", 'T', 500, 10, 60, 0, 50, kLosingLine, 10, 500, 5, 49, true, {kTimeBox}},
-    {"TimeMaxZeroWinning", 'T', 500, 10, 60, 0, 50, kTwoCherries, 10, 500, 5, 50, true, {kTimeBox}},
-    {"TimeUnderSixLosing",
-     'T',
-     500,
-     10,
-     4,
-     120,
-     50,
-     kLosingLine,
-     -1,
-     500,
-     5,
-     49,
-     false,
-     {kTimeBox}},
-    {"TimeUnderSixFiveCherries",
-     'T',
-     500,
-     10,
-     4,
-     120,
-     50,
-     kFiveCherries,
-     -1,
-     500,
-     5,
-     52,
-     false,
-     {kTimeBox}},
-    {"TurnsAndMoneyAfterOnePull",
-     'P',
-     10,
-     10,
-     60,
-     120,
-     1,
-     kLosingLine,
-     10,
-     0,
-     60,
-     0,
-     false,
-     {kTurnsBox, kMoneyBox}},
+    {.name = "PointsWinWithFiveMinutesLeft",
+     .mode = 'P',
+     .minutes = 5,
+     .reels = kThreeCherries,
+     .betShown = 10,
+     .money2 = 550,
+     .timeLeft = 5,
+     .turns2 = 50,
+     .boxes = {kTimeBox}},
+    {.name = "TimeBetCutToLeaveFive",
+     .mode = 'T',
+     .bet = 30,
+     .minutes = 20,
+     .reels = kLosingLine,
+     .betShown = 15,
+     .money2 = 500,
+     .timeLeft = 5,
+     .turns2 = 49,
+     .boxes = {kTimeBox}},
+    {.name = "TimeTwoCherriesUnderMax",
+     .mode = 'T',
+     .maxTime = 90,
+     .reels = kTwoCherries,
+     .betShown = 10,
+     .money2 = 500,
+     .timeLeft = 80,
+     .turns2 = 50},
+    {.name = "TimeFourCherriesCutToMax",
+     .mode = 'T',
+     .maxTime = 90,
+     .reels = kFourCherries,
+     .betShown = 10,
+     .money2 = 500,
+     .timeLeft = 90,
+     .turns2 = 51,
+     .messageMaxTime = true},
+    {.name = "TimeMaxZeroLosing",
+     .mode = 'T',
+     .maxTime = 0,
+     .reels = kLosingLine,
+     .betShown = 10,
+     .money2 = 500,
+     .timeLeft = 5,
+     .turns2 = 49,
+     .messageMaxTime = true,
+     .boxes = {kTimeBox}},
+    {.name = "TimeMaxZeroWinning",
+     .mode = 'T',
+     .maxTime = 0,
+     .reels = kTwoCherries,
+     .betShown = 10,
+     .money2 = 500,
+     .timeLeft = 5,
+     .turns2 = 50,
+     .messageMaxTime = true,
+     .boxes = {kTimeBox}},
+    {.name = "TimeUnderSixLosing",
+     .mode = 'T',
+     .minutes = 4,
+     .reels = kLosingLine,
+     .betShown = -1,
+     .money2 = 500,
+     .timeLeft = 5,
+     .turns2 = 49,
+     .boxes = {kTimeBox}},
+    {.name = "TimeUnderSixFiveCherries",
+     .mode = 'T',
+     .minutes = 4,
+     .reels = kFiveCherries,
+     .betShown = -1,
+     .money2 = 500,
+     .timeLeft = 5,
+     .turns2 = 52,
+     .boxes = {kTimeBox}},
+    {.name = "TurnsAndMoneyAfterOnePull",
+     .mode = 'P',
+     .money = 10,
+     .turns = 1,
+     .reels = kLosingLine,
+     .betShown = 10,
+     .money2 = 0,
+     .timeLeft = 60,
+     .turns2 = 0,
+     .boxes = {kTurnsBox, kMoneyBox}},
 };
 
 class PullLimits : public PlayLoopTest, public ::testing::WithParamInterface<PullCase> {};
@@ -218,7 +218,7 @@ TEST_P(PullLimits, OnePull) {
         steps.push_back({kEsc, [&] { message = row(10); }});
     }
     script(steps);
-    ASSERT_TRUE(returns([&] { runPlayLoop(door, state); }));
+    ASSERT_TRUE(helpers::returns([&] { runPlayLoop(door, state); }));
 
     EXPECT_FALSE(state.playing);
     EXPECT_EQ(state.player.bet, c.betShown);
@@ -251,7 +251,7 @@ TEST_F(PlayLoopTest, APointsWinMovesEveryTotal) {
     state.player.losses = 0;
     setReels(kThreeCherries);
     script({{"\r"}, {kEsc}});
-    ASSERT_TRUE(returns([&] { runPlayLoop(door, state); }));
+    ASSERT_TRUE(helpers::returns([&] { runPlayLoop(door, state); }));
     EXPECT_EQ(state.player.money, 550);
     EXPECT_EQ(state.player.totalNet, 57);
     EXPECT_EQ(state.player.totalLoss, -47);
@@ -268,7 +268,7 @@ TEST_F(PlayLoopTest, TheBetCutIsShownAndPlayed) {
                          bet = betField();
                          money = at(33, 18, 9);
                      }}});
-    ASSERT_TRUE(returns([&] { runPlayLoop(door, state); }));
+    ASSERT_TRUE(helpers::returns([&] { runPlayLoop(door, state); }));
     EXPECT_EQ(bet, "$300     ");
     EXPECT_EQ(money, "$900     ");
 }
@@ -283,7 +283,7 @@ TEST_F(PlayLoopTest, AHugeTimeWinIsCutToTheMaximumNotWrapped) {
     setMinutes(60);
     setReels(kFiveCherries);
     script({{"\r"}, {kEsc}});
-    ASSERT_TRUE(returns([&] { runPlayLoop(door, state); }));
+    ASSERT_TRUE(helpers::returns([&] { runPlayLoop(door, state); }));
     EXPECT_EQ(state.timeLeft, 90);
     EXPECT_EQ(door.call.timeLimitMinutes, 90);
 }
@@ -313,7 +313,7 @@ TEST_F(PlayLoopTest, PlayModeKey) {
                             message = row(10);
                             modeField = at(60, 17, 6);
                         }}});
-        ASSERT_TRUE(returns([&] { runPlayLoop(door, state); }));
+        ASSERT_TRUE(helpers::returns([&] { runPlayLoop(door, state); }));
         EXPECT_EQ(state.player.playMode, c.modeAfter);
         EXPECT_EQ(state.player.bet, c.betAfter);
         EXPECT_NE(message.find(c.message), std::string::npos) << message;
@@ -327,7 +327,7 @@ TEST_F(PlayLoopTest, ATimeRecordStartsInPointsWhenTimePlayIsForbidden) {
     state.player.bet = 3;
     std::string modeField;
     script({{kEsc, [&] { modeField = at(60, 17, 6); }}});
-    ASSERT_TRUE(returns([&] { runPlayLoop(door, state); }));
+    ASSERT_TRUE(helpers::returns([&] { runPlayLoop(door, state); }));
     EXPECT_EQ(state.player.playMode, 'P');
     EXPECT_EQ(state.player.bet, 10);
     EXPECT_EQ(modeField, "POINTS");
@@ -337,7 +337,7 @@ TEST_F(PlayLoopTest, SoundKeyTogglesTheIndicator) {
     state.player.soundOn = true;
     std::string indicator;
     script({{"s"}, {kEsc, [&] { indicator = at(63, 22, 5); }}});
-    ASSERT_TRUE(returns([&] { runPlayLoop(door, state); }));
+    ASSERT_TRUE(helpers::returns([&] { runPlayLoop(door, state); }));
     EXPECT_FALSE(state.player.soundOn);
     EXPECT_EQ(indicator, "[OFF]");
 }
@@ -357,40 +357,11 @@ TEST_F(PlayLoopTest, TheBetEntryAsksUntilTheBetIsValid) {
         {"12\b5\r"},  // backspace takes the 2 back
         {kEsc, field},
     });
-    ASSERT_TRUE(returns([&] { runPlayLoop(door, state); }));
+    ASSERT_TRUE(helpers::returns([&] { runPlayLoop(door, state); }));
     EXPECT_EQ(state.player.bet, 15);
     ASSERT_EQ(fields.size(), 2u);
     EXPECT_EQ(fields[0], "        ");
     EXPECT_EQ(fields[1].substr(0, 2), "15") << "the typed digits stand in the bet field";
-}
-
-TEST(InputText, KeysToText) {
-    struct Case {
-        std::string keys;
-        std::string text;
-    };
-    const Case cases[] = {
-        {"abc\r", "abc"},
-        {"ab\x1b", ""},
-        {"a\bb\r", "b"},
-        {"\b\bx\r", "x"},
-        {"\x01"
-         "a\x7f"
-         "b\r",
-         "b"},  // Ctrl-A ignored; DEL is backspace
-        {"\xc3\xa9"
-         "z\r",
-         "z"},  // a CP437 letter beyond 126 is not taken
-        {std::string(300, '7') + "\r", std::string(255, '7')},
-    };
-    for (const Case& c : cases) {
-        platform::ManualClock clock;
-        platform::ManualWaiter waiter{clock};
-        door::Door door{clock, waiter};
-        door::startCall(door);
-        door.keyboard.type(c.keys);
-        EXPECT_EQ(inputText(door), c.text) << c.keys.substr(0, 10);
-    }
 }
 
 TEST_F(PlayLoopTest, TheEndOfPlaySavesThePlayerAndPostsTheStandings) {
@@ -398,7 +369,7 @@ TEST_F(PlayLoopTest, TheEndOfPlaySavesThePlayerAndPostsTheStandings) {
     state.player.bet = 10;
     setReels(kThreeCherries);
     script({{"\r"}, {kEsc}});
-    ASSERT_TRUE(returns([&] { runPlayLoop(door, state); }));
+    ASSERT_TRUE(helpers::returns([&] { runPlayLoop(door, state); }));
 
     records::PlayerRecord saved;
     records::loadPlayer(door.files, door.call.userName, {1, 1}, clock.today(), saved);
@@ -423,8 +394,7 @@ enum class Ending { escape, hangUp, sysopF9, timeLimit };
 class EndingRun : public PlayLoopTest {
   public:
     explicit EndingRun(Ending ending) {
-        door.call.baudRate = 2400;
-        door.attachLine(line);
+        helpers::attachCaller(door, line);
         state.player.money = 500;
         state.player.bet = 10;
         setReels(kThreeCherries);
@@ -447,7 +417,7 @@ class EndingRun : public PlayLoopTest {
                 break;
         }
         script(steps);
-        returned = returns([&] { runPlayLoop(door, state); });
+        returned = helpers::returns([&] { runPlayLoop(door, state); });
         players = dir.read("PLAYERS.DAT");
         asciiBulletin = dir.read("ZENTAR.BBS");
         ansiBulletin = dir.read("ZENTAR.ANS");
@@ -491,15 +461,14 @@ TEST_F(PlayLoopTest, ADataFileErrorInsideTheEndingSaveEndsTheCallOnce) {
     // The bulletin cannot be written (a directory stands in its name): the save
     // at the hang-up fails, and that failure ends the call; nothing runs again.
     std::filesystem::create_directory(dir.path() / "ZENTAR.BBS");
-    door.call.baudRate = 2400;
     platform::MemoryLine line;
-    door.attachLine(line);
+    helpers::attachCaller(door, line);
     state.player.money = 500;
     state.player.bet = 10;
     setReels(kThreeCherries);
     script({{"\r"}, {"", [&] { line.dropCarrier(); }}});
     const auto before = clock.steadyMilliseconds();
-    EXPECT_FALSE(returns([&] { runPlayLoop(door, state); }));
+    EXPECT_FALSE(helpers::returns([&] { runPlayLoop(door, state); }));
     EXPECT_LT(clock.steadyMilliseconds() - before, 60'000) << "no retries without end";
     records::PlayerRecord saved;
     records::loadPlayer(door.files, door.call.userName, {1, 1}, clock.today(), saved);

@@ -68,7 +68,7 @@ class ScoresScreenTest : public GameFlowTest {
                              }});
         }
         script(steps);
-        EXPECT_TRUE(returns([&] { showScores(door, "ZENTAR"); }));
+        EXPECT_TRUE(helpers::returns([&] { showScores(door, "ZENTAR"); }));
         return pages;
     }
     std::vector<Page> pages;
@@ -195,7 +195,7 @@ TEST_F(ScoresScreenTest, APagePromptHoldsNoLockOnTheBulletin) {
                          }});
     }
     script(steps);
-    EXPECT_TRUE(returns([&] { showScores(door, "ZENTAR"); }));
+    EXPECT_TRUE(helpers::returns([&] { showScores(door, "ZENTAR"); }));
     EXPECT_EQ(replies, std::vector<std::string>(6, "ok"));
     ASSERT_EQ(pages.size(), 3u);
     EXPECT_TRUE(pages[2].has("Player 40"));

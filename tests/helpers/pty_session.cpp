@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -309,6 +310,15 @@ bool PtySession::consoleModeRestored() const {
            now->c_cflag == was.c_cflag && now->c_lflag == was.c_lflag &&
            std::equal(std::begin(was.c_cc), std::end(was.c_cc), std::begin(now->c_cc)) &&
            (now->c_lflag & (ICANON | ECHO | ISIG)) == (ICANON | ECHO | ISIG);
+}
+
+void PtySession::resizeConsole(int columns, int rows) {
+    pump();  // what was drawn at the old size is read at the old size
+    console_->resize(columns, rows);
+    winsize ws{};
+    ws.ws_col = static_cast<unsigned short>(columns);
+    ws.ws_row = static_cast<unsigned short>(rows);
+    if (::ioctl(master_, TIOCSWINSZ, &ws) != 0) throw std::runtime_error("PtySession: TIOCSWINSZ");
 }
 
 void PtySession::sendSignal(int signal) {

@@ -92,6 +92,10 @@ class PtySession {
     bool consoleModeRestored() const;
 
     void sendSignal(int signal);
+    // Gives the console a new size, as a sysop's terminal window does when it is
+    // resized: the pseudo-terminal's size (the kernel sends the program SIGWINCH)
+    // and the emulator's.
+    void resizeConsole(int columns, int rows);
     // Closes the console's master side: the kernel hangs the terminal up and
     // sends SIGHUP to the program, as when the sysop's window is closed.
     void hangUp();

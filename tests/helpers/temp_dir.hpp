@@ -19,6 +19,9 @@ class TempDir {
 
     const std::filesystem::path& path() const { return path_; }
     std::filesystem::path file(std::string_view name) const { return path_ / name; }
+    // The path of `name` inside the directory, as the string a DOS-style name or a
+    // command line is built from.
+    std::string operator/(std::string_view name) const { return file(name).string(); }
 
     // Writes `bytes` to `name` (a relative path; missing folders are made).
     void write(std::string_view name, std::string_view bytes) const;

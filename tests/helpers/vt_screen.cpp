@@ -54,7 +54,10 @@ VtScreen::VtScreen(int columns, int rows, VtEncoding encoding)
         [](VTermProp prop, VTermValue* value, void* user) {
             auto* self = static_cast<VtScreen*>(user);
             if (prop == VTERM_PROP_CURSORVISIBLE) self->cursorVisible_ = value->boolean != 0;
-            if (prop == VTERM_PROP_ALTSCREEN) self->altScreen_ = value->boolean != 0;
+            if (prop == VTERM_PROP_ALTSCREEN) {
+                self->altScreen_ = value->boolean != 0;
+                self->altScreenUsed_ = self->altScreenUsed_ || self->altScreen_;
+            }
             return 1;
         },
         [](void* user) {
@@ -107,6 +110,13 @@ void VtScreen::feed(std::string_view bytes) {
         vterm_input_write(vt_, utf8.data(), utf8.size());
     }
     vterm_screen_flush_damage(screen_);
+}
+
+void VtScreen::resize(int columns, int rows) {
+    vterm_set_size(vt_, rows, columns);
+    vterm_screen_flush_damage(screen_);
+    columns_ = columns;
+    rows_ = rows;
 }
 
 std::string VtScreen::takeReplies() {
@@ -163,6 +173,14 @@ int VtScreen::findRow(std::string_view text) const {
         if (rowText(y).find(text) != std::string::npos) return y;
     }
     return 0;
+}
+
+std::string VtScreen::writtenRow(int row) const {
+    std::string text(static_cast<std::size_t>(columns_) * 4, '\0');
+    const std::size_t n = vterm_screen_get_text(screen_, text.data(), text.size(),
+                                                VTermRect{row - 1, row, 0, columns_});
+    text.resize(n);
+    return text;
 }
 
 std::string VtScreen::screenText() const {

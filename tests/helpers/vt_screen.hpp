@@ -39,6 +39,10 @@ class VtScreen {
     // taken; the session writes it back to the program.
     std::string takeReplies();
 
+    // The terminal's window takes a new size, as a sysop's terminal does when its
+    // window is dragged: what fits stays, the rest is cut off.
+    void resize(int columns, int rows);
+
     int columns() const { return columns_; }
     int rows() const { return rows_; }
 
@@ -50,6 +54,9 @@ class VtScreen {
     int findInRow(int row, std::string_view text) const;
     // The first row (from 1) that holds `text`; 0 when none.
     int findRow(std::string_view text) const;
+    // Row `row` as far as its last written cell: the cells never written (or
+    // erased) at its end are left out, a blank written there is kept.
+    std::string writtenRow(int row) const;
     // Every row with its trailing blanks cut, joined with '\n' (for messages).
     std::string screenText() const;
 
@@ -58,6 +65,8 @@ class VtScreen {
     int cursorRow() const;     // from 1
     bool cursorVisible() const { return cursorVisible_; }
     bool altScreen() const { return altScreen_; }
+    // True once the alternate screen was switched to, even when it was left again.
+    bool altScreenUsed() const { return altScreenUsed_; }
     int bells() const { return bells_; }
 
   private:
@@ -74,6 +83,7 @@ class VtScreen {
     std::string partialCharacter_;
     bool cursorVisible_ = true;
     bool altScreen_ = false;
+    bool altScreenUsed_ = false;
     int bells_ = 0;
 };
 

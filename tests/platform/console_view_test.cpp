@@ -1,122 +1,54 @@
 #include "platform/console_view.hpp"
 
 #include <gtest/gtest.h>
-#include <vterm.h>
 
 #include <cerrno>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "helpers/vt_screen.hpp"
 #include "platform/cp437.hpp"
 #include "platform/text_window.hpp"
 
 namespace zentar::platform {
 namespace {
 
-// An independent terminal emulator that reads what the view writes.
-class Emulator {
-  public:
-    explicit Emulator(int columns = 80, int rows = 25) : columns_(columns) {
-        vt_ = vterm_new(rows, columns);
-        vterm_set_utf8(vt_, 1);
-        screen_ = vterm_obtain_screen(vt_);
-        callbacks_.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
-            if (prop == VTERM_PROP_CURSORVISIBLE)
-                static_cast<Emulator*>(user)->cursorVisible_ = value->boolean;
-            if (prop == VTERM_PROP_ALTSCREEN && value->boolean)
-                static_cast<Emulator*>(user)->altScreen_ = true;
-            return 1;
-        };
-        callbacks_.bell = [](void* user) {
-            ++static_cast<Emulator*>(user)->bells_;
-            return 1;
-        };
-        vterm_screen_set_callbacks(screen_, &callbacks_, this);
-        vterm_screen_enable_altscreen(screen_, 1);
-        vterm_screen_reset(screen_, 1);
-    }
-    ~Emulator() { vterm_free(vt_); }
-    Emulator(const Emulator&) = delete;
-    Emulator& operator=(const Emulator&) = delete;
-
-    void feed(const std::string& bytes) {
-        vterm_input_write(vt_, bytes.data(), bytes.size());
-        vterm_screen_flush_damage(screen_);
-    }
-
-    VTermScreenCell cell(int column, int row) const {
-        VTermScreenCell c{};
-        vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &c);
-        return c;
-    }
-
-    std::string rowText(int row) const {
-        std::string s(static_cast<std::size_t>(columns_) * 4, '\0');
-        const std::size_t n = vterm_screen_get_text(screen_, s.data(), s.size(),
-                                                    VTermRect{row - 1, row, 0, columns_});
-        s.resize(n);
-        return s;
-    }
-
-    VTermPos cursor() const {
-        VTermPos pos{};
-        vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
-        return pos;
-    }
-
-    bool cursorVisible() const { return cursorVisible_; }
-    bool altScreen() const { return altScreen_; }
-    int bells() const { return bells_; }
-
-  private:
-    VTerm* vt_ = nullptr;
-    VTermScreen* screen_ = nullptr;
-    VTermScreenCallbacks callbacks_{};
-    int columns_;
-    bool cursorVisible_ = true;
-    bool altScreen_ = false;
-    int bells_ = 0;
-};
-
-int colourIndex(const VTermColor& c) {
-    return VTERM_COLOR_IS_INDEXED(&c) ? c.indexed.idx : -1;
-}
-
 // Every cell of the emulator shows what the video memory holds: glyph, colours,
 // bright as bold, blink; and the cursor is where the video memory has it.
-::testing::AssertionResult showsVideo(const Emulator& emulator, const VideoMemory& video) {
+::testing::AssertionResult showsVideo(const helpers::VtScreen& emulator, const VideoMemory& video) {
     for (int row = 1; row <= kScreenRows; ++row) {
         for (int column = 1; column <= kScreenColumns; ++column) {
-            const VTermScreenCell cell = emulator.cell(column, row);
+            const helpers::VtCell cell = emulator.cell(column, row);
             const std::uint8_t ch = video.character(column, row);
             const std::uint8_t a = video.attribute(column, row);
             const char32_t want = kCp437ToUnicode[ch];
-            const char32_t got = cell.chars[0] == 0 ? U' ' : cell.chars[0];
-            if (got != want || colourIndex(cell.fg) != pcToAnsiColour(a & 7) ||
-                colourIndex(cell.bg) != pcToAnsiColour((a >> 4) & 7) ||
-                cell.attrs.bold != ((a & 0x08) != 0) || cell.attrs.blink != ((a & 0x80) != 0)) {
+            std::size_t at = 0;
+            const char32_t got = decodeUtf8(cell.text, at);
+            if (got != want || cell.foreground != pcToAnsiColour(a & 7) ||
+                cell.background != pcToAnsiColour((a >> 4) & 7) || cell.bold != ((a & 0x08) != 0) ||
+                cell.blink != ((a & 0x80) != 0)) {
                 return ::testing::AssertionFailure()
                        << "cell " << column << "," << row << ": want U+" << std::hex
                        << static_cast<unsigned>(want) << " attribute " << int(a) << ", got U+"
-                       << static_cast<unsigned>(got) << " fg " << std::dec << colourIndex(cell.fg)
-                       << " bg " << colourIndex(cell.bg) << " bold " << cell.attrs.bold << " blink "
-                       << cell.attrs.blink;
+                       << static_cast<unsigned>(got) << " fg " << std::dec << cell.foreground
+                       << " bg " << cell.background << " bold " << cell.bold << " blink "
+                       << cell.blink;
             }
         }
     }
     if (video.cursorVisible) {
         if (!emulator.cursorVisible()) return ::testing::AssertionFailure() << "cursor hidden";
-        const VTermPos pos = emulator.cursor();
-        if (pos.col != video.cursorColumn - 1 || pos.row != video.cursorRow - 1) {
+        if (emulator.cursorColumn() != video.cursorColumn ||
+            emulator.cursorRow() != video.cursorRow) {
             return ::testing::AssertionFailure()
-                   << "cursor at " << pos.col + 1 << "," << pos.row + 1 << ", want "
-                   << video.cursorColumn << "," << video.cursorRow;
+                   << "cursor at " << emulator.cursorColumn() << "," << emulator.cursorRow()
+                   << ", want " << video.cursorColumn << "," << video.cursorRow;
         }
     } else if (emulator.cursorVisible()) {
         return ::testing::AssertionFailure() << "cursor shown";
     }
-    if (emulator.altScreen()) return ::testing::AssertionFailure() << "alternate screen used";
+    if (emulator.altScreenUsed()) return ::testing::AssertionFailure() << "alternate screen used";
     return ::testing::AssertionSuccess();
 }
 
@@ -155,7 +87,7 @@ TEST(ConsoleView, AFullScreenIsDrawnInOneWrite) {
     video.cursorRow = 17;
     Capture capture;
     ConsoleView view(video, capture.writer(), {80, 25});
-    Emulator emulator;
+    helpers::VtScreen emulator(80, 25);
     view.refresh();
     ASSERT_EQ(capture.writes.size(), 1u);
     emulator.feed(capture.take());
@@ -177,7 +109,7 @@ TEST(ConsoleView, OnlyChangedCellsAreSent) {
     VideoMemory video;
     Capture capture;
     ConsoleView view(video, capture.writer(), {80, 25});
-    Emulator emulator;
+    helpers::VtScreen emulator(80, 25);
     view.refresh();
     emulator.feed(capture.take());
     video.put(40, 12, 'Q', 0x07);
@@ -197,7 +129,7 @@ TEST(ConsoleView, RandomUpdatesStayInStepWithTheEmulator) {
     VideoMemory video;
     Capture capture;
     ConsoleView view(video, capture.writer(), {80, 25});
-    Emulator emulator;
+    helpers::VtScreen emulator(80, 25);
     for (int round = 0; round < 300; ++round) {
         const int changes = static_cast<int>(random() % 40);
         for (int i = 0; i < changes; ++i) {
@@ -225,7 +157,7 @@ TEST(ConsoleView, ShowsTheInterpretedDoorScreen) {
     window.setWindow(kDoorWindow);
     Capture capture;
     ConsoleView view(video, capture.writer(), {80, 25});
-    Emulator emulator;
+    helpers::VtScreen emulator(80, 25);
     window.setAttribute(0x1E);
     window.moveTo(1, 23);
     window.write("\xC9\xCD\xCD\xBB Slots \x03\x04\x05\x06");
@@ -235,14 +167,14 @@ TEST(ConsoleView, ShowsTheInterpretedDoorScreen) {
     view.refresh();
     emulator.feed(capture.take());
     EXPECT_TRUE(showsVideo(emulator, video));
-    EXPECT_EQ(emulator.rowText(22).substr(0, 18), "\u2554\u2550\u2550\u2557 Slots");
+    EXPECT_EQ(emulator.writtenRow(22).substr(0, 18), "\u2554\u2550\u2550\u2557 Slots");
 }
 
 TEST(ConsoleView, TheCursorFollowsAndHides) {
     VideoMemory video;
     Capture capture;
     ConsoleView view(video, capture.writer(), {80, 25});
-    Emulator emulator;
+    helpers::VtScreen emulator(80, 25);
     video.cursorColumn = 12;
     video.cursorRow = 7;
     view.refresh();
@@ -272,7 +204,7 @@ TEST(ConsoleView, BellsAreRungAtTheNextRefresh) {
     capture.writes.clear();
     window.write("\a\a");
     EXPECT_TRUE(capture.writes.empty());
-    Emulator emulator;
+    helpers::VtScreen emulator(80, 25);
     view.refresh();
     ASSERT_EQ(capture.writes.size(), 1u);
     emulator.feed(capture.take());
@@ -286,30 +218,30 @@ TEST(ConsoleView, ASmallTerminalGetsOneLineSayingTheSizeNeeded) {
     video.put(1, 1, 'X', 0x4F);
     Capture capture;
     ConsoleView view(video, capture.writer(), {60, 20});
-    Emulator small(60, 20);
+    helpers::VtScreen small(60, 20);
     view.refresh();
     small.feed(capture.take());
-    EXPECT_EQ(small.rowText(1), "Please make this terminal at least 80 x 25 (it is 60 x 20).");
-    EXPECT_EQ(small.rowText(2), "");
+    EXPECT_EQ(small.writtenRow(1), "Please make this terminal at least 80 x 25 (it is 60 x 20).");
+    EXPECT_EQ(small.writtenRow(2), "");
     view.refresh();
     EXPECT_TRUE(capture.writes.empty());  // said once
 
-    Emulator tiny(30, 5);
+    helpers::VtScreen tiny(30, 5);
     view.setSize({30, 5});
     view.refresh();
     tiny.feed(capture.take());
-    EXPECT_EQ(tiny.rowText(1), "Please make this terminal at ");  // one short of the width
-    EXPECT_EQ(tiny.rowText(2), "");
+    EXPECT_EQ(tiny.writtenRow(1), "Please make this terminal at ");  // one short of the width
+    EXPECT_EQ(tiny.writtenRow(2), "");
 
     // Large enough again: the whole screen comes back.
-    Emulator large(100, 30);
-    large.feed(small.rowText(1));  // stale text the redraw must clear
+    helpers::VtScreen large(100, 30);
+    large.feed(small.writtenRow(1));  // stale text the redraw must clear
     view.setSize({100, 30});
     view.refresh();
     large.feed(capture.take());
     EXPECT_TRUE(showsVideo(large, video));
-    EXPECT_EQ(large.rowText(26), "");
-    EXPECT_EQ(large.cell(81, 1).chars[0], 0u);
+    EXPECT_EQ(large.writtenRow(26), "");
+    EXPECT_EQ(large.cell(81, 1).text, " ");
 }
 
 TEST(ConsoleView, RestoreOnASmallTerminalLeavesTheNoticeOnALineOfItsOwn) {
@@ -318,13 +250,13 @@ TEST(ConsoleView, RestoreOnASmallTerminalLeavesTheNoticeOnALineOfItsOwn) {
     video.cursorRow = 24;
     Capture capture;
     ConsoleView view(video, capture.writer(), {60, 20});
-    Emulator small(60, 20);
+    helpers::VtScreen small(60, 20);
     view.refresh();
     view.restore();
     small.feed(capture.take());
     small.feed("$ ");  // the shell's prompt after the door
-    EXPECT_EQ(small.rowText(1), "Please make this terminal at least 80 x 25 (it is 60 x 20).");
-    EXPECT_EQ(small.rowText(2), "$ ");
+    EXPECT_EQ(small.writtenRow(1), "Please make this terminal at least 80 x 25 (it is 60 x 20).");
+    EXPECT_EQ(small.writtenRow(2), "$ ");
     EXPECT_TRUE(small.cursorVisible());
 }
 
@@ -336,7 +268,7 @@ TEST(ConsoleView, InvalidateDrawsTheWholeScreenAgain) {
     ConsoleView view(video, capture.writer(), {80, 25});
     view.refresh();
     capture.writes.clear();
-    Emulator fresh;  // another program left the terminal in some other state
+    helpers::VtScreen fresh(80, 25);  // another program left the terminal in some other state
     fresh.feed("\033[1;5;31mgarbage\033[?25l\033[3;10r");
     view.invalidate();
     view.refresh();
@@ -362,7 +294,7 @@ TEST(ConsoleView, ShortAndInterruptedWritesAreContinued) {
                      },
                      {80, 25});
     view.refresh();
-    Emulator emulator;
+    helpers::VtScreen emulator(80, 25);
     emulator.feed(received);
     EXPECT_TRUE(showsVideo(emulator, video));
 }
@@ -388,7 +320,7 @@ TEST(ConsoleView, AFailedWriteLeadsToAWholeRedraw) {
     fail = false;
     received.clear();
     view.refresh();
-    Emulator emulator;
+    helpers::VtScreen emulator(80, 25);
     emulator.feed(received);
     EXPECT_TRUE(showsVideo(emulator, video));
 }
@@ -401,7 +333,7 @@ TEST(ConsoleView, RestoreResetsColoursAndShowsTheCursor) {
     video.cursorRow = 24;
     Capture capture;
     ConsoleView view(video, capture.writer(), {80, 25});
-    Emulator emulator;
+    helpers::VtScreen emulator(80, 25);
     view.refresh();
     view.restore();
     ASSERT_EQ(capture.writes.size(), 2u);
@@ -409,13 +341,13 @@ TEST(ConsoleView, RestoreResetsColoursAndShowsTheCursor) {
     emulator.feed(capture.take());
     EXPECT_TRUE(emulator.cursorVisible());
     emulator.feed("n");  // what the shell writes next is in the terminal's own colours
-    const VTermScreenCell cell = emulator.cell(1, 24);
-    EXPECT_EQ(cell.chars[0], U'n');
-    EXPECT_FALSE(cell.attrs.bold);
-    EXPECT_FALSE(cell.attrs.blink);
-    EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_FG(&cell.fg));
-    EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_BG(&cell.bg));
-    EXPECT_EQ(emulator.cell(1, 1).chars[0], U'B');  // the last screen stays
+    const helpers::VtCell cell = emulator.cell(1, 24);
+    EXPECT_EQ(cell.text, "n");
+    EXPECT_FALSE(cell.bold);
+    EXPECT_FALSE(cell.blink);
+    EXPECT_EQ(cell.foreground, -1);  // the terminal's default colours
+    EXPECT_EQ(cell.background, -1);
+    EXPECT_EQ(emulator.cell(1, 1).text, "B");  // the last screen stays
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "helpers/failing_reads.hpp"
+#include "helpers/temp_dir.hpp"
 #include "platform/dos_errors.hpp"
 #include "platform/dos_mode.hpp"
 #include "platform/system_calls.hpp"
@@ -25,11 +27,11 @@ namespace {
 using helpers::readBytes;
 using helpers::writeBytes;
 
-using zentar::test_tools::ScratchDirectory;
+using zentar::helpers::TempDir;
 using zentar::test_tools::ShareHolder;
 
 TEST(DosFile, OpenErrorsAreDosNumbers) {
-    ScratchDirectory dir;
+    TempDir dir;
     writeBytes(dir / "FILE.DAT", "data");
     mkdir((dir / "ADIR").c_str(), 0755);
     writeBytes(dir / "RO.DAT", "read only");
@@ -66,7 +68,7 @@ TEST(DosFile, OpenErrorsAreDosNumbers) {
 }
 
 TEST(DosFile, ReadWriteSeekSizeTruncate) {
-    ScratchDirectory dir;
+    TempDir dir;
     DosFile file;
     ASSERT_TRUE(file.create(dir / "new.dat", 0x42).ok());
     EXPECT_TRUE(std::filesystem::exists(dir / "NEW.DAT"));  // created in upper case
@@ -88,7 +90,7 @@ TEST(DosFile, ReadWriteSeekSizeTruncate) {
 }
 
 TEST(DosFile, AccessModeIsEnforcedOverTheReadWriteDescriptor) {
-    ScratchDirectory dir;
+    TempDir dir;
     writeBytes(dir / "F.DAT", "abc");
     DosFile reader, writer;
     ASSERT_TRUE(reader.open(dir / "F.DAT", 0x40).ok());
@@ -104,7 +106,7 @@ TEST(DosFile, AccessModeIsEnforcedOverTheReadWriteDescriptor) {
 }
 
 TEST(DosFile, CreateOfAnExistingFileIsCheckedBeforeItEmptiesIt) {
-    ScratchDirectory dir;
+    TempDir dir;
     writeBytes(dir / "BULL.BBS", "published bulletin");
     DosFile holder, creator;
     ASSERT_TRUE(holder.open(dir / "BULL.BBS", 0x10).ok());
@@ -118,7 +120,7 @@ TEST(DosFile, CreateOfAnExistingFileIsCheckedBeforeItEmptiesIt) {
 }
 
 TEST(DosFile, TwoOpensInOneProcessSeeEachOther) {
-    ScratchDirectory dir;
+    TempDir dir;
     writeBytes(dir / "F.DAT", "abc");
     struct Case {
         std::uint8_t first;
@@ -143,7 +145,7 @@ TEST(DosFile, TwoOpensInOneProcessSeeEachOther) {
 }
 
 TEST(DosFile, SharingHoldsBetweenProcesses) {
-    ScratchDirectory dir;
+    TempDir dir;
     writeBytes(dir / "PLAYERS.DAT", "records");
     ShareHolder other;
     ASSERT_EQ(other.send("open 0 20 " + dir / "players.dat"), "ok");  // read, deny write
@@ -166,7 +168,7 @@ TEST(DosFile, SharingHoldsBetweenProcesses) {
 // same moment as the others': plain reads of one file never refuse each other,
 // however many processes race for it.
 TEST(DosFile, ManyProcessesReadingOneFileAtOnceAreNeverRefused) {
-    ScratchDirectory dir;
+    TempDir dir;
     writeBytes(dir / "zentar.cfg", "GAP\r\n./\r\n");
     constexpr int kProcesses = 24;
     constexpr int kReads = 2000;
@@ -194,7 +196,7 @@ TEST(DosFile, ManyProcessesReadingOneFileAtOnceAreNeverRefused) {
 }
 
 TEST(DosFile, LocksExcludeOtherOpensEvenReadOnlyOnes) {
-    ScratchDirectory dir;
+    TempDir dir;
     writeBytes(dir / "CYCLE.DAT", std::string(268, 'c'));
     ShareHolder other;
     ASSERT_EQ(other.send("open 0 42 " + dir / "CYCLE.DAT"), "ok");
@@ -215,10 +217,10 @@ TEST(DosFile, LocksExcludeOtherOpensEvenReadOnlyOnes) {
 }
 
 TEST(DosFile, NamesMatchWithoutLetterCaseAndAmbiguityIsExplained) {
-    ScratchDirectory dir;
+    TempDir dir;
     writeBytes(dir / "machine.dat", "m");
     DosFile file;
-    EXPECT_TRUE(file.open(dir.path() + "\\MACHINE.DAT", 0x40).ok());
+    EXPECT_TRUE(file.open(dir.path().string() + "\\MACHINE.DAT", 0x40).ok());
     EXPECT_EQ(file.path(), dir / "machine.dat");
     file.close();
     writeBytes(dir / "MACHINE.DAT", "M");
@@ -229,7 +231,7 @@ TEST(DosFile, NamesMatchWithoutLetterCaseAndAmbiguityIsExplained) {
 }
 
 TEST(DosFile, ProbeOpenIgnoresSharingAndDisturbsNobody) {
-    ScratchDirectory dir;
+    TempDir dir;
     writeBytes(dir / "F.DAT", "abc");
     ShareHolder other;
     ASSERT_EQ(other.send("open 0 10 " + dir / "F.DAT"), "ok");  // deny all
@@ -239,7 +241,7 @@ TEST(DosFile, ProbeOpenIgnoresSharingAndDisturbsNobody) {
 }
 
 TEST(DosFile, ReadWholeFile) {
-    ScratchDirectory dir;
+    TempDir dir;
     const std::string big(40'000, 'z');
     writeBytes(dir / "BIG.TXT", big);
     std::string bytes;
@@ -249,7 +251,7 @@ TEST(DosFile, ReadWholeFile) {
 }
 
 TEST(DosFile, NoOpenGoesThroughALinkUnlessAskedTo) {
-    ScratchDirectory dir;
+    TempDir dir;
     writeBytes(dir / "TARGET", "precious");
     ASSERT_EQ(symlink((dir / "TARGET").c_str(), (dir / "PLAYERS.DAT").c_str()), 0);
     ASSERT_EQ(symlink((dir / "NOWHERE").c_str(), (dir / "CYCLE.DAT").c_str()), 0);
@@ -305,7 +307,7 @@ class CountingStatusCalls : public SystemCalls {
 };
 
 TEST(DosFile, AnOpenFileLocksWithoutAskingForItsAccess) {
-    ScratchDirectory dir;
+    TempDir dir;
     writeBytes(dir / "PLAYERS.DAT", std::string(2880, 'p'));
     DosFile file;
     ASSERT_TRUE(file.open(dir / "PLAYERS.DAT", 0x42).ok());
@@ -340,7 +342,7 @@ class InterruptingCalls : public SystemCalls {
 };
 
 TEST(DosFile, InterruptedCallsAreRepeated) {
-    ScratchDirectory dir;
+    TempDir dir;
     writeBytes(dir / "F.DAT", "abc");
     InterruptingCalls calls;
     ScopedSystemCalls install(calls);
@@ -352,6 +354,23 @@ TEST(DosFile, InterruptedCallsAreRepeated) {
     EXPECT_EQ(std::string(buffer, count), "abc");
     EXPECT_GE(calls.reads, 2);
     EXPECT_GE(calls.locks, 2);
+}
+
+// A disk that fails a read (EIO) is a read fault, never the end of the file: the
+// bytes read before it are counted and the read is not tried again.
+TEST(DosFile, AFailingReadIsAReadFault) {
+    TempDir dir;
+    writeBytes(dir / "F.DAT", "abcdef");
+    DosFile file;
+    ASSERT_TRUE(file.open(dir / "F.DAT", 0x40).ok());
+    helpers::FailingReads failing(2);
+    ScopedSystemCalls install(failing);
+    char buffer[8];
+    std::size_t count = 0;
+    EXPECT_EQ(file.read(buffer, sizeof buffer, count), kDosReadFault);
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(std::string(buffer, count), "ab");
+    EXPECT_EQ(failing.failed, 1);
 }
 
 // A lock call that finds the range taken (EAGAIN) is a lock violation, not retried.
@@ -368,7 +387,7 @@ class BusyLocks : public SystemCalls {
 };
 
 TEST(DosFile, BusyLockIsReportedAtOnce) {
-    ScratchDirectory dir;
+    TempDir dir;
     writeBytes(dir / "F.DAT", "abc");
     DosFile file;
     ASSERT_TRUE(file.open(dir / "F.DAT", 0x42).ok());

@@ -8,13 +8,13 @@
 #include <fstream>
 #include <functional>
 
+#include "helpers/temp_dir.hpp"
 #include "platform/dos_errors.hpp"
-#include "tools/share_holder_client.hpp"
 
 namespace zentar::platform {
 namespace {
 
-using zentar::test_tools::ScratchDirectory;
+using zentar::helpers::TempDir;
 
 void touch(const std::string& path) {
     std::ofstream(path) << "x";
@@ -48,24 +48,24 @@ TEST(FileNames, WildcardsMatchAsDosFindFirst) {
 }
 
 TEST(FileNames, ResolvesComponentsWithoutLetterCase) {
-    ScratchDirectory dir;
+    TempDir dir;
     mkdir((dir / "nwork").c_str(), 0755);
     touch(dir / "nwork/doors.tmp");
-    ResolvedName r = resolveDosName(dir.path() + "\\NWORK\\DOORS.TMP");
+    ResolvedName r = resolveDosName(dir.path().string() + "\\NWORK\\DOORS.TMP");
     EXPECT_EQ(r.error, 0);
     EXPECT_EQ(r.path, dir / "nwork/doors.tmp");
 
-    r = resolveDosName(dir.path() + "//NWork\\\\new.dat");  // doubled separators too
+    r = resolveDosName(dir.path().string() + "//NWork\\\\new.dat");  // doubled separators too
     EXPECT_EQ(r.error, kDosFileNotFound);
     EXPECT_EQ(r.path, dir / "nwork/NEW.DAT");  // where it would be created
 
-    EXPECT_EQ(resolveDosName(dir.path() + "/MISSING/X.DAT").error, kDosPathNotFound);
-    EXPECT_EQ(resolveDosName(dir.path() + "/nwork/doors.tmp/X").error, kDosPathNotFound);
+    EXPECT_EQ(resolveDosName(dir.path().string() + "/MISSING/X.DAT").error, kDosPathNotFound);
+    EXPECT_EQ(resolveDosName(dir.path().string() + "/nwork/doors.tmp/X").error, kDosPathNotFound);
     EXPECT_EQ(resolveDosName("").error, kDosPathNotFound);
 }
 
 TEST(FileNames, TwoEntriesDifferingOnlyInCaseAreAnError) {
-    ScratchDirectory dir;
+    TempDir dir;
     touch(dir / "players.dat");
     touch(dir / "PLAYERS.DAT");
     const ResolvedName r = resolveDosName(dir / "Players.Dat");
@@ -79,7 +79,7 @@ TEST(FileNames, TwoEntriesDifferingOnlyInCaseAreAnError) {
 TEST(FileNames, ChangesToADirectoryAreSeenByTheNextLookup) {
     struct Case {
         const char* name;
-        std::function<void(const ScratchDirectory&)> change;
+        std::function<void(const TempDir&)> change;
         int error;
         const char* path;  // relative to the directory; empty: not checked
     } cases[] = {
@@ -94,7 +94,7 @@ TEST(FileNames, ChangesToADirectoryAreSeenByTheNextLookup) {
     };
     for (const auto& c : cases) {
         forgetDirectoryListings();
-        ScratchDirectory dir;
+        TempDir dir;
         touch(dir / "SCORES.BBS");
         // Old enough that its listing is kept, as a door's directory is.
         struct timespec pause {
@@ -116,7 +116,7 @@ TEST(FileNames, ChangesToADirectoryAreSeenByTheNextLookup) {
 // directory with its own entries) is read afresh.
 TEST(FileNames, ADirectoryReplacedOnTheWayIsReadAfresh) {
     forgetDirectoryListings();
-    ScratchDirectory dir;
+    TempDir dir;
     mkdir((dir / "node1").c_str(), 0755);
     touch(dir / "node1/a.dat");
     struct timespec pause {
@@ -133,13 +133,13 @@ TEST(FileNames, ADirectoryReplacedOnTheWayIsReadAfresh) {
 }
 
 TEST(FileNames, FindFirstSeesNormalFilesOnly) {
-    ScratchDirectory dir;
+    TempDir dir;
     mkdir((dir / "NWORK").c_str(), 0755);
     mkdir((dir / "NWORK/SUBDIR.TMP").c_str(), 0755);
     touch(dir / "NWORK/.hidden.tmp");
     touch(dir / "NWORK/doors.tmp");
     std::string found;
-    EXPECT_EQ(findFirstNormalFile(dir.path() + "\\nwork\\DOORS.TMP", &found), 0);
+    EXPECT_EQ(findFirstNormalFile(dir.path().string() + "\\nwork\\DOORS.TMP", &found), 0);
     EXPECT_EQ(found, "doors.tmp");
     EXPECT_EQ(findFirstNormalFile(dir / "NWORK/*.TMP"), 0);
     EXPECT_EQ(findFirstNormalFile(dir / "NWORK/SUBDIR.TMP"), kDosFileNotFound);

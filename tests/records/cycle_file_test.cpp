@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "helpers/program_ending.hpp"
 #include "helpers/refused_writes.hpp"
 #include "platform/system_calls.hpp"
 #include "records/file_test_support.hpp"
@@ -13,10 +14,10 @@
 namespace zentar::records {
 namespace {
 
-using test_tools::readBytes;
+using helpers::readBytes;
+using helpers::writeBytes;
 using test_tools::readHexFixture;
 using test_tools::ShareHolder;
-using test_tools::writeBytes;
 
 struct CycleFile : test_tools::DataFileTest {
     std::string cycleFile = dir / "CYCLE.DAT";
@@ -92,15 +93,13 @@ TEST_F(CycleFile, ARefusedWriteIsARunTimeErrorAndLeavesNoCutShortRecord) {
             {
                 helpers::RefusedWrites refused(c.writeError, c.accepted, c.reserveError);
                 platform::ScopedSystemCalls install(refused);
-                try {
+                runTimeError = helpers::runTimeErrorOf([&] {
                     if (first) {
                         load();
                     } else {
                         writeCycle(files, kNew, cycleFile);
                     }
-                } catch (const support::ProgramEnd& end) {
-                    runTimeError = end.runTimeError;
-                }
+                });
             }
             EXPECT_EQ(runTimeError, c.runTimeError);
             const std::string after = readBytes(cycleFile);

@@ -13,6 +13,8 @@
 #include <optional>
 #include <thread>
 
+#include "helpers/program_ending.hpp"
+#include "helpers/temp_dir.hpp"
 #include "records/day_number.hpp"
 #include "records/standings_file.hpp"
 #include "support/program_end.hpp"
@@ -25,12 +27,12 @@ namespace {
 using helpers::readBytes;
 using helpers::writeBytes;
 
-using test_tools::ScratchDirectory;
 using test_tools::ShareHolder;
 using test_tools::StandingsNode;
+using zentar::helpers::TempDir;
 
 std::string fixtureData(const std::string& name) {
-    return readBytes(std::string(ZENTAR_FIXTURES_DIR) + "/standings/" + name);
+    return helpers::fixtureBytes("standings/" + name);
 }
 
 template <std::size_t N>
@@ -93,7 +95,7 @@ CycleRecord readCycle() {
 // CYCLE.DAT and PLAYERS.DAT live in the current directory: each test runs in a
 // scratch directory of its own.
 struct CycleRollover : ::testing::Test {
-    ScratchDirectory dir;
+    TempDir dir;
     std::filesystem::path previous = std::filesystem::current_path();
     platform::ManualClock clock{{1993, 8, 1, 0}, {9, 0, 0, 0}};
     std::vector<std::string> messages;
@@ -113,17 +115,6 @@ struct CycleRollover : ::testing::Test {
         writeBytes(names.ansi, fixtureData(fixture + ".ANS"));
     }
     CycleSettings settings(std::uint16_t length) const { return {length, base, 1000}; }
-
-    template <class Action>
-    void expectEnd(Action action) {
-        try {
-            action();
-            ADD_FAILURE() << "the program did not end";
-        } catch (const support::ProgramEnd& end) {
-            EXPECT_EQ(end.exitCode, 0);
-            EXPECT_EQ(end.runTimeError, 0);
-        }
-    }
 };
 
 TEST_F(CycleRollover, TheCycleEndsOnTheRightDay) {
@@ -291,7 +282,7 @@ TEST_F(CycleRollover, FailuresEndTheProgramWithTheirMessage) {
         messages.clear();
         CycleRecord cycle = cycleStarted(1993, 7, 1);
         PlayerRecord caller;
-        expectEnd([&] { rollOverCycleIfEnded(files, settings(7), cycle, caller); });
+        helpers::expectEnd([&] { rollOverCycleIfEnded(files, settings(7), cycle, caller); });
         EXPECT_EQ(messages, std::vector<std::string>{c.message});
         other.send("close 0");
     }
@@ -306,7 +297,7 @@ TEST_F(CycleRollover, TheRolloverWriteNeedsCycleDat) {
     held.emplace(files);
     // CYCLE.DAT goes while this node holds it (a sysop deleting it, say).
     std::filesystem::remove("CYCLE.DAT");
-    expectEnd([&] { rollOverCycle(files, *held, settings(7), cycle, caller); });
+    helpers::expectEnd([&] { rollOverCycle(files, *held, settings(7), cycle, caller); });
     EXPECT_EQ(messages, std::vector<std::string>{"Error opening CYCLE.DAT"});
 }
 

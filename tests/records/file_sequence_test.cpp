@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "helpers/file_bytes.hpp"
+#include "helpers/temp_dir.hpp"
 #include "platform/clock.hpp"
 #include "records/cycle_file.hpp"
 #include "records/cycle_rollover.hpp"
@@ -28,12 +29,10 @@ namespace zentar::records {
 namespace {
 
 using helpers::readBytes;
-using test_tools::ScratchDirectory;
+using zentar::helpers::TempDir;
 
 std::string fixture(const std::string& name) {
-    std::ifstream in(std::string(ZENTAR_FIXTURES_DIR) + "/sequence/" + name, std::ios::binary);
-    EXPECT_TRUE(in) << name;
-    return {std::istreambuf_iterator<char>(in), {}};
+    return helpers::fixtureBytes("sequence/" + name);
 }
 
 struct Caller {
@@ -42,7 +41,7 @@ struct Caller {
 };
 
 struct FileSequence : ::testing::Test {
-    ScratchDirectory dir;
+    TempDir dir;
     std::filesystem::path previous = std::filesystem::current_path();
     platform::ManualClock clock{{1993, 7, 1, 4}, {9, 0, 0, 0}};
     std::vector<std::string> messages;

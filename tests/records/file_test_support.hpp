@@ -1,8 +1,8 @@
 #pragma once
-// What the data-file tests share: a scratch directory with a manual clock and a
-// FileAccess whose console lines are kept, byte helpers, the hand-written hex
-// fixtures, a way to run a call that must end the program, and a way to start
-// several node programs at once.
+// What the data-file tests share: a temporary directory with a manual clock and a
+// FileAccess whose console lines are kept, the hand-written hex fixtures, a way
+// to run a call that must end the program with one console line, and a way to
+// start several node programs at once.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,23 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "helpers/file_bytes.hpp"
+#include "helpers/program_ending.hpp"
+#include "helpers/temp_dir.hpp"
 #include "platform/clock.hpp"
 #include "support/file_access.hpp"
 #include "support/program_end.hpp"
 #include "tools/share_holder_client.hpp"
 
 namespace zentar::test_tools {
-
-inline void writeBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-inline std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
 
 // A fixture of tests/fixtures: "size N", then "OFFSET: HEX HEX ..." lines (decimal
 // offset); "#" starts a comment; bytes not listed are 0.
@@ -63,7 +55,7 @@ inline std::string readHexFixture(const std::string& relativePath) {
 }
 
 struct DataFileTest : ::testing::Test {
-    ScratchDirectory dir;
+    helpers::TempDir dir;
     // 14 February 2026, a Saturday.
     platform::ManualClock clock{platform::Date{2026, 2, 14, 6}, platform::TimeOfDay{10, 0, 0, 0}};
     std::vector<std::string> messages;
@@ -74,16 +66,9 @@ struct DataFileTest : ::testing::Test {
     // line; returns that line.
     std::string endingMessage(const std::function<void()>& call) {
         messages.clear();
-        try {
-            call();
-        } catch (const support::ProgramEnd& end) {
-            EXPECT_EQ(end.exitCode, 0);
-            EXPECT_EQ(end.runTimeError, 0);
-            EXPECT_EQ(messages.size(), 1u);
-            return messages.empty() ? std::string() : messages.back();
-        }
-        ADD_FAILURE() << "the program did not end";
-        return {};
+        helpers::expectEnd(call);
+        EXPECT_EQ(messages.size(), 1u);
+        return messages.empty() ? std::string() : messages.back();
     }
 };
 
@@ -101,7 +86,7 @@ inline std::vector<std::string> runNodesTogether(const std::string& program,
             command += " '" + a + "'";
         outputs.push_back(popen(command.c_str(), "r"));
     }
-    writeBytes(startFile, "go");
+    helpers::writeBytes(startFile, "go");
     std::vector<std::string> results;
     for (FILE* out : outputs) {
         std::string text;

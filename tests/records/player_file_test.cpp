@@ -3,20 +3,25 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
+#include "helpers/failing_reads.hpp"
+#include "helpers/program_ending.hpp"
 #include "helpers/refused_writes.hpp"
 #include "records/file_test_support.hpp"
 
 namespace zentar::records {
 namespace {
 
-using test_tools::readBytes;
+using helpers::readBytes;
+using helpers::writeBytes;
 using test_tools::readHexFixture;
-using test_tools::writeBytes;
 
 constexpr NewPlayerTerms kTerms{7000, 40};
 
@@ -220,16 +225,6 @@ TEST_F(PlayerFile, ACallerWhoseRecordWasCutShortNeverGoesBackToIt) {
     EXPECT_EQ(readBytes(players).size(), 4 * kPlayerRecordSize);
 }
 
-// The run-time error a call ended with; 0 when it did not end.
-int runTimeErrorOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const support::ProgramEnd& end) {
-        return end.runTimeError;
-    }
-    return 0;
-}
-
 // A new caller's record that the disk refuses (full, over quota, failing) ends
 // the call as the run-time error of its write and leaves the file exactly as it
 // was: no cut-short record, and so no record with no money to shadow the caller
@@ -243,7 +238,7 @@ TEST_F(PlayerFile, ARefusedNewRecordIsNotLeftBehind) {
         {
             helpers::RefusedWrites refused(c.writeError, c.accepted, c.reserveError);
             platform::ScopedSystemCalls install(refused);
-            EXPECT_EQ(runTimeErrorOf([&] { load("Newcomer", player); }), c.runTimeError);
+            EXPECT_EQ(helpers::runTimeErrorOf([&] { load("Newcomer", player); }), c.runTimeError);
         }
         EXPECT_EQ(player, alice());
         EXPECT_EQ(readBytes(players), two);
@@ -263,8 +258,9 @@ TEST_F(PlayerFile, ARefusedSaveIsARunTimeErrorAndTheFileKeepsItsLength) {
         PlayerRecord player = bob();
         helpers::RefusedWrites refused(error, 0);
         platform::ScopedSystemCalls install(refused);
-        EXPECT_EQ(runTimeErrorOf([&] { savePlayer(files, 1, clock.today(), player, players); }),
-                  error == EIO ? 29 : 101);
+        EXPECT_EQ(
+            helpers::runTimeErrorOf([&] { savePlayer(files, 1, clock.today(), player, players); }),
+            error == EIO ? 29 : 101);
         EXPECT_EQ(readBytes(players), two);
     }
 }
@@ -426,6 +422,84 @@ TEST_F(PlayerFile, TheSameNewNamesOnManyNodesAtOnceGetOneRecordEach) {
     for (std::size_t i = 0; i < 6; ++i)
         inFile.insert(bytes.substr(i * 288 + 1, static_cast<unsigned char>(bytes[i * 288])));
     EXPECT_EQ(inFile.size(), 6u);
+}
+
+// A full disk ends the call with the console line of a disk write error that
+// names the file, and leaves the file as it was: for a new caller's record and
+// for the save of an existing one.
+TEST_F(PlayerFile, AFullDiskEndsTheCallWithItsLineAndLeavesTheFile) {
+    const std::string two = readHexFixture("players/two.hex");
+    PlayerRecord player = bob();
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+    };
+    const Case cases[] = {
+        {.what = "a new caller", .call = [&] { load("Newcomer", player); }},
+        {.what = "a save", .call = [&] { savePlayer(files, 1, clock.today(), player, players); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(players, two);
+        std::optional<support::ProgramEnd> end;
+        {
+            helpers::RefusedWrites full(ENOSPC, 0);
+            platform::ScopedSystemCalls install(full);
+            end = helpers::endingOf(c.call);
+        }
+        ASSERT_TRUE(end);
+        EXPECT_EQ(end->exitCode, 101);
+        EXPECT_EQ(end->runTimeError, 101);
+        EXPECT_EQ(support::runTimeErrorLine(*end),
+                  "Runtime error 101: disk write error (" + players + ")");
+        EXPECT_EQ(readBytes(players), two);
+    }
+}
+
+// A disk that fails a read of the player file ends the call as a read fault that
+// names the file, whether the first read fails or one part way through; nothing
+// is written, so no record is added for a caller the search could not finish.
+TEST_F(PlayerFile, AFailingReadIsAReadFaultAndTheFileIsLeftAlone) {
+    const std::string two = readHexFixture("players/two.hex");
+    for (const std::size_t readFirst : {std::size_t{0}, kPlayerRecordSize + 100}) {
+        SCOPED_TRACE(readFirst);
+        writeBytes(players, two);
+        PlayerRecord player;
+        std::optional<support::ProgramEnd> end;
+        helpers::FailingReads failing(readFirst);
+        {
+            platform::ScopedSystemCalls install(failing);
+            end = helpers::endingOf([&] { load("Nobody", player); });
+        }
+        EXPECT_GT(failing.failed, 0);
+        ASSERT_TRUE(end);
+        EXPECT_EQ(end->runTimeError, 30);
+        EXPECT_EQ(support::runTimeErrorLine(*end),
+                  "Runtime error 30: read fault (" + players + ")");
+        EXPECT_EQ(readBytes(players), two);
+    }
+}
+
+// A player file holding as many records as its 32-bit offsets reach takes no
+// more: the record that fills it is added, the next new caller's call ends with
+// the write error's console line, and nothing is written past the last record.
+// The file is sparse, so it takes no room on the disk.
+TEST_F(PlayerFile, AFileAtItsRecordLimitTakesNoNewCaller) {
+    const std::uint64_t fullSize = std::uint64_t{kMaxPlayerRecords} * kPlayerRecordSize;
+    writeBytes(players, "");
+    std::filesystem::resize_file(players, fullSize - kPlayerRecordSize);
+    PlayerRecord player;
+    EXPECT_EQ(load("Last", player), kMaxPlayerRecords - 1);
+    EXPECT_EQ(player.name, "Last");
+    ASSERT_EQ(std::filesystem::file_size(players), fullSize);
+
+    EXPECT_EQ(endingMessage([&] { load("One too many", player); }), "error writing to PLAYERS.DAT");
+    EXPECT_EQ(std::filesystem::file_size(players), fullSize);
+    std::ifstream in(players, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(fullSize - kPlayerRecordSize));
+    std::string last(kPlayerRecordSize, '\0');
+    in.read(last.data(), static_cast<std::streamsize>(last.size()));
+    EXPECT_EQ(last.substr(0, 5), "\x04Last");
 }
 
 }  // namespace

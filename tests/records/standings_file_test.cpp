@@ -12,9 +12,12 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <set>
 #include <thread>
 
+#include "helpers/program_ending.hpp"
+#include "helpers/temp_dir.hpp"
 #include "platform/dos_mode.hpp"
 #include "platform/system_calls.hpp"
 #include "support/program_end.hpp"
@@ -28,15 +31,12 @@ namespace {
 using helpers::readBytes;
 using helpers::writeBytes;
 
-using test_tools::ScratchDirectory;
 using test_tools::ShareHolder;
 using test_tools::StandingsNode;
+using zentar::helpers::TempDir;
 
 std::string fixtureData(const std::string& name) {
-    const std::string path = std::string(ZENTAR_FIXTURES_DIR) + "/standings/" + name;
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in) << path;
-    return {std::istreambuf_iterator<char>(in), {}};
+    return helpers::fixtureBytes("standings/" + name);
 }
 
 PlayerRecord player(const std::string& name, std::int32_t money) {
@@ -53,7 +53,7 @@ CycleRecord nobodyYet() {
 }
 
 struct StandingsFile : ::testing::Test {
-    ScratchDirectory dir;
+    TempDir dir;
     platform::ManualClock clock{{1993, 7, 4, 0}, {12, 0, 0, 0}};
     std::vector<std::string> messages;
     support::FileAccess files{clock, support::kInitialOpenMode, true,
@@ -73,17 +73,6 @@ struct StandingsFile : ::testing::Test {
     void expectBulletins(const std::string& fixture) {
         EXPECT_EQ(readBytes(names.ascii), fixtureData(fixture + ".BBS")) << fixture << ".BBS";
         EXPECT_EQ(readBytes(names.ansi), fixtureData(fixture + ".ANS")) << fixture << ".ANS";
-    }
-    // Runs `action`, which must end the program with exit code 0.
-    template <class Action>
-    void expectEnd(Action action) {
-        try {
-            action();
-            ADD_FAILURE() << "the program did not end";
-        } catch (const support::ProgramEnd& end) {
-            EXPECT_EQ(end.exitCode, 0);
-            EXPECT_EQ(end.runTimeError, 0);
-        }
     }
 };
 
@@ -202,7 +191,8 @@ TEST_F(StandingsFile, UpdateFailuresEndTheProgramWithTheirMessage) {
         const std::string oldAscii = readBytes(names.ascii);
         c.arrange();
         messages.clear();
-        expectEnd([&] { updateStandings(files, base, player("Al", 1), nobodyYet(), clearScreen); });
+        helpers::expectEnd(
+            [&] { updateStandings(files, base, player("Al", 1), nobodyYet(), clearScreen); });
         EXPECT_EQ(messages, c.expected);
         EXPECT_EQ(readBytes(names.ascii), oldAscii);  // the bulletin is not touched
         other.send("close 0");
@@ -278,7 +268,8 @@ TEST_F(StandingsFile, AWriteProtectedBulletinKeepsThePairTogether) {
     writeBytes(names.ansi, "");
     std::filesystem::permissions(names.ansi, std::filesystem::perms::owner_read);
     messages.clear();
-    expectEnd([&] { updateStandings(files, base, player("Al", 1), nobodyYet(), clearScreen); });
+    helpers::expectEnd(
+        [&] { updateStandings(files, base, player("Al", 1), nobodyYet(), clearScreen); });
     EXPECT_EQ(messages, std::vector<std::string>{"Error opening file: ANSI bulletin!"});
     EXPECT_FALSE(std::filesystem::exists(names.ascii));
     std::filesystem::permissions(names.ansi, std::filesystem::perms::owner_write,
@@ -287,7 +278,8 @@ TEST_F(StandingsFile, AWriteProtectedBulletinKeepsThePairTogether) {
 
 TEST_F(StandingsFile, FirstBulletinsInAMissingDirectory) {
     const std::string nowhere = dir / "missing/SLOTS";
-    expectEnd([&] { updateStandings(files, nowhere, player("Al", 1), nobodyYet(), clearScreen); });
+    helpers::expectEnd(
+        [&] { updateStandings(files, nowhere, player("Al", 1), nobodyYet(), clearScreen); });
     // The lock cannot be made there either: said once, and the update goes on to
     // the bulletins' own message.
     EXPECT_EQ(messages, (std::vector<std::string>{"Error opening file: Standings lock!",
@@ -301,7 +293,8 @@ TEST_F(StandingsFile, AnUpdateWaitsForTheLockAndGivesUpAfterAMinute) {
     ASSERT_EQ(other.send("create 0 42 " + standingsLockName(base)), "ok");
     ASSERT_EQ(other.send("lock 0 0 1"), "ok");
     putBulletins("first");
-    expectEnd([&] { updateStandings(files, base, player("Al", 1), nobodyYet(), clearScreen); });
+    helpers::expectEnd(
+        [&] { updateStandings(files, base, player("Al", 1), nobodyYet(), clearScreen); });
     EXPECT_EQ(messages, std::vector<std::string>{"Lock error: Standings lock!"});
     std::int64_t waited = 0;
     for (const int pause : clock.pauses())
@@ -326,7 +319,7 @@ TEST_F(StandingsFile, TheLockLeavesTheDefaultOpenModeAndGoesWithItsHolder) {
     EXPECT_EQ(other.send("lock 0 0 1"), "ok");
     // A lock is released when the program ends through ProgramEnd, too.
     other.send("unlock 0 0 1");
-    expectEnd([&] {
+    helpers::expectEnd([&] {
         const StandingsLock held(files, base);
         support::endProgram(0);
     });
@@ -512,11 +505,9 @@ TEST_F(StandingsFile, AFullDiskNeverLeavesABrokenBulletin) {
         int runTimeError = 0;
         {
             platform::ScopedSystemCalls install(calls);
-            try {
+            runTimeError = helpers::runTimeErrorOf([&] {
                 updateStandings(files, base, player("Refused", 9999), nobodyYet(), clearScreen);
-            } catch (const support::ProgramEnd& end) {
-                runTimeError = end.runTimeError;
-            }
+            });
         }
         EXPECT_EQ(runTimeError, c.runTimeError);
         // Whatever the disk refused, each bulletin is whole: as it was, or new.
@@ -532,6 +523,31 @@ TEST_F(StandingsFile, AFullDiskNeverLeavesABrokenBulletin) {
         expected.insert("Next");
         if (c.finished) expected.insert("Refused");
         expectEveryCaller(names, expected);
+    }
+}
+
+// A full disk while a bulletin's temporary is written ends the call with the
+// console line of a disk write error that names the temporary, and both
+// bulletins are left as they were.
+TEST_F(StandingsFile, AFullDiskOnATemporaryEndsTheCallWithItsLine) {
+    updateStandings(files, base, player("Bob", 500), nobodyYet(), clearScreen);
+    const std::string asciiBefore = readBytes(names.ascii), ansiBefore = readBytes(names.ansi);
+    for (const std::string& temporary : {names.asciiTemp, names.ansiTemp}) {
+        SCOPED_TRACE(temporary);
+        RefusingFile calls(temporary.substr(temporary.size() - 4), ENOSPC);
+        std::optional<support::ProgramEnd> end;
+        {
+            platform::ScopedSystemCalls install(calls);
+            end = helpers::endingOf([&] {
+                updateStandings(files, base, player("Refused", 9999), nobodyYet(), clearScreen);
+            });
+        }
+        ASSERT_TRUE(end);
+        EXPECT_EQ(end->exitCode, 101);
+        EXPECT_EQ(support::runTimeErrorLine(*end),
+                  "Runtime error 101: disk write error (" + temporary + ")");
+        EXPECT_EQ(readBytes(names.ascii), asciiBefore);
+        EXPECT_EQ(readBytes(names.ansi), ansiBefore);
     }
 }
 
@@ -571,12 +587,14 @@ TEST_F(StandingsFile, AFullTmpfsNeverLeavesABrokenBulletin) {
                         std::min<std::uintmax_t>(std::filesystem::file_size(filler), 4096));
         const std::string name = "Late" + std::to_string(freed);
         const std::string asciiBefore = readBytes(small.ascii), ansiBefore = readBytes(small.ansi);
-        try {
+        const std::optional<support::ProgramEnd> end = helpers::endingOf([&] {
             updateStandings(files, smallBase, player(name, 5000 + freed), nobodyYet(), clearScreen);
-            callers.insert(name);
-        } catch (const support::ProgramEnd& end) {
-            EXPECT_EQ(end.runTimeError, 101);
+        });
+        if (end) {
+            EXPECT_EQ(end->runTimeError, 101);
             ++refused;
+        } else {
+            callers.insert(name);
         }
         for (const auto& [file, old] :
              {std::pair{small.ascii, asciiBefore}, std::pair{small.ansi, ansiBefore}}) {
@@ -694,7 +712,7 @@ TEST_F(StandingsFile, ReadLeaderCutsTheFirstPlayerLineOrSaysThereIsNone) {
     ShareHolder other;
     ASSERT_EQ(other.send("open 0 40 " + names.ascii), "ok");
     ASSERT_EQ(other.send("lock 0 0 999999999"), "ok");
-    expectEnd([&] { readLeader(files, held, base); });
+    helpers::expectEnd([&] { readLeader(files, held, base); });
     EXPECT_EQ(messages, std::vector<std::string>{"ERROR reading from ASCII bulletin"});
 }
 
@@ -760,7 +778,7 @@ TEST_F(StandingsFile, PruneFailuresEndTheProgramWithTheirMessage) {
         writeBytes(names.ansiTemp, "");
         c.arrange();
         messages.clear();
-        expectEnd([&] { pruneStandings(files, held, base, {"Bob ", "     500"}); });
+        helpers::expectEnd([&] { pruneStandings(files, held, base, {"Bob ", "     500"}); });
         EXPECT_EQ(messages, std::vector<std::string>{c.message});
         if (std::filesystem::exists(names.ascii)) {
             EXPECT_EQ(readBytes(names.ascii),

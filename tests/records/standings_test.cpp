@@ -7,6 +7,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "helpers/file_bytes.hpp"
+
 namespace zentar::records {
 namespace {
 
@@ -22,10 +24,7 @@ std::uint16_t testDayNumber(std::uint16_t day, std::uint16_t month, std::uint16_
 }
 
 std::string fixtureData(const std::string& name) {
-    const std::string path = std::string(ZENTAR_FIXTURES_DIR) + "/standings/" + name;
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in) << path;
-    return {std::istreambuf_iterator<char>(in), {}};
+    return helpers::fixtureBytes("standings/" + name);
 }
 
 StandingsLines fixture(const std::string& name) {

@@ -7,15 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "helpers/program_ending.hpp"
 #include "helpers/refused_writes.hpp"
 #include "records/file_test_support.hpp"
 
 namespace zentar::records {
 namespace {
 
-using test_tools::readBytes;
+using helpers::readBytes;
+using helpers::writeBytes;
 using test_tools::ShareHolder;
-using test_tools::writeBytes;
 
 // A record of the BBS's own bytes with `minutes` at offset 6, and bytes after
 // the record that are no business of ours either.
@@ -42,7 +43,7 @@ struct TimeBankFile : test_tools::DataFileTest {
         mkdir((dir / "bbs").c_str(), 0755);
         mkdir((dir / "bbs/nwork").c_str(), 0755);
         // Line 2 as a DOS sysop writes it, with backslashes and a trailing one.
-        writeBytes(config, "GAP\r\n" + dir.path() + "\\BBS\\\r\nBoard\r\nSysop\r\n0\r\n");
+        writeBytes(config, "GAP\r\n" + dir.path().string() + "\\BBS\\\r\nBoard\r\nSysop\r\n0\r\n");
     }
 };
 
@@ -155,12 +156,7 @@ TEST_F(TimeBankFile, EveryFailureEndsTheCall) {
     EXPECT_EQ(readBytes(bank), bankBytes(100));
 
     // A missing configuration file is a run-time error.
-    try {
-        readTimeBank(files, dir / "MISSING.CFG", 60);
-        ADD_FAILURE() << "a missing configuration file was read";
-    } catch (const support::ProgramEnd& end) {
-        EXPECT_EQ(end.runTimeError, 2);
-    }
+    EXPECT_EQ(helpers::runTimeErrorOf([&] { readTimeBank(files, dir / "MISSING.CFG", 60); }), 2);
 }
 
 // A time bank too short to hold its record is the BBS's damaged file: left as it
@@ -202,11 +198,8 @@ TEST_F(TimeBankFile, ARefusedWriteAtExitIsARunTimeErrorAndTheBankKeepsItsBytes) 
         {
             helpers::RefusedWrites refused(c.writeError, c.accepted, c.reserveError);
             platform::ScopedSystemCalls install(refused);
-            try {
-                writeTimeBank(files, config, 70, start);
-            } catch (const support::ProgramEnd& end) {
-                runTimeError = end.runTimeError;
-            }
+            runTimeError =
+                helpers::runTimeErrorOf([&] { writeTimeBank(files, config, 70, start); });
         }
         // Nothing of the record lies past the end: no space is set aside, and
         // only the two bytes of the minutes can change.

@@ -8,25 +8,23 @@
 
 #include <fstream>
 
+#include "helpers/program_ending.hpp"
+#include "helpers/temp_dir.hpp"
 #include "support/program_end.hpp"
-#include "tools/share_holder_client.hpp"
 
 namespace zentar::support {
 namespace {
 
 using helpers::writeBytes;
 
-using zentar::test_tools::ScratchDirectory;
+using zentar::helpers::TempDir;
 
 // The run-time error number readConfigLine ends with, or 0.
 int endingError(const std::string& name, int n = 1) {
-    try {
-        readConfigLine(name, n);
-    } catch (const ProgramEnd& end) {
-        EXPECT_EQ(end.exitCode, end.runTimeError);
-        return end.runTimeError;
-    }
-    return 0;
+    const std::optional<ProgramEnd> end = helpers::endingOf([&] { readConfigLine(name, n); });
+    if (!end) return 0;
+    EXPECT_EQ(end->exitCode, end->runTimeError);
+    return end->runTimeError;
 }
 
 TEST(ReadConfigLine, LinesByNumber) {
@@ -52,7 +50,7 @@ TEST(ReadConfigLine, LinesByNumber) {
         {"a\r\nb\r\n", 0, ""},
         {"  spaced  \r\n", 1, "  spaced  "},
     };
-    ScratchDirectory dir;
+    TempDir dir;
     for (const auto& c : cases) {
         writeBytes(dir / "ZENTAR.CFG", c.data);
         EXPECT_EQ(readConfigLine(dir / "zentar.cfg", c.n), c.line)
@@ -61,33 +59,29 @@ TEST(ReadConfigLine, LinesByNumber) {
 }
 
 TEST(ReadConfigLine, FilesThatCannotBeReadEndTheProgram) {
-    ScratchDirectory dir;
+    TempDir dir;
     mkdir((dir / "ADIR").c_str(), 0755);
     writeBytes(dir / "FILE", "x");
     EXPECT_EQ(endingError(dir / "MISSING.CFG"), 2);
     EXPECT_EQ(endingError(dir / "NODIR/ZENTAR.CFG"), 3);
     EXPECT_EQ(endingError(dir / "FILE/ZENTAR.CFG"), 3);
     EXPECT_EQ(endingError(dir / "ADIR"), 5);
-    try {
-        readConfigLine(dir / "MISSING.CFG", 7);
-        FAIL();
-    } catch (const ProgramEnd& end) {
-        EXPECT_NE(runTimeErrorLine(end).find("MISSING.CFG"), std::string::npos);
-    }
+    const std::optional<ProgramEnd> missing =
+        helpers::endingOf([&] { readConfigLine(dir / "MISSING.CFG", 7); });
+    ASSERT_TRUE(missing);
+    EXPECT_NE(runTimeErrorLine(*missing).find("MISSING.CFG"), std::string::npos);
     writeBytes(dir / "zentar.cfg", "a");
     writeBytes(dir / "ZENTAR.CFG", "b");
-    try {
-        readConfigLine(dir / "Zentar.Cfg", 1);
-        FAIL();
-    } catch (const ProgramEnd& end) {
-        EXPECT_EQ(end.runTimeError, 5);
-        EXPECT_NE(runTimeErrorLine(end).find("differ only in letter case"), std::string::npos)
-            << runTimeErrorLine(end);
-    }
+    const std::optional<ProgramEnd> twoCases =
+        helpers::endingOf([&] { readConfigLine(dir / "Zentar.Cfg", 1); });
+    ASSERT_TRUE(twoCases);
+    EXPECT_EQ(twoCases->runTimeError, 5);
+    EXPECT_NE(runTimeErrorLine(*twoCases).find("differ only in letter case"), std::string::npos)
+        << runTimeErrorLine(*twoCases);
 }
 
 TEST(ReadConfigLine, UnreadableFileEndsWithAccessDenied) {
-    ScratchDirectory dir;
+    TempDir dir;
     chmod(dir.path().c_str(), 0755);
     writeBytes(dir / "SECRET.CFG", "line\r\n");
     chmod((dir / "SECRET.CFG").c_str(), 0000);

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <vector>
 
+#include "helpers/program_ending.hpp"
+#include "helpers/temp_dir.hpp"
 #include "platform/system_calls.hpp"
 #include "support/program_end.hpp"
 #include "tools/share_holder_client.hpp"
@@ -17,7 +19,7 @@ namespace {
 using helpers::readBytes;
 using helpers::writeBytes;
 
-using zentar::test_tools::ScratchDirectory;
+using zentar::helpers::TempDir;
 using zentar::test_tools::ShareHolder;
 
 std::string pattern(std::size_t size) {
@@ -45,7 +47,7 @@ class WatchingCalls : public platform::SystemCalls {
 };
 
 struct FileCopy : ::testing::Test {
-    ScratchDirectory dir;
+    TempDir dir;
     platform::ManualClock clock;
     std::vector<std::string> messages;
     FileAccess files{clock, kInitialOpenMode, true,
@@ -211,11 +213,8 @@ TEST_F(FileCopy, FullDiskLeavesTheDestinationWholeOrMendable) {
         int exitCode = -1;
         {
             platform::ScopedSystemCalls install(calls);
-            try {
-                copyFile(files, dir / "SCORES.TMP", dir / "SCORES.BBS");
-            } catch (const ProgramEnd& end) {
-                exitCode = end.exitCode;
-            }
+            exitCode = helpers::exitCodeOf(
+                [&] { copyFile(files, dir / "SCORES.TMP", dir / "SCORES.BBS"); });
         }
         EXPECT_EQ(exitCode, c.exitCode) << c.error;
         const std::string after = readBytes(dir / "SCORES.BBS");
@@ -263,11 +262,8 @@ TEST_F(FileCopy, BlockThatCannotBeLockedEndsTheProgram) {
         int exitCode = -1;
         {
             platform::ScopedSystemCalls install(calls);
-            try {
-                copyFile(files, dir / "SCORES.TMP", dir / "SCORES.BBS");
-            } catch (const ProgramEnd& end) {
-                exitCode = end.exitCode;
-            }
+            exitCode = helpers::exitCodeOf(
+                [&] { copyFile(files, dir / "SCORES.TMP", dir / "SCORES.BBS"); });
         }
         EXPECT_EQ(exitCode, 0) << c.message;
         EXPECT_EQ(messages, std::vector<std::string>{c.message});

@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "helpers/temp_dir.hpp"
 #include "support/shared_files.hpp"
 #include "tools/share_holder_client.hpp"
 
@@ -14,11 +15,11 @@ namespace {
 
 using helpers::writeBytes;
 
-using zentar::test_tools::ScratchDirectory;
+using zentar::helpers::TempDir;
 using zentar::test_tools::ShareHolder;
 
 struct FileExistsTest : ::testing::Test {
-    ScratchDirectory dir;
+    TempDir dir;
     platform::ManualClock clock;
     FileAccess files{clock};
 };
@@ -35,7 +36,7 @@ TEST_F(FileExistsTest, InTheDefaultOpenMode) {
     } cases[] = {
         {dir / "PLAYERS.DAT", 0x02, true},
         {dir / "players.dat", 0x40, true},
-        {dir.path() + "\\Players.Dat", 0x11, true},
+        {dir.path().string() + "\\Players.Dat", 0x11, true},
         {"", 0x02, false},
         {dir / "MISSING.DAT", 0x02, false},
         {dir / "NODIR/PLAYERS.DAT", 0x02, false},
@@ -82,7 +83,7 @@ TEST_F(FileExistsTest, TwoSpellingsOfOneNameCountAsExisting) {
 }
 
 TEST(DirectoryHasFile, NormalFilesOnly) {
-    ScratchDirectory dir;
+    TempDir dir;
     mkdir((dir / "NWORK").c_str(), 0755);
     mkdir((dir / "NWORK/DIR.TMP").c_str(), 0755);
     writeBytes(dir / "NWORK/doors.tmp", "t");
@@ -91,8 +92,9 @@ TEST(DirectoryHasFile, NormalFilesOnly) {
         std::string name;
         bool found;
     } cases[] = {
-        {dir.path() + "\\NWORK\\DOORS.TMP", true},
-        {dir.path() + "/" + "\\NWORK\\DOORS.TMP", true},  // a drop path ending in a separator
+        {dir.path().string() + "\\NWORK\\DOORS.TMP", true},
+        {dir.path().string() + "/" + "\\NWORK\\DOORS.TMP",
+         true},  // a drop path ending in a separator
         {dir / "NWORK/D*.T?P", true},
         {dir / "NWORK/*.*", true},
         {dir / "NWORK/DIR.TMP", false},

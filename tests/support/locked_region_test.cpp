@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "helpers/file_bytes.hpp"
+#include "helpers/program_ending.hpp"
+#include "helpers/temp_dir.hpp"
 #include "support/program_end.hpp"
 #include "support/shared_files.hpp"
 #include "tools/share_holder_client.hpp"
@@ -21,7 +23,6 @@ namespace {
 
 using helpers::readBytes;
 using helpers::writeBytes;
-using test_tools::ScratchDirectory;
 using test_tools::ShareHolder;
 
 struct LockedRegions : ::testing::Test {
@@ -37,7 +38,7 @@ struct LockedRegions : ::testing::Test {
         return reply != "ok";
     }
 
-    ScratchDirectory dir;
+    helpers::TempDir dir;
     platform::ManualClock clock;
     std::vector<std::string> messages;
     FileAccess files{clock, kInitialOpenMode, true,
@@ -59,11 +60,7 @@ struct Target {
 
 template <class Guard>
 void guarded(LockedRegions& t, Guard makeAndUse, const After& after) {
-    try {
-        makeAndUse();
-    } catch (const ProgramEnd&) {
-        ++t.ends;
-    }
+    if (!helpers::returns(makeAndUse)) ++t.ends;
     after();
 }
 

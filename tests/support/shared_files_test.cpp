@@ -10,6 +10,8 @@
 #include <sstream>
 #include <vector>
 
+#include "helpers/program_ending.hpp"
+#include "helpers/temp_dir.hpp"
 #include "support/program_end.hpp"
 #include "tools/share_holder_client.hpp"
 
@@ -19,7 +21,7 @@ namespace {
 using helpers::readBytes;
 using helpers::writeBytes;
 
-using zentar::test_tools::ScratchDirectory;
+using zentar::helpers::TempDir;
 using zentar::test_tools::ShareHolder;
 
 // A manual clock that also runs a test's action on every pause, so that another
@@ -40,7 +42,7 @@ class PausingClock : public platform::Clock {
 };
 
 struct SharedFiles : ::testing::Test {
-    ScratchDirectory dir;
+    TempDir dir;
     PausingClock clock;
     std::vector<std::string> messages;
     FileAccess files{clock, kInitialOpenMode, true,
@@ -214,12 +216,7 @@ TEST_F(SharedFiles, ShortRecordEndsTheProgramWithDiskReadError) {
     RecordFile file;
     ASSERT_TRUE(openRecordFileShared(files, file, dir / "DOORS.TMP", 256, 2, 0x40));
     std::array<std::uint8_t, 256> record{};
-    try {
-        file.readRecord(0, record);
-        FAIL() << "no run-time error";
-    } catch (const ProgramEnd& end) {
-        EXPECT_EQ(end.runTimeError, 100);
-    }
+    EXPECT_EQ(helpers::runTimeErrorOf([&] { file.readRecord(0, record); }), 100);
     EXPECT_EQ(readBytes(dir / "DOORS.TMP"), std::string(100, 't'));  // nothing lost
 }
 

@@ -2,10 +2,12 @@
 // in colour, then reads keys with readKey and shows each as "key 65". Keys that act:
 //   q  a normal end (the game returns)      e  endProgram(3)
 //   r  a run-time error (DOS error 5)       c  clearScreen
+//   #  a fault of the program (an exception the game does not catch)
 // Everything else the kit handles itself (sysop keys, limits, signals). With
 // DRIVER_TITLE set, that is the program title on the status line.
 
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 
 #include "door/door.hpp"
@@ -41,6 +43,8 @@ void game(door::Door& d) {
             case 'c':
                 door::clearScreen(out);
                 break;
+            case '#':
+                throw std::logic_error("the driver's deliberate fault");
             default:
                 break;
         }

@@ -1,42 +1,18 @@
 #pragma once
 // Test side of tests/tools/share_holder.cpp: starts the holder as a separate
-// process and talks to it over two pipes; plus a temporary directory that removes
-// itself. Header-only so that every layer's tests can include it.
+// process and talks to it over two pipes. Header-only so that every layer's tests
+// can include it.
 
 #include <fcntl.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 
 namespace zentar::test_tools {
-
-class ScratchDirectory {
-  public:
-    ScratchDirectory() {
-        char pattern[] = "/tmp/zentar-test-XXXXXX";
-        if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~ScratchDirectory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-    const std::string& path() const { return path_; }
-    // The path of `name` inside the directory.
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-  private:
-    std::string path_;
-};
 
 class ShareHolder {
   public:
