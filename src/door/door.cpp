@@ -58,6 +58,8 @@ Door::Door(platform::Clock& doorClock, platform::Waiter& doorWaiter,
     out.waiter = &waiter;
     out.clock = &clock;
     out.wakeup = &wakeup;
+    out.heldConsoleDescriptor = [this] { return keyboard.pollDescriptor(); };
+    out.serveHeldConsole = [this] { serveSysopKeysInHeldSend(*this); };
 }
 
 CommandLine parseCommandLine(int argc, char** argv) {

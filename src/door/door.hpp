@@ -266,6 +266,14 @@ void drawStatusLine(Door& door, bool clear);
 // key dropped, and the result is 0.
 char readLocalKey(Door& door);
 
+// The sysop's keys while a send to the caller is held (Output::serveHeldConsole):
+// F6, F7 and Home are carried out and F9 ends the call, wherever they wait among
+// the console's keys; every other key (typed text, F10's chat, Alt-D's shell,
+// which write to the caller) stays waiting, in its order, for the next wait for
+// a key. A console that hung up ends the call, as in any wait. The view is
+// brought up to date when the status line changed.
+void serveSysopKeysInHeldSend(Door& door);
+
 // Hides the console cursor, remembering the first time whether it was shown.
 void hideCursor(Door& door);
 // Gives the console cursor back the visibility remembered.

@@ -30,7 +30,9 @@ struct StartupError {
 
 // DOOR.SYS (BBS type GAP).
 [[nodiscard]] std::optional<StartupError> readDoorSys(DoorCall& call, const DropFileSource& files);
-// PCBOARD.SYS and the caller's record of USERS (BBS type PCB).
+// PCBOARD.SYS and the caller's record of USERS (BBS type PCB). Without USERS
+// (a Linux BBS writes none) the caller comes from PCBOARD.SYS alone, with an
+// empty location and phone and security level 0.
 [[nodiscard]] std::optional<StartupError> readPcboardSys(DoorCall& call,
                                                          const DropFileSource& files);
 // SFDOORS.DAT (BBS type SF).

@@ -1,5 +1,6 @@
 #include "door/drop_files_messages.hpp"
 
+#include "door/drop_files_source.hpp"
 #include "door/drop_files_text.hpp"
 #include "platform/cp437.hpp"
 #include "support/text_helpers.hpp"
@@ -9,7 +10,19 @@ namespace zentar::door::drop_files_detail {
 using namespace zentar::platform::literals;
 
 namespace {
+// A DOS directory names a drive or has a backslash of its own (the one at the
+// end was added when the configuration was read).
+bool isDosDirectory(std::string_view dropFilePath) {
+    if (dropFilePath.size() >= 2 && dropFilePath[1] == ':') return true;
+    if (dropFilePath.ends_with('\\')) dropFilePath.remove_suffix(1);
+    return dropFilePath.find('\\') != std::string_view::npos;
+}
+
+// The file as the sysop knows it. A Linux directory is shown as it was
+// written, with slashes, since its letter case is part of its name; a DOS
+// directory keeps its upper-case, backslashed form.
 std::string pathAndName(std::string_view dropFilePath, std::string_view name) {
+    if (!isDosDirectory(dropFilePath)) return dropFileName(dropFilePath, name);
     return support::upperCase(dropFilePath) + std::string(name);
 }
 }  // namespace

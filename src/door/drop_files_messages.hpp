@@ -17,7 +17,10 @@ enum class ReadWording {
     couldNotRead,  // "■ ERROR: Could not read from file: {path}{name}"
 };
 
-// {path} in every message is `dropFilePath` upper-cased.
+// {path} in every message is `dropFilePath` upper-cased when it is a DOS
+// directory (a drive letter, or a backslash before the one at its end); a
+// Linux directory is shown as written instead, with slashes
+// ("/bbs/node1/DOOR.SYS", "./DOOR.SYS").
 StartupError notFoundError(std::string_view dropFilePath, std::string_view name);
 StartupError openError(std::string_view dropFilePath, std::string_view name);
 StartupError readError(std::string_view dropFilePath, std::string_view name, ReadWording wording);

@@ -68,28 +68,35 @@ std::optional<StartupError> readPcboardSys(DoorCall& call, const DropFileSource&
     const std::string pcbName = dropFileName(path, kPcboardSys);
     const std::string usersName = dropFileName(path, kUsers);
 
-    // Both files must be there before either is read.
+    // Both files are looked for before either is read. USERS is optional: the
+    // BBSes of today write PCBOARD.SYS alone, and then the caller is taken from
+    // it, with an empty location and phone and security level 0.
     const FileRead pcb = files.read(pcbName, 0, kPcboardSysSize);
     if (pcb.status == FileRead::Status::notFound) return notFoundError(path, kPcboardSys);
     const FileRead usersOpen = files.read(usersName, 0, 0);
-    if (usersOpen.status == FileRead::Status::notFound) return notFoundError(path, kUsers);
+    const bool withUsers = usersOpen.status != FileRead::Status::notFound;
 
     if (auto failure = failureOf(pcb, path, kPcboardSys, ReadWording::standard)) return failure;
     if (pcb.bytes.size() < kPcboardSysSize) {
         return readError(path, kPcboardSys, ReadWording::standard);
     }
 
-    if (auto failure = failureOf(usersOpen, path, kUsers, ReadWording::standard)) return failure;
-    const std::int16_t recordNumber = int16At(pcb.bytes, kUserRecordNumber);
-    if (recordNumber < 1) return readError(path, kUsers, ReadWording::standard);
-    const std::uint64_t offset = static_cast<std::uint64_t>(recordNumber - 1) * kUsersRecordSize;
-    const FileRead users = files.read(usersName, offset, kUsersRecordSize);
-    if (users.status == FileRead::Status::notFound ||
-        users.status == FileRead::Status::cannotOpen) {
-        return openError(path, kUsers);
-    }
-    if (users.status != FileRead::Status::ok || users.bytes.size() < kUsersRecordSize) {
-        return readError(path, kUsers, ReadWording::standard);
+    FileRead users;
+    if (withUsers) {
+        if (auto failure = failureOf(usersOpen, path, kUsers, ReadWording::standard))
+            return failure;
+        const std::int16_t recordNumber = int16At(pcb.bytes, kUserRecordNumber);
+        if (recordNumber < 1) return readError(path, kUsers, ReadWording::standard);
+        const std::uint64_t offset =
+            static_cast<std::uint64_t>(recordNumber - 1) * kUsersRecordSize;
+        users = files.read(usersName, offset, kUsersRecordSize);
+        if (users.status == FileRead::Status::notFound ||
+            users.status == FileRead::Status::cannotOpen) {
+            return openError(path, kUsers);
+        }
+        if (users.status != FileRead::Status::ok || users.bytes.size() < kUsersRecordSize) {
+            return readError(path, kUsers, ReadWording::standard);
+        }
     }
 
     call.ansiEnabled = byteAt(pcb.bytes, kGraphicsFlag) == 'Y';
@@ -97,9 +104,15 @@ std::optional<StartupError> readPcboardSys(DoorCall& call, const DropFileSource&
     call.userName = textField(pcb.bytes, kUserName, kUserNameSize);
     call.timeLimitMinutes = int16At(pcb.bytes, kMinutesLeft);
     call.commPort = static_cast<std::int16_t>(byteAt(pcb.bytes, kPortDigit) - '0');
-    call.userLocation = textField(users.bytes, kCity, kCitySize);
-    call.userPhone = textField(users.bytes, kPhone, kPhoneSize);
-    call.securityLevel = byteAt(users.bytes, kSecurityLevel);
+    if (withUsers) {
+        call.userLocation = textField(users.bytes, kCity, kCitySize);
+        call.userPhone = textField(users.bytes, kPhone, kPhoneSize);
+        call.securityLevel = byteAt(users.bytes, kSecurityLevel);
+    } else {
+        call.userLocation.clear();
+        call.userPhone.clear();
+        call.securityLevel = 0;
+    }
     return std::nullopt;
 }
 

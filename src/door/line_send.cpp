@@ -24,12 +24,27 @@ void waitOnLine(Output& out, bool forRoom, int timeoutMs) {
     if (forRoom) sources.lineOutput = line.sendDescriptor();
     platform::SignalWakeup* wakeup = out.wakeup != nullptr ? *out.wakeup : nullptr;
     sources.wakeup = wakeup != nullptr ? wakeup->descriptor() : -1;
+    const bool serveConsole = !out.ending && out.serveHeldConsole;
+    if (serveConsole && out.heldConsoleDescriptor) sources.console = out.heldConsoleDescriptor();
     const platform::WaitResult result = out.waiter->wait(sources, timeoutMs);
     // The wake-up descriptor stays readable until drained; the signals it
     // recorded stay for waitForInput to act on.
     if (result.wakeup && wakeup != nullptr) wakeup->drain();
     if (result.lineHangUp) line.carrier();
+    if (serveConsole) out.serveHeldConsole();
 }
+
+// Takes the bytes already sent out of the line buffer when a flush is left by
+// an exception (the sysop's F9 while the send is held), so that the exit
+// routine's flush does not send them twice.
+struct SentBytes {
+    Output& out;
+    std::string_view& rest;
+    bool done = false;
+    ~SentBytes() {
+        if (!done) out.lineBuffer.erase(0, out.lineBuffer.size() - rest.size());
+    }
+};
 
 }  // namespace
 
@@ -39,6 +54,7 @@ void flushOutput(Output& out) {
     const bool timed = out.waiter != nullptr && out.clock != nullptr;
     std::int64_t deadline = -1;  // of the current wait for room; -1: none running
     int idleWaits = 0;
+    SentBytes sent{out, rest};
     while (!rest.empty() && line != nullptr) {
         if (stopRequested(out) || !line->carrier()) break;
         if (out.ring != nullptr) {
@@ -71,6 +87,7 @@ void flushOutput(Output& out) {
             line->waitWritable(kLineDrainWaitMs);
         }
     }
+    sent.done = true;
     if (!rest.empty()) {
         // Bytes dropped: the caller's terminal is no longer where the output
         // believes it is.

@@ -95,6 +95,14 @@ struct Output {
     // The door's stop signals (a pointer to the Door's pointer, which may change):
     // a stop signal ends a flush at once, the rest dropped.
     platform::SignalWakeup* const* wakeup = nullptr;
+    // The sysop's console while a flush is held (the caller's XOFF, a line that
+    // takes nothing): the descriptor its keys arrive on is waited on too, and
+    // serveHeldConsole runs after every wait, so that the sysop can act on a
+    // held call. It must not write to the caller (it runs inside the flush) and
+    // may end the program. Not used once the call is ending. The Door wires
+    // both; empty: the console is not looked at during a flush.
+    std::function<int()> heldConsoleDescriptor;
+    std::function<void()> serveHeldConsole;
 };
 
 // Sends one byte to the caller: it joins the line buffer, which is flushed when it
@@ -108,7 +116,10 @@ void sendByte(Output& out, char byte);
 // nothing is waited for up to kSendTimeoutMs, then the rest is dropped. Once the
 // call is ending (Output::ending) the XOFF is not waited for and a line that
 // takes nothing is given up after one wait. A hang-up or a stop signal drops
-// the rest at once. Nothing happens without a line. Called before every wait
+// the rest at once. While it waits, the sysop's console is served
+// (serveHeldConsole); should that end the program, the bytes already sent
+// leave the buffer and the rest stays for the exit routine's flush. Nothing
+// happens without a line. Called before every wait
 // for input, when the buffer is full and by the exit routine.
 void flushOutput(Output& out);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "door/chat.hpp"
@@ -118,24 +119,43 @@ void drawStatusLine(Door& door, bool clear) {
     restoreCursor(door);
 }
 
+namespace {
+
+// The sysop keys that touch only the console and the call (F6, F7, F9, Home):
+// none of them writes to the caller. Carries out `key` when it is one of them.
+bool consoleOnlyKey(Door& door, const platform::BiosKey& key, bool act) {
+    if (!key.isExtended()) return false;
+    namespace code = platform::extended_code;
+    switch (key.extendedCode) {
+        case code::kF6:
+            if (act) changeTimeLimit(door, -kMinutesPerKey);
+            return true;
+        case code::kF7:
+            if (act) changeTimeLimit(door, kMinutesPerKey);
+            return true;
+        case code::kF9:
+            if (act) support::endProgram(0);
+            return true;
+        case code::kHome:
+            if (act) {
+                door.status.helpPageShown = !door.status.helpPageShown;
+                drawStatusLine(door, true);
+            }
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
 char readLocalKey(Door& door) {
     const std::optional<platform::BiosKey> key = door.keyboard.takeKey();
     if (!key) return 0;
     if (!key->isExtended()) return static_cast<char>(key->character);
+    if (consoleOnlyKey(door, *key, true)) return 0;
     namespace code = platform::extended_code;
     switch (key->extendedCode) {
-        case code::kF6:
-            changeTimeLimit(door, -kMinutesPerKey);
-            break;
-        case code::kF7:
-            changeTimeLimit(door, kMinutesPerKey);
-            break;
-        case code::kF9:
-            support::endProgram(0);
-        case code::kHome:
-            door.status.helpPageShown = !door.status.helpPageShown;
-            drawStatusLine(door, true);
-            break;
         case code::kF10:
             if (!door.chatActive) chatMode(door);
             break;
@@ -146,6 +166,19 @@ char readLocalKey(Door& door) {
             break;  // dropped
     }
     return 0;
+}
+
+void serveSysopKeysInHeldSend(Door& door) {
+    if (door.keyboard.hungUp()) support::endProgram(0);
+    const auto consoleOnly = [&door](const platform::BiosKey& key) {
+        return consoleOnlyKey(door, key, false);
+    };
+    bool drawn = false;
+    while (const std::optional<platform::BiosKey> key = door.keyboard.takeFirst(consoleOnly)) {
+        consoleOnlyKey(door, *key, true);
+        drawn = true;
+    }
+    if (drawn && door.view != nullptr) door.view->refresh();
 }
 
 }  // namespace zentar::door

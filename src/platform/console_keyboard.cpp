@@ -46,6 +46,12 @@ std::optional<BiosKey> ConsoleKeyboard::takeKey() {
     return decoder_.takeKey();
 }
 
+std::optional<BiosKey> ConsoleKeyboard::takeFirst(
+    const std::function<bool(const BiosKey&)>& wanted) {
+    pump();
+    return decoder_.takeFirst(wanted);
+}
+
 int ConsoleKeyboard::msUntilDeadline() const {
     const std::optional<std::int64_t> deadline = decoder_.deadline();
     if (!deadline) return -1;

@@ -13,6 +13,7 @@
 //         keyboard.pump();
 //     }
 
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -42,6 +43,9 @@ class ConsoleKeyboard {
     std::optional<BiosKey> peekKey();
     // Takes the next key (pumps first); empty when none waits.
     std::optional<BiosKey> takeKey();
+    // Takes the first waiting key that `wanted` picks (pumps first); the others
+    // stay waiting in their order.
+    std::optional<BiosKey> takeFirst(const std::function<bool(const BiosKey&)>& wanted);
 
     // Milliseconds until pending bytes (a lone ESC) resolve: wait no longer,
     // then pump. -1 when nothing is pending.

@@ -437,6 +437,14 @@ std::optional<BiosKey> KeyDecoder::takeKey() {
     return key;
 }
 
+std::optional<BiosKey> KeyDecoder::takeFirst(const std::function<bool(const BiosKey&)>& wanted) {
+    const auto found = std::find_if(keys_.begin(), keys_.end(), wanted);
+    if (found == keys_.end()) return std::nullopt;
+    const BiosKey key = *found;
+    keys_.erase(found);
+    return key;
+}
+
 void KeyDecoder::clear() {
     pending_.clear();
     keys_.clear();

@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -108,6 +109,9 @@ class KeyDecoder {
     std::optional<BiosKey> peekKey() const;
     // Takes the next key; empty when none waits.
     std::optional<BiosKey> takeKey();
+    // Takes the first waiting key that `wanted` picks, wherever it is in the
+    // queue; the others stay waiting in their order. Empty when none is picked.
+    std::optional<BiosKey> takeFirst(const std::function<bool(const BiosKey&)>& wanted);
 
     // Forgets pending bytes and waiting keys.
     void clear();

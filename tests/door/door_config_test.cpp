@@ -79,7 +79,7 @@ TEST(DoorConfig, EveryFailureMessage) {
     config.failing["Locked.CFG"] = Status::cannotOpen;
     config.inMemory["disk-error.cfg"] = "GAP\r\nC:\\BBS\r\n";
     config.failing["disk-error.cfg"] = Status::readFailed;
-    config.dropFiles.add("/var/bbs/node1/PCBOARD.SYS", std::string(128, ' '));
+    config.dropFiles.add("/var/bbs/node1/PCBOARD.SYS", std::string(100, ' '));
     struct Case {
         std::vector<std::string> words;
         std::string_view message;
@@ -100,8 +100,8 @@ TEST(DoorConfig, EveryFailureMessage) {
          "■ Error in configuration--invalid BBS type 'MAXIMUS'!"_cp437,
          true},
         {{"gap.cfg"}, "■ ERROR: C:\\BBS\\DOOR.SYS not found!"_cp437, false},
-        // A Linux BBS writes no USERS file.
-        {{"pcb-linux.cfg"}, "■ ERROR: /VAR/BBS/NODE1/\\USERS not found!"_cp437, false},
+        // A Linux directory is named as the sysop wrote it.
+        {{"pcb-linux.cfg"}, "■ ERROR reading from file: /var/bbs/node1/PCBOARD.SYS!"_cp437, false},
     };
     for (const auto& c : cases) {
         const std::string what = testing::PrintToString(c.words);
@@ -348,7 +348,7 @@ TEST(DoorConfig, DropOptionNamesTheDirectoryOrTheDropFileItself) {
         {"a file name without a directory", "door32.sys", "./DOOR32.SYS", false,
          Outcome::dropFileRead, ".\\", ""},
         {"a directory without the drop file", "/sbbs/node4", "/sbbs/node3/DOOR32.SYS", true,
-         Outcome::failed, "", "/SBBS/NODE4\\DOOR32.SYS not found!"},
+         Outcome::failed, "", "/sbbs/node4/DOOR32.SYS not found!"},
         {"another BBS type's file", "/sbbs/node3/DOOR.SYS", "/sbbs/node3/DOOR.SYS", false,
          Outcome::failed, "", "--drop names DOOR.SYS, but BBS type DOOR32 reads DOOR32.SYS!"},
     };

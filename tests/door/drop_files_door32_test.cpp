@@ -91,7 +91,7 @@ TEST(Door32Sys, EachWritersFileGivesItsCallRecord) {
 }
 
 TEST(Door32Sys, ItsFailuresFollowThePatternOfTheOtherFormats) {
-    const std::string path = "/SBBS/NODE1\\DOOR32.SYS";
+    const std::string path = "/sbbs/node1/DOOR32.SYS";
     const struct {
         const char* what;
         std::string bytes;  // empty with `status`: the read fails that way

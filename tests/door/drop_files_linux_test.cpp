@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "door/drop_files.hpp"
@@ -53,13 +54,31 @@ TEST(LinuxDropFiles, ChainTxtWithSecondsInDecimals) {
     EXPECT_EQ(call.userLocation, "");
 }
 
-TEST(LinuxDropFiles, PcboardSysWithoutUsersEndsWithItsMessage) {
+// What a Linux BBS writes: PCBOARD.SYS and no USERS. The call goes on with the
+// caller taken from PCBOARD.SYS alone.
+TEST(LinuxDropFiles, PcboardSysWithoutUsersIsReadOnItsOwn) {
     DoorCall call;
     call.dropFilePath = asDropFilePath(kFixtures);
+    ASSERT_EQ(readPcboardSys(call, directoryFiles()), std::nullopt);
+    EXPECT_EQ(call.userName, "JOHN DOE");
+    EXPECT_EQ(call.baudRate, 3840);
+    EXPECT_EQ(call.commPort, 1);
+    EXPECT_EQ(call.userLocation, "");
+    EXPECT_EQ(call.userPhone, "");
+    EXPECT_EQ(call.securityLevel, 0);
+}
+
+// A message about a Linux directory names it as it is on disk: its letter
+// case kept, slashes, no backslash before the file name.
+TEST(LinuxDropFiles, AMessageNamesALinuxDirectoryAsItIs) {
+    TemporaryDirectory dir;
+    const std::string node = dir.path() + "/Node8";
+    std::filesystem::create_directory(node);
+    DoorCall call;
+    call.dropFilePath = asDropFilePath(node);
     const auto error = readPcboardSys(call, directoryFiles());
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->message, std::string("■ ERROR: "_cp437) + support::upperCase(kFixtures) +
-                                  "\\USERS not found!");
+    EXPECT_EQ(error->message, std::string("■ ERROR: "_cp437) + node + "/PCBOARD.SYS not found!");
 }
 
 TEST(LinuxDropFiles, PcboardSysReadWhenAUsersFileIsThere) {

@@ -112,9 +112,6 @@ std::vector<Case> allCases() {
                          fail(f, "PCBOARD.SYS", Status::readFailed);
                      },
                      "■ ERROR reading from file: C:\\BBS\\NODE1\\PCBOARD.SYS!"_cp437});
-    cases.push_back({"USERS missing", pcb,
-                     [](MemoryFiles& f) { add(f, "PCBOARD.SYS", pcboardSys(1)); },
-                     "■ ERROR: C:\\BBS\\NODE1\\USERS not found!"_cp437});
     cases.push_back({"USERS locked away", pcb,
                      [both](MemoryFiles& f) {
                          both(f);
@@ -149,6 +146,32 @@ TEST(DropFileMessages, EveryFileAndFailure) {
         for (const std::string& asked : files.asked()) {
             EXPECT_EQ(asked.rfind(kDir, 0), 0u) << asked;  // the Linux form of the directory
         }
+    }
+}
+
+// A message names the directory as the sysop knows it: a DOS directory
+// upper-cased with backslashes, a Linux one as written, with slashes.
+TEST(DropFileMessages, TheDirectoryIsShownInItsOwnForm) {
+    struct Case {
+        std::string dropFilePath;  // as the configuration gives it, backslash added
+        std::string shown;
+    } cases[] = {
+        {"c:\\bbs\\node1\\", "C:\\BBS\\NODE1\\"},
+        {"c:/bbs/node1\\", "C:/BBS/NODE1\\"},
+        {"bbs\\node1\\", "BBS\\NODE1\\"},
+        {"/var/bbs/Node8\\", "/var/bbs/Node8/"},
+        {"/var/bbs/Node8/\\", "/var/bbs/Node8/"},
+        {"./\\", "./"},
+        {"node1\\", "node1/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dropFilePath);
+        MemoryFiles files;
+        DoorCall call;
+        call.dropFilePath = c.dropFilePath;
+        const auto error = readDoorSys(call, files.source());
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(error->message, std::string("■ ERROR: "_cp437) + c.shown + "DOOR.SYS not found!");
     }
 }
 

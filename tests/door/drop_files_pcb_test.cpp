@@ -154,14 +154,52 @@ TEST(PcboardSys, ShortPcboardSysIsItsReadFailureAndLongerIsRead) {
     EXPECT_EQ(longer.call.userName, "JANE SMITH");
 }
 
-TEST(PcboardSys, BothFilesAreLookedForBeforeEitherIsRead) {
-    // A PCBOARD.SYS too short to read still loses to a missing USERS.
-    MemoryFiles files;
-    files.add("C:/BBS/PCBOARD.SYS", "short");
-    DoorCall call;
-    call.dropFilePath = "C:\\BBS\\";
-    EXPECT_EQ(readPcboardSys(call, files.source()),
-              StartupError{std::string("■ ERROR: C:\\BBS\\USERS not found!"_cp437)});
+TEST(PcboardSys, WithoutUsersTheCallerIsTakenFromPcboardSysAlone) {
+    // A BBS that writes PCBOARD.SYS and no USERS: whatever record number it
+    // names, the call goes on with the name from PCBOARD.SYS and no location,
+    // phone or security level.
+    for (const std::int16_t record : {0, 2, 32767}) {
+        SCOPED_TRACE(record);
+        MemoryFiles files;
+        files.add("C:/BBS/PCBOARD.SYS", PcbRecord{.userRecord = record}.bytes());
+        DoorCall call;
+        call.dropFilePath = "C:\\BBS\\";
+        call.userLocation = "left over";
+        call.userPhone = "left over";
+        call.securityLevel = 99;
+        ASSERT_EQ(readPcboardSys(call, files.source()), std::nullopt);
+        EXPECT_EQ(call.userName, "JANE SMITH");
+        EXPECT_EQ(call.baudRate, 38400);
+        EXPECT_EQ(call.timeLimitMinutes, 44);
+        EXPECT_EQ(call.commPort, 1);
+        EXPECT_TRUE(call.ansiEnabled);
+        EXPECT_EQ(call.userLocation, "");
+        EXPECT_EQ(call.userPhone, "");
+        EXPECT_EQ(call.securityLevel, 0);
+    }
+}
+
+TEST(PcboardSys, WithoutUsersPcboardSysStillMustBeThereAndWhole) {
+    struct Case {
+        const char* what;
+        bool present;
+        const char* pcboard;
+        std::string_view message;
+    };
+    const Case cases[] = {
+        {"no PCBOARD.SYS", false, "", "■ ERROR: C:\\BBS\\PCBOARD.SYS not found!"_cp437},
+        {"PCBOARD.SYS too short", true, "short",
+         "■ ERROR reading from file: C:\\BBS\\PCBOARD.SYS!"_cp437},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryFiles files;
+        if (c.present) files.add("C:/BBS/PCBOARD.SYS", c.pcboard);
+        DoorCall call;
+        call.dropFilePath = "C:\\BBS\\";
+        EXPECT_EQ(readPcboardSys(call, files.source()), StartupError{std::string(c.message)});
+        EXPECT_EQ(call.userName, "");
+    }
 }
 
 TEST(TrimBlanks, BlanksAndNulPaddingAtBothEnds) {

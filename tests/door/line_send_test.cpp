@@ -5,6 +5,7 @@
 // on a real socket.
 
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -208,6 +210,139 @@ TEST(LineSend, AnXoffBehindAFullRingDoesNotHoldTheDoorForGood) {
     flushOutput(f.door.out);
     EXPECT_EQ(f.line.sent(), "menu");
     EXPECT_EQ(f.clock.steadyMilliseconds(), 0) << "no wait";
+}
+
+// The ways a send is held in the middle of a call: the caller's XOFF, and a
+// line that takes nothing (a caller who stopped reading, CTS low). `release`
+// lets go of it.
+struct Hold {
+    const char* name;
+    std::function<void(platform::MemoryLine&)> hold;
+    std::function<void(platform::MemoryLine&)> release;
+};
+const Hold kHolds[] = {
+    {"the caller's XOFF", [](platform::MemoryLine& l) { l.type("\x13"); },
+     [](platform::MemoryLine& l) { l.type("\x11"); }},
+    {"a line that takes nothing", [](platform::MemoryLine& l) { l.holdSends(true); },
+     [](platform::MemoryLine& l) { l.holdSends(false); }},
+};
+
+// The sysop's F9 ends a call whose send is held at once, not when the caller
+// lets go or the send times out; typed text in front of it does not delay it.
+TEST(LineSend, TheSysopsQuitEndsACallWhoseSendIsHeld) {
+    for (const Hold& h : kHolds) {
+        for (const std::string& keys : {std::string(kF9), "ab" + std::string(kF9)}) {
+            SCOPED_TRACE(std::string(h.name) + ", keys " + keys.substr(0, 2));
+            RemoteCall f;
+            h.hold(f.line);
+            writeText(f.door.out, kScreenful);
+            f.door.keyboard.type(keys);
+            f.waiter.after(
+                600'000, [&] { h.release(f.line); }, f.lineReady());
+            EXPECT_EQ(endCode([&] { flushOutput(f.door.out); }), 0);
+            EXPECT_LE(f.clock.steadyMilliseconds(), kLineDrainWaitMs);
+            EXPECT_EQ(f.line.sent(), "");
+            // The held bytes stay for the exit routine, which gives them up.
+            EXPECT_EQ(f.door.out.lineBuffer, kScreenful);
+            doorExitRoutine(f.door);
+            EXPECT_LE(f.clock.steadyMilliseconds(), 2 * kLineDrainWaitMs);
+        }
+    }
+}
+
+// F6, F7 and Home work while a send is held; what would write to the caller
+// (typed text, F10's chat) waits in its order until the send has gone.
+TEST(LineSend, TheSysopsTimeAndHelpKeysWorkWhileASendIsHeldAndTheRestWaits) {
+    for (const Hold& h : kHolds) {
+        SCOPED_TRACE(h.name);
+        RemoteCall f;
+        const int limit = f.door.call.timeLimitMinutes;
+        h.hold(f.line);
+        writeText(f.door.out, kScreenful);
+        f.door.keyboard.type(std::string("x") + kF7 + "\x1b[21~" + kF7 + kHome + kF6 + kF7);
+        std::string sentBeforeRelease = "unset";
+        bool limitRaised = false;
+        bool helpShown = false;
+        f.waiter.after(
+            30'000,
+            [&] {
+                sentBeforeRelease = f.line.sent();
+                limitRaised = f.door.call.timeLimitMinutes == limit + 10;
+                helpShown = columnOf(f.door.console.video, 24, "[F9] Quit Door") != 0;
+                h.release(f.line);
+            },
+            f.lineReady());
+        flushOutput(f.door.out);
+        EXPECT_EQ(sentBeforeRelease, "");
+        EXPECT_TRUE(limitRaised) << "F7 twice and F6 once, while held";
+        EXPECT_TRUE(helpShown) << "Home, while held";
+        EXPECT_EQ(f.line.sent(), kScreenful);
+        EXPECT_EQ(f.door.call.timeLimitMinutes, limit + 10);
+        EXPECT_EQ(f.door.keyboard.takeKey(), platform::characterKey('x'));
+        EXPECT_EQ(f.door.keyboard.takeKey(), platform::extendedKey(platform::extended_code::kF10));
+        EXPECT_EQ(f.door.keyboard.takeKey(), std::nullopt);
+    }
+}
+
+// A key the sysop types while the wait for a key flushes a held send is
+// answered as soon as the send has gone, not at the next minute; so is a lone
+// ESC, once its delay has run out.
+TEST(LineSend, AConsoleKeyTypedWhileTheSendWasHeldIsReadAtOnce) {
+    for (const Hold& h : kHolds) {
+        for (const char key : {'x', '\x1b'}) {
+            SCOPED_TRACE(std::string(h.name) + ", key " + std::to_string(key));
+            RemoteCall f;
+            h.hold(f.line);
+            writeText(f.door.out, kScreenful);
+            // Typed as the caller lets go: the flush's last look at the console
+            // takes it, and the wait for a key must not sleep on it.
+            f.waiter.after(
+                10'000,
+                [&] {
+                    f.door.keyboard.type(std::string(1, key));
+                    h.release(f.line);
+                },
+                f.lineReady());
+            EXPECT_EQ(readKey(f.door), key);
+            EXPECT_LT(f.clock.steadyMilliseconds(), 12'000);
+        }
+    }
+}
+
+// A flush left by F9 after the line took part of it keeps only what was not
+// sent, so that the exit routine does not send the caller anything twice.
+TEST(LineSend, AQuitDuringAPartlySentFlushKeepsOnlyTheUnsentBytes) {
+    auto [doorEnd, callerEnd] = helpers::socketPair();
+    const int small = 4096;
+    ASSERT_EQ(::setsockopt(doorEnd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+    ASSERT_EQ(::setsockopt(callerEnd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+    std::string problem;
+    const std::unique_ptr<platform::Line> line =
+        platform::openDescriptorLine("fd:" + std::to_string(doorEnd), &problem);
+    ASSERT_NE(line, nullptr) << problem;
+    platform::SystemClock clock;
+    platform::PollWaiter waiter(clock);
+    Door door(clock, waiter);
+    door.out.line = line.get();
+    door.call.baudRate = 38400;
+    std::string text;
+    while (text.size() < 64 * 1024)
+        text += kScreenful;
+    door.out.lineBuffer = text;  // more than the socket holds
+    door.keyboard.type(kF9);
+    EXPECT_EQ(endCode([&] { flushOutput(door.out); }), 0);
+    std::string got;
+    pollfd p{callerEnd, POLLIN, 0};
+    while (::poll(&p, 1, 100) > 0) {
+        char buffer[4096];
+        const ssize_t n = ::read(callerEnd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        got.append(buffer, static_cast<std::size_t>(n));
+    }
+    ASSERT_GT(got.size(), 0u);
+    ASSERT_LT(got.size(), text.size()) << "the socket took it all: nothing was held";
+    EXPECT_EQ(got + door.out.lineBuffer, text);
+    ::close(callerEnd);
 }
 
 TEST(LineSend, OnARealSocketXoffHoldsTheBytesInTheDoorUntilXon) {

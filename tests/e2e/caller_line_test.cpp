@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "helpers/door_sys.hpp"
+#include "helpers/file_bytes.hpp"
 #include "helpers/pty_session.hpp"
 #include "helpers/sockets.hpp"
 #include "helpers/temp_dir.hpp"
@@ -260,6 +261,85 @@ TEST(CallerLine, TheSysopsQuitEndsACallHeldByTheCallersXoff) {
     EXPECT_EQ(status->exitCode, 0);
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 1000);
     EXPECT_TRUE(s.consoleModeRestored());
+}
+
+// A caller who stopped reading in the middle of play holds the door's send:
+// the sysop's F7 still shows at once, and F9 frees the node at once, not when
+// the send times out.
+TEST(CallerLine, TheSysopsQuitEndsACallWhoseCallerStoppedReading) {
+    CallDir call;
+    auto [doorEnd, callerEnd] = socketPair();
+    const int small = 4096;
+    ASSERT_EQ(::setsockopt(doorEnd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+    ASSERT_EQ(::setsockopt(callerEnd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+    const std::unique_ptr<PtySession> session = startOnDescriptor3(call, doorEnd);
+    PtySession& s = *session;
+    ASSERT_TRUE(s.waitForText("Make a selection", kWaitMs)) << s.console().screenText();
+    // Trips to the odds screen and back, never read, until the line is full.
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_EQ(::write(callerEnd, "o\r", 2), 2);
+        s.pump(200);
+    }
+    // F7 gives the caller five minutes, shown on the status line at once.
+    const VtScreen& screen = s.console();
+    const int left = std::stoi(field(screen, 77, 25, 3));
+    s.sendKeys("\x1b[18~");  // F7
+    EXPECT_TRUE(s.waitUntil([&] { return std::stoi(field(screen, 77, 25, 3)) == left + 5; }, 3000))
+        << screen.screenText();
+    const auto quit = std::chrono::steady_clock::now();
+    s.sendKeys("\x1b[20~");  // F9
+    const std::optional<ExitStatus> status = s.waitForExit(kWaitMs);
+    const auto took = std::chrono::steady_clock::now() - quit;
+    ASSERT_TRUE(status) << "still held by the send: " << s.console().screenText();
+    EXPECT_EQ(status->exitCode, 0);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 3000);
+    EXPECT_TRUE(s.consoleModeRestored());
+    ::close(callerEnd);
+}
+
+// A Linux BBS of type PCB writes PCBOARD.SYS (lower-case) and no USERS: the
+// call starts with the caller's name from PCBOARD.SYS and security level 0.
+TEST(CallerLine, APcbCallWithoutUsersStarts) {
+    const CallDir call(
+        {"PCB", "pcboard.sys", readBytes(ZENTAR_FIXTURES_DIR "/drop-files/PCBOARD-LOCAL.SYS")});
+    PtySession s(call.options({}));
+    const VtScreen& screen = s.console();
+    ASSERT_TRUE(s.waitForText("Make a selection", kWaitMs)) << screen.screenText();
+    EXPECT_EQ(screen.findInRow(24, "JOHN DOE"), 2) << screen.screenText();
+    EXPECT_NE(screen.findInRow(25, "Security Level: 0"), 0) << screen.screenText();
+    EXPECT_NE(screen.findInRow(25, "(LOCAL)"), 0) << screen.screenText();
+    s.sendKeys("\x1b");
+    const std::optional<ExitStatus> status = s.waitForExit(kWaitMs);
+    ASSERT_TRUE(status) << screen.screenText();
+    EXPECT_EQ(status->exitCode, 0);
+}
+
+// The sysop's F10 pressed while the caller's XOFF holds the menu opens the
+// chat as soon as the caller lets go (XON), not at the next minute.
+TEST(CallerLine, AChatAskedForWhileTheCallersXoffHoldsOpensOnXon) {
+    CallDir call;
+    auto [doorEnd, callerEnd] = socketPair();
+    const std::unique_ptr<PtySession> session = startOnDescriptor3(call, doorEnd);
+    PtySession& s = *session;
+    s.attachLine(callerEnd);
+    ASSERT_TRUE(s.waitForLineText("Make a selection", kWaitMs)) << both(s);
+    s.sendToLine("o");
+    ASSERT_TRUE(s.waitForLineText("return to Main Menu", kWaitMs)) << both(s);
+    s.sendToLine("\r\x13");  // back to the menu, which the XOFF holds
+    s.pump(300);
+    s.sendKeys("\x1b[21~");  // F10
+    s.pump(500);
+    const auto xon = std::chrono::steady_clock::now();
+    s.sendToLine("\x11");
+    EXPECT_TRUE(s.waitForLineText("Chat mode entered", 5000)) << both(s);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::steady_clock::now() - xon)
+                  .count(),
+              3000);
+    s.sendKeys("\x1b");  // the chat ends
+    s.pump(300);
+    s.sendKeys("\x1b[20~");
+    ASSERT_TRUE(s.waitForExit(kWaitMs)) << both(s);
 }
 
 TEST(CallerLine, OnATcpOrUnixListenerTheDoorConnectsTo) {
