@@ -348,6 +348,37 @@ int DosFile::reserve(std::uint32_t size) {
     return ioErrorFromErrno(errno, true);
 }
 
+namespace {
+
+// EINVAL and EROFS: the file system keeps nothing that could be synced. A disk
+// that ran out of room while writing back is a full disk.
+int syncResult(int result) {
+    if (result == 0 || errno == EINVAL || errno == EROFS) return 0;
+    if (errno == ENOSPC || errno == EDQUOT) return kDiskWriteError;
+    return ioErrorFromErrno(errno, true);
+}
+
+}  // namespace
+
+int DosFile::sync() {
+    if (!isOpen()) return kDosInvalidHandle;
+    return syncResult(retryOnInterrupt([&] { return systemCalls().fdatasync(fd_); }));
+}
+
+int DosFile::syncEntry() {
+    if (!isOpen()) return kDosInvalidHandle;
+    const std::size_t slash = path_.rfind('/');
+    const std::string directory =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : path_.substr(0, slash));
+    const int fd = retryOnInterrupt([&] {
+        return systemCalls().open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    });
+    if (fd < 0) return ioErrorFromErrno(errno, true);
+    const int error = syncResult(retryOnInterrupt([&] { return systemCalls().fsync(fd); }));
+    systemCalls().close(fd);
+    return error;
+}
+
 int DosFile::truncate() {
     if (!isOpen()) return kDosInvalidHandle;
     if (!shareModeOf(mode_).writes) return kDosAccessDenied;

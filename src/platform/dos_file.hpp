@@ -99,6 +99,14 @@ class DosFile {
     // space: 0, or 101 when the disk (or the quota) is full. Where the file system
     // cannot reserve room, 0 and nothing is promised.
     int reserve(std::uint32_t size);
+    // Waits until the file's bytes and length are on the disk (fdatasync), so that
+    // a power cut cannot undo what was written: 0, 101 when the disk ran out of
+    // room writing them back, or 29 (write fault) for another error. Where the file system keeps
+    // nothing to sync, 0.
+    int sync();
+    // The same for the directory entry that names the file (fsync of the directory
+    // it lies in), for a file that may have just been created.
+    int syncEntry();
     // Byte-range lock and unlock, as lockRegionOf and unlockRegionOf, but without
     // asking the kernel for the descriptor's access: the open knows it.
     int lock(std::uint32_t offset, std::uint32_t length);

@@ -27,6 +27,12 @@ off_t SystemCalls::lseek(int fd, off_t offset, int whence) {
 int SystemCalls::fallocate(int fd, int mode, off_t offset, off_t length) {
     return ::fallocate(fd, mode, offset, length);
 }
+int SystemCalls::fdatasync(int fd) {
+    return ::fdatasync(fd);
+}
+int SystemCalls::fsync(int fd) {
+    return ::fsync(fd);
+}
 
 int SystemCalls::ftruncate(int fd, off_t length) {
     return ::ftruncate(fd, length);

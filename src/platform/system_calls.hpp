@@ -24,6 +24,10 @@ class SystemCalls {
     virtual off_t lseek(int fd, off_t offset, int whence);
     virtual int ftruncate(int fd, off_t length);
     virtual int fallocate(int fd, int mode, off_t offset, off_t length);
+    // Waits until the file's data (fdatasync) or the whole inode, a directory's
+    // entries included (fsync), are on the disk.
+    virtual int fdatasync(int fd);
+    virtual int fsync(int fd);
     virtual int fstat(int fd, struct stat* info);
     virtual int stat(const char* path, struct stat* info);
     // fcntl with a struct flock argument (F_OFD_SETLK, F_OFD_GETLK).

@@ -51,10 +51,12 @@ void openTemporary(FileAccess& files, TextFile& file, const std::string& name,
     if (support::lockTextFile(files, file) != 0) support::dataFileError(files, lockFailure);
 }
 
-// Makes a temporary opened by openTemporary hold exactly `bytes`.
+// Makes a temporary opened by openTemporary hold exactly `bytes`, on the disk:
+// once the copy mark names it, a power cut must find it whole.
 void writeTemporary(TextFile& file, std::string_view bytes) {
     file.writeAll(bytes);
     file.cutRest();
+    file.sync();
 }
 
 void unlockAndClose(FileAccess& files, TextFile& file) {
@@ -260,9 +262,14 @@ void StandingsLock::markCopies(std::optional<std::uint32_t> asciiSize,
     if (!file_.isOpen()) return;
     const std::string mark = std::string(kMarkHead) + sizeText(asciiSize) + " " +
                              sizeText(ansiSize) + std::string(kMarkTail);
+    // The temporaries' bytes are on the disk already; their directory entries (and
+    // the lock file's), which the first update creates, go there before the mark
+    // that points at them, and the mark before the first bulletin byte changes.
+    file_.sync(true);
     file_.seek(0);
     file_.writeBlock({reinterpret_cast<const std::uint8_t*>(mark.data()), mark.size()});
     file_.truncate();
+    file_.sync();
 }
 
 void StandingsLock::clearCopies() const {
@@ -351,6 +358,7 @@ std::uint32_t prunePass(FileAccess& files, const std::string& tempName,
     support::LockedRegion bulletinLock(files, bulletin, messages.lockBulletin);
     const std::string kept = keep(bulletinLines(bulletin.data()));
     temp.writeAll(kept);
+    temp.sync();
     bulletinLock.unlock();
     bulletin.close();
     tempLock.unlock();

@@ -45,7 +45,8 @@ std::string standingsLockName(std::string_view base);
 // bench_standings_update measures: for bulletins of 1 000, 10 000 and 100 000
 // players, the time from the system call that takes the lock byte to the one
 // that releases it, within one updateStandings, averaged over its merges (about
-// 1.6, 6 and 42 ms in a release build on ext4). The lock file is created when missing and
+// 1.7, 8 and 44 ms in a release build on ext4, of which the syncs that make the
+// copy survive a power cut take about 1.2, 6 and 26 ms). The lock file is created when missing and
 // never emptied by the lock itself. The default open mode is left as it was, so
 // the lock changes nothing the later opens and fileExists tests see. Released
 // when destroyed, also when the program ends through ProgramEnd, and by the
@@ -60,6 +61,11 @@ std::string standingsLockName(std::string_view base);
 // size, then clears the mark. So an update cut short at any byte never loses a
 // line: before the mark the bulletins are as they were, after it the temporaries
 // are whole. (A mark cut short is no mark: it ends with a fixed tail.)
+// A power cut is covered as well, by the order in which things reach the disk:
+// both temporaries are synced when written, the directory and then the mark
+// before the first bulletin byte changes, and each bulletin before the mark is
+// cleared. Clearing is not synced: a mark that comes back only copies whole
+// temporaries again.
 //
 // Failures: the lock is not had within the minute: "Lock error: Standings
 // lock!", and the program ends with 0. The lock file cannot be opened or created

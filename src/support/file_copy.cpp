@@ -59,6 +59,7 @@ void copyFile(FileAccess& files, std::string_view source, std::string_view desti
     to.reserve(static_cast<std::uint32_t>(bytes.size()));
     to.writeBlock(bytes);
     to.truncate();
+    to.sync();
     sourceLock.unlock();
     if (destinationLock) destinationLock->unlock();
     from.close();

@@ -19,6 +19,8 @@ namespace zentar::support {
 // only then is an old longer tail cut off. So a full disk leaves the destination
 // as it was, and a copy cut short (a node killed, a write error) leaves at its
 // start the source's bytes and behind them the old bytes; copying again mends it.
+// The destination's new bytes are on the disk (synced) before its locks are
+// released, so what was copied survives a power cut.
 // - Source cannot be opened (after the retries): "unable to locate source" on the
 //   local console, and returns; the destination is untouched.
 // - Destination cannot be opened or created: "unable to locate destination", and

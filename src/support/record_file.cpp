@@ -124,6 +124,13 @@ void RecordFile::reserve(std::uint32_t bytes) {
     if (const int error = file_.reserve(bytes); error != 0) fail(error);
 }
 
+void RecordFile::sync(bool entry) {
+    requireOpen();
+    if (const int error = file_.sync(); error != 0) fail(error);
+    if (!entry) return;
+    if (const int error = file_.syncEntry(); error != 0) fail(error);
+}
+
 void RecordFile::truncate() {
     requireOpen();
     if (const int error = file_.truncate(); error != 0) fail(error);

@@ -124,6 +124,13 @@ void TextFile::cutRest() {
     if (const int error = file_.truncate(); error != 0) fail(error);
 }
 
+void TextFile::sync(bool entry) {
+    flush();
+    if (const int error = file_.sync(); error != 0) fail(error);
+    if (!entry) return;
+    if (const int error = file_.syncEntry(); error != 0) fail(error);
+}
+
 void TextFile::close() {
     if (!isOpen()) fail(kFileNotOpen);
     if (writing_) flush();

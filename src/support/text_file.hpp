@@ -66,6 +66,9 @@ class TextFile {
     void flush();
     // Writes the buffered text out and cuts the file where the writing stands.
     void cutRest();
+    // Writes the buffered text out and puts the file's bytes on the disk
+    // (DosFile::sync); with `entry` also its directory entry.
+    void sync(bool entry = false);
 
     // Writes the buffer out (when writing) and closes.
     void close();

@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -479,6 +481,77 @@ class RefusingFile : public platform::SystemCalls {
     int error_;
 };
 
+// Logs, in order, every change (write, cut) and every sync the standings files
+// get, each with the file's extension (".DIR" for a directory), and can make the
+// sync of one of them fail.
+class RecordedSyncs : public platform::SystemCalls {
+  public:
+    struct Event {
+        std::string what;  // "write", "cut", "sync"
+        std::string file;  // ".TMP", ".LCK", ... or ".DIR"
+        off_t length = 0;  // of a cut
+    };
+
+    explicit RecordedSyncs(std::string refusedFile = {}, int error = 0)
+        : refusedFile_(std::move(refusedFile)), error_(error) {}
+
+    ssize_t write(int fd, const void* buffer, size_t size) override {
+        events.push_back({"write", fileOf(fd)});
+        return SystemCalls::write(fd, buffer, size);
+    }
+    int ftruncate(int fd, off_t length) override {
+        events.push_back({"cut", fileOf(fd), length});
+        return SystemCalls::ftruncate(fd, length);
+    }
+    int fdatasync(int fd) override {
+        return sync(fd, [&] { return SystemCalls::fdatasync(fd); });
+    }
+    int fsync(int fd) override {
+        return sync(fd, [&] { return SystemCalls::fsync(fd); });
+    }
+
+    // The index of the first (or last) event `what` on `file` within [from, to),
+    // or -1.
+    int first(const std::string& what, const std::string& file, int from = 0,
+              int to = INT_MAX) const {
+        for (int i = from; i < std::min<int>(to, static_cast<int>(events.size())); ++i)
+            if (events[i].what == what && events[i].file == file) return i;
+        return -1;
+    }
+    int last(const std::string& what, const std::string& file, int to = INT_MAX) const {
+        int found = -1;
+        for (int i = 0; i < std::min<int>(to, static_cast<int>(events.size())); ++i)
+            if (events[i].what == what && events[i].file == file) found = i;
+        return found;
+    }
+    // True when `file` was synced after its last change before `before`, and
+    // before `before`.
+    bool syncedBefore(const std::string& file, int before) const {
+        const int changed = std::max(last("write", file, before), last("cut", file, before));
+        const int synced = last("sync", file, before);
+        return changed >= 0 && synced > changed;
+    }
+
+    std::vector<Event> events;
+
+  private:
+    template <class Call>
+    int sync(int fd, Call call) {
+        const std::string file = fileOf(fd);
+        events.push_back({"sync", file});
+        if (file == refusedFile_) return errno = error_, -1;
+        return call();
+    }
+    static std::string fileOf(int fd) {
+        const std::filesystem::path path =
+            std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd));
+        if (std::filesystem::is_directory(path)) return ".DIR";
+        return path.extension().string();
+    }
+    std::string refusedFile_;
+    int error_;
+};
+
 TEST_F(StandingsFile, AFullDiskNeverLeavesABrokenBulletin) {
     std::set<std::string> before;
     for (int i = 0; i < 40; ++i) {
@@ -491,20 +564,35 @@ TEST_F(StandingsFile, AFullDiskNeverLeavesABrokenBulletin) {
         const char* file;
         int error;
         int runTimeError;
-        bool finished;  // the refused update is in the bulletins once there is room again
+        bool finished;        // the refused update is in the bulletins once there is room again
+        bool atSync = false;  // the disk refuses putting the file's bytes on the disk
     } cases[] = {
-        {".TMP", ENOSPC, 101, false}, {".TMA", EDQUOT, 101, false}, {".LCK", ENOSPC, 101, false},
-        {".BBS", ENOSPC, 101, true},  {".ANS", EDQUOT, 101, true},  {".ANS", EIO, 29, true},
+        {".TMP", ENOSPC, 101, false},
+        {".TMA", EDQUOT, 101, false},
+        {".LCK", ENOSPC, 101, false},
+        {".BBS", ENOSPC, 101, true},
+        {".ANS", EDQUOT, 101, true},
+        {".ANS", EIO, 29, true},
+        // Writing back refused by a failing disk or one that filled meanwhile.
+        {".TMP", EIO, 29, false, true},
+        {".TMA", ENOSPC, 101, false, true},
+        {".DIR", EIO, 29, false, true},
+        {".LCK", EIO, 29, false, true},
+        {".BBS", EDQUOT, 101, true, true},
+        {".ANS", EIO, 29, true, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.file << " refused with " << c.error);
+        SCOPED_TRACE(testing::Message()
+                     << c.file << (c.atSync ? " sync" : "") << " refused with " << c.error);
         writeBytes(names.ascii, asciiBefore);
         writeBytes(names.ansi, ansiBefore);
         std::filesystem::remove(standingsLockName(base));
-        RefusingFile calls(c.file, c.error);
+        RefusingFile writes(c.file, c.error);
+        RecordedSyncs syncs(c.file, c.error);
         int runTimeError = 0;
         {
-            platform::ScopedSystemCalls install(calls);
+            platform::ScopedSystemCalls install(
+                c.atSync ? static_cast<platform::SystemCalls&>(syncs) : writes);
             runTimeError = helpers::runTimeErrorOf([&] {
                 updateStandings(files, base, player("Refused", 9999), nobodyYet(), clearScreen);
             });
@@ -516,6 +604,10 @@ TEST_F(StandingsFile, AFullDiskNeverLeavesABrokenBulletin) {
             const std::string now = readBytes(name);
             EXPECT_TRUE(now == old || now.find("Refused") != std::string::npos) << name;
             EXPECT_TRUE(now.ends_with("@MORE@\r\n")) << name;
+            // Refused before the first bulletin byte: both as they were.
+            if (!c.finished) {
+                EXPECT_EQ(now, old) << name;
+            }
         }
         // Room again: the next update finds every line.
         updateStandings(files, base, player("Next", 5), nobodyYet(), clearScreen);
@@ -548,6 +640,80 @@ TEST_F(StandingsFile, AFullDiskOnATemporaryEndsTheCallWithItsLine) {
                   "Runtime error 101: disk write error (" + temporary + ")");
         EXPECT_EQ(readBytes(names.ascii), asciiBefore);
         EXPECT_EQ(readBytes(names.ansi), ansiBefore);
+    }
+}
+
+TEST_F(StandingsFile, ACopyReachesTheDiskInAnOrderAPowerCutCannotBreak) {
+    for (int i = 0; i < 20; ++i)
+        updateStandings(files, base, player("Player" + std::to_string(i), i), nobodyYet(),
+                        clearScreen);
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        std::function<void()> act;
+        bool marks;  // writes a copy mark of its own
+    } cases[] = {
+        {"a merge", [] {},
+         [&] { updateStandings(files, base, player("Late", 77), nobodyYet(), clearScreen); }, true},
+        {"a prune", [] {},
+         [&] {
+             const StandingsLock held(files, base);
+             pruneStandings(files, held, base, {"Bob ", "     500"});
+         },
+         true},
+        {"a cut copy finished by the next lock",
+         [&] {
+             // Temporaries written whole and marked, then the node died with the
+             // ASCII bulletin half copied.
+             const std::string ascii = readBytes(names.ascii), ansi = readBytes(names.ansi);
+             writeBytes(names.asciiTemp, ascii + "x");
+             writeBytes(names.ansiTemp, ansi + "y");
+             writeBytes(names.ascii, ascii.substr(0, 100));
+             writeBytes(standingsLockName(base), "COPY " + std::to_string(ascii.size() + 1) + " " +
+                                                     std::to_string(ansi.size() + 1) + " END\r\n");
+         },
+         [&] { const StandingsLock held(files, base); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        RecordedSyncs calls;
+        {
+            platform::ScopedSystemCalls install(calls);
+            c.act();
+        }
+        const bool marks = calls.first("write", ".LCK") >= 0;
+        EXPECT_EQ(marks, c.marks);
+        // The clear: the lock file cut to nothing, after the last bulletin byte.
+        int clear = -1;
+        for (int i = 0; i < static_cast<int>(calls.events.size()); ++i)
+            if (calls.events[i].what == "cut" && calls.events[i].file == ".LCK" &&
+                calls.events[i].length == 0)
+                clear = i;
+        ASSERT_GE(clear, 0);
+        const int firstBulletinByte =
+            std::min(calls.first("write", ".BBS"), calls.first("write", ".ANS"));
+        ASSERT_GE(firstBulletinByte, 0);
+        if (marks) {
+            const int mark = calls.first("write", ".LCK");
+            EXPECT_TRUE(calls.syncedBefore(".TMP", mark));
+            EXPECT_TRUE(calls.syncedBefore(".TMA", mark));
+            // The directory entries of the temporaries and the lock file first.
+            const int directory = calls.last("sync", ".DIR", mark);
+            EXPECT_GE(directory,
+                      std::max(calls.last("sync", ".TMP", mark), calls.last("sync", ".TMA", mark)));
+            EXPECT_LT(mark, firstBulletinByte);
+            EXPECT_TRUE(calls.syncedBefore(".LCK", firstBulletinByte));
+        } else {
+            // The mark was found by the lock, written before this process began; the
+            // copy it asked for is made again.
+            EXPECT_EQ(readBytes(names.ascii), readBytes(names.asciiTemp));
+            EXPECT_EQ(readBytes(names.ansi), readBytes(names.ansiTemp));
+        }
+        EXPECT_TRUE(calls.syncedBefore(".BBS", clear));
+        EXPECT_TRUE(calls.syncedBefore(".ANS", clear));
+        EXPECT_LT(std::max(calls.last("write", ".BBS"), calls.last("write", ".ANS")), clear);
+        EXPECT_TRUE(messages.empty()) << testing::PrintToString(messages);
     }
 }
 
