@@ -310,10 +310,7 @@ TEST(LineSend, AConsoleKeyTypedWhileTheSendWasHeldIsReadAtOnce) {
 // A flush left by F9 after the line took part of it keeps only what was not
 // sent, so that the exit routine does not send the caller anything twice.
 TEST(LineSend, AQuitDuringAPartlySentFlushKeepsOnlyTheUnsentBytes) {
-    auto [doorEnd, callerEnd] = helpers::socketPair();
-    const int small = 4096;
-    ASSERT_EQ(::setsockopt(doorEnd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
-    ASSERT_EQ(::setsockopt(callerEnd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+    auto [doorEnd, callerEnd] = helpers::socketPair(4096);
     std::string problem;
     const std::unique_ptr<platform::Line> line =
         platform::openDescriptorLine("fd:" + std::to_string(doorEnd), &problem);

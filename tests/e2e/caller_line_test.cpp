@@ -189,13 +189,10 @@ TEST(CallerLine, KeysTypedWhileASendWaitsAreAnsweredAtOnce) {
     CallDir call;
     // Plain variables, not a structured binding: clang 14 cannot capture one in
     // a lambda.
-    const std::pair<int, int> ends = socketPair();
+    // Small buffers, so that one screen fills the line.
+    const std::pair<int, int> ends = socketPair(4096);
     int doorEnd = ends.first;
     int callerEnd = ends.second;
-    // Small buffers, so that one screen fills the line.
-    const int small = 4096;
-    ASSERT_EQ(::setsockopt(doorEnd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
-    ASSERT_EQ(::setsockopt(callerEnd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
     const std::unique_ptr<PtySession> session = startOnDescriptor3(call, doorEnd);
     PtySession& s = *session;
     std::string received;
@@ -268,10 +265,7 @@ TEST(CallerLine, TheSysopsQuitEndsACallHeldByTheCallersXoff) {
 // the send times out.
 TEST(CallerLine, TheSysopsQuitEndsACallWhoseCallerStoppedReading) {
     CallDir call;
-    auto [doorEnd, callerEnd] = socketPair();
-    const int small = 4096;
-    ASSERT_EQ(::setsockopt(doorEnd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
-    ASSERT_EQ(::setsockopt(callerEnd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+    auto [doorEnd, callerEnd] = socketPair(4096);
     const std::unique_ptr<PtySession> session = startOnDescriptor3(call, doorEnd);
     PtySession& s = *session;
     ASSERT_TRUE(s.waitForText("Make a selection", kWaitMs)) << s.console().screenText();

@@ -79,4 +79,13 @@ std::pair<int, int> socketPair() {
     return {fds[0], fds[1]};
 }
 
+std::pair<int, int> socketPair(int bufferBytes) {
+    const auto [doorEnd, callerEnd] = socketPair();
+    if (::setsockopt(doorEnd, SOL_SOCKET, SO_SNDBUF, &bufferBytes, sizeof bufferBytes) != 0 ||
+        ::setsockopt(callerEnd, SOL_SOCKET, SO_RCVBUF, &bufferBytes, sizeof bufferBytes) != 0) {
+        throw std::runtime_error(std::string("setsockopt: ") + std::strerror(errno));
+    }
+    return {doorEnd, callerEnd};
+}
+
 }  // namespace zentar::helpers

@@ -39,5 +39,8 @@ std::pair<int, std::string> refusingPort();
 
 // A connected pair of Unix stream sockets: {the door's end, the caller's end}.
 std::pair<int, int> socketPair();
+// The same with the door's send buffer and the caller's receive buffer cut to
+// `bufferBytes`, so that a screen or two fill the line.
+std::pair<int, int> socketPair(int bufferBytes);
 
 }  // namespace zentar::helpers
