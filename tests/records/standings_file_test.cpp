@@ -897,16 +897,22 @@ TEST_F(StandingsFile, TheLockGoesRoundInTheOrderTheNodesCame) {
     EXPECT_EQ(holder.wait(), 128 + SIGKILL);
     for (const int next : {0, 1, 3}) {
         SCOPED_TRACE(next);
-        EXPECT_EQ(waiters[next]->readLine(), "held");
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        for (const int later : {1, 3}) {
-            if (later > next) {
-                EXPECT_FALSE(waiters[later]->finished());
-            }
+        // The next one has the lock (and so leaves its place) while those after
+        // it keep theirs.
+        bool left = false;
+        for (int i = 0; i < 2000 && !left; ++i) {
+            left = platform::firstInLockLine(lockFile, 0, next + 1);
+            if (!left) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        waiters[next]->sendLine("go");
-        EXPECT_EQ(waiters[next]->readLine(), "released");
-        EXPECT_EQ(waiters[next]->wait(), 0);
+        ASSERT_TRUE(left);
+        EXPECT_EQ(platform::highestLockLinePlace(lockFile, 0), next < 3 ? 3 : platform::kNoPlace);
+        if (next == 0) {
+            EXPECT_FALSE(platform::firstInLockLine(lockFile, 0, 2));  // 1 is still waiting
+        }
+        ASSERT_EQ(waiters[static_cast<std::size_t>(next)]->readLine(), "held");
+        waiters[static_cast<std::size_t>(next)]->sendLine("go");
+        EXPECT_EQ(waiters[static_cast<std::size_t>(next)]->readLine(), "released");
+        EXPECT_EQ(waiters[static_cast<std::size_t>(next)]->wait(), 0);
     }
     EXPECT_EQ(platform::highestLockLinePlace(lockFile, 0), platform::kNoPlace);
     ::close(lockFile);
