@@ -90,8 +90,8 @@ std::int64_t steadyNow() {
 // F_OFD_SETLKW of `lock` for at most `timeoutMs`: 0 once taken, -1 with errno
 // otherwise (EINTR when the time ran out or a signal broke the wait).
 int blockingLock(int fd, struct flock& lock, int timeoutMs) {
-    struct sigaction wake {
-    }, previous{};
+    struct sigaction wake {};
+    struct sigaction previous {};
     wake.sa_handler = ignoreWake;
     sigemptyset(&wake.sa_mask);
     if (::sigaction(kWakeSignal, &wake, &previous) != 0) return -1;
