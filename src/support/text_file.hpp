@@ -21,6 +21,7 @@
 // closing a file loses the unwritten rest.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,6 +70,11 @@ class TextFile {
     // Writes the buffered text out and puts the file's bytes on the disk
     // (DosFile::sync); with `entry` also its directory entry.
     void sync(bool entry = false);
+
+    // Byte-range lock and unlock of the open file, as RecordFile's: the open
+    // knows its access, so the kernel is not asked for it.
+    int lock(std::uint32_t offset, std::uint32_t length) { return file_.lock(offset, length); }
+    int unlock(std::uint32_t offset, std::uint32_t length) { return file_.unlock(offset, length); }
 
     // Writes the buffer out (when writing) and closes.
     void close();
