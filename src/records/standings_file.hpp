@@ -48,10 +48,10 @@ std::string standingsLockName(std::string_view base);
 // release build on ext4 that is about 1.8, 6 and 45 ms, against about 1.3, 4 and
 // 33 ms for the least synced I/O with which the same rewrite survives a power
 // cut (the durable floor the benchmark prints beside it). The lock file is
-// created when missing and never emptied by the lock itself. The default open mode is left as it was, so
-// the lock changes nothing the later opens and fileExists tests see. Released
-// when destroyed, also when the program ends through ProgramEnd, and by the
-// system when the process dies.
+// created when missing and never emptied by the lock itself. The default open
+// mode is left as it was, so the lock changes nothing the later opens and
+// fileExists tests see. Released when destroyed, also when the program ends
+// through ProgramEnd, and by the system when the process dies.
 //
 // The lock file also says when a copy of the temporaries onto the bulletins is
 // under way: markCopies writes the sizes of the temporaries into it once they

@@ -71,10 +71,9 @@ class TextFile {
     // (DosFile::sync); with `entry` also its directory entry.
     void sync(bool entry = false);
 
-    // Byte-range lock and unlock of the open file, as RecordFile's: the open
-    // knows its access, so the kernel is not asked for it.
+    // Byte-range lock of the open file, as RecordFile's: the open knows its
+    // access, so the kernel is not asked for it.
     int lock(std::uint32_t offset, std::uint32_t length) { return file_.lock(offset, length); }
-    int unlock(std::uint32_t offset, std::uint32_t length) { return file_.unlock(offset, length); }
 
     // Writes the buffer out (when writing) and closes.
     void close();
