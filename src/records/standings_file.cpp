@@ -131,7 +131,7 @@ std::optional<std::string> readBulletin(FileAccess& files, const std::string& na
 }
 
 bool hasLines(const std::optional<std::string>& data) {
-    return data && !support::TextLineReader(*data).atEnd();
+    return data && support::hasTextLines(*data);
 }
 
 // The bytes of a lost bulletin rebuilt from the other one's.

@@ -81,6 +81,7 @@ class TextFile {
   private:
     [[noreturn]] void fail(int dosError) const;
     void loadForReading();
+    TextLineReader& reader();
 
     platform::DosFile file_;
     std::string name_;
