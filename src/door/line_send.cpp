@@ -49,6 +49,7 @@ struct SentBytes {
 }  // namespace
 
 void flushOutput(Output& out) {
+    sendPending(out);
     std::string_view rest = out.lineBuffer;
     platform::Line* line = out.line;
     const bool timed = out.waiter != nullptr && out.clock != nullptr;

@@ -122,11 +122,91 @@ void followCursor(Output& out, std::string_view text) {
 }
 
 // The bytes that take the caller's cursor from where it is known to stand to
-// (column, row), the shortest of the forms every ANSI terminal knows.
+// (column, row), or the full position when it is not known or not followed.
 std::string cursorMove(const Output& out, int column, int row) {
-    std::string best = "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
-    if (!out.trackCallerCursor || !out.callerColumn || !out.callerRow) return best;
-    const int fromColumn = *out.callerColumn, fromRow = *out.callerRow;
+    if (!out.trackCallerCursor || !out.callerColumn || !out.callerRow) {
+        return fullCursorPosition(column, row);
+    }
+    return shortestCursorMove(*out.callerColumn, *out.callerRow, column, row);
+}
+
+// The caller's side of setColor.
+void sendColour(Output& out, std::uint8_t attribute) {
+    const std::string bytes = !out.trackCallerColour || !out.callerAttribute
+                                  ? colorSequence(attribute)
+                                  : changeSequence(*out.callerAttribute, attribute);
+    out.callerAttribute = attribute;
+    sendBytes(out, bytes);
+}
+
+// The caller's side of gotoXY.
+void sendCursorMove(Output& out, int column, int row) {
+    const std::string bytes = cursorMove(out, column, row);
+    // A position off an 80 by 24 screen lands elsewhere on some terminals.
+    if (column >= 1 && column <= 80 && row >= 1 && row <= kLastTrackedRow) {
+        out.callerColumn = column;
+        out.callerRow = row;
+    } else {
+        forgetCursor(out);
+    }
+    sendBytes(out, bytes);
+}
+
+// The pending colour, then nothing else pending.
+void sendPendingColour(Output& out) {
+    if (!out.pendingAttribute) return;
+    const std::uint8_t attribute = *out.pendingAttribute;
+    out.pendingAttribute.reset();  // first: a full buffer flushes, which sends what is pending
+    sendColour(out, attribute);
+}
+
+void sendPendingCursor(Output& out) {
+    if (!out.pendingColumn || !out.pendingRow) return;
+    const int column = *out.pendingColumn, row = *out.pendingRow;
+    out.pendingColumn.reset();
+    out.pendingRow.reset();
+    sendCursorMove(out, column, row);
+}
+
+bool onlyBells(std::string_view text) {
+    return text.find_first_not_of('\a') == std::string_view::npos;
+}
+
+// Whether the text's first bytes are a colour sequence that resets every attribute
+// (ESC[m, ESC[0m, ESC[0;...m), so that the colour in force before it does not count.
+bool beginsWithReset(std::string_view text) {
+    if (text.substr(0, 2) != "\x1b[") return false;
+    std::size_t i = 2;
+    while (i < text.size() && text[i] == '0')
+        ++i;
+    if (i >= text.size() || (text[i] != ';' && text[i] != 'm')) return false;
+    const std::size_t end = text.find_first_not_of("0123456789;", 2);
+    return end != std::string_view::npos && text[end] == 'm';
+}
+
+// Whether the text is colour sequences alone: it draws nothing and moves nothing.
+bool onlyColours(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        if (text.substr(i, 2) != "\x1b[") return false;
+        const std::size_t end = text.find_first_not_of("0123456789;", i + 2);
+        if (end == std::string_view::npos || text[end] != 'm') return false;
+        i = end + 1;
+    }
+    return !text.empty();
+}
+}  // namespace
+
+void sendPending(Output& out) {
+    sendPendingCursor(out);
+    sendPendingColour(out);
+}
+
+std::string fullCursorPosition(int column, int row) {
+    return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+}
+
+std::string shortestCursorMove(int fromColumn, int fromRow, int column, int row) {
+    std::string best = fullCursorPosition(column, row);
     const auto consider = [&best](std::string form) {
         if (form.size() < best.size()) best = std::move(form);
     };
@@ -143,30 +223,39 @@ std::string cursorMove(const Output& out, int column, int row) {
     return best;
 }
 
-// The caller's side of setColor.
-void sendColour(Output& out, std::uint8_t attribute) {
-    if (!out.trackCallerColour || !out.callerAttribute) {
-        sendBytes(out, colorSequence(attribute));
-    } else {
-        sendBytes(out, changeSequence(*out.callerAttribute, attribute));
-    }
-    out.callerAttribute = attribute;
-}
-}  // namespace
-
 void sendByte(Output& out, char byte) {
+    sendPending(out);
     queueByte(out, byte);
     forgetCursor(out);
 }
 
 void sendText(Output& out, std::string_view text) {
+    sendPending(out);
     sendBytes(out, text);
     forgetCursor(out);
 }
 
 void writeText(Output& out, std::string_view text) {
     localWrite(out.console, text);
-    if (!remote(out)) return;
+    if (!remote(out) || text.empty()) return;
+    if (onlyBells(text)) {
+        // A bell draws nothing and moves nothing: what is pending can wait.
+        sendBytes(out, text);
+        return;
+    }
+    if (onlyColours(text) && out.trackCallerColour &&
+        textColours(text, out.pendingAttribute || out.callerAttribute) == TextColours::kKnown) {
+        // Colours alone that leave the caller in a colour setColor can give: one
+        // more colour asked for, sent when something is drawn with it.
+        out.pendingAttribute = textAttribute(out.console);
+        return;
+    }
+    if (beginsWithReset(text)) {
+        out.pendingAttribute.reset();
+    } else {
+        sendPendingColour(out);
+    }
+    if (!onlyColours(text)) sendPendingCursor(out);
     sendBytes(out, text);
     followCursor(out, text);
     switch (textColours(text, out.callerAttribute.has_value())) {
@@ -183,6 +272,7 @@ void writeText(Output& out, std::string_view text) {
 
 void writeLine(Output& out, std::string_view text) {
     writeText(out, text);
+    if (remote(out)) sendPending(out);
     const std::uint8_t remembered = textAttribute(out.console);
     if (!out.call.ansiEnabled) {
         writeText(out, "\r\n");
@@ -205,7 +295,12 @@ void writeInteger(Output& out, std::int16_t n) {
 void setColor(Output& out, int foreground, int background) {
     if (!out.call.ansiEnabled) return;
     localSetColor(out.console, foreground, background);
-    if (remote(out)) sendColour(out, makeAttribute(foreground, background));
+    if (!remote(out)) return;
+    if (out.trackCallerColour) {
+        out.pendingAttribute = makeAttribute(foreground, background);
+    } else {
+        sendColour(out, makeAttribute(foreground, background));
+    }
 }
 
 void clearScreen(Output& out) {
@@ -215,15 +310,13 @@ void clearScreen(Output& out) {
 
 void gotoXY(Output& out, int column, int row) {
     if (!out.call.ansiEnabled) return;
-    localWrite(out.console, "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
+    localWrite(out.console, fullCursorPosition(column, row));
     if (!remote(out)) return;
-    sendBytes(out, cursorMove(out, column, row));
-    // A position off an 80 by 24 screen lands elsewhere on some terminals.
-    if (column >= 1 && column <= 80 && row >= 1 && row <= kLastTrackedRow) {
-        out.callerColumn = column;
-        out.callerRow = row;
+    if (out.trackCallerCursor) {
+        out.pendingColumn = column;
+        out.pendingRow = row;
     } else {
-        forgetCursor(out);
+        sendCursorMove(out, column, row);
     }
 }
 

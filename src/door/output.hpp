@@ -78,6 +78,15 @@ struct Output {
     std::optional<int> callerColumn, callerRow;
     // Off: every gotoXY sends its full position, as the caller's bytes once were.
     bool trackCallerCursor = true;
+    // What the caller has been asked for but not yet sent: the colour of the last
+    // setColor and the place of the last gotoXY (when the colour, or the cursor, is
+    // tracked). They go out when something needs them: before a text that draws or
+    // moves the cursor (the colour not before a text that begins with a reset, nor
+    // either before a text of bells alone) and at a flush, so that every wait shows
+    // the caller what the console shows; colours and moves that nothing drew with
+    // in between are never sent.
+    std::optional<std::uint8_t> pendingAttribute;
+    std::optional<int> pendingColumn, pendingRow;
 
     // What a flush needs to honour the caller's XOFF and to wait for a slow line,
     // borrowed; the Door wires them. Without a ring, XOFF is not looked for;
@@ -105,13 +114,16 @@ struct Output {
     std::function<void()> serveHeldConsole;
 };
 
+// Sends the caller the colour and the cursor move still pending, if any.
+void sendPending(Output& out);
+
 // Sends one byte to the caller: it joins the line buffer, which is flushed when it
 // is full. Without a line the byte is dropped at once. The caller's cursor counts
 // as unknown afterwards.
 void sendByte(Output& out, char byte);
 
-// Hands the line buffer to the line, first byte to last; the buffer is empty
-// afterwards. While the caller's XOFF holds (XON or any other byte from the
+// Hands the line buffer to the line, first byte to last (after sendPending);
+// the buffer is empty afterwards. While the caller's XOFF holds (XON or any other byte from the
 // caller ends it) nothing is sent, for as long as it takes; a line that takes
 // nothing is waited for up to kSendTimeoutMs, then the rest is dropped. Once the
 // call is ending (Output::ending) the XOFF is not waited for and a line that
@@ -152,6 +164,15 @@ void setColor(Output& out, int foreground, int background);
 
 // writeText of ESC[2J (form feed when ansiEnabled is off), then redrawStatusLine.
 void clearScreen(Output& out);
+
+// ESC[{row};{column}H.
+std::string fullCursorPosition(int column, int row);
+
+// The shortest bytes that take a cursor at (fromColumn, fromRow), inside 80 by 24,
+// to (column, row), of the forms every ANSI terminal takes alike: nothing when it
+// is there already, CR, a move along its row or column (ESC[nC, D, A, B), CR LF
+// to the start of the next row, or the full position.
+std::string shortestCursorMove(int fromColumn, int fromRow, int column, int row);
 
 // Nothing when ansiEnabled is off. Otherwise the console gets ESC[{row};{column}H
 // and, in a remote call, the caller the shortest move that every ANSI terminal

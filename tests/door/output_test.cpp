@@ -114,21 +114,40 @@ TEST_F(Remote, ColoursGoToTheCallerOnlyWhenTheyChangeSomething) {
         {"the foreground alone changes",
          [&] {
              setColor(out, 3, 0);
+             writeText(out, "x");
              setColor(out, 5, 0);
          },
-         "\033[0;36;40m\033[35m", "\033[0;36;40m\033[0;35;40m"},
+         "\033[0;36;40mx\033[35m", "\033[0;36;40mx\033[0;35;40m"},
         {"bright and blink switched on",
          [&] {
              setColor(out, 7, 0);
+             writeText(out, "x");
              setColor(out, 15, 9);
          },
-         "\033[0;37;40m\033[5;1;44m", "\033[0;37;40m\033[0;5;1;37;44m"},
+         "\033[0;37;40mx\033[5;1;44m", "\033[0;37;40mx\033[0;5;1;37;44m"},
         {"bright switched off needs the reset",
          [&] {
              setColor(out, 14, 0);
+             writeText(out, "x");
              setColor(out, 6, 0);
          },
-         "\033[0;1;33;40m\033[0;33;40m", "\033[0;1;33;40m\033[0;33;40m"},
+         "\033[0;1;33;40mx\033[0;33;40m", "\033[0;1;33;40mx\033[0;33;40m"},
+        {"colours that nothing is drawn in are not sent",
+         [&] {
+             setColor(out, 14, 0);
+             setColor(out, 6, 1);
+             writeText(out, "\033[1m");
+             setColor(out, 2, 0);
+             writeText(out, "x");
+         },
+         "\033[0;32;40mx", "\033[0;1;33;40m\033[0;33;44m\033[1m\033[0;32;40mx"},
+        {"nor before a text that resets them, or before a bell",
+         [&] {
+             setColor(out, 14, 0);
+             writeText(out, "\a");
+             writeText(out, "\033[0;31mx");
+         },
+         "\a\033[0;31mx", "\033[0;1;33;40m\a\033[0;31mx"},
         {"a line end over black",
          [&] {
              setColor(out, 14, 0);
@@ -145,17 +164,23 @@ TEST_F(Remote, ColoursGoToTheCallerOnlyWhenTheyChangeSomething) {
         {"a text's own PC colours are followed",
          [&] {
              setColor(out, 2, 0);
+             writeText(out, "x");
              writeText(out, "\033[1m");
+             writeText(out, "x");
              setColor(out, 10, 1);
+             writeText(out, "x");
          },
-         "\033[0;32;40m\033[1m\033[44m", "\033[0;32;40m\033[1m\033[0;1;32;44m"},
+         "\033[0;32;40mx\033[1mx\033[44mx", "\033[0;32;40mx\033[1mx\033[0;1;32;44mx"},
         {"so are they from a reset that sets both colours",
          [&] {
              writeText(out, "\033[0;1;36;40m");
+             writeText(out, "x");
              setColor(out, 11, 0);
+             writeText(out, "x");
              setColor(out, 11, 1);
+             writeText(out, "x");
          },
-         "\033[0;1;36;40m\033[44m", "\033[0;1;36;40m\033[0;1;36;40m\033[0;1;36;44m"},
+         "\033[0;1;36;40mxx\033[44mx", "\033[0;1;36;40mx\033[0;1;36;40mx\033[0;1;36;44mx"},
         {"a reset leaves the terminal's default background",
          [&] {
              writeText(out, "\033[0;36m");
