@@ -21,42 +21,24 @@ enum class TextColours {
 };
 
 TextColours textColours(std::string_view text, bool knownBefore) {
-    bool any = false;
+    const std::optional<std::vector<int>> values = colourParameters(text);
+    if (!values) return TextColours::kUnknown;
+    if (values->empty()) return TextColours::kNone;
     // Brightness and blink are known once known before or reset; each colour once
     // known before (and not reset since) or set.
     bool base = knownBefore, foreground = knownBefore, background = knownBefore;
-    for (std::size_t i = text.find('\x1b'); i != std::string_view::npos;
-         i = text.find('\x1b', i + 1)) {
-        if (i + 1 >= text.size() || text[i + 1] == 'c') return TextColours::kUnknown;
-        if (text[i + 1] != '[') continue;
-        std::size_t end = i + 2;
-        while (end < text.size() && (text[end] < 0x40 || text[end] > 0x7E))
-            ++end;
-        if (end >= text.size()) return TextColours::kUnknown;
-        if (text[end] != 'm') continue;
-        any = true;
-        for (std::size_t from = i + 2;;) {
-            const std::size_t semicolon = std::min(text.find(';', from), end);
-            int value = 0;
-            for (std::size_t k = from; k < semicolon; ++k) {
-                if (text[k] < '0' || text[k] > '9' || value > 100) return TextColours::kUnknown;
-                value = value * 10 + (text[k] - '0');
-            }
-            if (value == 0) {
-                base = true;
-                foreground = background = false;  // the terminal's defaults now
-            } else if (value >= 30 && value <= 37) {
-                foreground = true;
-            } else if (value >= 40 && value <= 47) {
-                background = true;
-            } else if (value != 1 && value != 5) {
-                return TextColours::kUnknown;
-            }
-            if (semicolon >= end) break;
-            from = semicolon + 1;
+    for (const int value : *values) {
+        if (value == 0) {
+            base = true;
+            foreground = background = false;  // the terminal's defaults now
+        } else if (value >= 30 && value <= 37) {
+            foreground = true;
+        } else if (value >= 40 && value <= 47) {
+            background = true;
+        } else if (value != 1 && value != 5) {
+            return TextColours::kUnknown;
         }
     }
-    if (!any) return TextColours::kNone;
     return base && foreground && background ? TextColours::kKnown : TextColours::kUnknown;
 }
 
@@ -184,6 +166,25 @@ bool beginsWithReset(std::string_view text) {
     return end != std::string_view::npos && text[end] == 'm';
 }
 
+// Where the colour sequences that end the text begin: text.size() when it does not
+// end in one.
+std::size_t colourTail(std::string_view text) {
+    std::size_t tail = text.size();
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t end = text.substr(i, 2) == "\x1b["
+                                    ? text.find_first_not_of("0123456789;", i + 2)
+                                    : std::string_view::npos;
+        if (end != std::string_view::npos && text[end] == 'm') {
+            if (tail == text.size()) tail = i;
+            i = end + 1;
+        } else {
+            tail = text.size();
+            ++i;
+        }
+    }
+    return tail;
+}
+
 // Whether the text is colour sequences alone: it draws nothing and moves nothing.
 bool onlyColours(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
@@ -195,6 +196,10 @@ bool onlyColours(std::string_view text) {
     return !text.empty();
 }
 }  // namespace
+
+std::optional<std::uint8_t> callerColour(const Output& out) {
+    return out.pendingAttribute ? out.pendingAttribute : out.callerAttribute;
+}
 
 void sendPending(Output& out) {
     sendPendingCursor(out);
@@ -236,6 +241,15 @@ void sendText(Output& out, std::string_view text) {
 }
 
 void writeText(Output& out, std::string_view text) {
+    if (const std::size_t tail = colourTail(text);
+        remote(out) && out.trackCallerColour && tail > 0 && tail < text.size()) {
+        // The colours a text ends in are asked for like those of setColor, so that
+        // a colour set after it before anything is drawn takes their place. Both
+        // parts reach the console as one text would.
+        writeText(out, text.substr(0, tail));
+        writeText(out, text.substr(tail));
+        return;
+    }
     localWrite(out.console, text);
     if (!remote(out) || text.empty()) return;
     if (onlyBells(text)) {

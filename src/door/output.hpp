@@ -114,6 +114,10 @@ struct Output {
     std::function<void()> serveHeldConsole;
 };
 
+// The colour the caller's next character is drawn in, when known: the colour
+// pending, else the one the caller's terminal is in.
+std::optional<std::uint8_t> callerColour(const Output& out);
+
 // Sends the caller the colour and the cursor move still pending, if any.
 void sendPending(Output& out);
 

@@ -1,5 +1,7 @@
 #include "door/text_attribute.hpp"
 
+#include <algorithm>
+
 namespace zentar::door {
 
 std::string colorSequence(std::uint8_t attribute) {
@@ -29,6 +31,32 @@ std::string changeSequence(std::uint8_t from, std::uint8_t to) {
     if (((to >> 4) & 7) != ((from >> 4) & 7))
         add('4', static_cast<char>('0' + pcToAnsiColour((to >> 4) & 7)));
     return "\x1b[" + parameters + "m";
+}
+
+std::optional<std::vector<int>> colourParameters(std::string_view text) {
+    std::vector<int> values;
+    for (std::size_t i = text.find('\x1b'); i != std::string_view::npos;
+         i = text.find('\x1b', i + 1)) {
+        if (i + 1 >= text.size() || text[i + 1] == 'c') return std::nullopt;
+        if (text[i + 1] != '[') continue;
+        std::size_t end = i + 2;
+        while (end < text.size() && (text[end] < 0x40 || text[end] > 0x7E))
+            ++end;
+        if (end >= text.size()) return std::nullopt;
+        if (text[end] != 'm') continue;
+        for (std::size_t from = i + 2;;) {
+            const std::size_t semicolon = std::min(text.find(';', from), end);
+            int value = 0;
+            for (std::size_t k = from; k < semicolon; ++k) {
+                if (text[k] < '0' || text[k] > '9' || value > 100) return std::nullopt;
+                value = value * 10 + (text[k] - '0');
+            }
+            values.push_back(value);
+            if (semicolon >= end) break;
+            from = semicolon + 1;
+        }
+    }
+    return values;
 }
 
 }  // namespace zentar::door

@@ -7,7 +7,10 @@
 // forms. A background of 8-15 sets the blink bit.
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/video_memory.hpp"
 
@@ -33,6 +36,12 @@ std::string colorSequence(std::uint8_t attribute);
 // bright on, "3f", "4b") when nothing has to be switched off; colorSequence(to)
 // when brightness or blink goes off, which needs the reset.
 std::string changeSequence(std::uint8_t from, std::uint8_t to);
+
+// The parameters of the colour sequences (ESC[...m) in `text`, first to last, an
+// empty one as 0; other escape sequences are passed over. std::nullopt when the
+// text holds ESC c (a terminal reset), a sequence it does not finish, or a
+// parameter that is not a number of at most three digits.
+std::optional<std::vector<int>> colourParameters(std::string_view text);
 
 using platform::ansiToPcColour;
 using platform::pcToAnsiColour;

@@ -21,6 +21,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "door/output.hpp"
@@ -267,7 +268,9 @@ class RemoteCall : public GameFlowTest {
   public:
     void TestBody() override {}
 
-    void run(bool tracked, bool ansi = true) {
+    // The keys of the call: the standard one (menu, instructions, odds, 50 pulls,
+    // scores) when empty.
+    void run(bool tracked, bool ansi = true, std::vector<std::string> keys = {}) {
         helpers::attachCaller(door, line, 38400);
         door.call.ansiEnabled = ansi;
         door.out.trackCallerColour = tracked;
@@ -277,21 +280,25 @@ class RemoteCall : public GameFlowTest {
         const auto add = [&](std::string keys) { steps.push_back({std::move(keys), take}); };
         // Without ANSI the door asks to turn it on; the caller says no and leaves.
         if (!ansi) add("n");
-        add("i");
-        for (int i = 0; i < 4; ++i)
-            add(" ");
-        add("o");
-        for (int i = 0; i < 3; ++i)
-            add(" ");
-        add("p");
-        for (int i = 0; i < 50; ++i)
-            add("\r");
-        add(kEsc);
-        add("s");
-        for (int i = 0; i < 3; ++i)
-            add(" ");
-        add(kEsc);
-        add(kEsc);
+        if (keys.empty()) {
+            add("i");
+            for (int i = 0; i < 4; ++i)
+                add(" ");
+            add("o");
+            for (int i = 0; i < 3; ++i)
+                add(" ");
+            add("p");
+            for (int i = 0; i < 50; ++i)
+                add("\r");
+            add(kEsc);
+            add("s");
+            for (int i = 0; i < 3; ++i)
+                add(" ");
+            add(kEsc);
+            add(kEsc);
+        }
+        for (std::string& key : keys)
+            add(std::move(key));
         script(std::move(steps));
         platform::SeededRandom random(20241222);
         helpers::returns([&] { runGame(door, random, [] {}); });
@@ -376,36 +383,62 @@ TEST(CallerScreens, WithAnsiOffTheBytesAreTheRecordedOnes) {
     EXPECT_EQ(call.bytes().find('\x1b'), std::string::npos) << call.bytes();
 }
 
-TEST(CallerScreens, FewerColourBytesShowTheSameScreens) {
+// The screens of the keys' call, drawn with every colour and position sent in
+// full and every part of the machine screen written whole, as the door once did,
+// and with the caller's colour and cursor tracked and only what differs written,
+// must be the same at every wait; returns the bytes of both.
+std::pair<std::size_t, std::size_t> expectSameScreens(const std::vector<std::string>& keys) {
     std::vector<Screen> reference, tracked;
     std::size_t referenceBytes = 0, trackedBytes = 0;
     {
         RemoteCall call;
-        call.run(false);
+        call.run(false, true, keys);
         reference = call.waitScreens();
         referenceBytes = call.bytes().size();
     }
     {
         RemoteCall call;
-        call.run(true);
+        call.run(true, true, keys);
         tracked = call.waitScreens();
         trackedBytes = call.bytes().size();
     }
-    ASSERT_EQ(tracked.size(), reference.size());
-    ASSERT_GT(reference.size(), 60u);
-    for (std::size_t s = 0; s < reference.size(); ++s) {
+    EXPECT_EQ(tracked.size(), reference.size());
+    EXPECT_GT(reference.size(), 10u);
+    for (std::size_t s = 0; s < std::min(reference.size(), tracked.size()); ++s) {
         const Screen a = visible(reference[s]), b = visible(tracked[s]);
         for (std::size_t i = 0; i < a.size(); ++i) {
-            ASSERT_EQ(a[i], b[i]) << "screen " << s << ", row " << i / kColumns + 1 << ", column "
-                                  << i % kColumns + 1 << ": '" << a[i].text << "' "
-                                  << attributeCode(a[i]) << " against '" << b[i].text << "' "
-                                  << attributeCode(b[i]);
+            if (a[i] == b[i]) continue;
+            ADD_FAILURE() << "screen " << s << ", row " << i / kColumns + 1 << ", column "
+                          << i % kColumns + 1 << ": '" << a[i].text << "' " << attributeCode(a[i])
+                          << " against '" << b[i].text << "' " << attributeCode(b[i]);
+            return {referenceBytes, trackedBytes};
         }
     }
     // The screens differ from each other (the keys did reach the game).
-    EXPECT_NE(reference.front(), reference[reference.size() / 2]);
+    if (!reference.empty()) {
+        EXPECT_NE(reference.front(), reference[reference.size() / 2]);
+    }
+    return {referenceBytes, trackedBytes};
+}
+
+TEST(CallerScreens, FewerColourBytesShowTheSameScreens) {
+    const auto [referenceBytes, trackedBytes] = expectSameScreens({});
     EXPECT_LT(trackedBytes * 10, referenceBytes * 9)
         << trackedBytes << " against " << referenceBytes;
+}
+
+// The keys that rewrite the machine screen besides a pull: a bet typed (its
+// field then holds the typed digits until the panel is written again, even with
+// the same bet), the play mode switched (its message, the panel), the sound.
+TEST(CallerScreens, PlayKeysShowWhatTheWholeDrawingShows) {
+    std::vector<std::string> keys = {"p",  "\r", "\r", "b",  "1", "0",  "\r", "\r", "b",  "2",
+                                     "5",  "\r", "\r", "\r", "P", "\r", "\r", "s",  "\r", "P",
+                                     "\r", "s",  "b",  "1",  "0", "\r", "\r", "s",  "\r"};
+    for (int i = 0; i < 20; ++i)
+        keys.push_back("\r");
+    keys.push_back(kEsc);
+    keys.push_back(kEsc);
+    expectSameScreens(keys);
 }
 
 }  // namespace

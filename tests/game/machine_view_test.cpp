@@ -1,0 +1,110 @@
+#include "game/machine_view.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "screen_fixture.hpp"
+
+namespace zentar::game {
+namespace {
+
+class MachineView : public ScreenTest {
+  protected:
+    MachineView() { call.ansiEnabled = true; }
+};
+
+// Only the cells that differ are sent, close runs as one; the cells hold the
+// text afterwards, as the console shows.
+TEST_F(MachineView, WriteChangesSendsWhatDiffers) {
+    const struct {
+        const char* what;
+        const char* shown;
+        const char* text;
+        const char* sent;
+    } cases[] = {
+        {"nothing differs", "$100  ", "$100  ", ""},
+        {"one cell", "$100  ", "$101  ", "\x1b[3C1"},
+        {"three same cells between are written again", "abcdefgh", "XbcdXfgh", "XbcdX"},
+        {"four are stepped over", "abcdefgh", "XbcdeXgh", "X\x1b[4CX"},
+        {"past the end of what is known", "$99", "$100", "\x1b[1C100"},
+        {"a shorter text leaves the rest", "$1000", "$999", "\x1b[1C999"},
+        {"nothing known", "", "ab", "ab"},
+        {"an escape byte: all of it", "ab", "a\x1b[31mb", "a\x1b[31mb"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        door::gotoXY(out, 10, 5);
+        door::writeText(out, c.shown);
+        door::gotoXY(out, 10, 5);
+        clearSent();
+        std::string shown = c.shown;
+        writeChanges(out, 10, 5, shown, c.text);
+        EXPECT_EQ(sent(), c.sent);
+        const std::string expected =
+            std::string(c.text).find('\x1b') == std::string::npos
+                ? std::string(c.text) +
+                      std::string(c.shown).substr(
+                          std::min(std::string(c.shown).size(), std::string(c.text).size()))
+                : std::string();
+        EXPECT_EQ(shown, expected);
+        if (!expected.empty()) {
+            EXPECT_EQ(cells(10, 9 + static_cast<int>(expected.size()), 5), expected);
+        }
+    }
+}
+
+TEST(TextInk, FollowsThePcColourSequences) {
+    const TextInk white = inkOf(0x0F);
+    const struct {
+        const char* what;
+        TextInk start;
+        const char* text;
+        std::optional<TextInk> after;
+    } cases[] = {
+        {"no sequence", white, "Cherry!", white},
+        {"the foreground", white, "\x1b[31mCherry!", TextInk{1, 0, true, false}},
+        {"ANSI numbers, not PC ones", inkOf(0x01), "", TextInk{4, 0, false, false}},
+        {"a reset leaves the defaults", white, "\x1b[0mBar", TextInk{-1, -1, false, false}},
+        {"then bright and blink", white, "\x1b[0;1m\x1b[5m", TextInk{-1, -1, true, true}},
+        {"a cursor move changes nothing", white, "\x1b[D", white},
+        {"both colours", TextInk{}, "\x1b[34;44m", TextInk{4, 4, false, false}},
+        {"a blinking background", inkOf(0x9E), "", TextInk{3, 4, true, true}},
+        {"reverse video is not followed", white, "\x1b[7m", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(inkAfter(c.start, c.text), c.after);
+    }
+}
+
+TEST_F(MachineView, SetInkGivesTheColourOrTheResetForm) {
+    setInk(out, TextInk{1, 0, true, false});
+    door::writeText(out, "x");
+    EXPECT_EQ(sent(), "\x1b[0;1;31;40mx");
+    clearSent();
+    setInk(out, TextInk{-1, -1, true, false});
+    door::writeText(out, "y");
+    EXPECT_EQ(sent(), "\x1b[0;1my");
+    clearSent();
+    setInk(out, TextInk{6, -1, false, true});
+    EXPECT_EQ(sent(), "\x1b[0;5;36m");
+}
+
+TEST_F(MachineView, KeptOnlyWhereTheCallersColourAndCursorAreFollowed) {
+    EXPECT_TRUE(viewKept(out));
+    out.trackCallerCursor = false;
+    EXPECT_FALSE(viewKept(out));
+    out.trackCallerCursor = true;
+    out.trackCallerColour = false;
+    EXPECT_FALSE(viewKept(out));
+    out.trackCallerColour = true;
+    call.ansiEnabled = false;
+    EXPECT_FALSE(viewKept(out));
+    call.ansiEnabled = true;
+    call.baudRate = 0;
+    EXPECT_FALSE(viewKept(out));
+}
+
+}  // namespace
+}  // namespace zentar::game
