@@ -2,8 +2,12 @@
 // for each of 200 pulls (median), as the door sends them now and as it did when
 // every colour and every cursor position went in full (Output::trackCallerColour
 // and trackCallerCursor off), against the least bytes that turn the caller's
-// screen before into the screen after (the floor, see leastBytes) and the number
-// of cells that changed.
+// screen before into the screen after (the floor, see leastBytes; for a whole
+// screen also ESC[2J and the screen drawn from blank, where that is less) and
+// the number of cells that changed. The floor counts a bell as one byte but not
+// the win meter's run, which ends where it began. It takes the forms of colour
+// and cursor move that the door sends; a text's own shorter colour sequence (a
+// reset with one colour) can beat it, so a whole screen may come out below it.
 //
 //   bench_caller_bytes [PULLS]
 
@@ -198,7 +202,11 @@ std::vector<Wait> playCall(const std::string& directory, bool tracked, int pulls
         if (door.out.callerColumn && door.out.callerRow) {
             end = std::pair{*door.out.callerColumn, *door.out.callerRow};
         }
-        least += leastBytes(shown, now, terminal, end);
+        // Or the screen cleared to black (ESC[2J, the cursor then not known)
+        // and drawn afresh, where that costs less.
+        const Screen cleared(kColumns * kRows, Cell{' ', 0x07});
+        least += std::min(leastBytes(shown, now, terminal, end),
+                          4 + leastBytes(cleared, now, {{}, {}, terminal.attribute}, end));
         waits.push_back({what, fresh.size(), changed, least});
         sent = line.sent().size();
         shown = now;
@@ -244,8 +252,9 @@ int main(int argc, char** argv) {
     }
 
     std::printf(
-        "bytes to the caller, remote call with ANSI on; floor: the least bytes that turn\n"
-        "the caller's screen before into the one after (bells included)\n");
+        "bytes to the caller, remote call with ANSI on; floor: the least bytes, in the forms\n"
+        "the door sends, that turn the caller's screen before into the one after (bells\n"
+        "included; a screen may be cleared first); changed: the cells that look different\n");
     std::printf("%-16s %8s %8s %7s %8s %9s %8s\n", "screen", "now", "before", "ratio", "floor",
                 "now/floor", "changed");
     const auto ratio = [](std::size_t a, std::size_t b) {

@@ -66,18 +66,47 @@ void forgetCursor(Output& out) {
     out.callerRow.reset();
 }
 
+// Follows the caller's cursor through a step ESC[n followed by `final` (C right,
+// D left, A up, B down; no n is 1): true when the cursor was known and stays
+// where every terminal puts it alike, else false.
+bool stepCursor(Output& out, std::string_view parameter, char final) {
+    if (final != 'A' && final != 'B' && final != 'C' && final != 'D') return false;
+    if (!out.callerColumn || !out.callerRow || parameter.size() > 2) return false;
+    int n = parameter.empty() ? 1 : 0;
+    for (const char c : parameter) {
+        if (c < '0' || c > '9') return false;
+        n = n * 10 + (c - '0');
+    }
+    if (n == 0) return false;  // some terminals take 0 as 1, some as nothing
+    int column = *out.callerColumn, row = *out.callerRow;
+    if (final == 'C') column += n;
+    if (final == 'D') column -= n;
+    if (final == 'B') row += n;
+    if (final == 'A') row -= n;
+    if (column < 1 || column > kLastTrackedColumn || row < 1 || row > kLastTrackedRow) return false;
+    out.callerColumn = column;
+    out.callerRow = row;
+    return true;
+}
+
 // Follows the caller's cursor through `text` as sent.
 void followCursor(Output& out, std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (c == 0x1b) {
-            // Only a colour sequence leaves the cursor where it was.
             std::size_t end = i + 1;
             if (end < text.size() && text[end] == '[') {
                 ++end;
                 while (end < text.size() && (text[end] < 0x40 || text[end] > 0x7E))
                     ++end;
             }
+            if (end < text.size() && text[i + 1] == '[' &&
+                stepCursor(out, text.substr(i + 2, end - i - 2), text[end])) {
+                i = end;
+                continue;
+            }
+            // Only a colour sequence or a step within the screen leaves the
+            // cursor known.
             if (end >= text.size() || text[i + 1] != '[' || text[end] != 'm') {
                 forgetCursor(out);
                 return;
@@ -136,10 +165,22 @@ void sendCursorMove(Output& out, int column, int row) {
 
 // The pending colour, then nothing else pending.
 void sendPendingColour(Output& out) {
-    if (!out.pendingAttribute) return;
-    const std::uint8_t attribute = *out.pendingAttribute;
-    out.pendingAttribute.reset();  // first: a full buffer flushes, which sends what is pending
-    sendColour(out, attribute);
+    if (out.pendingAttribute) {
+        const std::uint8_t attribute = *out.pendingAttribute;
+        out.pendingAttribute.reset();  // first: a full buffer flushes, which sends what is pending
+        sendColour(out, attribute);
+    }
+    if (!out.pendingColours.empty()) {
+        const std::string text = std::move(out.pendingColours);
+        out.pendingColours.clear();
+        sendBytes(out, text);
+        // The console has taken every colour asked for since, as the caller now has.
+        if (textColours(text, out.callerAttribute.has_value()) == TextColours::kKnown) {
+            out.callerAttribute = textAttribute(out.console);
+        } else {
+            out.callerAttribute.reset();
+        }
+    }
 }
 
 void sendPendingCursor(Output& out) {
@@ -198,6 +239,7 @@ bool onlyColours(std::string_view text) {
 }  // namespace
 
 std::optional<std::uint8_t> callerColour(const Output& out) {
+    if (!out.pendingColours.empty()) return std::nullopt;
     return out.pendingAttribute ? out.pendingAttribute : out.callerAttribute;
 }
 
@@ -257,15 +299,25 @@ void writeText(Output& out, std::string_view text) {
         sendBytes(out, text);
         return;
     }
-    if (onlyColours(text) && out.trackCallerColour &&
-        textColours(text, out.pendingAttribute || out.callerAttribute) == TextColours::kKnown) {
-        // Colours alone that leave the caller in a colour setColor can give: one
-        // more colour asked for, sent when something is drawn with it.
-        out.pendingAttribute = textAttribute(out.console);
+    if (onlyColours(text) && out.trackCallerColour) {
+        // Colours alone are asked for, and sent when something is drawn in them:
+        // as a colour setColor can give when they leave the caller in one,
+        // else as they stand.
+        if (textColours(text, callerColour(out).has_value()) == TextColours::kKnown) {
+            out.pendingAttribute = textAttribute(out.console);
+            out.pendingColours.clear();
+            return;
+        }
+        if (beginsWithReset(text)) {
+            out.pendingAttribute.reset();
+            out.pendingColours.clear();
+        }
+        out.pendingColours += text;
         return;
     }
     if (beginsWithReset(text)) {
         out.pendingAttribute.reset();
+        out.pendingColours.clear();
     } else {
         sendPendingColour(out);
     }
@@ -312,6 +364,7 @@ void setColor(Output& out, int foreground, int background) {
     if (!remote(out)) return;
     if (out.trackCallerColour) {
         out.pendingAttribute = makeAttribute(foreground, background);
+        out.pendingColours.clear();
     } else {
         sendColour(out, makeAttribute(foreground, background));
     }

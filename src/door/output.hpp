@@ -86,6 +86,8 @@ struct Output {
     // the caller what the console shows; colours and moves that nothing drew with
     // in between are never sent.
     std::optional<std::uint8_t> pendingAttribute;
+    // Colour sequences of texts asked for after pendingAttribute, as written.
+    std::string pendingColours;
     std::optional<int> pendingColumn, pendingRow;
 
     // What a flush needs to honour the caller's XOFF and to wait for a slow line,

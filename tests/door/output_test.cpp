@@ -184,22 +184,37 @@ TEST_F(Remote, ColoursGoToTheCallerOnlyWhenTheyChangeSomething) {
         {"a reset leaves the terminal's default background",
          [&] {
              writeText(out, "\033[0;36m");
+             writeText(out, "x");
              setColor(out, 3, 0);
+             writeText(out, "x");
          },
-         "\033[0;36m\033[0;36;40m", "\033[0;36m\033[0;36;40m"},
+         "\033[0;36mx\033[0;36;40mx", "\033[0;36mx\033[0;36;40mx"},
         {"a colour alone is not enough when the rest is not known",
          [&] {
              writeText(out, "\033[36;40m");
+             writeText(out, "x");
              setColor(out, 3, 0);
+             writeText(out, "x");
          },
-         "\033[36;40m\033[0;36;40m", "\033[36;40m\033[0;36;40m"},
+         "\033[36;40mx\033[0;36;40mx", "\033[36;40mx\033[0;36;40mx"},
         {"reverse video makes the colour unknown",
          [&] {
              setColor(out, 2, 0);
+             writeText(out, "x");
              writeText(out, "\033[7m");
+             writeText(out, "x");
              setColor(out, 2, 0);
+             writeText(out, "x");
          },
-         "\033[0;32;40m\033[7m\033[0;32;40m", "\033[0;32;40m\033[7m\033[0;32;40m"},
+         "\033[0;32;40mx\033[7mx\033[0;32;40mx", "\033[0;32;40mx\033[7mx\033[0;32;40mx"},
+        {"colours of a text that a colour set after it replaces are not sent",
+         [&] {
+             setColor(out, 2, 0);
+             writeText(out, "x\033[0;1m");
+             setColor(out, 3, 0);
+             writeText(out, "x");
+         },
+         "\033[0;32;40mx\033[36mx", "\033[0;32;40mx\033[0;1m\033[0;36;40mx"},
         {"cursor moves and clears do not",
          [&] {
              setColor(out, 2, 0);
@@ -244,6 +259,12 @@ TEST_F(Remote, CursorMovesTakeTheShortestFormFromAKnownPlace) {
         {"a line end", [&] { gotoXY(out, 5, 5), writeLine(out, "ab"); }, 1, 6, ""},
         {"a bell moves nothing", [&] { gotoXY(out, 5, 5), writeText(out, "\a"); }, 5, 5, ""},
         {"a clear loses it", [&] { gotoXY(out, 5, 5), clearScreen(out); }, 1, 1, "\033[1;1H"},
+        {"steps are followed", [&] { gotoXY(out, 10, 5), writeText(out, "ab\033[Dc\033[2B"); }, 20,
+         7, "\033[8C"},
+        {"a step off the screen loses it", [&] { gotoXY(out, 2, 5), writeText(out, "\033[5D"); }, 1,
+         5, "\033[5;1H"},
+        {"a step of 0 loses it", [&] { gotoXY(out, 2, 5), writeText(out, "\033[0C"); }, 3, 5,
+         "\033[5;3H"},
         {"a backspace loses it", [&] { gotoXY(out, 5, 5), writeText(out, "\b"); }, 4, 5,
          "\033[5;4H"},
         {"another sequence loses it", [&] { gotoXY(out, 5, 5), writeText(out, "\033[s"); }, 5, 5,
