@@ -371,6 +371,7 @@ void setColor(Output& out, int foreground, int background) {
 }
 
 void clearScreen(Output& out) {
+    ++out.screenClears;
     writeText(out, out.call.ansiEnabled ? "\x1b[2J" : "\f");
     if (out.redrawStatusLine) out.redrawStatusLine();
 }

@@ -84,13 +84,6 @@ void rewriteMessage(door::Output& out, std::string_view text, MachineView* view)
     door::setColor(out, pc::kWhite, pc::kBlack);
 }
 
-MachineView* keptView(const door::Output& out, MachineView* view) {
-    if (view == nullptr) return nullptr;
-    if (viewKept(out)) return view;
-    *view = {};
-    return nullptr;
-}
-
 }  // namespace
 
 void drawMachineScreen(door::Output& out, MachineView* view) {

@@ -65,6 +65,19 @@ bool viewKept(const door::Output& out) {
            out.trackCallerCursor;
 }
 
+MachineView* keptView(const door::Output& out, MachineView* view) {
+    if (view == nullptr) return nullptr;
+    if (!viewKept(out)) {
+        *view = {};
+        return nullptr;
+    }
+    if (view->clears != out.screenClears) {
+        *view = {};
+        view->clears = out.screenClears;
+    }
+    return view;
+}
+
 void writeChanges(door::Output& out, int column, int row, std::string& shown,
                   std::string_view text) {
     if (!plainText(text)) {

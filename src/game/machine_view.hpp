@@ -58,6 +58,9 @@ struct MachineView {
     // Each panel field's cells from its column: all written in light green on black.
     std::array<std::optional<std::string>, kPanelFields> fields;
     std::array<std::optional<ReelShown>, kReelCount> reels;
+    // The output's screenClears when the parts were written: a clear since (a
+    // chat, a repaint) leaves none of them known.
+    std::uint32_t clears = 0;
 };
 
 // Whether the text holds printable characters alone (no control or escape byte).
@@ -66,6 +69,11 @@ bool plainText(std::string_view text);
 // Whether a view of the caller's screen can be kept: a remote call with ANSI on
 // whose caller's colour and cursor the output follows.
 bool viewKept(const door::Output& out);
+
+// `view` when a view can be kept (viewKept), all unknown once the screen was
+// cleared since its parts were written; else null, and `view` (when not null)
+// all unknown.
+MachineView* keptView(const door::Output& out, MachineView* view);
 
 // Writes at (column, row) the characters of `text` that differ from `shown`, the
 // cells there now (a cell past the end of `shown` always differs), in the colour

@@ -25,12 +25,11 @@ void showReels(door::Output& out, const Reels& reels, MachineView* view) {
     // leaves unset in it, so a window is left as it is only when both its symbol
     // and that ink are the ones it was last written with.
     std::optional<TextInk> ink;
-    if (view != nullptr && viewKept(out)) {
-        if (const std::optional<std::uint8_t> colour = door::callerColour(out))
+    view = keptView(out, view);
+    if (view != nullptr) {
+        if (const std::optional<std::uint8_t> colour = door::callerColour(out)) {
             ink = inkOf(*colour);
-    } else if (view != nullptr) {
-        view->reels = {};
-        view = nullptr;
+        }
     }
     bool behind = false;  // the ink of the windows left as they are is not set yet
     for (std::size_t i = 0; i < kReelCount; ++i) {

@@ -4,19 +4,21 @@
 
 #include <string>
 
+#include "game/machine_screen.hpp"
+#include "records/player_record.hpp"
 #include "screen_fixture.hpp"
 
 namespace zentar::game {
 namespace {
 
-class MachineView : public ScreenTest {
+class KeptView : public ScreenTest {
   protected:
-    MachineView() { call.ansiEnabled = true; }
+    KeptView() { call.ansiEnabled = true; }
 };
 
 // Only the cells that differ are sent, close runs as one; the cells hold the
 // text afterwards, as the console shows.
-TEST_F(MachineView, WriteChangesSendsWhatDiffers) {
+TEST_F(KeptView, WriteChangesSendsWhatDiffers) {
     const struct {
         const char* what;
         const char* shown;
@@ -54,6 +56,31 @@ TEST_F(MachineView, WriteChangesSendsWhatDiffers) {
     }
 }
 
+// A panel written again with the same values sends nothing but the cursor's
+// rest, until the screen is cleared (a chat or a repaint): then all of it.
+TEST_F(KeptView, AClearLeavesNothingKnown) {
+    records::PlayerRecord player;
+    player.money = 5000;
+    player.bet = 10;
+    player.turnsLeft = 50;
+    MachineView view;
+    drawMachineScreen(out, &view);
+    drawStatusPanel(out, player, 57, &view);
+    door::gotoXY(out, 40, 10);
+    clearSent();
+    drawStatusPanel(out, player, 57, &view);
+    EXPECT_EQ(sent(), "\x1b[23;1H");
+    player.money = 5010;
+    clearSent();
+    drawStatusPanel(out, player, 57, &view);
+    EXPECT_EQ(sent(), "\x1b[18;36H1\x1b[23;1H");
+    door::clearScreen(out);
+    clearSent();
+    drawStatusPanel(out, player, 57, &view);
+    EXPECT_NE(sent().find("$5010    "), std::string::npos) << sent();
+    EXPECT_NE(sent().find("POINTS"), std::string::npos) << sent();
+}
+
 TEST(TextInk, FollowsThePcColourSequences) {
     const TextInk white = inkOf(0x0F);
     const struct {
@@ -78,7 +105,7 @@ TEST(TextInk, FollowsThePcColourSequences) {
     }
 }
 
-TEST_F(MachineView, SetInkGivesTheColourOrTheResetForm) {
+TEST_F(KeptView, SetInkGivesTheColourOrTheResetForm) {
     setInk(out, TextInk{1, 0, true, false});
     door::writeText(out, "x");
     EXPECT_EQ(sent(), "\x1b[0;1;31;40mx");
@@ -91,7 +118,7 @@ TEST_F(MachineView, SetInkGivesTheColourOrTheResetForm) {
     EXPECT_EQ(sent(), "\x1b[0;5;36m");
 }
 
-TEST_F(MachineView, KeptOnlyWhereTheCallersColourAndCursorAreFollowed) {
+TEST_F(KeptView, KeptOnlyWhereTheCallersColourAndCursorAreFollowed) {
     EXPECT_TRUE(viewKept(out));
     out.trackCallerCursor = false;
     EXPECT_FALSE(viewKept(out));
