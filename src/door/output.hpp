@@ -12,7 +12,9 @@
 // after a text whose own SGR sequences leave it in doubt), sends nothing for a colour
 // already in force, and the fewest SGR parameters for one that differs (the
 // reset form only where brightness or blink must go off, as every ANSI terminal
-// knows it). The console gets every colour change as before.
+// knows it). The console gets every colour change as before. Colours and cursor
+// moves go to the caller only once something is drawn with them (see
+// pendingAttribute), so those that nothing used are never sent.
 //
 // The caller's bytes are collected in the output's line buffer and handed to the
 // line in large pieces, never one system call per byte: when the buffer is full,
@@ -165,7 +167,8 @@ void writeLine(Output& out, std::string_view text);
 void writeInteger(Output& out, std::int16_t n);
 
 // Nothing when ansiEnabled is off. Otherwise localSetColor(foreground, background)
-// and, in a remote call, the colour for the caller: nothing when the caller's
+// and, in a remote call, the colour for the caller (once something is drawn in
+// it, when the colour is tracked): nothing when the caller's
 // terminal is in it already, else the shortest SGR sequence from the known colour
 // (changeSequence), or colorSequence when it is not known. A background of 8-15
 // blinks.
@@ -185,7 +188,8 @@ std::string fullCursorPosition(int column, int row);
 std::string shortestCursorMove(int fromColumn, int fromRow, int column, int row);
 
 // Nothing when ansiEnabled is off. Otherwise the console gets ESC[{row};{column}H
-// and, in a remote call, the caller the shortest move that every ANSI terminal
+// and, in a remote call, the caller (once something is drawn there or at the next
+// flush, when the cursor is tracked) the shortest move that every ANSI terminal
 // takes alike: nothing when its cursor is there already, CR, a move along its
 // row or column (ESC[nC, D, A, B), CR LF to the start of the next row, or the
 // full position when the cursor is not known.

@@ -4,7 +4,8 @@
 // scores.
 //
 // Two checks. The frames a caller sees (the screen and the cursor at every wait
-// for a key, the screen at every bell) must match the recorded ones in
+// for a key, the screen at every bell), and the sysop's console at every wait,
+// must match the ones recorded from the door's earlier drawing in
 // tests/fixtures/caller-screens/, and with ANSI off the bytes must be the recorded
 // ones to the byte (the door asks to turn ANSI on, and the caller declines): so
 // the door may send fewer bytes, but not a different screen. And with the caller's colour and
@@ -59,6 +60,9 @@ struct Frame {
     bool wait = true;
     Screen cells;
     int cursorColumn = 0, cursorRow = 0;
+    // At a wait, a hash of the sysop's console as it shows then (the door's window,
+    // the status line, the cursor): it must not change either.
+    std::string console;
     bool operator==(const Frame&) const = default;
 };
 
@@ -134,7 +138,7 @@ std::string framesText(const std::vector<Frame>& frames) {
         out += (frame.wait ? "wait " : "bell ") + std::to_string(f);
         if (frame.wait) {
             out += " cursor " + std::to_string(frame.cursorRow) + "," +
-                   std::to_string(frame.cursorColumn);
+                   std::to_string(frame.cursorColumn) + " console " + frame.console;
         }
         out += " cells " + hex(screenHash(frame.cells)) + "\n";
         for (int r = 0; r < kRows; ++r) {
@@ -211,10 +215,10 @@ std::vector<Frame> parseFrames(const std::string& text) {
         std::string kind, word;
         std::size_t number = 0;
         head >> kind >> number;
-        Frame frame{kind == "wait", cells};
+        Frame frame{kind == "wait", cells, 0, 0, {}};
         if (frame.wait) {
             char comma = 0;
-            head >> word >> frame.cursorRow >> comma >> frame.cursorColumn;
+            head >> word >> frame.cursorRow >> comma >> frame.cursorColumn >> word >> frame.console;
         }
         frames.push_back(std::move(frame));
     }
@@ -326,12 +330,33 @@ class RemoteCall : public GameFlowTest {
              bell = fresh.find('\a', from)) {
             vt.feed(fresh.substr(from, bell + 1 - from));
             from = bell + 1;
-            frames.push_back({false, seen(vt)});
+            frames.push_back({false, seen(vt), 0, 0, {}});
         }
         vt.feed(fresh.substr(from));
-        frames.push_back({true, seen(vt), vt.cursorColumn(), vt.cursorRow()});
+        std::string bytes, text;
+        for (int r = 1; r <= kRows; ++r) {
+            std::string attributes;
+            for (int c = 1; c <= kColumns; ++c) {
+                bytes += static_cast<char>(door.console.video.character(c, r));
+                bytes += static_cast<char>(door.console.video.attribute(c, r));
+                attributes += "0123456789abcdef"[door.console.video.attribute(c, r) >> 4];
+                attributes += "0123456789abcdef"[door.console.video.attribute(c, r) & 15];
+            }
+            text += row(r) + " " + attributes + "\n";
+        }
+        const std::string cursor = std::to_string(door.console.window.column()) + "," +
+                                   std::to_string(door.console.window.row());
+        bytes += cursor;
+        text += "cursor " + cursor + "\n";
+        frames.push_back({true, seen(vt), vt.cursorColumn(), vt.cursorRow(), hex(fnv1a(bytes))});
+        consoles.push_back(std::move(text));
     }
 
+  public:
+    // The console at each wait as text: each row's characters and attributes, the cursor.
+    std::vector<std::string> consoles;
+
+  private:
     platform::MemoryLine line;
     helpers::VtScreen vt{kColumns, kRows, helpers::VtEncoding::cp437};
     std::size_t fed = 0;
@@ -364,8 +389,17 @@ TEST(CallerScreens, FramesAreTheRecordedOnes) {
         ASSERT_EQ(recorded[f].wait, call.frames[f].wait)
             << "frame " << f << " is a " << (call.frames[f].wait ? "wait" : "bell")
             << ", recorded as a " << (recorded[f].wait ? "wait" : "bell");
-        ASSERT_TRUE(recorded[f] == call.frames[f])
+        ASSERT_TRUE(recorded[f].cells == call.frames[f].cells &&
+                    recorded[f].cursorColumn == call.frames[f].cursorColumn &&
+                    recorded[f].cursorRow == call.frames[f].cursorRow)
             << frameDifference(f, recorded[f], call.frames[f]);
+        if (recorded[f].console != call.frames[f].console) {
+            std::size_t wait = 0;
+            for (std::size_t k = 0; k < f; ++k)
+                wait += call.frames[k].wait ? 1 : 0;
+            FAIL() << "frame " << f << ": the console differs from the recorded one; it shows\n"
+                   << call.consoles[wait];
+        }
     }
     ASSERT_EQ(call.frames.size(), recorded.size());
 }
@@ -389,17 +423,20 @@ TEST(CallerScreens, WithAnsiOffTheBytesAreTheRecordedOnes) {
 // must be the same at every wait; returns the bytes of both.
 std::pair<std::size_t, std::size_t> expectSameScreens(const std::vector<std::string>& keys) {
     std::vector<Screen> reference, tracked;
+    std::vector<std::string> referenceConsoles, trackedConsoles;
     std::size_t referenceBytes = 0, trackedBytes = 0;
     {
         RemoteCall call;
         call.run(false, true, keys);
         reference = call.waitScreens();
+        referenceConsoles = call.consoles;
         referenceBytes = call.bytes().size();
     }
     {
         RemoteCall call;
         call.run(true, true, keys);
         tracked = call.waitScreens();
+        trackedConsoles = call.consoles;
         trackedBytes = call.bytes().size();
     }
     EXPECT_EQ(tracked.size(), reference.size());
@@ -413,6 +450,14 @@ std::pair<std::size_t, std::size_t> expectSameScreens(const std::vector<std::str
                           << " against '" << b[i].text << "' " << attributeCode(b[i]);
             return {referenceBytes, trackedBytes};
         }
+    }
+    // The sysop's console shows the same too.
+    for (std::size_t s = 0; s < std::min(referenceConsoles.size(), trackedConsoles.size()); ++s) {
+        if (referenceConsoles[s] == trackedConsoles[s]) continue;
+        ADD_FAILURE() << "console at wait " << s << ":\n"
+                      << trackedConsoles[s] << "against\n"
+                      << referenceConsoles[s];
+        break;
     }
     // The screens differ from each other (the keys did reach the game).
     if (!reference.empty()) {
