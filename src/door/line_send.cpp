@@ -93,6 +93,7 @@ void flushOutput(Output& out) {
         // Bytes dropped: the caller's terminal is no longer where the output
         // believes it is.
         out.callerAttribute.reset();
+        out.callerColours.reset();
         out.callerColumn.reset();
         out.callerRow.reset();
     }

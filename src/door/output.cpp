@@ -143,11 +143,50 @@ std::string cursorMove(const Output& out, int column, int row) {
 
 // The caller's side of setColor.
 void sendColour(Output& out, std::uint8_t attribute) {
-    const std::string bytes = !out.trackCallerColour || !out.callerAttribute
-                                  ? colorSequence(attribute)
-                                  : changeSequence(*out.callerAttribute, attribute);
+    std::string bytes;
+    if (!out.trackCallerColour) {
+        bytes = colorSequence(attribute);
+    } else if (out.callerAttribute) {
+        bytes = changeSequence(*out.callerAttribute, attribute);
+    } else if (out.callerColours) {
+        bytes = changeSequence(*out.callerColours, attribute);
+    } else {
+        bytes = colorSequence(attribute);
+    }
     out.callerAttribute = attribute;
+    out.callerColours.reset();
     sendBytes(out, bytes);
+}
+
+// Whether the text's first bytes are a colour sequence that resets every attribute
+// (ESC[m, ESC[0m, ESC[0;...m), so that the colour in force before it does not count.
+bool beginsWithReset(std::string_view text) {
+    if (text.substr(0, 2) != "\x1b[") return false;
+    std::size_t i = 2;
+    while (i < text.size() && text[i] == '0')
+        ++i;
+    if (i >= text.size() || (text[i] != ';' && text[i] != 'm')) return false;
+    const std::size_t end = text.find_first_not_of("0123456789;", 2);
+    return end != std::string_view::npos && text[end] == 'm';
+}
+
+// Follows the caller's colours through `text` as sent.
+void followColours(Output& out, std::string_view text) {
+    const TextColours effect = textColours(text, out.callerAttribute.has_value());
+    if (effect == TextColours::kNone) return;
+    if (effect == TextColours::kKnown) {
+        out.callerAttribute = textAttribute(out.console);
+        out.callerColours.reset();
+        return;
+    }
+    // Colours with a terminal default are known when the colours before were, or
+    // when the text begins with a reset.
+    std::optional<TerminalColours> before = out.callerColours;
+    if (out.callerAttribute) before = terminalColours(*out.callerAttribute);
+    if (!before && beginsWithReset(text)) before = TerminalColours{};
+    out.callerAttribute.reset();
+    out.callerColours.reset();
+    if (before && out.trackCallerColour) out.callerColours = coloursAfter(*before, text);
 }
 
 // The caller's side of gotoXY.
@@ -175,11 +214,7 @@ void sendPendingColour(Output& out) {
         out.pendingColours.clear();
         sendBytes(out, text);
         // The console has taken every colour asked for since, as the caller now has.
-        if (textColours(text, out.callerAttribute.has_value()) == TextColours::kKnown) {
-            out.callerAttribute = textAttribute(out.console);
-        } else {
-            out.callerAttribute.reset();
-        }
+        followColours(out, text);
     }
 }
 
@@ -193,18 +228,6 @@ void sendPendingCursor(Output& out) {
 
 bool onlyBells(std::string_view text) {
     return text.find_first_not_of('\a') == std::string_view::npos;
-}
-
-// Whether the text's first bytes are a colour sequence that resets every attribute
-// (ESC[m, ESC[0m, ESC[0;...m), so that the colour in force before it does not count.
-bool beginsWithReset(std::string_view text) {
-    if (text.substr(0, 2) != "\x1b[") return false;
-    std::size_t i = 2;
-    while (i < text.size() && text[i] == '0')
-        ++i;
-    if (i >= text.size() || (text[i] != ';' && text[i] != 'm')) return false;
-    const std::size_t end = text.find_first_not_of("0123456789;", 2);
-    return end != std::string_view::npos && text[end] == 'm';
 }
 
 // Where the colour sequences that end the text begin: text.size() when it does not
@@ -324,16 +347,7 @@ void writeText(Output& out, std::string_view text) {
     if (!onlyColours(text)) sendPendingCursor(out);
     sendBytes(out, text);
     followCursor(out, text);
-    switch (textColours(text, out.callerAttribute.has_value())) {
-        case TextColours::kNone:
-            break;
-        case TextColours::kKnown:
-            out.callerAttribute = textAttribute(out.console);
-            break;
-        case TextColours::kUnknown:
-            out.callerAttribute.reset();
-            break;
-    }
+    followColours(out, text);
 }
 
 void writeLine(Output& out, std::string_view text) {

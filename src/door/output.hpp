@@ -31,6 +31,7 @@
 #include "door/console.hpp"
 #include "door/door_call.hpp"
 #include "door/receive_ring.hpp"
+#include "door/text_attribute.hpp"
 #include "platform/clock.hpp"
 #include "platform/line.hpp"
 #include "platform/wait.hpp"
@@ -73,6 +74,9 @@ struct Output {
     std::string lineBuffer;
     // The attribute the caller's terminal draws in, when known.
     std::optional<std::uint8_t> callerAttribute;
+    // The caller's colours when they are known but callerAttribute is not: after a
+    // reset that left one of the terminal's own default colours.
+    std::optional<TerminalColours> callerColours;
     // Off: every setColor sends its full sequence and every line end its reset and
     // restore, as the caller's bytes once were (the reference the tests compare
     // the screens against).

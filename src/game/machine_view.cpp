@@ -1,7 +1,5 @@
 #include "game/machine_view.hpp"
 
-#include <vector>
-
 #include "door/text_attribute.hpp"
 
 namespace zentar::game {
@@ -18,32 +16,6 @@ bool plainText(std::string_view text) {
         if (byte < 0x20 || byte == 0x7F) return false;
     }
     return true;
-}
-
-TextInk inkOf(std::uint8_t attribute) {
-    return {door::pcToAnsiColour(attribute & 7), door::pcToAnsiColour((attribute >> 4) & 7),
-            (attribute & 0x08) != 0, (attribute & 0x80) != 0};
-}
-
-std::optional<TextInk> inkAfter(TextInk ink, std::string_view text) {
-    const std::optional<std::vector<int>> values = door::colourParameters(text);
-    if (!values) return std::nullopt;
-    for (const int value : *values) {
-        if (value == 0) {
-            ink = {};
-        } else if (value == 1) {
-            ink.bold = true;
-        } else if (value == 5) {
-            ink.blink = true;
-        } else if (value >= 30 && value <= 37) {
-            ink.foreground = value - 30;
-        } else if (value >= 40 && value <= 47) {
-            ink.background = value - 40;
-        } else {
-            return std::nullopt;
-        }
-    }
-    return ink;
 }
 
 void setInk(door::Output& out, const TextInk& ink) {

@@ -15,26 +15,14 @@
 #include <string_view>
 
 #include "door/output.hpp"
+#include "door/text_attribute.hpp"
 #include "game/machine_table.hpp"
 #include "game/spin_outcome.hpp"
 
 namespace zentar::game {
 
-// The colours a terminal draws in, as the reels' texts leave them: each colour
-// 0-7 as ANSI numbers them (SGR 30-37, 40-47) or -1, the terminal's own default
-// after a reset (SGR 0) that set none.
-struct TextInk {
-    int foreground = -1, background = -1;
-    bool bold = false, blink = false;
-    bool operator==(const TextInk&) const = default;
-};
-
-// The ink of a PC attribute (a background of 8-15 blinks).
-TextInk inkOf(std::uint8_t attribute);
-
-// `ink` after the colour sequences of `text` (SGR 0, 1, 5, 30-37, 40-47; other
-// sequences do not change it); std::nullopt when it holds another SGR.
-std::optional<TextInk> inkAfter(TextInk ink, std::string_view text);
+// The colours a terminal draws in, as the reels' texts leave them.
+using TextInk = door::TerminalColours;
 
 // Sets `ink` for what is written next: setColor when both colours are set, else
 // the reset form that leaves the terminal's default colours (the console takes it

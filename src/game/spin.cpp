@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "door/text_attribute.hpp"
 #include "game/machine_screen.hpp"
 #include "game/machine_view.hpp"
 #include "platform/cp437.hpp"
@@ -28,7 +29,7 @@ void showReels(door::Output& out, const Reels& reels, MachineView* view) {
     view = keptView(out, view);
     if (view != nullptr) {
         if (const std::optional<std::uint8_t> colour = door::callerColour(out)) {
-            ink = inkOf(*colour);
+            ink = door::terminalColours(*colour);
         }
     }
     bool behind = false;  // the ink of the windows left as they are is not set yet
@@ -45,7 +46,7 @@ void showReels(door::Output& out, const Reels& reels, MachineView* view) {
             door::writeText(out, text);
             if (view != nullptr) view->reels[i] = shown;
         }
-        if (ink) ink = inkAfter(*ink, text);
+        if (ink) ink = door::coloursAfter(*ink, text);
     }
     door::setColor(out, pc::kWhite, pc::kBlack);
 }

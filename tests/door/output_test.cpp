@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,50 @@ TEST(ColorSequence, NamesBothColoursAfterAReset) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(colorSequence(c.attribute), c.sequence) << int(c.attribute);
+}
+
+TEST(TerminalColours, FollowTheColourSequences) {
+    const TerminalColours white = terminalColours(0x0F);
+    const struct {
+        const char* what;
+        TerminalColours start;
+        const char* text;
+        std::optional<TerminalColours> after;
+    } cases[] = {
+        {"no sequence", white, "Cherry!", white},
+        {"the foreground", white, "\x1b[31mCherry!", TerminalColours{1, 0, true, false}},
+        {"ANSI numbers, not PC ones", terminalColours(0x01), "",
+         TerminalColours{4, 0, false, false}},
+        {"a reset leaves the defaults", white, "\x1b[0mBar", TerminalColours{-1, -1, false, false}},
+        {"then bright and blink", white, "\x1b[0;1m\x1b[5m", TerminalColours{-1, -1, true, true}},
+        {"a cursor move changes nothing", white, "\x1b[D", white},
+        {"both colours", TerminalColours{}, "\x1b[34;44m", TerminalColours{4, 4, false, false}},
+        {"a blinking background", terminalColours(0x9E), "", TerminalColours{3, 4, true, true}},
+        {"reverse video is not followed", white, "\x1b[7m", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(coloursAfter(c.start, c.text), c.after);
+    }
+}
+
+// From colours with a terminal default, only what differs, unless brightness or
+// blink must go off.
+TEST(TerminalColours, ChangeSequenceFromADefault) {
+    const struct {
+        TerminalColours from;
+        std::uint8_t to;
+        const char* sequence;
+    } cases[] = {
+        {{-1, -1, true, false}, 0x0F, "\x1b[37;40m"},
+        {{6, -1, true, false}, 0x1F, "\x1b[37;44m"},
+        {{-1, -1, false, false}, 0x8A, "\x1b[5;1;32;40m"},
+        {{-1, -1, true, false}, 0x07, "\x1b[0;37;40m"},
+        {{7, 0, true, false}, 0x0F, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(changeSequence(c.from, c.to), c.sequence) << int{c.to};
+    }
 }
 
 TEST(ColorSequence, TheConsoleReadsItBackAsTheSameAttribute) {
@@ -90,8 +135,8 @@ TEST_F(Remote, WriteLineRestoresTheColourTheTextLeft) {
     writeLine(out, "\033[0;32mgreen");
     EXPECT_EQ(textAttribute(console), 0x02);
     // After the text's own reset the caller's background is the terminal's own
-    // default: not known, so the grey and the restore go in full.
-    EXPECT_EQ(sent(), "\033[0;32mgreen\033[0;37;40m\r\n\033[32m");
+    // default, not black: the grey before the line end sets it.
+    EXPECT_EQ(sent(), "\033[0;32mgreen\033[37;40m\r\n\033[32m");
     EXPECT_EQ(console.window.row(), 2);
     EXPECT_EQ(console.window.column(), 1);
 }
@@ -188,7 +233,16 @@ TEST_F(Remote, ColoursGoToTheCallerOnlyWhenTheyChangeSomething) {
              setColor(out, 3, 0);
              writeText(out, "x");
          },
-         "\033[0;36mx\033[0;36;40mx", "\033[0;36mx\033[0;36;40mx"},
+         "\033[0;36mx\033[40mx", "\033[0;36mx\033[0;36;40mx"},
+        {"and a reset with bright on leaves it bright",
+         [&] {
+             writeText(out, "\033[0;1mx");
+             setColor(out, 15, 1);
+             writeText(out, "x");
+             setColor(out, 7, 0);
+             writeText(out, "x");
+         },
+         "\033[0;1mx\033[37;44mx\033[0;37;40mx", "\033[0;1mx\033[0;1;37;44mx\033[0;37;40mx"},
         {"a colour alone is not enough when the rest is not known",
          [&] {
              writeText(out, "\033[36;40m");
@@ -229,6 +283,7 @@ TEST_F(Remote, ColoursGoToTheCallerOnlyWhenTheyChangeSomething) {
             SCOPED_TRACE(testing::Message() << c.what << (tracked ? "" : " (reference)"));
             out.trackCallerColour = tracked;
             out.callerAttribute.reset();
+            out.callerColours.reset();
             clearSent();
             c.steps();
             EXPECT_EQ(sent(), tracked ? c.tracked : c.reference);

@@ -81,30 +81,6 @@ TEST_F(KeptView, AClearLeavesNothingKnown) {
     EXPECT_NE(sent().find("POINTS"), std::string::npos) << sent();
 }
 
-TEST(TextInk, FollowsThePcColourSequences) {
-    const TextInk white = inkOf(0x0F);
-    const struct {
-        const char* what;
-        TextInk start;
-        const char* text;
-        std::optional<TextInk> after;
-    } cases[] = {
-        {"no sequence", white, "Cherry!", white},
-        {"the foreground", white, "\x1b[31mCherry!", TextInk{1, 0, true, false}},
-        {"ANSI numbers, not PC ones", inkOf(0x01), "", TextInk{4, 0, false, false}},
-        {"a reset leaves the defaults", white, "\x1b[0mBar", TextInk{-1, -1, false, false}},
-        {"then bright and blink", white, "\x1b[0;1m\x1b[5m", TextInk{-1, -1, true, true}},
-        {"a cursor move changes nothing", white, "\x1b[D", white},
-        {"both colours", TextInk{}, "\x1b[34;44m", TextInk{4, 4, false, false}},
-        {"a blinking background", inkOf(0x9E), "", TextInk{3, 4, true, true}},
-        {"reverse video is not followed", white, "\x1b[7m", std::nullopt},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(inkAfter(c.start, c.text), c.after);
-    }
-}
-
 TEST_F(KeptView, SetInkGivesTheColourOrTheResetForm) {
     setInk(out, TextInk{1, 0, true, false});
     door::writeText(out, "x");
