@@ -385,7 +385,7 @@ void setColor(Output& out, int foreground, int background) {
 }
 
 void clearScreen(Output& out) {
-    ++out.screenClears;
+    ++out.screensLost;
     writeText(out, out.call.ansiEnabled ? "\x1b[2J" : "\f");
     if (out.redrawStatusLine) out.redrawStatusLine();
 }
