@@ -73,6 +73,12 @@ int blockingLock(int fd, struct flock& lock, int timeoutMs) {
     wake.sa_handler = ignoreWake;
     sigemptyset(&wake.sa_mask);
     if (::sigaction(kWakeSignal, &wake, &previous) != 0) return -1;
+    // The mask is inherited through exec: a program that started this one with the
+    // signal blocked would otherwise keep the wait past its limit.
+    sigset_t wakeOnly, previousMask;
+    sigemptyset(&wakeOnly);
+    sigaddset(&wakeOnly, kWakeSignal);
+    ::pthread_sigmask(SIG_UNBLOCK, &wakeOnly, &previousMask);
     sigevent event{};
     event.sigev_notify = SIGEV_THREAD_ID;
     event.sigev_signo = kWakeSignal;
@@ -95,6 +101,7 @@ int blockingLock(int fd, struct flock& lock, int timeoutMs) {
         ::timer_delete(timer);
     }
     ::sigaction(kWakeSignal, &previous, nullptr);
+    ::pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
     errno = error;
     return result;
 }
