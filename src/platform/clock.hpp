@@ -42,6 +42,10 @@ class Clock {
     virtual bool isRealTime() const { return false; }
 };
 
+// The machine's steady time (CLOCK_MONOTONIC) in milliseconds, as SystemClock
+// gives it.
+std::int64_t steadyMilliseconds();
+
 // The local date and time of the machine.
 class SystemClock final : public Clock {
   public:

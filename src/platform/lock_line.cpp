@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include "platform/byte_locks.hpp"
+#include "platform/clock.hpp"
 #include "platform/dos_errors.hpp"
 #include "platform/system_calls.hpp"
 
@@ -29,38 +31,20 @@ off_t bandOf(std::uint32_t lockOffset) {
 // A line that changed under this many joins in a row is waited in without a place.
 constexpr int kJoinAttempts = 64;
 
-// 1 when another open holds a byte of [start, start + length), 0 when nobody
-// does, -1 when the kernel cannot say.
-int heldElsewhere(int fd, off_t start, off_t length) {
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = start;
-    lock.l_len = length;
-    if (retryOnInterrupt([&] { return systemCalls().fcntlLock(fd, F_OFD_GETLK, &lock); }) != 0)
-        return -1;
-    return lock.l_type == F_UNLCK ? 0 : 1;
-}
-
 int setPlace(int fd, short type, off_t at) {
-    struct flock lock {};
-    lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = at;
-    lock.l_len = 1;
-    return retryOnInterrupt([&] { return systemCalls().fcntlLock(fd, F_OFD_SETLK, &lock); });
+    return setByteLock(fd, type, at, 1);
 }
 
 // The highest place another open holds in [0, below) of the band at `band`;
 // kNoPlace when none is (or the kernel cannot say).
 std::int64_t highestBelow(int fd, off_t band, off_t below) {
-    if (below <= 0 || heldElsewhere(fd, band, below) != 1) return kNoPlace;
+    if (below <= 0 || bytesHeldElsewhere(fd, band, below) != 1) return kNoPlace;
     // Some place in [low, high) is held and none in [high, below): halve the
     // range until it is one place wide.
     off_t low = 0, high = below;
     while (high - low > 1) {
         const off_t middle = low + (high - low) / 2;
-        const int held = heldElsewhere(fd, band + middle, below - middle);
+        const int held = bytesHeldElsewhere(fd, band + middle, below - middle);
         if (held < 0) return kNoPlace;
         if (held == 1)
             low = middle;
@@ -81,12 +65,6 @@ timespec millisecondsSpan(long milliseconds) {
     return {milliseconds / 1000, (milliseconds % 1000) * 1'000'000};
 }
 
-std::int64_t steadyNow() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
-}
-
 // F_OFD_SETLKW of `lock` for at most `timeoutMs`: 0 once taken, -1 with errno
 // otherwise (EINTR when the time ran out or a signal broke the wait).
 int blockingLock(int fd, struct flock& lock, int timeoutMs) {
@@ -95,6 +73,12 @@ int blockingLock(int fd, struct flock& lock, int timeoutMs) {
     wake.sa_handler = ignoreWake;
     sigemptyset(&wake.sa_mask);
     if (::sigaction(kWakeSignal, &wake, &previous) != 0) return -1;
+    // The mask is inherited through exec: a program that started this one with the
+    // signal blocked would otherwise keep the wait past its limit.
+    sigset_t wakeOnly, previousMask;
+    sigemptyset(&wakeOnly);
+    sigaddset(&wakeOnly, kWakeSignal);
+    ::pthread_sigmask(SIG_UNBLOCK, &wakeOnly, &previousMask);
     sigevent event{};
     event.sigev_notify = SIGEV_THREAD_ID;
     event.sigev_signo = kWakeSignal;
@@ -106,17 +90,18 @@ int blockingLock(int fd, struct flock& lock, int timeoutMs) {
         itimerspec when{};
         when.it_value = millisecondsSpan(timeoutMs);
         when.it_interval = millisecondsSpan(kWakeAgainMs);
-        const std::int64_t deadline = steadyNow() + timeoutMs;
+        const std::int64_t deadline = steadyMilliseconds() + timeoutMs;
         if (::timer_settime(timer, 0, &when, nullptr) == 0) {
             for (;;) {
                 result = systemCalls().fcntlLock(fd, F_OFD_SETLKW, &lock);
                 error = errno;
-                if (result == 0 || error != EINTR || steadyNow() >= deadline) break;
+                if (result == 0 || error != EINTR || steadyMilliseconds() >= deadline) break;
             }
         }
         ::timer_delete(timer);
     }
     ::sigaction(kWakeSignal, &previous, nullptr);
+    ::pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
     errno = error;
     return result;
 }
@@ -130,8 +115,7 @@ std::int64_t highestLockLinePlace(DosHandle handle, std::uint32_t lockOffset) {
 
 std::int64_t joinLockLine(DosHandle handle, std::uint32_t lockOffset) {
     if (handle < 0) return kNoPlace;
-    const int flags = systemCalls().fcntlInt(handle, F_GETFL, 0);
-    if (flags == -1 || (flags & O_ACCMODE) == O_RDONLY) return kNoPlace;
+    if (lockTypeOf(handle) != F_WRLCK) return kNoPlace;
     const off_t band = bandOf(lockOffset);
     for (int attempt = 0; attempt < kJoinAttempts; ++attempt) {
         std::int64_t place = highestLockLinePlace(handle, lockOffset) + 1;
@@ -145,7 +129,7 @@ std::int64_t joinLockLine(DosHandle handle, std::uint32_t lockOffset) {
 
 bool firstInLockLine(DosHandle handle, std::uint32_t lockOffset, std::int64_t place) {
     if (handle < 0 || place <= 0) return true;
-    return heldElsewhere(handle, bandOf(lockOffset), place) != 1;
+    return bytesHeldElsewhere(handle, bandOf(lockOffset), place) != 1;
 }
 
 void leaveLockLine(DosHandle handle, std::uint32_t lockOffset, std::int64_t place) {
@@ -173,11 +157,11 @@ int waitError() {
 
 int waitForRegionOf(DosHandle handle, std::uint32_t offset, std::uint32_t length, int timeoutMs) {
     if (handle < 0) return kDosInvalidHandle;
-    const int flags = systemCalls().fcntlInt(handle, F_GETFL, 0);
-    if (flags == -1) return kDosInvalidHandle;
+    const short type = lockTypeOf(handle);
+    if (type == -1) return kDosInvalidHandle;
     if (length == 0) return 0;
     struct flock lock {};
-    lock.l_type = (flags & O_ACCMODE) == O_RDONLY ? F_RDLCK : F_WRLCK;
+    lock.l_type = type;
     lock.l_whence = SEEK_SET;
     lock.l_start = static_cast<off_t>(offset);
     lock.l_len = static_cast<off_t>(length);

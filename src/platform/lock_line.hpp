@@ -46,11 +46,11 @@ void leaveLockLine(DosHandle handle, std::uint32_t lockOffset, std::int64_t plac
 // The waits in the kernel, which wake as soon as what they wait for is let go.
 // Each blocks in F_OFD_SETLKW for at most `timeoutMs` (REQUIRES: > 0) of steady
 // time. The time limit is a timer of this thread that raises SIGURG, handled
-// (without SA_RESTART, so that it breaks the wait) only for the length of the
-// call and put back as it was after it; SIGURG is otherwise ignored by default
-// and the program asks for it nowhere. A stop signal the program handles with
-// SA_RESTART does not end the wait early, so a caller that must notice one waits
-// in slices.
+// (without SA_RESTART, so that it breaks the wait) and unblocked in the thread
+// only for the length of the call, both put back as they were after it; SIGURG
+// is otherwise ignored by default and the program asks for it nowhere. A stop signal the program
+// handles with SA_RESTART does not end the wait early, so a caller that must notice one waits in
+// slices.
 
 // Waits for the range, locked as lockRegionOf locks it: 0 once had; 33 when the
 // time ran out (or a signal broke the wait); another DOS error at once.

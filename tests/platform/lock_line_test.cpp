@@ -131,5 +131,32 @@ TEST_F(LockLine, KernelWaitsWakeAtTheReleaseOrGiveUpInTime) {
     EXPECT_EQ(after.sa_handler, before.sa_handler);
 }
 
+// A program started with SIGURG blocked (the mask is inherited through exec)
+// still ends a kernel wait at its time limit, and gets its mask back as it was.
+TEST_F(LockLine, AKernelWaitGivesUpInTimeWithItsSignalBlocked) {
+    ShareHolder other;
+    ASSERT_EQ(other.send("open 0 42 " + path), "ok");
+    ASSERT_EQ(other.send("lock 0 0 1"), "ok");
+    const int mine = open();
+    sigset_t urgent, before;
+    sigemptyset(&urgent);
+    sigaddset(&urgent, SIGURG);
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &urgent, &before), 0);
+    // Should the time limit not end it, the wait ends when the holder lets go.
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        other.send("unlock 0 0 1");
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const int result = waitForRegionOf(mine, 0, 1, 200);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    sigset_t after;
+    ASSERT_EQ(::pthread_sigmask(SIG_SETMASK, &before, &after), 0);
+    release.join();
+    EXPECT_EQ(result, kDosLockViolation);
+    EXPECT_LT(waited, std::chrono::seconds(2));
+    EXPECT_EQ(sigismember(&after, SIGURG), 1);
+}
+
 }  // namespace
 }  // namespace zentar::platform
