@@ -71,10 +71,12 @@ struct Frame {
 
 Screen seen(const helpers::VtScreen& vt) {
     Screen cells;
+    cells.reserve(kColumns * kRows);
     for (int r = 1; r <= kRows; ++r) {
         for (int c = 1; c <= kColumns; ++c) {
-            const helpers::VtCell cell = vt.cell(c, r);
-            cells.push_back({cell.text, cell.foreground, cell.background, cell.bold, cell.blink});
+            helpers::VtCell cell = vt.cell(c, r);
+            cells.push_back(
+                {std::move(cell.text), cell.foreground, cell.background, cell.bold, cell.blink});
         }
     }
     return cells;
@@ -324,6 +326,8 @@ class RemoteCall : public GameFlowTest {
 
     // The minutes the caller has for the call (60 unless set).
     void limitTime(std::int16_t minutes) { door.call.timeLimitMinutes = minutes; }
+    // The sysop calls, and is offered the machine's editor.
+    void sysopCalls() { door.call.userName = door.call.sysopName; }
 
     // The presses' call, the game drawn from `seed`.
     void run(bool tracked, bool ansi, const std::vector<Press>& presses, std::uint64_t seed) {
@@ -371,6 +375,8 @@ class RemoteCall : public GameFlowTest {
         }
         vt.feed(fresh.substr(from));
         std::string bytes, text;
+        bytes.reserve(2 * kColumns * kRows + 8);
+        text.reserve(4 * kColumns * kRows);
         for (int r = 1; r <= kRows; ++r) {
             std::string attributes;
             for (int c = 1; c <= kColumns; ++c) {
@@ -561,6 +567,7 @@ std::uint64_t environmentNumber(const char* name, std::uint64_t otherwise) {
 struct RandomCall {
     std::vector<Press> presses;
     std::int16_t timeLimitMinutes = 60;
+    bool sysop = false;
 };
 
 RandomCall randomCall(std::uint64_t seed) {
@@ -573,6 +580,7 @@ RandomCall randomCall(std::uint64_t seed) {
     // A short limit for half the calls: it runs out while they play, or is too
     // short to play at all.
     if (below(2) == 0) call.timeLimitMinutes = static_cast<std::int16_t>(3 + below(8));
+    call.sysop = below(6) == 0;
     std::vector<Press>& out = call.presses;
     bool chatOpen = false;  // a chat may still run
     const auto key = [&](std::string keys, Press::From from) {
@@ -699,6 +707,7 @@ struct DrawnCall {
 DrawnCall drawCall(bool tracked, const RandomCall& random, std::uint64_t seed) {
     RemoteCall call;
     call.limitTime(random.timeLimitMinutes);
+    if (random.sysop) call.sysopCalls();
     call.run(tracked, true, random.presses, seed);
     DrawnCall drawn;
     for (Frame& frame : call.frames) {
@@ -731,6 +740,7 @@ std::vector<Reached> reachable() {
             {"play for time", "Playing for Time!"},
             {"play refused for lack of time", "You do not have enough time left"},
             {"a chat", "Chat mode entered"},
+            {"the machine's editor", "<E>Edit <2/8>Next/Prev"},
             {"the end of play for time", "Sorry!  You're running out of time!"},
             {"the time limit", "Sorry, your time has expired!"},
             {"the inactivity limit", "Keyboard input time has expired!"},
@@ -767,8 +777,8 @@ std::string randomCallDifference(std::uint64_t seed, std::vector<Reached>& reach
             out += "  " + std::to_string(p + 1) + ": " + pressText(random.presses[p]) + "\n";
         return out;
     };
-    const std::string head = "seed " + std::to_string(seed) + ", time limit " +
-                             std::to_string(random.timeLimitMinutes) + " minutes";
+    const std::string head = "seed " + std::to_string(seed) + (random.sysop ? ", the sysop" : "") +
+                             ", time limit " + std::to_string(random.timeLimitMinutes) + " minutes";
     const std::size_t waits = std::min(full.waits.size(), tracked.waits.size());
     for (std::size_t w = 0; w < waits; ++w) {
         if (!(full.waits[w] == tracked.waits[w])) {
