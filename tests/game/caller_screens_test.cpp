@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "door/output.hpp"
+#include "door/receive_ring.hpp"
 #include "game/game_flow_fixture.hpp"
 #include "game/game_startup.hpp"
 #include "helpers/file_bytes.hpp"
@@ -363,7 +364,9 @@ class RemoteCall : public GameFlowTest {
 
   private:
     void snapshot() {
-        door::flushOutput(door.out);
+        // While the caller's XOFF holds the output, the screen is what was sent
+        // before it (a flush here would wait for an XON that only a later step types).
+        if (!door.received.xoffReceived) door::flushOutput(door.out);
         const std::string_view fresh = std::string_view(line.sent()).substr(fed);
         fed = line.sent().size();
         std::size_t from = 0;
@@ -538,13 +541,12 @@ TEST(CallerScreens, PlayKeysShowWhatTheWholeDrawingShows) {
 //
 // Many calls of random presses: bets of any length with Backspace, DEL and odd
 // bytes among the digits, typed at once or key by key; the play mode and the
-// sound; every menu choice and back; the sysop's F6/F7 (time), F8, Home, F10's
-// chat and its ESC, F9; door time passing (the time limit, the inactivity
-// limit); pulls that win and lose. Each call runs twice on the same seed and
-// presses: as the door draws (only what differs, the caller's colour and cursor
-// tracked) and with everything drawn in full. The caller's screen (every cell's
-// character and colours, the cursor) and the console must be the same at every
-// wait.
+// sound; every menu choice and back; the caller's XOFF and what lets it go; the
+// sysop's F6/F7 (time), F8, Home, F10's chat and its ESC, F9; door time passing
+// (the time limit, the inactivity limit); pulls that win and lose. Each call runs twice on the same
+// seed and presses: as the door draws (only what differs, the caller's colour and cursor tracked)
+// and with everything drawn in full. The caller's screen (every cell's character and colours, the
+// cursor) and the console must be the same at every wait.
 //
 // The normal run draws kRandomCalls calls; ZENTAR_RANDOM_CALLS=N draws N,
 // ZENTAR_RANDOM_CALLS_FROM=S starts at seed S (to replay one).
@@ -580,12 +582,14 @@ RandomCall randomCall(std::uint64_t seed) {
     // A short limit for half the calls: it runs out while they play, or is too
     // short to play at all.
     if (below(2) == 0) call.timeLimitMinutes = static_cast<std::int16_t>(3 + below(8));
-    call.sysop = below(6) == 0;
+    call.sysop = below(4) == 0;
     std::vector<Press>& out = call.presses;
     bool chatOpen = false;  // a chat may still run
+    bool held = false;      // the caller's last byte was an XOFF: the output waits
     const auto key = [&](std::string keys, Press::From from) {
         if (keys == kF10) chatOpen = true;
         if (keys == kEsc && from == Press::From::console) chatOpen = false;
+        if (from == Press::From::caller && !keys.empty()) held = keys.back() == door::kXoff;
         out.push_back({std::move(keys), from});
     };
     // A bet's keys: mostly digits, of any length, with erasing and odd bytes.
@@ -656,6 +660,9 @@ RandomCall randomCall(std::uint64_t seed) {
             out.push_back({"", Press::From::console, 5000 + 1000 * below(235)});
         } else if (r < 87) {
             key(kF9, Press::From::console);
+        } else if (r < 89) {
+            // The caller's XOFF holds the output until the caller's next byte.
+            key(std::string(1, door::kXoff), Press::From::caller);
         } else {
             key(std::string(1, static_cast<char>(' ' + below(95))), either());
         }
@@ -663,6 +670,8 @@ RandomCall randomCall(std::uint64_t seed) {
     // The call ends: a chat left open ends (only the sysop's ESC ends it, and no
     // limit acts in it), then the caller leaves play and the menu, or waits until
     // the inactivity limit ends the call.
+    // A held output waits for the caller (no limit acts then): an XON lets it go.
+    if (held) key(std::string(1, door::kXon), Press::From::caller);
     if (below(3) == 0) {
         if (chatOpen) key(kEsc, Press::From::console);
         for (int i = 0; i < 3; ++i)
@@ -697,9 +706,10 @@ std::string pressText(const Press& press) {
     return out + '"';
 }
 
-// The waits of one call of `call`'s presses on `seed`.
+// The frames of one call of `random`'s presses on `seed`: the screen at every wait
+// and every bell, the console at every wait.
 struct DrawnCall {
-    std::vector<Frame> waits;
+    std::vector<Frame> frames;
     std::vector<std::string> consoles;
     std::size_t bells = 0;  // frames of a winning pull's meter with the sound on
 };
@@ -711,13 +721,10 @@ DrawnCall drawCall(bool tracked, const RandomCall& random, std::uint64_t seed) {
     call.run(tracked, true, random.presses, seed);
     DrawnCall drawn;
     for (Frame& frame : call.frames) {
-        if (!frame.wait) {
-            ++drawn.bells;
-            continue;
-        }
+        drawn.bells += frame.wait ? 0 : 1;
         frame.cells = visible(std::move(frame.cells));
         frame.console.clear();  // compared as text, below
-        drawn.waits.push_back(std::move(frame));
+        drawn.frames.push_back(std::move(frame));
     }
     drawn.consoles = call.consoles;
     return drawn;
@@ -770,7 +777,7 @@ std::string randomCallDifference(std::uint64_t seed, std::vector<Reached>& reach
     const DrawnCall full = drawCall(false, random, seed);
     const DrawnCall tracked = drawCall(true, random, seed);
     countReached(reached, full);
-    waitsCompared += full.waits.size();
+    waitsCompared += full.consoles.size();
     const auto presses = [&random](std::size_t wait) {
         std::string out;
         for (std::size_t p = 0; p < std::min(wait, random.presses.size()); ++p)
@@ -779,21 +786,27 @@ std::string randomCallDifference(std::uint64_t seed, std::vector<Reached>& reach
     };
     const std::string head = "seed " + std::to_string(seed) + (random.sysop ? ", the sysop" : "") +
                              ", time limit " + std::to_string(random.timeLimitMinutes) + " minutes";
-    const std::size_t waits = std::min(full.waits.size(), tracked.waits.size());
-    for (std::size_t w = 0; w < waits; ++w) {
-        if (!(full.waits[w] == tracked.waits[w])) {
-            return head + ": the caller's screen at wait " + std::to_string(w) + " after\n" +
-                   presses(w) + frameDifference(w, full.waits[w], tracked.waits[w], "full");
+    // A bell's frame comes after the presses typed at the wait before it.
+    std::size_t wait = 0;
+    const std::size_t frames = std::min(full.frames.size(), tracked.frames.size());
+    for (std::size_t f = 0; f < frames; ++f) {
+        const Frame &a = full.frames[f], &b = tracked.frames[f];
+        const std::string at = std::string(a.wait ? "wait " : "a bell after wait ") +
+                               std::to_string(a.wait || wait == 0 ? wait : wait - 1) + " after\n";
+        if (!(a == b)) {
+            return head + ": the caller's screen at " + at + presses(wait) +
+                   frameDifference(f, a, b, "full");
         }
-        if (full.consoles[w] != tracked.consoles[w]) {
-            return head + ": the console at wait " + std::to_string(w) + " after\n" + presses(w) +
-                   "shows\n" + tracked.consoles[w] + "where drawn in full it shows\n" +
-                   full.consoles[w];
+        if (!a.wait) continue;
+        if (full.consoles[wait] != tracked.consoles[wait]) {
+            return head + ": the console at " + at + presses(wait) + "shows\n" +
+                   tracked.consoles[wait] + "where drawn in full it shows\n" + full.consoles[wait];
         }
+        ++wait;
     }
-    if (full.waits.size() != tracked.waits.size()) {
-        return head + ": " + std::to_string(tracked.waits.size()) + " waits, drawn in full " +
-               std::to_string(full.waits.size()) + ", after\n" + presses(waits);
+    if (full.frames.size() != tracked.frames.size()) {
+        return head + ": " + std::to_string(tracked.frames.size()) + " frames (waits and bells), " +
+               std::to_string(full.frames.size()) + " drawn in full, after\n" + presses(wait);
     }
     return {};
 }
@@ -804,11 +817,16 @@ TEST(CallerScreens, RandomCallsShowWhatTheWholeDrawingShows) {
     std::vector<Reached> reached = reachable();
     std::size_t waits = 0;
     for (std::uint64_t seed = first; seed < first + calls; ++seed) {
-        const std::string difference = randomCallDifference(seed, reached, waits);
+        std::string difference;
+        try {
+            difference = randomCallDifference(seed, reached, waits);
+        } catch (const std::exception& e) {
+            difference = "seed " + std::to_string(seed) + ": " + e.what();
+        }
         ASSERT_TRUE(difference.empty()) << difference;
     }
     std::cout << calls << " calls from seed " << first << ", " << waits
-              << " waits alike; calls that reached:";
+              << " waits alike, and the bells; calls that reached:";
     for (const Reached& r : reached)
         std::cout << " " << r.what << " " << r.calls << ",";
     std::cout << "\n";
