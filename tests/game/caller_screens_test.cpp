@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -67,6 +68,10 @@ struct Frame {
     // At a wait, a hash of the sysop's console as it shows then (the door's window,
     // the status line, the cursor): it must not change either.
     std::string console;
+    // Taken while the caller's XOFF held output the door had written: the door
+    // was not at a wait for a key but in the middle of a screen, as far as its
+    // line buffer had let it get.
+    bool held = false;
     bool operator==(const Frame&) const = default;
 };
 
@@ -366,6 +371,7 @@ class RemoteCall : public GameFlowTest {
     void snapshot() {
         // While the caller's XOFF holds the output, the screen is what was sent
         // before it (a flush here would wait for an XON that only a later step types).
+        const bool held = door.received.xoffReceived && !door.out.lineBuffer.empty();
         if (!door.received.xoffReceived) door::flushOutput(door.out);
         const std::string_view fresh = std::string_view(line.sent()).substr(fed);
         fed = line.sent().size();
@@ -394,7 +400,8 @@ class RemoteCall : public GameFlowTest {
                                    std::to_string(door.console.window.row());
         bytes += cursor;
         text += "cursor " + cursor + "\n";
-        frames.push_back({true, seen(vt), vt.cursorColumn(), vt.cursorRow(), hex(fnv1a(bytes))});
+        frames.push_back(
+            {true, seen(vt), vt.cursorColumn(), vt.cursorRow(), hex(fnv1a(bytes)), held});
         consoles.push_back(std::move(text));
     }
 
@@ -706,12 +713,14 @@ std::string pressText(const Press& press) {
     return out + '"';
 }
 
-// The frames of one call of `random`'s presses on `seed`: the screen at every wait
-// and every bell, the console at every wait.
+// The frames of one call of `random`'s presses on `seed`: the screen and the
+// console at every wait, the screen at every bell, and after which wait each bell
+// rang.
 struct DrawnCall {
-    std::vector<Frame> frames;
+    std::vector<Frame> waits;
     std::vector<std::string> consoles;
-    std::size_t bells = 0;  // frames of a winning pull's meter with the sound on
+    std::vector<Frame> bells;  // of a winning pull's meter with the sound on
+    std::vector<std::size_t> bellAfter;
 };
 
 DrawnCall drawCall(bool tracked, const RandomCall& random, std::uint64_t seed) {
@@ -721,10 +730,14 @@ DrawnCall drawCall(bool tracked, const RandomCall& random, std::uint64_t seed) {
     call.run(tracked, true, random.presses, seed);
     DrawnCall drawn;
     for (Frame& frame : call.frames) {
-        drawn.bells += frame.wait ? 0 : 1;
         frame.cells = visible(std::move(frame.cells));
         frame.console.clear();  // compared as text, below
-        drawn.frames.push_back(std::move(frame));
+        if (!frame.wait) {
+            drawn.bellAfter.push_back(drawn.waits.empty() ? 0 : drawn.waits.size() - 1);
+            drawn.bells.push_back(std::move(frame));
+        } else {
+            drawn.waits.push_back(std::move(frame));
+        }
     }
     drawn.consoles = call.consoles;
     return drawn;
@@ -757,7 +770,7 @@ std::vector<Reached> reachable() {
 void countReached(std::vector<Reached>& reached, const DrawnCall& call) {
     for (Reached& r : reached) {
         if (r.shown == nullptr) {
-            r.calls += call.bells > 0 ? 1 : 0;
+            r.calls += call.bells.empty() ? 0 : 1;
             continue;
         }
         for (const std::string& console : call.consoles) {
@@ -777,7 +790,6 @@ std::string randomCallDifference(std::uint64_t seed, std::vector<Reached>& reach
     const DrawnCall full = drawCall(false, random, seed);
     const DrawnCall tracked = drawCall(true, random, seed);
     countReached(reached, full);
-    waitsCompared += full.consoles.size();
     const auto presses = [&random](std::size_t wait) {
         std::string out;
         for (std::size_t p = 0; p < std::min(wait, random.presses.size()); ++p)
@@ -786,27 +798,51 @@ std::string randomCallDifference(std::uint64_t seed, std::vector<Reached>& reach
     };
     const std::string head = "seed " + std::to_string(seed) + (random.sysop ? ", the sysop" : "") +
                              ", time limit " + std::to_string(random.timeLimitMinutes) + " minutes";
-    // A bell's frame comes after the presses typed at the wait before it.
-    std::size_t wait = 0;
-    const std::size_t frames = std::min(full.frames.size(), tracked.frames.size());
-    for (std::size_t f = 0; f < frames; ++f) {
-        const Frame &a = full.frames[f], &b = tracked.frames[f];
-        const std::string at = std::string(a.wait ? "wait " : "a bell after wait ") +
-                               std::to_string(a.wait || wait == 0 ? wait : wait - 1) + " after\n";
+    const std::size_t waits = std::min(full.waits.size(), tracked.waits.size());
+    for (std::size_t w = 0; w < waits; ++w) {
+        const Frame &a = full.waits[w], &b = tracked.waits[w];
+        // Held in the middle of a screen, each drawing is as far as its own bytes
+        // let it get; they meet again at the wait after the caller's next byte.
+        if (a.held || b.held) continue;
+        ++waitsCompared;
         if (!(a == b)) {
-            return head + ": the caller's screen at " + at + presses(wait) +
-                   frameDifference(f, a, b, "full");
+            return head + ": the caller's screen at wait " + std::to_string(w) + " after\n" +
+                   presses(w) + frameDifference(w, a, b, "full");
         }
-        if (!a.wait) continue;
-        if (full.consoles[wait] != tracked.consoles[wait]) {
-            return head + ": the console at " + at + presses(wait) + "shows\n" +
-                   tracked.consoles[wait] + "where drawn in full it shows\n" + full.consoles[wait];
+        if (full.consoles[w] != tracked.consoles[w]) {
+            return head + ": the console at wait " + std::to_string(w) + " after\n" + presses(w) +
+                   "shows\n" + tracked.consoles[w] + "where drawn in full it shows\n" +
+                   full.consoles[w];
         }
-        ++wait;
     }
-    if (full.frames.size() != tracked.frames.size()) {
-        return head + ": " + std::to_string(tracked.frames.size()) + " frames (waits and bells), " +
-               std::to_string(full.frames.size()) + " drawn in full, after\n" + presses(wait);
+    // Held output moves where a limit finds the door (in the middle of a screen
+    // no limit acts): a call can end a wait sooner or later, but on the same screen.
+    const auto wasHeld = [](const DrawnCall& call) {
+        return std::any_of(call.waits.begin(), call.waits.end(),
+                           [](const Frame& frame) { return frame.held; });
+    };
+    if (full.waits.size() != tracked.waits.size() && (wasHeld(full) || wasHeld(tracked)) &&
+        full.waits.back() == tracked.waits.back() &&
+        full.consoles.back() == tracked.consoles.back()) {
+        return {};
+    }
+    if (full.waits.size() != tracked.waits.size()) {
+        return head + ": " + std::to_string(tracked.waits.size()) + " waits, drawn in full " +
+               std::to_string(full.waits.size()) + ", after\n" + presses(waits) +
+               "the console at the end shows\n" + tracked.consoles.back() +
+               "where drawn in full it shows\n" + full.consoles.back();
+    }
+    const std::size_t bells = std::min(full.bells.size(), tracked.bells.size());
+    for (std::size_t n = 0; n < bells; ++n) {
+        if (full.bells[n] == tracked.bells[n]) continue;
+        const std::size_t after = tracked.bellAfter[n];
+        return head + ": the caller's screen at bell " + std::to_string(n) + " after wait " +
+               std::to_string(after) + " after\n" + presses(after + 1) +
+               frameDifference(n, full.bells[n], tracked.bells[n], "full");
+    }
+    if (full.bells.size() != tracked.bells.size()) {
+        return head + ": " + std::to_string(tracked.bells.size()) + " bells, drawn in full " +
+               std::to_string(full.bells.size());
     }
     return {};
 }
