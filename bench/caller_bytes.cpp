@@ -1,9 +1,13 @@
 // Bytes sent to the caller in a remote call with ANSI on, for each screen and
 // for each of 200 pulls (median), as the door sends them now and as it did when
 // every colour and every cursor position went in full (Output::trackCallerColour
-// and trackCallerCursor off), against the cells
-// that changed on the screen: each changed cell needs at least its character, so
-// the changed cells are the floor a pull cannot go below.
+// and trackCallerCursor off), against the least bytes that turn the caller's
+// screen before into the screen after (the floor, see leastBytes; for a whole
+// screen also ESC[2J and the screen drawn from blank, where that is less) and
+// the number of cells that changed. The floor counts a bell as one byte but not
+// the win meter's run, which ends where it began. It takes the forms of colour
+// and cursor move that the door sends; a text's own shorter colour sequence (a
+// reset with one colour) can beat it, so a whole screen may come out below it.
 //
 //   bench_caller_bytes [PULLS]
 
@@ -14,11 +18,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "door/door.hpp"
 #include "door/output.hpp"
+#include "door/text_attribute.hpp"
 #include "game/game_startup.hpp"
 #include "platform/clock.hpp"
 #include "platform/line.hpp"
@@ -34,7 +40,108 @@ struct Wait {
     std::string what;     // the screen the game waits on
     std::size_t bytes;    // sent to the caller since the previous wait
     std::size_t changed;  // cells of the screen that changed since then
+    std::size_t least;    // the floor: leastBytes from the screen before
 };
+
+// The caller's screen: 80 by 24 cells of character and attribute.
+constexpr int kColumns = 80;
+constexpr int kRows = 24;
+struct Cell {
+    std::uint8_t character = 0, attribute = 0;
+};
+using Screen = std::vector<Cell>;
+
+Cell cellAt(const Screen& screen, int column, int row) {
+    return screen[static_cast<std::size_t>((row - 1) * kColumns + column - 1)];
+}
+
+bool blank(std::uint8_t character) {
+    return character == ' ' || character == 0;
+}
+
+// Whether a caller can tell the two cells apart: a blank shows its background alone.
+bool looksDifferent(Cell a, Cell b) {
+    if (blank(a.character) && blank(b.character))
+        return (a.attribute & 0x70) != (b.attribute & 0x70);
+    return a.character != b.character || a.attribute != b.attribute;
+}
+
+// Where the caller's cursor stands and the colour it draws in, each when known.
+struct Terminal {
+    std::optional<int> column, row;
+    std::optional<std::uint8_t> attribute;
+};
+
+// The bytes that write `cell` where the cursor stands, in the colour that costs
+// fewest (a blank may keep the foreground in force), and the terminal after it.
+std::size_t writeCost(Terminal& t, Cell cell) {
+    std::size_t bytes = 1;
+    if (!t.attribute) {
+        bytes += door::colorSequence(cell.attribute).size();
+        t.attribute = cell.attribute;
+    } else if (blank(cell.character)) {
+        if ((*t.attribute & 0x70) != (cell.attribute & 0x70)) {
+            const auto keepForeground =
+                static_cast<std::uint8_t>((*t.attribute & 0x8F) | (cell.attribute & 0x70));
+            const std::size_t exact = door::changeSequence(*t.attribute, cell.attribute).size();
+            const std::size_t kept = door::changeSequence(*t.attribute, keepForeground).size();
+            bytes += std::min(exact, kept);
+            t.attribute = kept < exact ? keepForeground : cell.attribute;
+        }
+    } else {
+        bytes += door::changeSequence(*t.attribute, cell.attribute).size();
+        t.attribute = cell.attribute;
+    }
+    // As Output follows it: known up to the last column, where terminals differ.
+    if (t.column && *t.column < kColumns) {
+        ++*t.column;
+    } else {
+        t.column.reset();
+        t.row.reset();
+    }
+    return bytes;
+}
+
+std::size_t moveCost(Terminal& t, int column, int row) {
+    const std::size_t bytes = (t.column && t.row)
+                                  ? door::shortestCursorMove(*t.column, *t.row, column, row).size()
+                                  : door::fullCursorPosition(column, row).size();
+    t.column = column;
+    t.row = row;
+    return bytes;
+}
+
+// The least bytes, in the forms Output may send, that turn the caller's screen
+// `before` into `after` with the terminal starting as `start` and the cursor
+// ending at `end`: the cells that look different are written in runs along each
+// row, top to bottom; before each run either a cursor move or, where cheaper,
+// the cells between it and the run before written again; each cell in the colour
+// in force when that needs no sequence, else after the shortest one.
+std::size_t leastBytes(const Screen& before, const Screen& after, Terminal t,
+                       std::optional<std::pair<int, int>> end) {
+    std::size_t bytes = 0;
+    for (int row = 1; row <= kRows; ++row) {
+        for (int column = 1; column <= kColumns; ++column) {
+            if (!looksDifferent(cellAt(before, column, row), cellAt(after, column, row))) continue;
+            if (t.row == row && t.column && *t.column < column) {
+                // Reach the cell by a move or by writing over the cells between.
+                Terminal moved = t, rewritten = t;
+                std::size_t byMove = moveCost(moved, column, row);
+                byMove += writeCost(moved, cellAt(after, column, row));
+                std::size_t byRewrite = 0;
+                for (int c = *t.column; c <= column; ++c)
+                    byRewrite += writeCost(rewritten, cellAt(after, c, row));
+                bytes += std::min(byMove, byRewrite);
+                t = byRewrite < byMove ? rewritten : moved;
+            } else {
+                bytes += moveCost(t, column, row);
+                bytes += writeCost(t, cellAt(after, column, row));
+            }
+        }
+    }
+    if (end) bytes += moveCost(t, end->first, end->second);
+    return bytes;
+}
 
 std::vector<Wait> playCall(const std::string& directory, bool tracked, int pulls) {
     std::filesystem::remove_all(directory);
@@ -73,22 +180,37 @@ std::vector<Wait> playCall(const std::string& directory, bool tracked, int pulls
 
     std::vector<Wait> waits;
     std::size_t sent = 0;
-    std::vector<std::uint8_t> shown(80 * 25 * 2, 0);
+    // The caller's screen as the console shows it (the same bytes drew both;
+    // the console's status line below it is not the caller's).
+    Screen shown(kColumns * kRows);
+    Terminal terminal;
     const auto take = [&](const std::string& what) {
         door::flushOutput(door.out);
+        Screen now(kColumns * kRows);
         std::size_t changed = 0;
-        for (int r = 1; r <= 25; ++r) {
-            for (int c = 1; c <= 80; ++c) {
-                const std::size_t at = static_cast<std::size_t>(((r - 1) * 80 + c - 1) * 2);
-                const std::uint8_t ch = door.console.video.character(c, r);
-                const std::uint8_t attribute = door.console.video.attribute(c, r);
-                if (shown[at] != ch || shown[at + 1] != attribute) ++changed;
-                shown[at] = ch;
-                shown[at + 1] = attribute;
+        for (int r = 1; r <= kRows; ++r) {
+            for (int c = 1; c <= kColumns; ++c) {
+                Cell& cell = now[static_cast<std::size_t>((r - 1) * kColumns + c - 1)];
+                cell = {door.console.video.character(c, r), door.console.video.attribute(c, r)};
+                if (looksDifferent(cellAt(shown, c, r), cell)) ++changed;
             }
         }
-        waits.push_back({what, line.sent().size() - sent, changed});
+        const std::string_view fresh = std::string_view(line.sent()).substr(sent);
+        // A bell cannot be left out: one byte each.
+        std::size_t least = static_cast<std::size_t>(std::count(fresh.begin(), fresh.end(), '\a'));
+        std::optional<std::pair<int, int>> end;
+        if (door.out.callerColumn && door.out.callerRow) {
+            end = std::pair{*door.out.callerColumn, *door.out.callerRow};
+        }
+        // Or the screen cleared to black (ESC[2J, the cursor then not known)
+        // and drawn afresh, where that costs less.
+        const Screen cleared(kColumns * kRows, Cell{' ', 0x07});
+        least += std::min(leastBytes(shown, now, terminal, end),
+                          4 + leastBytes(cleared, now, {{}, {}, terminal.attribute}, end));
+        waits.push_back({what, fresh.size(), changed, least});
         sent = line.sent().size();
+        shown = now;
+        terminal = {door.out.callerColumn, door.out.callerRow, door.out.callerAttribute};
     };
     std::function<void(std::size_t)> schedule = [&](std::size_t i) {
         if (i >= steps.size()) return;
@@ -129,28 +251,37 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::printf("bytes to the caller, remote call with ANSI on\n");
-    std::printf("%-16s %10s %10s %7s %14s %8s\n", "screen", "now", "before", "ratio",
-                "changed cells", "now/cells");
-    std::vector<std::size_t> pullNow, pullBefore, pullCells;
+    std::printf(
+        "bytes to the caller, remote call with ANSI on; floor: the least bytes, in the forms\n"
+        "the door sends, that turn the caller's screen before into the one after (bells\n"
+        "included; a screen may be cleared first); changed: the cells that look different\n");
+    std::printf("%-16s %8s %8s %7s %8s %9s %8s\n", "screen", "now", "before", "ratio", "floor",
+                "now/floor", "changed");
+    const auto ratio = [](std::size_t a, std::size_t b) {
+        return static_cast<double>(a) / static_cast<double>(std::max<std::size_t>(b, 1));
+    };
+    std::vector<std::size_t> pullNow, pullBefore, pullCells, pullLeast;
+    std::vector<double> pullRatios;
     for (std::size_t i = 0; i < now.size(); ++i) {
         if (now[i].what == "pull") {
             pullNow.push_back(now[i].bytes);
             pullBefore.push_back(before[i].bytes);
             pullCells.push_back(now[i].changed);
+            pullLeast.push_back(now[i].least);
+            pullRatios.push_back(ratio(now[i].bytes, now[i].least));
             continue;
         }
-        std::printf("%-16s %10zu %10zu %6.2fx %14zu %7.2fx\n", now[i].what.c_str(), now[i].bytes,
-                    before[i].bytes,
-                    static_cast<double>(now[i].bytes) / static_cast<double>(before[i].bytes),
-                    now[i].changed,
-                    static_cast<double>(now[i].bytes) /
-                        static_cast<double>(std::max<std::size_t>(now[i].changed, 1)));
+        std::printf("%-16s %8zu %8zu %6.2fx %8zu %8.2fx %8zu\n", now[i].what.c_str(), now[i].bytes,
+                    before[i].bytes, ratio(now[i].bytes, before[i].bytes), now[i].least,
+                    ratio(now[i].bytes, now[i].least), now[i].changed);
     }
-    const std::size_t n = median(pullNow), b = median(pullBefore), c = median(pullCells);
-    std::printf("%-16s %10zu %10zu %6.2fx %14zu %7.2fx   (median of %zu pulls)\n", "pull", n, b,
-                static_cast<double>(n) / static_cast<double>(b), c,
-                static_cast<double>(n) / static_cast<double>(std::max<std::size_t>(c, 1)),
-                pullNow.size());
+    const std::size_t n = median(pullNow), b = median(pullBefore), c = median(pullCells),
+                      l = median(pullLeast);
+    std::sort(pullRatios.begin(), pullRatios.end());
+    std::printf("%-16s %8zu %8zu %6.2fx %8zu %8.2fx %8zu   (medians of %zu pulls)\n", "pull", n, b,
+                ratio(n, b), l, ratio(n, l), c, pullNow.size());
+    std::printf("pull now/floor, pull by pull: median %.2fx, 90th percentile %.2fx (goal 1.5x)\n",
+                pullRatios.empty() ? 0.0 : pullRatios[pullRatios.size() / 2],
+                pullRatios.empty() ? 0.0 : pullRatios[pullRatios.size() * 9 / 10]);
     return 0;
 }

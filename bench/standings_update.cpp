@@ -1,8 +1,22 @@
-// updateStandings on disk against the floor of the same work, measured in the
-// same run: each bulletin read in one read and written in one write, nothing
-// else. Prints for 1 000, 10 000 and 100 000 players the time of one update, the
-// floor, the ratio, and how long the standings lock was held. Then one update of
-// an unsorted 50 000-line bulletin against a sorted one of the same size (time
+// updateStandings on disk against two floors of the same work, measured in the
+// same run, paired merge by merge on the same bulletins:
+//
+// - the plain floor: each bulletin opened, read in one read, written back in one
+//   write and closed; nothing else, nothing synced. What the update would cost if
+//   a power cut did not matter.
+// - the durable floor: the least I/O with which an in-place rewrite of the same
+//   bytes survives a power cut, done with raw system calls in one process and no
+//   locks: both bulletins opened and read whole; both temporaries opened, written
+//   whole and fdatasync'd; the mark file opened, the mark written and fdatasync'd;
+//   both bulletins written whole and each fdatasync'd; the mark cleared (ftruncate
+//   to 0, not synced); every file closed. The temporaries and the mark file are
+//   its own (FLOOR.TMP, FLOOR.TMA, FLOOR.LCK), created and their directory
+//   fsync'd once before the first merge: later updates change no directory entry,
+//   so no directory fsync is needed each time.
+//
+// Prints for 1 000, 10 000 and 100 000 players the time of one update, both
+// floors, both ratios, and how long the standings lock was held. Then one update
+// of an unsorted 50 000-line bulletin against a sorted one of the same size (time
 // and peak memory, each in a process of its own), and the peak memory of an
 // update over a bulletin of 8 MB of line ends.
 //
@@ -10,6 +24,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +36,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/clock.hpp"
@@ -50,16 +66,22 @@ void writeFile(const std::string& path, const std::string& bytes) {
 }
 
 // Notes when the standings lock (byte 0 of the .LCK file) is taken and released.
+// The lock file is known from its open, so that watching costs no system call.
 class LockWatch : public platform::SystemCalls {
   public:
+    int open(const char* path, int flags, mode_t mode) override {
+        const int fd = SystemCalls::open(path, flags, mode);
+        if (fd >= 0 && std::string_view(path).ends_with(".LCK")) lockFd_ = fd;
+        return fd;
+    }
     int fcntlLock(int fd, int command, struct flock* lock) override {
         const int result = SystemCalls::fcntlLock(fd, command, lock);
         if (command == F_OFD_SETLK && result == 0 && lock->l_start == 0 && lock->l_len == 1 &&
-            isLockFile(fd)) {
+            fd == lockFd_) {
             if (lock->l_type == F_UNLCK) {
-                heldMs += millisecondsSince(takenAt);
+                heldMs += millisecondsSince(takenAt_);
             } else {
-                takenAt = Clock::now();
+                takenAt_ = Clock::now();
             }
         }
         return result;
@@ -67,23 +89,77 @@ class LockWatch : public platform::SystemCalls {
     double heldMs = 0;
 
   private:
-    static bool isLockFile(int fd) { return bench::isStandingsLockFile(fd); }
-    Clock::time_point takenAt;
+    int lockFd_ = -1;
+    Clock::time_point takenAt_;
 };
 
-// One read of the whole file and one write of it back, as plain system calls.
-void readAndWriteBack(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+int openFile(const std::string& path, int flags = 0) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | flags, 0644);
+    if (fd < 0) std::abort();
+    return fd;
+}
+
+std::string readWhole(int fd) {
     struct stat info {};
-    ::fstat(fd, &info);
+    if (::fstat(fd, &info) != 0) std::abort();
     std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
     if (::pread(fd, bytes.data(), bytes.size(), 0) != info.st_size) std::abort();
-    if (::pwrite(fd, bytes.data(), bytes.size(), 0) != info.st_size) std::abort();
+    return bytes;
+}
+
+void writeWhole(int fd, const std::string& bytes) {
+    if (::pwrite(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()))
+        std::abort();
+}
+
+void syncData(int fd) {
+    if (::fdatasync(fd) != 0) std::abort();
+}
+
+// The plain floor: one read of the whole file and one write of it back.
+void readAndWriteBack(const std::string& path) {
+    const int fd = openFile(path);
+    writeWhole(fd, readWhole(fd));
     ::close(fd);
 }
 
+// The durable floor's own temporaries and mark file, made before the first merge
+// with their directory entries on the disk.
+void prepareDurableFloor(const std::string& dir) {
+    for (const char* name : {"/FLOOR.TMP", "/FLOOR.TMA", "/FLOOR.LCK"})
+        ::close(openFile(dir + name, O_CREAT));
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) std::abort();
+    ::close(fd);
+}
+
+// The durable floor: see the header comment.
+void durableRewrite(const std::string& dir, const std::string& base) {
+    const int ascii = openFile(base + ".BBS");
+    const int ansi = openFile(base + ".ANS");
+    const std::string asciiBytes = readWhole(ascii);
+    const std::string ansiBytes = readWhole(ansi);
+    const int asciiTemp = openFile(dir + "/FLOOR.TMP");
+    const int ansiTemp = openFile(dir + "/FLOOR.TMA");
+    writeWhole(asciiTemp, asciiBytes);
+    syncData(asciiTemp);
+    writeWhole(ansiTemp, ansiBytes);
+    syncData(ansiTemp);
+    const int mark = openFile(dir + "/FLOOR.LCK");
+    writeWhole(mark, "COPY " + std::to_string(asciiBytes.size()) + " " +
+                         std::to_string(ansiBytes.size()) + " END\r\n");
+    syncData(mark);
+    writeWhole(ascii, asciiBytes);
+    syncData(ascii);
+    writeWhole(ansi, ansiBytes);
+    syncData(ansi);
+    if (::ftruncate(mark, 0) != 0) std::abort();
+    for (const int fd : {ascii, ansi, asciiTemp, ansiTemp, mark})
+        ::close(fd);
+}
+
 struct Figures {
-    double updateMs = 0, floorMs = 0, heldMs = 0;
+    double updateMs = 0, floorMs = 0, durableMs = 0, heldMs = 0;
 };
 
 Figures measure(const std::string& dir, std::size_t players, int merges) {
@@ -92,6 +168,7 @@ Figures measure(const std::string& dir, std::size_t players, int merges) {
     const std::string base = dir + "/SCORES";
     writeFile(base + ".BBS", start.ascii);
     writeFile(base + ".ANS", start.ansi);
+    prepareDurableFloor(dir);
     platform::SystemClock clock;
     support::FileAccess files{clock};
     CycleRecord cycle;
@@ -110,14 +187,18 @@ Figures measure(const std::string& dir, std::size_t players, int merges) {
         }
         f.updateMs += millisecondsSince(at);
         f.heldMs += watch.heldMs;
-        // The floor, paired with it: the same two files, one read and one write each.
+        // The floors, paired with it: the same two files.
         at = Clock::now();
         readAndWriteBack(base + ".BBS");
         readAndWriteBack(base + ".ANS");
         f.floorMs += millisecondsSince(at);
+        at = Clock::now();
+        durableRewrite(dir, base);
+        f.durableMs += millisecondsSince(at);
     }
     f.updateMs /= merges;
     f.floorMs /= merges;
+    f.durableMs /= merges;
     f.heldMs /= merges;
     return f;
 }
@@ -167,15 +248,18 @@ int main(int argc, char** argv) {
     if (::mkdtemp(pattern) == nullptr) return 1;
     const std::string dir = pattern;
 
-    std::printf("updateStandings on disk against one read and one write per bulletin\n");
-    std::printf("%8s %7s %12s %12s %7s %14s\n", "players", "merges", "update ms", "floor ms",
-                "ratio", "lock held ms");
+    std::printf(
+        "updateStandings on disk against the plain floor (one read and one write per\n"
+        "bulletin) and the durable floor (the least synced I/O a power cut cannot break)\n");
+    std::printf("%8s %7s %10s %10s %7s %11s %7s %13s\n", "players", "merges", "update ms",
+                "floor ms", "ratio", "durable ms", "ratio", "lock held ms");
     for (const std::size_t n : {1'000u, 10'000u, 100'000u}) {
         if (only != 0 && n != only) continue;
         const int merges = n <= 1'000 ? 100 : n <= 10'000 ? 20 : 10;
         const Figures f = measure(dir, n, merges);
-        std::printf("%8zu %7d %12.3f %12.3f %6.1fx %14.3f\n", n, merges, f.updateMs, f.floorMs,
-                    f.updateMs / f.floorMs, f.heldMs);
+        std::printf("%8zu %7d %10.3f %10.3f %6.1fx %11.3f %6.1fx %13.3f\n", n, merges, f.updateMs,
+                    f.floorMs, f.updateMs / f.floorMs, f.durableMs, f.updateMs / f.durableMs,
+                    f.heldMs);
     }
     if (only != 0) {
         std::filesystem::remove_all(dir);

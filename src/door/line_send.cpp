@@ -49,6 +49,7 @@ struct SentBytes {
 }  // namespace
 
 void flushOutput(Output& out) {
+    sendPending(out);
     std::string_view rest = out.lineBuffer;
     platform::Line* line = out.line;
     const bool timed = out.waiter != nullptr && out.clock != nullptr;
@@ -92,6 +93,7 @@ void flushOutput(Output& out) {
         // Bytes dropped: the caller's terminal is no longer where the output
         // believes it is.
         out.callerAttribute.reset();
+        out.callerColours.reset();
         out.callerColumn.reset();
         out.callerRow.reset();
     }

@@ -12,7 +12,9 @@
 // after a text whose own SGR sequences leave it in doubt), sends nothing for a colour
 // already in force, and the fewest SGR parameters for one that differs (the
 // reset form only where brightness or blink must go off, as every ANSI terminal
-// knows it). The console gets every colour change as before.
+// knows it). The console gets every colour change as before. Colours and cursor
+// moves go to the caller only once something is drawn with them (see
+// pendingAttribute), so those that nothing used are never sent.
 //
 // The caller's bytes are collected in the output's line buffer and handed to the
 // line in large pieces, never one system call per byte: when the buffer is full,
@@ -29,6 +31,7 @@
 #include "door/console.hpp"
 #include "door/door_call.hpp"
 #include "door/receive_ring.hpp"
+#include "door/text_attribute.hpp"
 #include "platform/clock.hpp"
 #include "platform/line.hpp"
 #include "platform/wait.hpp"
@@ -64,10 +67,16 @@ struct Output {
     // Redraws the status line without clearing it first; clearScreen calls it. Set by
     // start-up once the status line exists; empty: nothing is redrawn.
     std::function<void()> redrawStatusLine;
+    // How many times the screen was cleared (clearScreen): what was drawn before
+    // a clear is gone, or was painted again from the console.
+    std::uint32_t screenClears = 0;
     // Bytes for the caller not yet handed to the line (at most kLineBufferBytes).
     std::string lineBuffer;
     // The attribute the caller's terminal draws in, when known.
     std::optional<std::uint8_t> callerAttribute;
+    // The caller's colours when they are known but callerAttribute is not: after a
+    // reset that left one of the terminal's own default colours.
+    std::optional<TerminalColours> callerColours;
     // Off: every setColor sends its full sequence and every line end its reset and
     // restore, as the caller's bytes once were (the reference the tests compare
     // the screens against).
@@ -78,6 +87,17 @@ struct Output {
     std::optional<int> callerColumn, callerRow;
     // Off: every gotoXY sends its full position, as the caller's bytes once were.
     bool trackCallerCursor = true;
+    // What the caller has been asked for but not yet sent: the colour of the last
+    // setColor and the place of the last gotoXY (when the colour, or the cursor, is
+    // tracked). They go out when something needs them: before a text that draws or
+    // moves the cursor (the colour not before a text that begins with a reset, nor
+    // either before a text of bells alone) and at a flush, so that every wait shows
+    // the caller what the console shows; colours and moves that nothing drew with
+    // in between are never sent.
+    std::optional<std::uint8_t> pendingAttribute;
+    // Colour sequences of texts asked for after pendingAttribute, as written.
+    std::string pendingColours;
+    std::optional<int> pendingColumn, pendingRow;
 
     // What a flush needs to honour the caller's XOFF and to wait for a slow line,
     // borrowed; the Door wires them. Without a ring, XOFF is not looked for;
@@ -105,13 +125,20 @@ struct Output {
     std::function<void()> serveHeldConsole;
 };
 
+// The colour the caller's next character is drawn in, when known: the colour
+// pending, else the one the caller's terminal is in.
+std::optional<std::uint8_t> callerColour(const Output& out);
+
+// Sends the caller the colour and the cursor move still pending, if any.
+void sendPending(Output& out);
+
 // Sends one byte to the caller: it joins the line buffer, which is flushed when it
 // is full. Without a line the byte is dropped at once. The caller's cursor counts
 // as unknown afterwards.
 void sendByte(Output& out, char byte);
 
-// Hands the line buffer to the line, first byte to last; the buffer is empty
-// afterwards. While the caller's XOFF holds (XON or any other byte from the
+// Hands the line buffer to the line, first byte to last (after sendPending);
+// the buffer is empty afterwards. While the caller's XOFF holds (XON or any other byte from the
 // caller ends it) nothing is sent, for as long as it takes; a line that takes
 // nothing is waited for up to kSendTimeoutMs, then the rest is dropped. Once the
 // call is ending (Output::ending) the XOFF is not waited for and a line that
@@ -144,17 +171,29 @@ void writeLine(Output& out, std::string_view text);
 void writeInteger(Output& out, std::int16_t n);
 
 // Nothing when ansiEnabled is off. Otherwise localSetColor(foreground, background)
-// and, in a remote call, the colour for the caller: nothing when the caller's
+// and, in a remote call, the colour for the caller (once something is drawn in
+// it, when the colour is tracked): nothing when the caller's
 // terminal is in it already, else the shortest SGR sequence from the known colour
 // (changeSequence), or colorSequence when it is not known. A background of 8-15
 // blinks.
 void setColor(Output& out, int foreground, int background);
 
-// writeText of ESC[2J (form feed when ansiEnabled is off), then redrawStatusLine.
+// writeText of ESC[2J (form feed when ansiEnabled is off), then redrawStatusLine;
+// counts in screenClears.
 void clearScreen(Output& out);
 
+// ESC[{row};{column}H.
+std::string fullCursorPosition(int column, int row);
+
+// The shortest bytes that take a cursor at (fromColumn, fromRow), inside 80 by 24,
+// to (column, row), of the forms every ANSI terminal takes alike: nothing when it
+// is there already, CR, a move along its row or column (ESC[nC, D, A, B), CR LF
+// to the start of the next row, or the full position.
+std::string shortestCursorMove(int fromColumn, int fromRow, int column, int row);
+
 // Nothing when ansiEnabled is off. Otherwise the console gets ESC[{row};{column}H
-// and, in a remote call, the caller the shortest move that every ANSI terminal
+// and, in a remote call, the caller (once something is drawn there or at the next
+// flush, when the cursor is tracked) the shortest move that every ANSI terminal
 // takes alike: nothing when its cursor is there already, CR, a move along its
 // row or column (ESC[nC, D, A, B), CR LF to the start of the next row, or the
 // full position when the cursor is not known.

@@ -1,5 +1,9 @@
 #include "door/text_attribute.hpp"
 
+#include <algorithm>
+#include <optional>
+#include <vector>
+
 namespace zentar::door {
 
 std::string colorSequence(std::uint8_t attribute) {
@@ -14,21 +18,77 @@ std::string colorSequence(std::uint8_t attribute) {
     return s;
 }
 
-std::string changeSequence(std::uint8_t from, std::uint8_t to) {
-    if (from == to) return {};
-    if ((from & 0x80 && !(to & 0x80)) || (from & 0x08 && !(to & 0x08))) return colorSequence(to);
+TerminalColours terminalColours(std::uint8_t attribute) {
+    return {pcToAnsiColour(attribute & 7), pcToAnsiColour((attribute >> 4) & 7),
+            (attribute & 0x08) != 0, (attribute & 0x80) != 0};
+}
+
+std::optional<TerminalColours> coloursAfter(TerminalColours colours, std::string_view text) {
+    const std::optional<std::vector<int>> values = colourParameters(text);
+    if (!values) return std::nullopt;
+    for (const int value : *values) {
+        if (value == 0) {
+            colours = {};
+        } else if (value == 1) {
+            colours.bold = true;
+        } else if (value == 5) {
+            colours.blink = true;
+        } else if (value >= 30 && value <= 37) {
+            colours.foreground = value - 30;
+        } else if (value >= 40 && value <= 47) {
+            colours.background = value - 40;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return colours;
+}
+
+std::string changeSequence(const TerminalColours& from, std::uint8_t to) {
+    const TerminalColours target = terminalColours(to);
+    if (from == target) return {};
+    if ((from.blink && !target.blink) || (from.bold && !target.bold)) return colorSequence(to);
     std::string parameters;
-    const auto add = [&parameters](char kind, char digit) {
+    const auto add = [&parameters](char kind, int digit) {
         if (!parameters.empty()) parameters += ';';
         parameters += kind;
-        if (digit != 0) parameters += digit;
+        if (digit >= 0) parameters += static_cast<char>('0' + digit);
     };
-    if (to & 0x80 && !(from & 0x80)) add('5', 0);
-    if (to & 0x08 && !(from & 0x08)) add('1', 0);
-    if ((to & 7) != (from & 7)) add('3', static_cast<char>('0' + pcToAnsiColour(to & 7)));
-    if (((to >> 4) & 7) != ((from >> 4) & 7))
-        add('4', static_cast<char>('0' + pcToAnsiColour((to >> 4) & 7)));
+    if (target.blink && !from.blink) add('5', -1);
+    if (target.bold && !from.bold) add('1', -1);
+    if (target.foreground != from.foreground) add('3', target.foreground);
+    if (target.background != from.background) add('4', target.background);
     return "\x1b[" + parameters + "m";
+}
+
+std::string changeSequence(std::uint8_t from, std::uint8_t to) {
+    return changeSequence(terminalColours(from), to);
+}
+
+std::optional<std::vector<int>> colourParameters(std::string_view text) {
+    std::vector<int> values;
+    for (std::size_t i = text.find('\x1b'); i != std::string_view::npos;
+         i = text.find('\x1b', i + 1)) {
+        if (i + 1 >= text.size() || text[i + 1] == 'c') return std::nullopt;
+        if (text[i + 1] != '[') continue;
+        std::size_t end = i + 2;
+        while (end < text.size() && (text[end] < 0x40 || text[end] > 0x7E))
+            ++end;
+        if (end >= text.size()) return std::nullopt;
+        if (text[end] != 'm') continue;
+        for (std::size_t from = i + 2;;) {
+            const std::size_t semicolon = std::min(text.find(';', from), end);
+            int value = 0;
+            for (std::size_t k = from; k < semicolon; ++k) {
+                if (text[k] < '0' || text[k] > '9' || value > 100) return std::nullopt;
+                value = value * 10 + (text[k] - '0');
+            }
+            values.push_back(value);
+            if (semicolon >= end) break;
+            from = semicolon + 1;
+        }
+    }
+    return values;
 }
 
 }  // namespace zentar::door

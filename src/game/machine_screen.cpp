@@ -1,8 +1,11 @@
 #include "game/machine_screen.hpp"
 
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 
+#include "game/machine_view.hpp"
 #include "game/screen_helpers.hpp"
 #include "platform/cp437.hpp"
 #include "platform/pc_colors.hpp"
@@ -33,33 +36,83 @@ constexpr std::array kCabinetLines = {
     "\x1b[9C██║██ \x1b[1;35m<\x1b[36mB\x1b[35m> to change bet  <\x1b[0mP\x1b[1;35m>lay Mode  <\x1b[37mS\x1b[35m>ound Toggle \x1b[34m[\x1b[33mON\x1b[34m] \x1b[0;34m██║██\x1b[1;35m"_cp437,
 };
 
-void writeField(door::Output& out, int column, int row, const std::string& text) {
-    door::gotoXY(out, column, row);
-    door::writeText(out, text);
+constexpr int kMessageWidth = kMessageRight - kMessageLeft + 1;
+
+// Where the panel fields start, in the order drawStatusPanel writes them.
+constexpr std::array<std::array<int, 2>, kPanelFields> kFieldPlaces = {
+    {{33, 17}, {33, 18}, {33, 19}, {61, 18}, {60, 17}, {60, 19}}};
+
+// Writes `text` at (column, row): in full, or only where it differs from what the
+// view says is there.
+void writePart(door::Output& out, int column, int row, std::optional<std::string>* shown,
+               std::string_view text) {
+    if (shown == nullptr || !*shown) {
+        door::gotoXY(out, column, row);
+        door::writeText(out, text);
+        if (shown != nullptr) *shown = std::string(text);
+        return;
+    }
+    writeChanges(out, column, row, **shown, text);
+}
+
+// The message line holding `text` centred as writeCentered puts it; std::nullopt
+// when the text would not lie within the sign.
+std::optional<std::string> messageLine(std::string_view text) {
+    const int start = std::max(1, 41 - static_cast<int>(text.size() / 2));
+    if (!plainText(text) || start < kMessageLeft ||
+        start + static_cast<int>(text.size()) - 1 > kMessageRight) {
+        return std::nullopt;
+    }
+    std::string line(static_cast<std::size_t>(kMessageWidth), ' ');
+    line.replace(static_cast<std::size_t>(start - kMessageLeft), text.size(), text);
+    return line;
+}
+
+// The message line from what it shows to `text`, in white on blue, then white on
+// black: only the cells that differ when the view knows the line and the text
+// fits it, else blanked and written in full.
+void rewriteMessage(door::Output& out, std::string_view text, MachineView* view) {
+    door::setColor(out, pc::kWhite, pc::kBlue);
+    const std::optional<std::string> line = messageLine(text);
+    if (view != nullptr && view->message && line) {
+        writeChanges(out, kMessageLeft, kMessageRow, *view->message, *line);
+    } else {
+        blankBox(out, kMessageLeft, kMessageRow, kMessageRight, kMessageRow);
+        if (!text.empty()) writeCentered(out, kMessageRow, text);
+        if (view != nullptr) view->message = line;
+    }
+    door::setColor(out, pc::kWhite, pc::kBlack);
 }
 
 }  // namespace
 
-void drawMachineScreen(door::Output& out) {
+void drawMachineScreen(door::Output& out, MachineView* view) {
     drawTitleBanner(out);
     door::writeLine(out, " ");
     for (const std::string_view line : kCabinetLines)
         door::writeLine(out, line);
-    clearMessage(out);
+    if (view != nullptr) *view = {};
+    clearMessage(out, keptView(out, view));
     door::gotoXY(out, kRestColumn, kRestRow);
 }
 
-void drawStatusPanel(door::Output& out, const records::PlayerRecord& player,
-                     std::int16_t timeLeft) {
+void drawStatusPanel(door::Output& out, const records::PlayerRecord& player, std::int16_t timeLeft,
+                     MachineView* view) {
+    view = keptView(out, view);
     const bool points = player.playMode == records::kPlayForPoints;
+    const std::array<std::string, kPanelFields> texts = {
+        (points ? "$" : " ") + std::to_string(player.bet) + "    ",
+        "$" + std::to_string(player.money) + "    ",
+        "$" + (player.losses > 0 ? std::to_string(player.losses) : "0") + "    ",
+        std::to_string(player.turnsLeft) + "  ",
+        points ? "POINTS" : " TIME ",
+        std::to_string(timeLeft) + " ",
+    };
     door::setColor(out, pc::kLightGreen, pc::kBlack);
-    writeField(out, 33, 17, (points ? "$" : " ") + std::to_string(player.bet) + "    ");
-    writeField(out, 33, 18, "$" + std::to_string(player.money) + "    ");
-    writeField(out, 33, 19,
-               "$" + (player.losses > 0 ? std::to_string(player.losses) : "0") + "    ");
-    writeField(out, 61, 18, std::to_string(player.turnsLeft) + "  ");
-    writeField(out, 60, 17, points ? "POINTS" : " TIME ");
-    writeField(out, 60, 19, std::to_string(timeLeft) + " ");
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        writePart(out, kFieldPlaces[i][0], kFieldPlaces[i][1],
+                  view != nullptr ? &view->fields[i] : nullptr, texts[i]);
+    }
     door::gotoXY(out, kRestColumn, kRestRow);
 }
 
@@ -80,17 +133,21 @@ void drawSoundIndicator(door::Output& out, bool soundOn) {
     door::setColor(out, pc::kWhite, pc::kBlack);
 }
 
-void showMessage(door::Output& out, std::string_view text) {
-    door::setColor(out, pc::kWhite, pc::kBlue);
-    blankBox(out, kMessageLeft, kMessageRow, kMessageRight, kMessageRow);
-    writeCentered(out, kMessageRow, text);
-    door::setColor(out, pc::kWhite, pc::kBlack);
+void showMessage(door::Output& out, std::string_view text, MachineView* view) {
+    if (text.empty()) {
+        // writeCentered of nothing still ends with the cursor mid-line.
+        door::setColor(out, pc::kWhite, pc::kBlue);
+        blankBox(out, kMessageLeft, kMessageRow, kMessageRight, kMessageRow);
+        writeCentered(out, kMessageRow, text);
+        door::setColor(out, pc::kWhite, pc::kBlack);
+        if (view != nullptr) view->message.reset();
+        return;
+    }
+    rewriteMessage(out, text, keptView(out, view));
 }
 
-void clearMessage(door::Output& out) {
-    door::setColor(out, pc::kWhite, pc::kBlue);
-    blankBox(out, kMessageLeft, kMessageRow, kMessageRight, kMessageRow);
-    door::setColor(out, pc::kWhite, pc::kBlack);
+void clearMessage(door::Output& out, MachineView* view) {
+    rewriteMessage(out, {}, keptView(out, view));
 }
 
 }  // namespace zentar::game

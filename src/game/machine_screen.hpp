@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "door/output.hpp"
+#include "game/machine_view.hpp"
 #include "records/player_record.hpp"
 
 namespace zentar::game {
@@ -23,7 +24,12 @@ inline constexpr int kRestRow = 23;
 // The whole screen: drawTitleBanner, a blank line, the sixteen cabinet lines on rows
 // 7 to 22 (reel windows empty, meter unlit, sound indicator "[ON]"), a blank message
 // line; ends with the cursor at column 1 of row 23 in white on black.
-void drawMachineScreen(door::Output& out);
+//
+// Here and below, `view` (when not null) is what the caller's screen shows: it is
+// started afresh by drawMachineScreen and kept as the parts are rewritten, so
+// that a rewrite sends only the characters that differ where viewKept holds.
+// Null: everything is written in full.
+void drawMachineScreen(door::Output& out, MachineView* view = nullptr);
 
 // Rewrites the six panel fields in light green on black, each followed by the
 // blanks that wipe a longer earlier value:
@@ -35,7 +41,8 @@ void drawMachineScreen(door::Output& out);
 //   column 60, row 19  timeLeft, one blank
 // Ends at column 1 of row 23, the colour left light green on black (the play loop's
 // end-of-play boxes are written in it).
-void drawStatusPanel(door::Output& out, const records::PlayerRecord& player, std::int16_t timeLeft);
+void drawStatusPanel(door::Output& out, const records::PlayerRecord& player, std::int16_t timeLeft,
+                     MachineView* view = nullptr);
 
 // Rewrites the sound indicator at columns 63 to 67 of row 22: "[ON] " or "[OFF]",
 // brackets light blue, word yellow. Both forms are five columns wide. Ends in white
@@ -44,9 +51,9 @@ void drawSoundIndicator(door::Output& out, bool soundOn);
 
 // Blanks the message line in white on blue and writes `text` centred on it (a text
 // of up to 59 characters stays inside the sign). Ends in white on black.
-void showMessage(door::Output& out, std::string_view text);
+void showMessage(door::Output& out, std::string_view text, MachineView* view = nullptr);
 
 // Blanks the message line in white on blue. Ends in white on black.
-void clearMessage(door::Output& out);
+void clearMessage(door::Output& out, MachineView* view = nullptr);
 
 }  // namespace zentar::game

@@ -36,8 +36,8 @@ T saturated(std::int64_t value) {
                                                    std::numeric_limits<T>::max()));
 }
 
-void drawPanel(door::Door& door, const GameState& state) {
-    drawStatusPanel(door.out, state.player, state.timeLeft);
+void drawPanel(door::Door& door, GameState& state) {
+    drawStatusPanel(door.out, state.player, state.timeLeft, &state.view);
 }
 
 void rest(door::Door& door) {
@@ -49,11 +49,11 @@ void togglePlayMode(door::Door& door, GameState& state) {
     if (player.playMode == records::kPlayForPoints && state.timePlayAllowed) {
         player.playMode = records::kPlayForTime;
         player.bet = kTimeBet;
-        showMessage(door.out, kPlayingForTime);
+        showMessage(door.out, kPlayingForTime, &state.view);
     } else {
         player.playMode = records::kPlayForPoints;
         player.bet = kPointsBet;
-        showMessage(door.out, kPlayingForPoints);
+        showMessage(door.out, kPlayingForPoints, &state.view);
     }
     drawPanel(door, state);
 }
@@ -66,6 +66,7 @@ void toggleSound(door::Door& door, GameState& state) {
 
 // The bet entry has no way out but a valid bet (or a limit of readKey).
 void enterBet(door::Door& door, GameState& state) {
+    state.view.fields[0].reset();  // the bet field holds what is typed now
     do {
         door::gotoXY(door.out, kBetColumn, kBetRow);
         door::writeText(door.out, kBetFieldBlanks);
@@ -78,8 +79,8 @@ void enterBet(door::Door& door, GameState& state) {
 
 std::int32_t pull(door::Door& door, GameState& state) {
     records::PlayerRecord& player = state.player;
-    return spin(door.out, state.machine, state.random, player.soundOn, player.turnsLeft,
-                player.bet);
+    return spin(door.out, state.machine, state.random, player.soundOn, player.turnsLeft, player.bet,
+                &state.view);
 }
 
 void pullForPoints(door::Door& door, GameState& state) {
@@ -105,7 +106,7 @@ void pullForTime(door::Door& door, GameState& state) {
     state.lastWin = pull(door, state);
     state.timeLeft = saturated<std::int16_t>(std::int64_t{state.timeLeft} + state.lastWin);
     if (state.timeLeft > static_cast<std::int32_t>(state.maxTime)) {
-        showMessage(door.out, kMaximumTimeWon);
+        showMessage(door.out, kMaximumTimeWon, &state.view);
         state.timeLeft = static_cast<std::int16_t>(state.maxTime);
     }
     if (state.timeLeft < kFewestMinutesToPlay) state.timeLeft = kTimeFloor;
@@ -117,6 +118,7 @@ void endOfPlayBox(door::Door& door, GameState& state, std::string_view line1,
                   std::string_view line2) {
     state.playing = false;
     blankBox(door.out, 15, 17, 66, 19);
+    state.view.fields = {};
     writeCentered(door.out, 17, line1);
     if (!line2.empty()) writeCentered(door.out, 18, line2);
     writeCentered(door.out, 19, kAnyKeyLine);
@@ -124,7 +126,7 @@ void endOfPlayBox(door::Door& door, GameState& state, std::string_view line1,
 }
 
 void pullHandle(door::Door& door, GameState& state) {
-    clearMessage(door.out);
+    clearForSpin(door.out, &state.view);
     state.timeLeft =
         static_cast<std::int16_t>(door.call.timeLimitMinutes - door::minutesOnline(door));
     if (state.player.playMode == records::kPlayForPoints) {
@@ -187,7 +189,7 @@ void runPlayLoop(door::Door& door, GameState& state) {
         player.playMode = records::kPlayForPoints;
         player.bet = kPointsBet;
     }
-    drawMachineScreen(door.out);
+    drawMachineScreen(door.out, &state.view);
     drawPanel(door, state);
     drawSoundIndicator(door.out, player.soundOn);
     rest(door);

@@ -1,8 +1,11 @@
 #include "game/spin.hpp"
 
 #include <algorithm>
+#include <optional>
 
+#include "door/text_attribute.hpp"
 #include "game/machine_screen.hpp"
+#include "game/machine_view.hpp"
 #include "platform/cp437.hpp"
 #include "platform/pc_colors.hpp"
 
@@ -18,10 +21,32 @@ constexpr int kBellColumn = 1;
 constexpr int kBellRow = 6;
 }  // namespace
 
-void showReels(door::Output& out, const Reels& reels) {
+void showReels(door::Output& out, const Reels& reels, MachineView* view) {
+    // The ink each text starts in: a text draws its blanks and the colours it
+    // leaves unset in it, so a window is left as it is only when both its symbol
+    // and that ink are the ones it was last written with.
+    std::optional<TextInk> ink;
+    view = keptView(out, view);
+    if (view != nullptr) {
+        if (const std::optional<std::uint8_t> colour = door::callerColour(out)) {
+            ink = door::terminalColours(*colour);
+        }
+    }
+    bool behind = false;  // the ink of the windows left as they are is not set yet
     for (std::size_t i = 0; i < kReelCount; ++i) {
-        door::gotoXY(out, kReelColumns[i], kReelRow);
-        door::writeText(out, symbolText(reels[i]));
+        const std::string_view text = symbolText(reels[i]);
+        const std::optional<ReelShown> shown =
+            ink ? std::optional<ReelShown>(ReelShown{reels[i], *ink}) : std::nullopt;
+        if (shown && view->reels[i] == shown) {
+            behind = true;
+        } else {
+            if (behind) setInk(out, *ink);
+            behind = false;
+            door::gotoXY(out, kReelColumns[i], kReelRow);
+            door::writeText(out, text);
+            if (view != nullptr) view->reels[i] = shown;
+        }
+        if (ink) ink = door::coloursAfter(*ink, text);
     }
     door::setColor(out, pc::kWhite, pc::kBlack);
 }
@@ -45,20 +70,32 @@ void runWinMeter(door::Output& out, std::uint8_t level, bool soundOn) {
     door::gotoXY(out, kRestColumn, kRestRow);
 }
 
-void showSpin(door::Output& out, const SpinOutcome& outcome, bool soundOn) {
-    showReels(out, outcome.reels);
+void clearForSpin(door::Output& out, MachineView* view) {
+    if (view != nullptr && viewKept(out)) {
+        // The message line is cleared with the outcome (showSpin), in one rewrite.
+        door::setColor(out, pc::kWhite, pc::kBlack);
+    } else {
+        clearMessage(out, view);
+    }
+}
+
+void showSpin(door::Output& out, const SpinOutcome& outcome, bool soundOn, MachineView* view) {
+    const bool cleared = view == nullptr || !viewKept(out);
+    showReels(out, outcome.reels, view);
     if (outcome.won()) {
-        showMessage(out, outcome.message);
+        showMessage(out, outcome.message, view);
         runWinMeter(out, outcome.meterLevel, soundOn);
+    } else if (!cleared) {
+        clearMessage(out, view);
     }
     door::gotoXY(out, kRestColumn, kRestRow);
 }
 
 std::int32_t spin(door::Output& out, const MachineTable& table, platform::Random& random,
-                  bool soundOn, std::uint16_t& turnsLeft, std::int32_t bet) {
+                  bool soundOn, std::uint16_t& turnsLeft, std::int32_t bet, MachineView* view) {
     const SpinOutcome outcome = drawAndSettle(table, random, bet);
     turnsLeft = turnsAfterSpin(turnsLeft, outcome);
-    showSpin(out, outcome, soundOn);
+    showSpin(out, outcome, soundOn, view);
     return outcome.result;
 }
 

@@ -9,6 +9,7 @@
 
 #include "door/output.hpp"
 #include "game/machine_table.hpp"
+#include "game/machine_view.hpp"
 #include "game/spin_outcome.hpp"
 #include "platform/random.hpp"
 
@@ -22,8 +23,9 @@ inline constexpr std::array<int, kReelCount> kReelColumns = {14, 26, 38, 50, 62}
 inline constexpr int kWinMeterRow = 8;
 
 // Writes each reel's symbol text (symbolText) at its window, then sets white on
-// black.
-void showReels(door::Output& out, const Reels& reels);
+// black. With a kept `view` (machine_screen.hpp), a window that would be written
+// with the same symbol in the same ink as last time is left as it is.
+void showReels(door::Output& out, const Reels& reels, MachineView* view = nullptr);
 
 // Lights segments 1 to `level` from the left (a dark red ▓ and a bright red blinking
 // █ each), ringing one bell per segment when `soundOn` (a BEL written at column 1 of
@@ -33,10 +35,17 @@ void showReels(door::Output& out, const Reels& reels);
 // 0 draws nothing but still parks the cursor.
 void runWinMeter(door::Output& out, std::uint8_t level, bool soundOn);
 
+// What a pull shows before it is drawn: clearMessage. With a kept `view` the
+// message line is left for showSpin to rewrite at once from the old message to
+// the new one (nothing waits in between), and only its white on black is set.
+void clearForSpin(door::Output& out, MachineView* view = nullptr);
+
 // The screen side of a settled pull: showReels of its reels; on a win showMessage
 // of its message and runWinMeter of its meter level; then parks the cursor at
-// column 1 of row 23. A loss shows nothing beyond the reels.
-void showSpin(door::Output& out, const SpinOutcome& outcome, bool soundOn);
+// column 1 of row 23. A loss shows nothing beyond the reels (with a kept `view`:
+// and the message line cleared, which clearForSpin left).
+void showSpin(door::Output& out, const SpinOutcome& outcome, bool soundOn,
+              MachineView* view = nullptr);
 
 // One whole pull of `bet` (points or minutes, as the play loop decides): draws the
 // reels from `table` with `random`, shows and settles them, and applies the spin to
@@ -44,6 +53,7 @@ void showSpin(door::Output& out, const SpinOutcome& outcome, bool soundOn);
 // within 0 to 65535). Returns bet x pays on a win (saturated at the 32-bit bounds),
 // -bet on a loss.
 std::int32_t spin(door::Output& out, const MachineTable& table, platform::Random& random,
-                  bool soundOn, std::uint16_t& turnsLeft, std::int32_t bet);
+                  bool soundOn, std::uint16_t& turnsLeft, std::int32_t bet,
+                  MachineView* view = nullptr);
 
 }  // namespace zentar::game

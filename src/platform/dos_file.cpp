@@ -187,9 +187,6 @@ int openDescriptor(const std::string& path, bool wantsWrite, bool create, Follow
         error = kDosAccessDenied;  // a directory or a device is not a file to DOS
     } else if (wantsWrite && (info.st_mode & 0222) == 0) {
         error = kDosAccessDenied;  // the read-only attribute
-    } else {
-        const int status = sys.fcntlInt(fd, F_GETFL, 0);
-        if (status != -1) sys.fcntlInt(fd, F_SETFL, status & ~O_NONBLOCK);
     }
     if (error != 0) {
         sys.close(fd);
@@ -260,6 +257,10 @@ OpenStatus DosFile::openPath(std::string_view name, std::uint8_t mode, bool crea
     status.error = openDescriptor(resolved.path, create || modeWrites(mode), create, links, fd,
                                   writable, status.problem);
     if (status.error != 0) return status;
+    // O_NONBLOCK kept the open from waiting on a FIFO; a file's reads and writes
+    // block. It is the only status flag of the open that F_SETFL changes, so the
+    // flags need not be asked for first.
+    systemCalls().fcntlInt(fd, F_SETFL, 0);
     status = claimSharing(fd, shareModeOf(mode), writable);
     if (status.ok() && truncate &&
         retryOnInterrupt([&] { return systemCalls().ftruncate(fd, 0); }) != 0) {
@@ -379,11 +380,28 @@ int DosFile::syncEntry() {
     return error;
 }
 
+namespace {
+
+// True when the file ends at `at` and holds no room reserved past its end, so
+// that cutting it there would change nothing. Such a cut is far from free: ext4
+// still walks the file's extents to free what lies past the end, and the inode it
+// then marks changed is written back by the next fdatasync.
+bool endsAt(int fd, std::uint32_t at) {
+    struct stat info {};
+    if (systemCalls().fstat(fd, &info) != 0 || info.st_size != static_cast<off_t>(at)) return false;
+    const off_t block = info.st_blksize > 0 ? info.st_blksize : 4096;
+    const off_t allocated = (info.st_size + block - 1) / block * block;
+    return info.st_blocks * 512 <= allocated;
+}
+
+}  // namespace
+
 int DosFile::truncate() {
     if (!isOpen()) return kDosInvalidHandle;
     if (!shareModeOf(mode_).writes) return kDosAccessDenied;
     std::uint32_t at = 0;
     if (const int error = position(at); error != 0) return error;
+    if (endsAt(fd_, at)) return 0;
     if (retryOnInterrupt([&] { return systemCalls().ftruncate(fd_, static_cast<off_t>(at)); }) != 0)
         return errno == EBADF ? kDosInvalidHandle : kDosAccessDenied;
     return 0;

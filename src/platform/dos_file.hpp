@@ -92,7 +92,8 @@ class DosFile {
     int seek(std::uint32_t position);
     int position(std::uint32_t& position);
     int size(std::uint32_t& size);
-    // Cuts the file at the current position.
+    // Cuts the file at the current position (a file that already ends there,
+    // with no room reserved past its end, is left alone: nothing would change).
     int truncate();
     // Makes sure the disk holds room for the first `size` bytes of the file without
     // changing its length or contents, so that writing them cannot run out of

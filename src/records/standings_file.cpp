@@ -131,7 +131,7 @@ std::optional<std::string> readBulletin(FileAccess& files, const std::string& na
 }
 
 bool hasLines(const std::optional<std::string>& data) {
-    return data && !support::TextLineReader(*data).atEnd();
+    return data && support::hasTextLines(*data);
 }
 
 // The bytes of a lost bulletin rebuilt from the other one's.
@@ -265,7 +265,9 @@ void StandingsLock::markCopies(std::optional<std::uint32_t> asciiSize,
     // The temporaries' bytes are on the disk already; their directory entries (and
     // the lock file's), which the first update creates, go there before the mark
     // that points at them, and the mark before the first bulletin byte changes.
-    file_.sync(true);
+    // What the lock file held before the mark needs no sync of its own: a mark
+    // left by an earlier update only copies whole temporaries again.
+    file_.syncEntry();
     file_.seek(0);
     file_.writeBlock({reinterpret_cast<const std::uint8_t*>(mark.data()), mark.size()});
     file_.truncate();

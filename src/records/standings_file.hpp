@@ -44,13 +44,14 @@ std::string standingsLockName(std::string_view base);
 // lock's release. A holder keeps it for one whole rewrite. How long that is,
 // bench_standings_update measures: for bulletins of 1 000, 10 000 and 100 000
 // players, the time from the system call that takes the lock byte to the one
-// that releases it, within one updateStandings, averaged over its merges (about
-// 1.7, 8 and 44 ms in a release build on ext4, of which the syncs that make the
-// copy survive a power cut take about 1.2, 6 and 26 ms). The lock file is created when missing and
-// never emptied by the lock itself. The default open mode is left as it was, so
-// the lock changes nothing the later opens and fileExists tests see. Released
-// when destroyed, also when the program ends through ProgramEnd, and by the
-// system when the process dies.
+// that releases it, within one updateStandings, averaged over its merges. In a
+// release build on ext4 that is about 1.8, 6 and 45 ms, against about 1.3, 4 and
+// 33 ms for the least synced I/O with which the same rewrite survives a power
+// cut (the durable floor the benchmark prints beside it). The lock file is
+// created when missing and never emptied by the lock itself. The default open
+// mode is left as it was, so the lock changes nothing the later opens and
+// fileExists tests see. Released when destroyed, also when the program ends
+// through ProgramEnd, and by the system when the process dies.
 //
 // The lock file also says when a copy of the temporaries onto the bulletins is
 // under way: markCopies writes the sizes of the temporaries into it once they

@@ -42,7 +42,7 @@ void copyFile(FileAccess& files, std::string_view source, std::string_view desti
     // by block copy learns that nothing is left.
     const std::uint32_t sourceRange = blocksOf(size) + kBlockSize;
     const std::uint32_t destinationRange = blocksOf(size);
-    LockedRegion sourceLock(files, from.handle(), 0, sourceRange, "read error:  source file");
+    LockedRegion sourceLock(files, from, 0, sourceRange, "read error:  source file");
     std::vector<std::uint8_t> read;
     std::span<const std::uint8_t> bytes;
     if (sourceBytes && sourceBytes->size() == size) {
@@ -54,8 +54,7 @@ void copyFile(FileAccess& files, std::string_view source, std::string_view desti
     }
     std::optional<LockedRegion> destinationLock;
     if (!bytes.empty())
-        destinationLock.emplace(files, to.handle(), 0, destinationRange,
-                                "error reading destination file");
+        destinationLock.emplace(files, to, 0, destinationRange, "error reading destination file");
     to.reserve(static_cast<std::uint32_t>(bytes.size()));
     to.writeBlock(bytes);
     to.truncate();

@@ -31,10 +31,12 @@ void LockedRegion::lock(LockWait wait, std::string_view failureLine) {
     switch (wait.kind) {
         case LockWait::Kind::retried:
             error = record_ != nullptr ? lockRegion(files_, *record_, offset_, length_)
+                    : text_ != nullptr ? lockTextFile(files_, *text_)
                                        : lockRegion(files_, handle_, offset_, length_);
             break;
         case LockWait::Kind::promptly:
             error = record_ != nullptr ? lockRegionPromptly(files_, *record_, offset_, length_)
+                    : text_ != nullptr ? lockTextFilePromptly(files_, *text_)
                                        : lockRegionPromptly(files_, handle_, offset_, length_);
             break;
         case LockWait::Kind::shortHeld:

@@ -124,10 +124,13 @@ void RecordFile::reserve(std::uint32_t bytes) {
     if (const int error = file_.reserve(bytes); error != 0) fail(error);
 }
 
-void RecordFile::sync(bool entry) {
+void RecordFile::sync() {
     requireOpen();
     if (const int error = file_.sync(); error != 0) fail(error);
-    if (!entry) return;
+}
+
+void RecordFile::syncEntry() {
+    requireOpen();
     if (const int error = file_.syncEntry(); error != 0) fail(error);
 }
 

@@ -67,10 +67,11 @@ class RecordFile {
     // Makes sure the first `bytes` bytes can be written without the disk running
     // out of room (DosFile::reserve); a full disk ends the program with 101.
     void reserve(std::uint32_t bytes);
-    // Puts what was written on the disk (DosFile::sync), and with `entry` also the
-    // directory entry naming the file (DosFile::syncEntry); an error ends the
-    // program as a run-time I/O error.
-    void sync(bool entry = false);
+    // Puts what was written on the disk (DosFile::sync); syncEntry the directory
+    // entry naming the file (DosFile::syncEntry). An error ends the program as a
+    // run-time I/O error.
+    void sync();
+    void syncEntry();
     void close();
 
   private:

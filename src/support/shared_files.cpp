@@ -224,7 +224,7 @@ std::uint16_t lockRegionPromptly(FileAccess& files, platform::DosHandle handle,
 }
 
 std::uint16_t lockTextFilePromptly(FileAccess& files, TextFile& file) {
-    return lockRegionPromptly(files, file.handle(), 0, kWholeTextFile);
+    return lockWithRetries(files, prompt([&] { return file.lock(0, kWholeTextFile); }));
 }
 
 int tryLockRegion(FileAccess& files, RecordFile& file, std::uint32_t offset, std::uint32_t length) {
@@ -232,7 +232,7 @@ int tryLockRegion(FileAccess& files, RecordFile& file, std::uint32_t offset, std
 }
 
 std::uint16_t lockTextFile(FileAccess& files, TextFile& file) {
-    return lockRegion(files, file.handle(), 0, kWholeTextFile);
+    return lockWithRetries(files, [&] { return file.lock(0, kWholeTextFile); });
 }
 
 void unlockTextFile(FileAccess& files, TextFile& file) {

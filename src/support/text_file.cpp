@@ -36,7 +36,7 @@ void TextFile::fail(int dosError) const {
 void TextFile::loadForReading() {
     if (!isOpen()) fail(kFileNotOpen);
     if (writing_) fail(kNotOpenForInput);
-    if (reader_) return;
+    if (data_) return;
     auto data = std::make_unique<std::string>();
     std::uint32_t size = 0, at = 0;
     if (file_.size(size) != 0 || file_.position(at) != 0 || at > size) size = at = 0;
@@ -53,19 +53,24 @@ void TextFile::loadForReading() {
         want = std::max<std::size_t>(want, 64 * 1024);
     }
     data_ = std::move(data);
-    reader_.emplace(*data_);
+}
+
+TextLineReader& TextFile::reader() {
+    loadForReading();
+    // Made only when lines are asked for: a reader first looks through all the
+    // bytes for a Ctrl-Z, which data() and takeData() have no use for.
+    if (!reader_) reader_.emplace(*data_);
+    return *reader_;
 }
 
 std::string TextFile::readLine() {
-    loadForReading();
     std::string line;
-    reader_->next(line);
+    reader().next(line);
     return line;
 }
 
 bool TextFile::atEnd() {
-    loadForReading();
-    return reader_->atEnd();
+    return reader().atEnd();
 }
 
 std::string_view TextFile::data() {
@@ -77,7 +82,7 @@ std::string TextFile::takeData() {
     loadForReading();
     std::string bytes = std::move(*data_);
     data_->clear();
-    reader_.emplace(*data_);
+    reader_.reset();
     return bytes;
 }
 

@@ -21,6 +21,7 @@
 // closing a file loses the unwritten rest.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -70,12 +71,17 @@ class TextFile {
     // (DosFile::sync); with `entry` also its directory entry.
     void sync(bool entry = false);
 
+    // Byte-range lock of the open file, as RecordFile's: the open knows its
+    // access, so the kernel is not asked for it.
+    int lock(std::uint32_t offset, std::uint32_t length) { return file_.lock(offset, length); }
+
     // Writes the buffer out (when writing) and closes.
     void close();
 
   private:
     [[noreturn]] void fail(int dosError) const;
     void loadForReading();
+    TextLineReader& reader();
 
     platform::DosFile file_;
     std::string name_;

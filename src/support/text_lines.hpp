@@ -38,6 +38,12 @@ class TextLineReader {
         std::string_view::npos;  // where the next LF stands (the end when none), once known
 };
 
+// True when `data` holds at least one line, as a reader over it would find; it
+// looks at the first byte only, where a reader first looks for a Ctrl-Z in all.
+inline bool hasTextLines(std::string_view data) {
+    return !data.empty() && data.front() != kCtrlZ;
+}
+
 // Line `n` (counted from 1) of `data`; empty past the end, and for n below 1.
 std::string textLine(std::string_view data, int n);
 

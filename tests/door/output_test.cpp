@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,50 @@ TEST(ColorSequence, NamesBothColoursAfterAReset) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(colorSequence(c.attribute), c.sequence) << int(c.attribute);
+}
+
+TEST(TerminalColours, FollowTheColourSequences) {
+    const TerminalColours white = terminalColours(0x0F);
+    const struct {
+        const char* what;
+        TerminalColours start;
+        const char* text;
+        std::optional<TerminalColours> after;
+    } cases[] = {
+        {"no sequence", white, "Cherry!", white},
+        {"the foreground", white, "\x1b[31mCherry!", TerminalColours{1, 0, true, false}},
+        {"ANSI numbers, not PC ones", terminalColours(0x01), "",
+         TerminalColours{4, 0, false, false}},
+        {"a reset leaves the defaults", white, "\x1b[0mBar", TerminalColours{-1, -1, false, false}},
+        {"then bright and blink", white, "\x1b[0;1m\x1b[5m", TerminalColours{-1, -1, true, true}},
+        {"a cursor move changes nothing", white, "\x1b[D", white},
+        {"both colours", TerminalColours{}, "\x1b[34;44m", TerminalColours{4, 4, false, false}},
+        {"a blinking background", terminalColours(0x9E), "", TerminalColours{3, 4, true, true}},
+        {"reverse video is not followed", white, "\x1b[7m", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(coloursAfter(c.start, c.text), c.after);
+    }
+}
+
+// From colours with a terminal default, only what differs, unless brightness or
+// blink must go off.
+TEST(TerminalColours, ChangeSequenceFromADefault) {
+    const struct {
+        TerminalColours from;
+        std::uint8_t to;
+        const char* sequence;
+    } cases[] = {
+        {{-1, -1, true, false}, 0x0F, "\x1b[37;40m"},
+        {{6, -1, true, false}, 0x1F, "\x1b[37;44m"},
+        {{-1, -1, false, false}, 0x8A, "\x1b[5;1;32;40m"},
+        {{-1, -1, true, false}, 0x07, "\x1b[0;37;40m"},
+        {{7, 0, true, false}, 0x0F, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(changeSequence(c.from, c.to), c.sequence) << int{c.to};
+    }
 }
 
 TEST(ColorSequence, TheConsoleReadsItBackAsTheSameAttribute) {
@@ -90,8 +135,8 @@ TEST_F(Remote, WriteLineRestoresTheColourTheTextLeft) {
     writeLine(out, "\033[0;32mgreen");
     EXPECT_EQ(textAttribute(console), 0x02);
     // After the text's own reset the caller's background is the terminal's own
-    // default: not known, so the grey and the restore go in full.
-    EXPECT_EQ(sent(), "\033[0;32mgreen\033[0;37;40m\r\n\033[32m");
+    // default, not black: the grey before the line end sets it.
+    EXPECT_EQ(sent(), "\033[0;32mgreen\033[37;40m\r\n\033[32m");
     EXPECT_EQ(console.window.row(), 2);
     EXPECT_EQ(console.window.column(), 1);
 }
@@ -114,21 +159,40 @@ TEST_F(Remote, ColoursGoToTheCallerOnlyWhenTheyChangeSomething) {
         {"the foreground alone changes",
          [&] {
              setColor(out, 3, 0);
+             writeText(out, "x");
              setColor(out, 5, 0);
          },
-         "\033[0;36;40m\033[35m", "\033[0;36;40m\033[0;35;40m"},
+         "\033[0;36;40mx\033[35m", "\033[0;36;40mx\033[0;35;40m"},
         {"bright and blink switched on",
          [&] {
              setColor(out, 7, 0);
+             writeText(out, "x");
              setColor(out, 15, 9);
          },
-         "\033[0;37;40m\033[5;1;44m", "\033[0;37;40m\033[0;5;1;37;44m"},
+         "\033[0;37;40mx\033[5;1;44m", "\033[0;37;40mx\033[0;5;1;37;44m"},
         {"bright switched off needs the reset",
          [&] {
              setColor(out, 14, 0);
+             writeText(out, "x");
              setColor(out, 6, 0);
          },
-         "\033[0;1;33;40m\033[0;33;40m", "\033[0;1;33;40m\033[0;33;40m"},
+         "\033[0;1;33;40mx\033[0;33;40m", "\033[0;1;33;40mx\033[0;33;40m"},
+        {"colours that nothing is drawn in are not sent",
+         [&] {
+             setColor(out, 14, 0);
+             setColor(out, 6, 1);
+             writeText(out, "\033[1m");
+             setColor(out, 2, 0);
+             writeText(out, "x");
+         },
+         "\033[0;32;40mx", "\033[0;1;33;40m\033[0;33;44m\033[1m\033[0;32;40mx"},
+        {"nor before a text that resets them, or before a bell",
+         [&] {
+             setColor(out, 14, 0);
+             writeText(out, "\a");
+             writeText(out, "\033[0;31mx");
+         },
+         "\a\033[0;31mx", "\033[0;1;33;40m\a\033[0;31mx"},
         {"a line end over black",
          [&] {
              setColor(out, 14, 0);
@@ -145,36 +209,66 @@ TEST_F(Remote, ColoursGoToTheCallerOnlyWhenTheyChangeSomething) {
         {"a text's own PC colours are followed",
          [&] {
              setColor(out, 2, 0);
+             writeText(out, "x");
              writeText(out, "\033[1m");
+             writeText(out, "x");
              setColor(out, 10, 1);
+             writeText(out, "x");
          },
-         "\033[0;32;40m\033[1m\033[44m", "\033[0;32;40m\033[1m\033[0;1;32;44m"},
+         "\033[0;32;40mx\033[1mx\033[44mx", "\033[0;32;40mx\033[1mx\033[0;1;32;44mx"},
         {"so are they from a reset that sets both colours",
          [&] {
              writeText(out, "\033[0;1;36;40m");
+             writeText(out, "x");
              setColor(out, 11, 0);
+             writeText(out, "x");
              setColor(out, 11, 1);
+             writeText(out, "x");
          },
-         "\033[0;1;36;40m\033[44m", "\033[0;1;36;40m\033[0;1;36;40m\033[0;1;36;44m"},
+         "\033[0;1;36;40mxx\033[44mx", "\033[0;1;36;40mx\033[0;1;36;40mx\033[0;1;36;44mx"},
         {"a reset leaves the terminal's default background",
          [&] {
              writeText(out, "\033[0;36m");
+             writeText(out, "x");
              setColor(out, 3, 0);
+             writeText(out, "x");
          },
-         "\033[0;36m\033[0;36;40m", "\033[0;36m\033[0;36;40m"},
+         "\033[0;36mx\033[40mx", "\033[0;36mx\033[0;36;40mx"},
+        {"and a reset with bright on leaves it bright",
+         [&] {
+             writeText(out, "\033[0;1mx");
+             setColor(out, 15, 1);
+             writeText(out, "x");
+             setColor(out, 7, 0);
+             writeText(out, "x");
+         },
+         "\033[0;1mx\033[37;44mx\033[0;37;40mx", "\033[0;1mx\033[0;1;37;44mx\033[0;37;40mx"},
         {"a colour alone is not enough when the rest is not known",
          [&] {
              writeText(out, "\033[36;40m");
+             writeText(out, "x");
              setColor(out, 3, 0);
+             writeText(out, "x");
          },
-         "\033[36;40m\033[0;36;40m", "\033[36;40m\033[0;36;40m"},
+         "\033[36;40mx\033[0;36;40mx", "\033[36;40mx\033[0;36;40mx"},
         {"reverse video makes the colour unknown",
          [&] {
              setColor(out, 2, 0);
+             writeText(out, "x");
              writeText(out, "\033[7m");
+             writeText(out, "x");
              setColor(out, 2, 0);
+             writeText(out, "x");
          },
-         "\033[0;32;40m\033[7m\033[0;32;40m", "\033[0;32;40m\033[7m\033[0;32;40m"},
+         "\033[0;32;40mx\033[7mx\033[0;32;40mx", "\033[0;32;40mx\033[7mx\033[0;32;40mx"},
+        {"colours of a text that a colour set after it replaces are not sent",
+         [&] {
+             setColor(out, 2, 0);
+             writeText(out, "x\033[0;1m");
+             setColor(out, 3, 0);
+             writeText(out, "x");
+         },
+         "\033[0;32;40mx\033[36mx", "\033[0;32;40mx\033[0;1m\033[0;36;40mx"},
         {"cursor moves and clears do not",
          [&] {
              setColor(out, 2, 0);
@@ -189,6 +283,7 @@ TEST_F(Remote, ColoursGoToTheCallerOnlyWhenTheyChangeSomething) {
             SCOPED_TRACE(testing::Message() << c.what << (tracked ? "" : " (reference)"));
             out.trackCallerColour = tracked;
             out.callerAttribute.reset();
+            out.callerColours.reset();
             clearSent();
             c.steps();
             EXPECT_EQ(sent(), tracked ? c.tracked : c.reference);
@@ -219,6 +314,12 @@ TEST_F(Remote, CursorMovesTakeTheShortestFormFromAKnownPlace) {
         {"a line end", [&] { gotoXY(out, 5, 5), writeLine(out, "ab"); }, 1, 6, ""},
         {"a bell moves nothing", [&] { gotoXY(out, 5, 5), writeText(out, "\a"); }, 5, 5, ""},
         {"a clear loses it", [&] { gotoXY(out, 5, 5), clearScreen(out); }, 1, 1, "\033[1;1H"},
+        {"steps are followed", [&] { gotoXY(out, 10, 5), writeText(out, "ab\033[Dc\033[2B"); }, 20,
+         7, "\033[8C"},
+        {"a step off the screen loses it", [&] { gotoXY(out, 2, 5), writeText(out, "\033[5D"); }, 1,
+         5, "\033[5;1H"},
+        {"a step of 0 loses it", [&] { gotoXY(out, 2, 5), writeText(out, "\033[0C"); }, 3, 5,
+         "\033[5;3H"},
         {"a backspace loses it", [&] { gotoXY(out, 5, 5), writeText(out, "\b"); }, 4, 5,
          "\033[5;4H"},
         {"another sequence loses it", [&] { gotoXY(out, 5, 5), writeText(out, "\033[s"); }, 5, 5,

@@ -89,6 +89,57 @@ TEST(DosFile, ReadWriteSeekSizeTruncate) {
     EXPECT_EQ(file.read(buffer, 1, count), kDosInvalidHandle);
 }
 
+// Counts the cuts the file layer asks the kernel for.
+class CountingCuts : public SystemCalls {
+  public:
+    int ftruncate(int fd, off_t length) override {
+        ++cuts;
+        return SystemCalls::ftruncate(fd, length);
+    }
+    int cuts = 0;
+};
+
+// A cut where the file already ends changes nothing and is not made; every other
+// cut is, room reserved past the end included (the cut frees it).
+TEST(DosFile, ACutThatChangesNothingIsNotMade) {
+    TempDir dir;
+    struct Case {
+        const char* what;
+        std::uint32_t cutAt;
+        off_t reservedTo;  // fallocate KEEP_SIZE up to here, 0 for none
+        int cuts;
+        std::uint32_t sizeAfter;
+    } cases[] = {
+        {"at the end", 11, 0, 0, 11},
+        {"inside", 5, 0, 1, 5},
+        {"at the start", 0, 0, 1, 0},
+        {"at the end, room reserved past it", 11, 1 << 20, 1, 11},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(dir / "CUT.DAT", "hello world");
+        DosFile file;
+        ASSERT_TRUE(file.open(dir / "CUT.DAT", 0x42).ok());
+        if (c.reservedTo != 0 &&
+            ::fallocate(file.handle(), FALLOC_FL_KEEP_SIZE, 0, c.reservedTo) != 0)
+            GTEST_SKIP() << "no room can be reserved on this file system";
+        ASSERT_EQ(file.seek(c.cutAt), 0);
+        CountingCuts calls;
+        {
+            ScopedSystemCalls install(calls);
+            EXPECT_EQ(file.truncate(), 0);
+        }
+        EXPECT_EQ(calls.cuts, c.cuts);
+        struct stat info {};
+        ASSERT_EQ(::fstat(file.handle(), &info), 0);
+        EXPECT_EQ(info.st_size, static_cast<off_t>(c.sizeAfter));
+        if (c.reservedTo != 0) {
+            EXPECT_LT(info.st_blocks * 512, c.reservedTo);  // the reserved room is freed
+        }
+        EXPECT_EQ(file.close(), 0);
+    }
+}
+
 TEST(DosFile, AccessModeIsEnforcedOverTheReadWriteDescriptor) {
     TempDir dir;
     writeBytes(dir / "F.DAT", "abc");
@@ -310,9 +361,12 @@ TEST(DosFile, AnOpenFileLocksWithoutAskingForItsAccess) {
     TempDir dir;
     writeBytes(dir / "PLAYERS.DAT", std::string(2880, 'p'));
     DosFile file;
-    ASSERT_TRUE(file.open(dir / "PLAYERS.DAT", 0x42).ok());
     CountingStatusCalls calls;
     ScopedSystemCalls install(calls);
+    // Nor does the open ask for the flags it set: the O_NONBLOCK it opened with
+    // is gone all the same.
+    ASSERT_TRUE(file.open(dir / "PLAYERS.DAT", 0x42).ok());
+    EXPECT_EQ(::fcntl(file.handle(), F_GETFL) & O_NONBLOCK, 0);
     for (std::uint32_t i = 0; i < 10; ++i) {
         ASSERT_EQ(file.lock(i * 288, 288), 0);
         ASSERT_EQ(file.unlock(i * 288, 288), 0);

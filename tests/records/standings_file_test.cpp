@@ -564,8 +564,11 @@ TEST_F(StandingsFile, AFullDiskNeverLeavesABrokenBulletin) {
         const char* file;
         int error;
         int runTimeError;
-        bool finished;        // the refused update is in the bulletins once there is room again
+        bool finished;        // the refused call changed the bulletins
         bool atSync = false;  // the disk refuses putting the file's bytes on the disk
+        // Refused once its copy mark stood, before a bulletin byte changed: the next
+        // update finishes it.
+        bool marked = false;
     } cases[] = {
         {".TMP", ENOSPC, 101, false},
         {".TMA", EDQUOT, 101, false},
@@ -577,7 +580,7 @@ TEST_F(StandingsFile, AFullDiskNeverLeavesABrokenBulletin) {
         {".TMP", EIO, 29, false, true},
         {".TMA", ENOSPC, 101, false, true},
         {".DIR", EIO, 29, false, true},
-        {".LCK", EIO, 29, false, true},
+        {".LCK", EIO, 29, false, true, true},
         {".BBS", EDQUOT, 101, true, true},
         {".ANS", EIO, 29, true, true},
     };
@@ -613,7 +616,7 @@ TEST_F(StandingsFile, AFullDiskNeverLeavesABrokenBulletin) {
         updateStandings(files, base, player("Next", 5), nobodyYet(), clearScreen);
         std::set<std::string> expected = before;
         expected.insert("Next");
-        if (c.finished) expected.insert("Refused");
+        if (c.finished || c.marked) expected.insert("Refused");
         expectEveryCaller(names, expected);
     }
 }

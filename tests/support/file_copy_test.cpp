@@ -1,6 +1,7 @@
 #include "support/file_copy.hpp"
 #include "helpers/file_bytes.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -42,8 +43,13 @@ class WatchingCalls : public platform::SystemCalls {
         if (writes.size() == 1 && duringCopy) duringCopy();
         return SystemCalls::write(fd, buffer, size);
     }
+    int fcntlInt(int fd, int command, int argument) override {
+        if (command == F_GETFL) ++statusQueries;
+        return SystemCalls::fcntlInt(fd, command, argument);
+    }
     std::vector<size_t> reads, writes;
     std::function<void()> duringCopy;
+    int statusQueries = 0;  // the files' opens and locks know their access
 };
 
 struct FileCopy : ::testing::Test {
@@ -79,6 +85,7 @@ TEST_F(FileCopy, CopiesExactlyInOneWrite) {
         EXPECT_EQ(readBytes(dir / "SCORES.BBS"), source) << c.sourceSize;
         EXPECT_EQ(readBytes(dir / "SCORES.TMP"), source);
         EXPECT_EQ(calls.writes, c.writes) << c.sourceSize;
+        EXPECT_EQ(calls.statusQueries, 0);
     }
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(files.defaultOpenMode, 0x11);

@@ -30,10 +30,15 @@ TEST(TextLines, EveryLineEndAndCtrlZ) {
          "c\r\n",
          {"a", "b"}},  // Ctrl-Z ends the data
         {"\x1A", {}},
+        {"\x1A"
+         "a\r\n",
+         {}},
+        {"\r\n", {""}},
         {"", {}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(allLines(c.data), c.lines) << testing::PrintToString(c.data);
+        EXPECT_EQ(hasTextLines(c.data), !c.lines.empty()) << testing::PrintToString(c.data);
     }
 }
 
