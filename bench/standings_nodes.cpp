@@ -8,6 +8,9 @@
 //
 //   bench_standings_nodes [UPDATES [N ...]]
 //   ZENTAR_BENCH_PLAYERS=P sets the players listed at the start (10 000).
+//   ZENTAR_BENCH_PAUSE_MS=M makes each node pause M ms after each update, as a
+//   real node does between two callers leaving the machine (0: none, the node
+//   asks for the lock again at once, which is the hardest case for fairness).
 //
 // The save is a stand-in for the player file, which is built elsewhere: the first
 // save appends a 288-byte record under a lock on a byte beyond the records (before
@@ -80,19 +83,24 @@ void savePlayer(support::FileAccess& files, const records::PlayerRecord& player,
 }
 
 // Notes the longest a node waited for the standings lock (byte 0 of the .LCK
-// file): from its first refused attempt to the attempt that took it.
+// file): from its first lock call on the file's bytes, below the reserved bytes
+// where opens publish their sharing (an attempt at the lock, or a look at or a
+// place in the line of its waiters), to the call that took the lock.
 class LockWaitWatch : public platform::SystemCalls {
   public:
     int fcntlLock(int fd, int command, struct flock* lock) override {
         const int result = SystemCalls::fcntlLock(fd, command, lock);
-        if (command != F_OFD_SETLK || lock->l_type != F_WRLCK || lock->l_start != 0 ||
-            lock->l_len != 1 || !isLockFile(fd))
-            return result;
+        const bool takesTheLock = (command == F_OFD_SETLK || command == F_OFD_SETLKW) &&
+                                  lock->l_type == F_WRLCK && lock->l_start == 0 && lock->l_len == 1;
+        const bool asks = (command == F_OFD_SETLK && lock->l_type != F_UNLCK) ||
+                          command == F_OFD_GETLK || command == F_OFD_SETLKW;
+        if (!asks || lock->l_start >= kSharingSlots || !isLockFile(fd)) return result;
         const auto now = std::chrono::steady_clock::now();
-        if (result != 0 && !waiting_) {
+        if (!waiting_) {
             waiting_ = true;
             since_ = now;
-        } else if (result == 0 && waiting_) {
+        }
+        if (takesTheLock && result == 0) {
             waiting_ = false;
             worstMs =
                 std::max(worstMs, std::chrono::duration<double, std::milli>(now - since_).count());
@@ -102,6 +110,7 @@ class LockWaitWatch : public platform::SystemCalls {
     double worstMs = 0;
 
   private:
+    static constexpr off_t kSharingSlots = off_t{1} << 62;
     static bool isLockFile(int fd) { return bench::isStandingsLockFile(fd); }
     bool waiting_ = false;
     std::chrono::steady_clock::time_point since_;
@@ -109,7 +118,7 @@ class LockWaitWatch : public platform::SystemCalls {
 
 // One node: appends its record (the caller's first visit), says it is ready,
 // waits for the start and then plays `updates` times.
-int runNode(int node, int updates, int readyPipe, int startPipe, int resultPipe) {
+int runNode(int node, int updates, int pauseMs, int readyPipe, int startPipe, int resultPipe) {
     platform::SystemClock clock;
     support::FileAccess files{clock};
     records::CycleRecord cycle;
@@ -130,6 +139,7 @@ int runNode(int node, int updates, int readyPipe, int startPipe, int resultPipe)
                 player.money = nodeMoney(node, i);
                 savePlayer(files, player, index);
                 records::updateStandings(files, "SLOTS", player, cycle, {});
+                clock.pause(pauseMs);
             }
         }
         if (write(resultPipe, &watch.worstMs, sizeof watch.worstMs) != sizeof watch.worstMs)
@@ -155,7 +165,7 @@ struct Outcome {
     double worstWaitMs = 0;
 };
 
-Outcome runRound(int nodes, int updates, std::size_t players) {
+Outcome runRound(int nodes, int updates, int pauseMs, std::size_t players) {
     for (const char* name :
          {"SLOTS.BBS", "SLOTS.ANS", "SLOTS.TMP", "SLOTS.TMA", "SLOTS.LCK", "PLAYERS.DAT"})
         std::filesystem::remove(name);
@@ -176,7 +186,7 @@ Outcome runRound(int nodes, int updates, std::size_t players) {
             close(startPipe[1]);
             close(readyPipe[0]);
             close(resultPipe[0]);
-            _exit(runNode(n, updates, readyPipe[1], startPipe[0], resultPipe[1]));
+            _exit(runNode(n, updates, pauseMs, readyPipe[1], startPipe[0], resultPipe[1]));
         }
         children.push_back(pid);
     }
@@ -238,13 +248,16 @@ int main(int argc, char** argv) {
 
     const char* playersText = std::getenv("ZENTAR_BENCH_PLAYERS");
     const std::size_t players = playersText ? std::strtoul(playersText, nullptr, 10) : 10'000;
-    std::printf("bulletins listing %zu players at the start\n", players);
+    const char* pauseText = std::getenv("ZENTAR_BENCH_PAUSE_MS");
+    const int pauseMs = pauseText ? std::atoi(pauseText) : 0;
+    std::printf("bulletins listing %zu players at the start, %d ms between a node's updates\n",
+                players, pauseMs);
     std::printf("%-6s %-8s %-8s %-10s %-6s %-14s %-6s %-7s %-8s %s\n", "nodes", "updates", "merges",
                 "seconds", "m/s", "worst wait ms", "lost", "stale", "paired",
                 "records/failed nodes");
     bool clean = true;
     for (const int nodes : counts) {
-        const Outcome o = runRound(nodes, updates, players);
+        const Outcome o = runRound(nodes, updates, pauseMs, players);
         const int merges = nodes * updates;
         std::printf("%-6d %-8d %-8d %-10.3f %-6.0f %-14.1f %-6d %-7d %-8s %zu/%d\n", nodes, updates,
                     merges, o.seconds, merges / o.seconds, o.worstWaitMs, o.lost, o.stale,

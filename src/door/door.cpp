@@ -30,6 +30,10 @@ void FileRetryClock::pause(int milliseconds) {
     pauseBeforeRetry(door_, milliseconds);
 }
 
+bool FileRetryClock::isRealTime() const {
+    return door_.clock.isRealTime();
+}
+
 void Door::attachLine(std::unique_ptr<platform::Line> line) {
     ownedLine = std::move(line);
     out.line = ownedLine.get();

@@ -126,6 +126,7 @@ class FileRetryClock final : public platform::Clock {
     platform::TimeOfDay timeOfDay() override;
     std::int64_t steadyMilliseconds() override;
     void pause(int milliseconds) override;
+    bool isRealTime() const override;
 
   private:
     Door& door_;

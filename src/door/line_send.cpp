@@ -91,7 +91,8 @@ void flushOutput(Output& out) {
     sent.done = true;
     if (!rest.empty()) {
         // Bytes dropped: the caller's terminal is no longer where the output
-        // believes it is.
+        // believes it is, nor is its screen what was sent.
+        ++out.screensLost;
         out.callerAttribute.reset();
         out.callerColours.reset();
         out.callerColumn.reset();

@@ -158,16 +158,20 @@ void sendColour(Output& out, std::uint8_t attribute) {
     sendBytes(out, bytes);
 }
 
+// One past the end of the colour sequence (ESC[, digits and semicolons, m) that
+// begins at `at` of the text; std::string_view::npos when none begins there.
+std::size_t colourSequenceEnd(std::string_view text, std::size_t at) {
+    if (text.substr(at, 2) != "\x1b[") return std::string_view::npos;
+    const std::size_t end = text.find_first_not_of("0123456789;", at + 2);
+    return end != std::string_view::npos && text[end] == 'm' ? end + 1 : std::string_view::npos;
+}
+
 // Whether the text's first bytes are a colour sequence that resets every attribute
 // (ESC[m, ESC[0m, ESC[0;...m), so that the colour in force before it does not count.
 bool beginsWithReset(std::string_view text) {
-    if (text.substr(0, 2) != "\x1b[") return false;
-    std::size_t i = 2;
-    while (i < text.size() && text[i] == '0')
-        ++i;
-    if (i >= text.size() || (text[i] != ';' && text[i] != 'm')) return false;
-    const std::size_t end = text.find_first_not_of("0123456789;", 2);
-    return end != std::string_view::npos && text[end] == 'm';
+    if (colourSequenceEnd(text, 0) == std::string_view::npos) return false;
+    const std::size_t first = text.find_first_not_of('0', 2);
+    return text[first] == ';' || text[first] == 'm';
 }
 
 // Follows the caller's colours through `text` as sent.
@@ -235,12 +239,9 @@ bool onlyBells(std::string_view text) {
 std::size_t colourTail(std::string_view text) {
     std::size_t tail = text.size();
     for (std::size_t i = 0; i < text.size();) {
-        const std::size_t end = text.substr(i, 2) == "\x1b["
-                                    ? text.find_first_not_of("0123456789;", i + 2)
-                                    : std::string_view::npos;
-        if (end != std::string_view::npos && text[end] == 'm') {
+        if (const std::size_t end = colourSequenceEnd(text, i); end != std::string_view::npos) {
             if (tail == text.size()) tail = i;
-            i = end + 1;
+            i = end;
         } else {
             tail = text.size();
             ++i;
@@ -252,10 +253,8 @@ std::size_t colourTail(std::string_view text) {
 // Whether the text is colour sequences alone: it draws nothing and moves nothing.
 bool onlyColours(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
-        if (text.substr(i, 2) != "\x1b[") return false;
-        const std::size_t end = text.find_first_not_of("0123456789;", i + 2);
-        if (end == std::string_view::npos || text[end] != 'm') return false;
-        i = end + 1;
+        i = colourSequenceEnd(text, i);
+        if (i == std::string_view::npos) return false;
     }
     return !text.empty();
 }
@@ -306,8 +305,8 @@ void sendText(Output& out, std::string_view text) {
 }
 
 void writeText(Output& out, std::string_view text) {
-    if (const std::size_t tail = colourTail(text);
-        remote(out) && out.trackCallerColour && tail > 0 && tail < text.size()) {
+    if (const std::size_t tail = remote(out) && out.trackCallerColour ? colourTail(text) : 0;
+        tail > 0 && tail < text.size()) {
         // The colours a text ends in are asked for like those of setColor, so that
         // a colour set after it before anything is drawn takes their place. Both
         // parts reach the console as one text would.
@@ -385,7 +384,7 @@ void setColor(Output& out, int foreground, int background) {
 }
 
 void clearScreen(Output& out) {
-    ++out.screenClears;
+    ++out.screensLost;
     writeText(out, out.call.ansiEnabled ? "\x1b[2J" : "\f");
     if (out.redrawStatusLine) out.redrawStatusLine();
 }

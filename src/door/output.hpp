@@ -67,9 +67,10 @@ struct Output {
     // Redraws the status line without clearing it first; clearScreen calls it. Set by
     // start-up once the status line exists; empty: nothing is redrawn.
     std::function<void()> redrawStatusLine;
-    // How many times the screen was cleared (clearScreen): what was drawn before
-    // a clear is gone, or was painted again from the console.
-    std::uint32_t screenClears = 0;
+    // How many times what the caller's screen showed was lost: the screen was
+    // cleared (clearScreen; what was drawn before is gone, or was painted again
+    // from the console), or bytes for it were dropped (flushOutput).
+    std::uint32_t screensLost = 0;
     // Bytes for the caller not yet handed to the line (at most kLineBufferBytes).
     std::string lineBuffer;
     // The attribute the caller's terminal draws in, when known.
@@ -179,7 +180,7 @@ void writeInteger(Output& out, std::int16_t n);
 void setColor(Output& out, int foreground, int background);
 
 // writeText of ESC[2J (form feed when ansiEnabled is off), then redrawStatusLine;
-// counts in screenClears.
+// counts in screensLost.
 void clearScreen(Output& out);
 
 // ESC[{row};{column}H.

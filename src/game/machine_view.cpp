@@ -43,9 +43,9 @@ MachineView* keptView(const door::Output& out, MachineView* view) {
         *view = {};
         return nullptr;
     }
-    if (view->clears != out.screenClears) {
+    if (view->screensLost != out.screensLost) {
         *view = {};
-        view->clears = out.screenClears;
+        view->screensLost = out.screensLost;
     }
     return view;
 }

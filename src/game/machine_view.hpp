@@ -46,9 +46,9 @@ struct MachineView {
     // Each panel field's cells from its column: all written in light green on black.
     std::array<std::optional<std::string>, kPanelFields> fields;
     std::array<std::optional<ReelShown>, kReelCount> reels;
-    // The output's screenClears when the parts were written: a clear since (a
-    // chat, a repaint) leaves none of them known.
-    std::uint32_t clears = 0;
+    // The output's screensLost when the parts were written: a clear since (a
+    // chat, a repaint) or bytes dropped leave none of them known.
+    std::uint32_t screensLost = 0;
 };
 
 // Whether the text holds printable characters alone (no control or escape byte).
@@ -58,9 +58,9 @@ bool plainText(std::string_view text);
 // whose caller's colour and cursor the output follows.
 bool viewKept(const door::Output& out);
 
-// `view` when a view can be kept (viewKept), all unknown once the screen was
-// cleared since its parts were written; else null, and `view` (when not null)
-// all unknown.
+// `view` when a view can be kept (viewKept), all unknown once the caller's
+// screen was lost (Output::screensLost) since its parts were written; else null,
+// and `view` (when not null) all unknown.
 MachineView* keptView(const door::Output& out, MachineView* view);
 
 // Writes at (column, row) the characters of `text` that differ from `shown`, the

@@ -66,7 +66,9 @@ void toggleSound(door::Door& door, GameState& state) {
 
 // The bet entry has no way out but a valid bet (or a limit of readKey).
 void enterBet(door::Door& door, GameState& state) {
-    state.view.fields[0].reset();  // the bet field holds what is typed now
+    // The bet field holds what is typed now, and a long entry's echo runs on over
+    // the fields beside and below it: none of them is known afterwards.
+    state.view.fields = {};
     do {
         door::gotoXY(door.out, kBetColumn, kBetRow);
         door::writeText(door.out, kBetFieldBlanks);

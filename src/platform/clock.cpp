@@ -44,10 +44,14 @@ TimeOfDay SystemClock::timeOfDay() {
     return {t.tm_hour, t.tm_min, t.tm_sec > 59 ? 59 : t.tm_sec, static_cast<int>(ns / 10'000'000)};
 }
 
-std::int64_t SystemClock::steadyMilliseconds() {
+std::int64_t steadyMilliseconds() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
+}
+
+std::int64_t SystemClock::steadyMilliseconds() {
+    return platform::steadyMilliseconds();
 }
 
 void SystemClock::pause(int milliseconds) {

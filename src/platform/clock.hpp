@@ -36,7 +36,15 @@ class Clock {
     virtual std::int64_t steadyMilliseconds() = 0;
     // Waits `milliseconds` (0 or less returns at once).
     virtual void pause(int milliseconds) = 0;
+    // Whether the clock's time is the machine's steady time, so that a wait may
+    // block in the kernel for a time measured on it instead of pausing on the
+    // clock. False for clocks that tests move by hand.
+    virtual bool isRealTime() const { return false; }
 };
+
+// The machine's steady time (CLOCK_MONOTONIC) in milliseconds, as SystemClock
+// gives it.
+std::int64_t steadyMilliseconds();
 
 // The local date and time of the machine.
 class SystemClock final : public Clock {
@@ -45,6 +53,7 @@ class SystemClock final : public Clock {
     TimeOfDay timeOfDay() override;
     std::int64_t steadyMilliseconds() override;
     void pause(int milliseconds) override;
+    bool isRealTime() const override { return true; }
 };
 
 // A clock that stands still until it is moved; pause() moves it and records the

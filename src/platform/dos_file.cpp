@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/byte_locks.hpp"
 #include "platform/dos_errors.hpp"
 #include "platform/dos_mode.hpp"
 #include "platform/file_names.hpp"
@@ -56,26 +57,10 @@ int ioErrorFromErrno(int error, bool writing) {
     return writing ? kDosWriteFault : kDosReadFault;
 }
 
-int setLock(int fd, short type, off_t start, off_t length) {
-    struct flock lock {};
-    lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = start;
-    lock.l_len = length;
-    return retryOnInterrupt([&] { return systemCalls().fcntlLock(fd, F_OFD_SETLK, &lock); });
-}
-
 // 1 when another open holds a byte of the slots [first, first + count), 0 when
 // nobody does, -1 on error.
 int slotsHeldElsewhere(int fd, off_t first, off_t count) {
-    struct flock lock {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = kSlotBase + first;
-    lock.l_len = count;
-    if (retryOnInterrupt([&] { return systemCalls().fcntlLock(fd, F_OFD_GETLK, &lock); }) != 0)
-        return -1;
-    return lock.l_type == F_UNLCK ? 0 : 1;
+    return bytesHeldElsewhere(fd, kSlotBase + first, count);
 }
 
 // Calls `each(first, count)` for every run of adjacent slots in `slots` (bit n
@@ -108,7 +93,7 @@ OpenStatus claimSharing(int fd, ShareMode mode, bool writable) {
     const bool plainRead = !mode.writes && !mode.deniesRead && !mode.deniesWrite;
     if (writable && !plainRead) {
         for (int attempt = 0; attempt < kGateAttempts && !gate; ++attempt) {
-            if (setLock(fd, F_WRLCK, kSlotBase + kGate, 1) == 0) {
+            if (setByteLock(fd, F_WRLCK, kSlotBase + kGate, 1) == 0) {
                 gate = true;
             } else if (errno == EAGAIN || errno == EACCES) {
                 systemCalls().schedYield();
@@ -140,7 +125,7 @@ OpenStatus claimSharing(int fd, ShareMode mode, bool writable) {
         against |= 1u << c.against;
     }
     forEachRun(own, [&](off_t first, off_t count) {
-        if (setLock(fd, F_RDLCK, kSlotBase + first, count) == 0) return true;
+        if (setByteLock(fd, F_RDLCK, kSlotBase + first, count) == 0) return true;
         status.error = errno == ENOLCK ? kDosSharingBufferExceeded : kDosAccessDenied;
         return false;
     });
@@ -153,8 +138,8 @@ OpenStatus claimSharing(int fd, ShareMode mode, bool writable) {
             return false;
         });
     }
-    if (status.error != 0) setLock(fd, F_UNLCK, kSlotBase + kReads, kSlotCount - 1);
-    if (gate) setLock(fd, F_UNLCK, kSlotBase + kGate, 1);
+    if (status.error != 0) setByteLock(fd, F_UNLCK, kSlotBase + kReads, kSlotCount - 1);
+    if (gate) setByteLock(fd, F_UNLCK, kSlotBase + kGate, 1);
     return status;
 }
 
@@ -411,7 +396,7 @@ int DosFile::lock(std::uint32_t offset, std::uint32_t length) {
     if (!isOpen()) return kDosInvalidHandle;
     if (length == 0) return 0;
     const short type = readOnlyDescriptor_ ? F_RDLCK : F_WRLCK;
-    if (setLock(fd_, type, static_cast<off_t>(offset), static_cast<off_t>(length)) != 0)
+    if (setByteLock(fd_, type, static_cast<off_t>(offset), static_cast<off_t>(length)) != 0)
         return lockErrorFromErrno(errno);
     return 0;
 }
@@ -431,11 +416,10 @@ int DosFile::close() {
 
 int lockRegionOf(DosHandle handle, std::uint32_t offset, std::uint32_t length) {
     if (handle < 0) return kDosInvalidHandle;
-    const int flags = systemCalls().fcntlInt(handle, F_GETFL, 0);
-    if (flags == -1) return kDosInvalidHandle;
+    const short type = lockTypeOf(handle);
+    if (type == -1) return kDosInvalidHandle;
     if (length == 0) return 0;
-    const short type = (flags & O_ACCMODE) == O_RDONLY ? F_RDLCK : F_WRLCK;
-    if (setLock(handle, type, static_cast<off_t>(offset), static_cast<off_t>(length)) != 0)
+    if (setByteLock(handle, type, static_cast<off_t>(offset), static_cast<off_t>(length)) != 0)
         return lockErrorFromErrno(errno);
     return 0;
 }
@@ -443,7 +427,7 @@ int lockRegionOf(DosHandle handle, std::uint32_t offset, std::uint32_t length) {
 int unlockRegionOf(DosHandle handle, std::uint32_t offset, std::uint32_t length) {
     if (handle < 0) return kDosInvalidHandle;
     if (length == 0) return 0;
-    if (setLock(handle, F_UNLCK, static_cast<off_t>(offset), static_cast<off_t>(length)) != 0)
+    if (setByteLock(handle, F_UNLCK, static_cast<off_t>(offset), static_cast<off_t>(length)) != 0)
         return lockErrorFromErrno(errno);
     return 0;
 }

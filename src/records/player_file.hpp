@@ -34,8 +34,9 @@ inline constexpr std::string_view kPlayersCreateError = "error writing PLAYERS.D
 // since the file stops taking new records at kMaxPlayerRecords.
 inline constexpr std::uint32_t kPlayerAppendGate = 0xFFFF'FFFFu;
 inline constexpr std::uint32_t kMaxPlayerRecords = kPlayerAppendGate / kPlayerRecordSize;
-// How long an appender waits for the gate (support::lockShortHeld), as long as
-// the 60 retries of a shared lock, in steps of a few milliseconds.
+// How long an appender waits for the gate (support::lockShortHeld: in turn with
+// the other appenders, woken at the release), as long as the 60 retries of a
+// shared lock.
 inline constexpr int kAppendGateWaitMs = 60'000;
 
 // What a first-time caller's record starts with: the configured stake and turns

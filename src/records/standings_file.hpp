@@ -40,10 +40,10 @@ std::string standingsLockName(std::string_view base);
 // While this lives, no other node (and no other StandingsLock of this process)
 // rewrites the bulletins of `base`. Taking it waits for the node that holds it
 // with support::lockShortHeld for up to kStandingsLockWaitMs (the minute every
-// shared open and lock waits), so a waiter goes on within milliseconds of the
-// lock's release. A holder keeps it for one whole rewrite. How long that is,
-// bench_standings_update measures: for bulletins of 1 000, 10 000 and 100 000
-// players, the time from the system call that takes the lock byte to the one
+// shared open and lock waits), so the waiters have it in the order they came,
+// each at the moment of its release. A holder keeps it for one whole rewrite.
+// How long that is, bench_standings_update measures: for bulletins of 1 000,
+// 10 000 and 100 000 players, the time from the system call that takes the lock byte to the one
 // that releases it, within one updateStandings, averaged over its merges. In a
 // release build on ext4 that is about 1.8, 6 and 45 ms, against about 1.3, 4 and
 // 33 ms for the least synced I/O with which the same rewrite survives a power

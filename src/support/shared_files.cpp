@@ -4,6 +4,7 @@
 
 #include "platform/dos_errors.hpp"
 #include "platform/dos_mode.hpp"
+#include "platform/lock_line.hpp"
 #include "platform/system_calls.hpp"
 
 namespace zentar::support {
@@ -188,12 +189,37 @@ std::uint16_t lockShortHeld(FileAccess& files, platform::DosHandle handle, std::
                             std::uint32_t length, int waitMs) {
     if (!files.shareLoaded) return 0;
     const std::int64_t start = files.clock.steadyMilliseconds();
+    if (platform::highestLockLinePlace(handle, offset) == platform::kNoPlace &&
+        platform::lockRegionOf(handle, offset, length) == 0)
+        return 0;
+    // Held, or others wait for it: in line behind them. The place is given up on
+    // every way out, a program ended by a stop signal during a pause included.
+    struct Place {
+        platform::DosHandle handle;
+        std::uint32_t offset;
+        std::int64_t number;
+        ~Place() { platform::leaveLockLine(handle, offset, number); }
+    } place{handle, offset, platform::joinLockLine(handle, offset)};
     for (;;) {
-        const int error = platform::lockRegionOf(handle, offset, length);
+        const bool first = place.number == platform::kNoPlace ||
+                           platform::firstInLockLine(handle, offset, place.number);
+        int error =
+            first ? platform::lockRegionOf(handle, offset, length) : platform::kDosLockViolation;
         if (error == 0) return 0;
-        if (files.clock.steadyMilliseconds() - start >= waitMs)
-            return static_cast<std::uint16_t>(error);
-        files.clock.pause(kShortLockPauseMs);
+        const std::int64_t left = waitMs - (files.clock.steadyMilliseconds() - start);
+        if (left <= 0) return static_cast<std::uint16_t>(error);
+        if (!files.clock.isRealTime()) {
+            files.clock.pause(kShortLockPauseMs);
+            continue;
+        }
+        const int slice = static_cast<int>(std::min<std::int64_t>(left, kKernelWaitSliceMs));
+        const int waited = first ? platform::waitForRegionOf(handle, offset, length, slice)
+                                 : platform::waitForPlaceAhead(handle, offset, place.number, slice);
+        if (waited == 0 && first) return 0;
+        // A wait the kernel could not make is replaced by a pause; a pause of 0
+        // still lets the clock see a stop signal that came during the wait.
+        files.clock.pause(waited == 0 || waited == platform::kDosLockViolation ? 0
+                                                                               : kShortLockPauseMs);
     }
 }
 

@@ -81,12 +81,21 @@ std::uint16_t lockRegion(FileAccess& files, platform::DosHandle handle, std::uin
                          std::uint32_t length);
 
 // Locks a range that its holders keep only for moments (the program's own gates,
-// not the data): tries at once, then again after short pauses on the clock, so a
-// waiter takes the lock within a millisecond of its release rather than a
-// second. The pauses are kShortLockPauseMs, the same however long a node has
-// waited, so that a node that has waited long is not the slowest to notice the
-// release; it gives up after `waitMs` with the DOS error of the last attempt. 0
-// when locked (or without sharing, when nothing is locked).
+// not the data), taking turns with the other nodes that wait for it: a node that
+// finds the range held, or others waiting, takes a place in the range's line of
+// waiters (platform/lock_line.hpp) and tries the range only when no one ahead of
+// it is left, so the waiters have the range in the order they came, and a node
+// that has just let it go queues behind them. On a clock that runs in real time
+// (Clock::isRealTime) the first in line waits for the range in the kernel, and
+// each one behind it for the place ahead of its own, so each wakes the moment
+// what it waits for is let go; the waits are slices of at most
+// kKernelWaitSliceMs, each followed by a pause of 0 on the clock, so that a stop
+// signal is seen within a slice. On another clock (the tests' manual ones) a
+// waiter instead tries again after pauses of kShortLockPauseMs, the same however
+// long it has waited. It gives up after `waitMs` with the DOS error of the last
+// attempt (33 while others were still ahead). 0 when locked (or without sharing,
+// when nothing is locked). Its place is given up on every way out.
+inline constexpr int kKernelWaitSliceMs = 100;
 inline constexpr int kShortLockPauseMs = 1;
 std::uint16_t lockShortHeld(FileAccess& files, platform::DosHandle handle, std::uint32_t offset,
                             std::uint32_t length, int waitMs);

@@ -129,11 +129,9 @@ void TextFile::cutRest() {
     if (const int error = file_.truncate(); error != 0) fail(error);
 }
 
-void TextFile::sync(bool entry) {
+void TextFile::sync() {
     flush();
     if (const int error = file_.sync(); error != 0) fail(error);
-    if (!entry) return;
-    if (const int error = file_.syncEntry(); error != 0) fail(error);
 }
 
 void TextFile::close() {

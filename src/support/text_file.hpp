@@ -68,8 +68,8 @@ class TextFile {
     // Writes the buffered text out and cuts the file where the writing stands.
     void cutRest();
     // Writes the buffered text out and puts the file's bytes on the disk
-    // (DosFile::sync); with `entry` also its directory entry.
-    void sync(bool entry = false);
+    // (DosFile::sync).
+    void sync();
 
     // Byte-range lock of the open file, as RecordFile's: the open knows its
     // access, so the kernel is not asked for it.

@@ -139,28 +139,43 @@ TEST(DataFiles, NoBulletinTemporaryOrLockIsWrittenThroughALink) {
 }
 
 // SIGTERM or SIGHUP while the door waits for a file another node holds ends the
-// call at once, as in any other wait, not after the minute of retries.
+// call at once, as in any other wait, not after the minute of retries: a file
+// another node opened denying all, and the gate of PLAYERS.DAT a new caller's
+// record is appended under, which the door waits for in the kernel.
 TEST(DataFiles, AStopSignalEndsTheWaitForABusyFileAtOnce) {
-    for (const int signal : {SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(signal);
-        DataDir data;
-        data.dir.write("MACHINE.DAT", "");
-        test_tools::ShareHolder other;
-        ASSERT_EQ(other.send("open 0 10 " + data.path("MACHINE.DAT")), "ok");  // denies all
-        PtySession s(data.options());
-        typeName(s, "Ann");
-        // Let the door reach its retries, then tell it to end.
-        s.waitUntil([] { return false; }, 1500);
-        ASSERT_FALSE(s.exited()) << s.console().screenText();
-        const auto sent = std::chrono::steady_clock::now();
-        s.sendSignal(signal);
-        const auto status = s.waitForExit(5000);
-        ASSERT_TRUE(status) << "still waiting for the file";
-        EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(3));
-        EXPECT_EQ(status->exitCode, 0);
-        EXPECT_EQ(status->signal, 0);
-        EXPECT_TRUE(s.consoleModeRestored());
-        EXPECT_TRUE(s.console().cursorVisible());
+    struct Busy {
+        const char* file;
+        const char* open;  // the holder's open, then its lock (none: "")
+        const char* lock;
+    } const busyFiles[] = {{"MACHINE.DAT", "open 0 10 ", ""},
+                           {"PLAYERS.DAT", "open 0 42 ", "lock 0 4294967295 1"}};
+    for (const Busy& busy : busyFiles) {
+        for (const int signal : {SIGTERM, SIGHUP}) {
+            SCOPED_TRACE(testing::Message() << busy.file << " " << signal);
+            DataDir data;
+            data.dir.write(busy.file, "");
+            test_tools::ShareHolder other;
+            ASSERT_EQ(other.send(busy.open + data.path(busy.file)), "ok");
+            if (*busy.lock != 0) {
+                ASSERT_EQ(other.send(busy.lock), "ok");
+            }
+            PtySession s(data.options());
+            typeName(s, "Ann");
+            // Let the door reach its wait, then tell it to end.
+            s.waitUntil([] { return false; }, 1500);
+            ASSERT_FALSE(s.exited()) << s.console().screenText();
+            // Still held up: the caller's record is not written.
+            EXPECT_EQ(data.dir.read(busy.file), "");
+            const auto sent = std::chrono::steady_clock::now();
+            s.sendSignal(signal);
+            const auto status = s.waitForExit(5000);
+            ASSERT_TRUE(status) << "still waiting for the file";
+            EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(3));
+            EXPECT_EQ(status->exitCode, 0);
+            EXPECT_EQ(status->signal, 0);
+            EXPECT_TRUE(s.consoleModeRestored());
+            EXPECT_TRUE(s.console().cursorVisible());
+        }
     }
 }
 

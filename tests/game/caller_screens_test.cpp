@@ -474,11 +474,16 @@ TEST(CallerScreens, FewerColourBytesShowTheSameScreens) {
 
 // The keys that rewrite the machine screen besides a pull: a bet typed (its
 // field then holds the typed digits until the panel is written again, even with
-// the same bet), the play mode switched (its message, the panel), the sound.
+// the same bet), the play mode switched (its message, the panel), the sound. A
+// bet typed long runs its echo over the fields beside and below the bet's.
 TEST(CallerScreens, PlayKeysShowWhatTheWholeDrawingShows) {
     std::vector<std::string> keys = {"p",  "\r", "\r", "b",  "1", "0",  "\r", "\r", "b",  "2",
                                      "5",  "\r", "\r", "\r", "P", "\r", "\r", "s",  "\r", "P",
                                      "\r", "s",  "b",  "1",  "0", "\r", "\r", "s",  "\r"};
+    keys.push_back("b");
+    keys.push_back(std::string(70, '0') + "5");
+    keys.push_back("\r");
+    keys.push_back("\r");
     for (int i = 0; i < 20; ++i)
         keys.push_back("\r");
     keys.push_back(kEsc);

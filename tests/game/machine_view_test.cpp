@@ -13,7 +13,20 @@ namespace {
 
 class KeptView : public ScreenTest {
   protected:
-    KeptView() { call.ansiEnabled = true; }
+    KeptView() {
+        call.ansiEnabled = true;
+        player.money = 5000;
+        player.bet = 10;
+        player.turnsLeft = 50;
+    }
+    // The machine screen and its panel, as the play loop starts them.
+    void drawMachine() {
+        drawMachineScreen(out, &view);
+        drawStatusPanel(out, player, 57, &view);
+    }
+
+    records::PlayerRecord player;
+    MachineView view;
 };
 
 // Only the cells that differ are sent, close runs as one; the cells hold the
@@ -59,13 +72,7 @@ TEST_F(KeptView, WriteChangesSendsWhatDiffers) {
 // A panel written again with the same values sends nothing but the cursor's
 // rest, until the screen is cleared (a chat or a repaint): then all of it.
 TEST_F(KeptView, AClearLeavesNothingKnown) {
-    records::PlayerRecord player;
-    player.money = 5000;
-    player.bet = 10;
-    player.turnsLeft = 50;
-    MachineView view;
-    drawMachineScreen(out, &view);
-    drawStatusPanel(out, player, 57, &view);
+    drawMachine();
     door::gotoXY(out, 40, 10);
     clearSent();
     drawStatusPanel(out, player, 57, &view);
@@ -76,6 +83,23 @@ TEST_F(KeptView, AClearLeavesNothingKnown) {
     EXPECT_EQ(sent(), "\x1b[18;36H1\x1b[23;1H");
     door::clearScreen(out);
     clearSent();
+    drawStatusPanel(out, player, 57, &view);
+    EXPECT_NE(sent().find("$5010    "), std::string::npos) << sent();
+    EXPECT_NE(sent().find("POINTS"), std::string::npos) << sent();
+}
+
+// Bytes the line never took (it took nothing for the whole time-out) leave the
+// caller's screen unknown too: the panel written again after them is sent whole,
+// though the view had the values it now holds.
+TEST_F(KeptView, BytesTheLineDroppedLeaveNothingKnown) {
+    drawMachine();
+    clearSent();
+    line.holdSends(true);
+    player.money = 5010;
+    drawStatusPanel(out, player, 57, &view);
+    clearSent();
+    ASSERT_EQ(sent(), "") << "the change was dropped";
+    line.holdSends(false);
     drawStatusPanel(out, player, 57, &view);
     EXPECT_NE(sent().find("$5010    "), std::string::npos) << sent();
     EXPECT_NE(sent().find("POINTS"), std::string::npos) << sent();

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -15,12 +16,15 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <random>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "helpers/program_ending.hpp"
 #include "helpers/temp_dir.hpp"
 #include "platform/dos_mode.hpp"
+#include "platform/lock_line.hpp"
 #include "platform/system_calls.hpp"
 #include "support/program_end.hpp"
 #include "support/shared_files.hpp"
@@ -874,6 +878,101 @@ TEST_F(StandingsFile, AnUpdateWaitsWhileAnotherNodeRewritesTheBulletins) {
     EXPECT_EQ(update.readLine(), "done");
     EXPECT_EQ(update.wait(), 0);
     expectEveryCaller(names, {"Bob", "Waiter"});
+}
+
+// Waits (up to 20 s) until the highest place in the standings lock's line of
+// waiters is `place`, as this process's own open of the lock file sees it.
+bool lineReaches(int lockFile, std::int64_t place) {
+    for (int i = 0; i < 2000; ++i) {
+        if (platform::highestLockLinePlace(lockFile, 0) == place) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// The lock goes to the nodes waiting for it in the order they came, and one that
+// dies in the line, or holding the lock, keeps nobody waiting.
+TEST_F(StandingsFile, TheLockGoesRoundInTheOrderTheNodesCame) {
+    StandingsNode holder(dir.path(), {"hold-standings", base});
+    ASSERT_EQ(holder.readLine(), "held");
+    const int lockFile = ::open(standingsLockName(base).c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(lockFile, 0);
+    std::vector<std::unique_ptr<StandingsNode>> waiters;
+    for (int i = 0; i < 4; ++i) {
+        waiters.push_back(std::make_unique<StandingsNode>(
+            dir.path(), std::vector<std::string>{"hold-standings", base}));
+        ASSERT_TRUE(lineReaches(lockFile, i)) << "waiter " << i;
+    }
+    ::kill(waiters[2]->pid(), SIGKILL);  // dies in the line
+    EXPECT_EQ(waiters[2]->wait(), 128 + SIGKILL);
+    ::kill(holder.pid(), SIGKILL);  // dies holding the lock
+    EXPECT_EQ(holder.wait(), 128 + SIGKILL);
+    for (const int next : {0, 1, 3}) {
+        SCOPED_TRACE(next);
+        // The next one has the lock (and so leaves its place) while those after
+        // it keep theirs.
+        bool left = false;
+        for (int i = 0; i < 2000 && !left; ++i) {
+            left = platform::firstInLockLine(lockFile, 0, next + 1);
+            if (!left) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_TRUE(left);
+        EXPECT_EQ(platform::highestLockLinePlace(lockFile, 0), next < 3 ? 3 : platform::kNoPlace);
+        if (next == 0) {
+            EXPECT_FALSE(platform::firstInLockLine(lockFile, 0, 2));  // 1 is still waiting
+        }
+        ASSERT_EQ(waiters[static_cast<std::size_t>(next)]->readLine(), "held");
+        waiters[static_cast<std::size_t>(next)]->sendLine("go");
+        EXPECT_EQ(waiters[static_cast<std::size_t>(next)]->readLine(), "released");
+        EXPECT_EQ(waiters[static_cast<std::size_t>(next)]->wait(), 0);
+    }
+    EXPECT_EQ(platform::highestLockLinePlace(lockFile, 0), platform::kNoPlace);
+    ::close(lockFile);
+    // Nothing of the line was written into the lock file.
+    EXPECT_EQ(readBytes(standingsLockName(base)), "");
+}
+
+// Nodes taking turns at the lock while some of them are killed at any moment
+// (joining the line, waiting in it, holding the lock): the rest never hold it
+// together and all finish, none held up by a dead one.
+TEST_F(StandingsFile, NodesKilledAtAnyMomentNeitherShareNorStallTheLock) {
+    constexpr int kNodes = 10;
+    std::vector<std::unique_ptr<StandingsNode>> nodes;
+    for (int i = 0; i < kNodes; ++i)
+        nodes.push_back(std::make_unique<StandingsNode>(
+            dir.path(), std::vector<std::string>{"take-turns", base, "40", "2"}));
+    for (auto& node : nodes)
+        node->closeInput();
+    std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<int> pause(5, 120);
+    std::set<int> killed;
+    for (int i = 0; i < kNodes; i += 2) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
+        ::kill(nodes[static_cast<std::size_t>(i)]->pid(), SIGKILL);
+        killed.insert(i);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (int i = 0; i < kNodes; ++i) {
+        auto& node = *nodes[static_cast<std::size_t>(i)];
+        while (!node.finished() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(node.finished()) << "node " << i << " still waiting";
+        if (killed.count(i) != 0) continue;
+        EXPECT_EQ(node.readLine(), "done") << "node " << i;
+        EXPECT_EQ(node.wait(), 0) << "node " << i;
+    }
+    // Every turn of a node still alive is whole: its "out" follows its "in".
+    std::istringstream turns(readBytes(dir / "TURNS"));
+    std::string pid, what, inside;
+    int whole = 0;
+    while (turns >> pid >> what) {
+        if (what == "out") {
+            EXPECT_EQ(pid, inside);
+            ++whole;
+        }
+        inside = what == "in" ? pid : "";
+    }
+    EXPECT_GE(whole, (kNodes - static_cast<int>(killed.size())) * 40);
 }
 
 // ---- Rollover operations ----------------------------------------------------------

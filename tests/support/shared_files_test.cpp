@@ -12,6 +12,7 @@
 
 #include "helpers/program_ending.hpp"
 #include "helpers/temp_dir.hpp"
+#include "platform/lock_line.hpp"
 #include "support/program_end.hpp"
 #include "tools/share_holder_client.hpp"
 
@@ -175,6 +176,33 @@ TEST_F(SharedFiles, ShortHeldLocksAreWaitedForInMillisecondSteps) {
             EXPECT_EQ(other.send("lock 0 0 1"), "err 33");  // ours now
         }
     }
+}
+
+// A node that lets a short-held lock go and asks for it again at once queues
+// behind the node already waiting, which then has it at its next attempt.
+TEST_F(SharedFiles, AShortHeldLockGoesToTheWaiterBeforeTheNodeThatLetItGo) {
+    writeBytes(dir / "SLOTS.LCK", "COPY 1 2 END\r\n");
+    RecordFile holder, waiter, onlooker;
+    for (RecordFile* file : {&holder, &waiter, &onlooker})
+        ASSERT_TRUE(openRecordFileShared(files, *file, dir / "SLOTS.LCK", 1, 2, 0x40));
+    ASSERT_EQ(lockShortHeld(files, holder.handle(), 0, 1, 60'000), 0);  // free: at once
+    EXPECT_TRUE(clock.pauses().empty());
+    PausingClock pausing;
+    FileAccess access{pausing, kInitialOpenMode, true, [](std::string_view) {}};
+    std::vector<std::uint16_t> askedAgain;
+    pausing.onPause = [&](int n) {
+        if (n == 2) {
+            unlockRegion(files, holder.handle(), 0, 1);
+            askedAgain.push_back(lockShortHeld(files, holder.handle(), 0, 1, 0));
+        }
+    };
+    EXPECT_EQ(lockShortHeld(access, waiter.handle(), 0, 1, 60'000), 0);
+    EXPECT_EQ(askedAgain, std::vector<std::uint16_t>{33});
+    EXPECT_EQ(pausing.pauses().size(), 2u);
+    EXPECT_EQ(lockShortHeld(files, holder.handle(), 0, 1, 0), 33);  // the waiter holds it
+    // Both have left the line, and the file is as it was.
+    EXPECT_EQ(platform::highestLockLinePlace(onlooker.handle(), 0), platform::kNoPlace);
+    EXPECT_EQ(readBytes(dir / "SLOTS.LCK"), "COPY 1 2 END\r\n");
 }
 
 TEST_F(SharedFiles, WithoutSharingOpensAreSingleAttemptsAndLocksDoNothing) {

@@ -7,6 +7,12 @@
 //   hold-standings BASE
 //       takes the standings lock, answers "held", keeps it until a line (or the
 //       end) arrives on standard input, answers "released".
+//   take-turns BASE COUNT HOLDMS
+//       waits for the end of its standard input, then COUNT times takes the
+//       standings lock, appends "PID in" to the file TURNS, keeps the lock for
+//       HOLDMS milliseconds, appends "PID out" and lets it go. Answers "done", or
+//       "shared" (exit 1) when another process wrote to TURNS while it held the
+//       lock.
 //   rollover LENGTH BASE STAKE NAME [hold]
 //       loads CYCLE.DAT and makes the start-up's end-of-cycle step for a caller
 //       NAME with 0 points; answers "rolled" or "not rolled", then the caller's
@@ -22,11 +28,16 @@
 // A message a failure writes goes to standard output as "message: ..."; the exit
 // code is the program's.
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <string>
+#include <thread>
 
 #include "platform/clock.hpp"
 #include "platform/dos_file.hpp"
@@ -124,6 +135,37 @@ int holdStandings(support::FileAccess& files, char** argv) {
     return 0;
 }
 
+// The size of TURNS after `text` is appended to it.
+off_t appendTurn(int fd, const std::string& text) {
+    if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) std::exit(5);
+    struct stat info {};
+    ::fstat(fd, &info);
+    return info.st_size;
+}
+
+int takeTurns(support::FileAccess& files, char** argv) {
+    const int count = std::stoi(argv[3]);
+    const int holdMs = std::stoi(argv[4]);
+    const int turns = ::open("TURNS", O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (turns < 0) return 5;
+    const std::string pid = std::to_string(::getpid());
+    waitForEnd();
+    for (int i = 0; i < count; ++i) {
+        const records::StandingsLock held(files, argv[2]);
+        const off_t in = appendTurn(turns, pid + " in\n");
+        std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+        struct stat info {};
+        ::fstat(turns, &info);
+        if (info.st_size != in) {
+            std::cout << "shared" << std::endl;
+            return 1;
+        }
+        appendTurn(turns, pid + " out\n");
+    }
+    std::cout << "done" << std::endl;
+    return 0;
+}
+
 int rollover(support::FileAccess& files, int argc, char** argv) {
     records::CycleSettings settings;
     settings.cycleLength = static_cast<std::uint16_t>(std::stoi(argv[2]));
@@ -171,11 +213,12 @@ int main(int argc, char** argv) {
         if (command == "update" && argc == 6) return update(files, argv);
         if (command == "hold-standings" && argc == 3) return holdStandings(files, argv);
         if (command == "update-killed" && argc == 7) return updateKilled(files, argv);
+        if (command == "take-turns" && argc == 5) return takeTurns(files, argv);
         if (command == "rollover" && argc >= 6) return rollover(files, argc, argv);
     } catch (const support::ProgramEnd& end) {
         if (end.runTimeError != 0) std::cout << support::runTimeErrorLine(end) << std::endl;
         return end.exitCode == 0 ? 3 : end.exitCode;
     }
-    std::cerr << "usage: standings_node update|hold-standings|rollover ...\n";
+    std::cerr << "usage: standings_node update|hold-standings|take-turns|rollover ...\n";
     return 2;
 }

@@ -73,6 +73,9 @@ class StandingsNode {
         return text;
     }
 
+    // The node's process.
+    pid_t pid() const { return pid_; }
+
     // True once the node has ended (its exit code is kept for wait()).
     bool finished() {
         if (pid_ <= 0) return true;
