@@ -55,14 +55,15 @@ void waitForInput(Door& door, int timeoutMs) {
     flushOutput(door.out);  // the caller's bytes first, then the console's redraw
     endOnStop(door);        // a send held up by the caller ends on a hang-up or a signal
     refreshView(door);
-    // An attached console found gone while keys were read or the view drawn is
-    // let go, and the wait only looks: it would not show the loss again.
-    if (serviceAttachedConsole(door, false)) timeoutMs = 0;
     // Console bytes the flush above read while it waited are already out of the
     // kernel, so the console will not wake the wait: a key it left waiting means
     // no wait, and a lone ESC still waits only for its delay. (keyWaiting reads
     // what has come meanwhile, so the ESC's deadline is taken after it.)
     if (door.keyboard.keyWaiting()) timeoutMs = 0;
+    // An attached console found gone while keys were read (by the flush, or just
+    // now) or the view drawn is let go, and the wait only looks: a closed
+    // connection is no longer waited on, so it would not show the loss again.
+    if (serviceAttachedConsole(door, false)) timeoutMs = 0;
     if (const int esc = door.keyboard.msUntilDeadline(); esc >= 0) {
         timeoutMs = std::min(timeoutMs, esc);
     }

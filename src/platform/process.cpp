@@ -88,10 +88,19 @@ bool ranProgram(int status) {
     return status >= 0 && !(WIFEXITED(status) && WEXITSTATUS(status) == kNotRun);
 }
 
+// Writes what `fd` takes of `bytes`. A socket whose peer has gone fails the
+// write with EPIPE instead of raising SIGPIPE, whatever the process does with
+// that signal; anything else is written as usual.
+ssize_t writeSome(int fd, const char* bytes, std::size_t size) {
+    const ssize_t n = ::send(fd, bytes, size, MSG_NOSIGNAL);
+    if (n >= 0 || errno != ENOTSOCK) return n;
+    return ::write(fd, bytes, size);
+}
+
 // Writes all of `bytes` to `fd`, waiting for room; false when it is gone.
 bool writeAll(int fd, const char* bytes, std::size_t size) {
     while (size > 0) {
-        const ssize_t n = ::write(fd, bytes, size);
+        const ssize_t n = writeSome(fd, bytes, size);
         if (n > 0) {
             bytes += n;
             size -= static_cast<std::size_t>(n);

@@ -79,9 +79,11 @@ TEST(AttachEndToEnd, TheSysopSeesTheConsoleUsesTheKeysAndDetachesWhileTheCallerP
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
     auto sysop = door.attach();
-    ASSERT_TRUE(statusShows(*sysop, 24, "CAL LER", 1000)) << sysop->console().screenText();
-    EXPECT_EQ(sysop->console().findRow("Hello, CAL"), 2) << "the caller's screen as well";
+    // The whole console comes in more than one read: wait for its last row.
+    ASSERT_TRUE(statusShows(*sysop, 25, "Time Left : 44")) << sysop->console().screenText();
     EXPECT_EQ(sysop->console().findInRow(25, "Time Left : 44"), 66);
+    EXPECT_NE(sysop->console().findInRow(24, "CAL LER"), 0);
+    EXPECT_EQ(sysop->console().findRow("Hello, CAL"), 2) << "the caller's screen as well";
     EXPECT_EQ(caller.console().findRow("Time Left"), 0) << "the status line is the sysop's alone";
 
     sysop->sendKeys(kF6);
@@ -101,7 +103,7 @@ TEST(AttachEndToEnd, TheSysopSeesTheConsoleUsesTheKeysAndDetachesWhileTheCallerP
 
     // A later attach finds the door as it is now, and F9 from it ends the call.
     auto again = door.attach();
-    ASSERT_TRUE(statusShows(*again, 25, "Time Left : 39", 1000)) << again->console().screenText();
+    ASSERT_TRUE(statusShows(*again, 25, "Time Left : 39")) << again->console().screenText();
     EXPECT_NE(again->console().findRow("key 121"), 0);
     again->sendKeys(kF9);
     const auto status = caller.waitForExit(kWaitMs);
@@ -310,13 +312,15 @@ TEST(AttachEndToEnd, TheShellRunsOnTheAttachedTerminal) {
         "\x1b"
         "d");
     ASSERT_TRUE(sysop->waitForText("SHELL-RUNNING", kWaitMs));
+    ASSERT_TRUE(caller.waitForText("Your sysop has dropped to DOS.....", kWaitMs))
+        << caller.console().screenText();
     sysop->sendKeys(kDetach);
     ASSERT_TRUE(sysop->waitForExit(kWaitMs));
     ASSERT_TRUE(
         caller.waitUntil([&] { return caller.console().findRow("Your sysop") == 0; }, kWaitMs))
-        << caller.console().screenText();
+        << "the door's screen is back: " << caller.console().screenText();
     caller.sendKeys("m");
-    ASSERT_TRUE(caller.waitForText("key 109", kWaitMs));
+    ASSERT_TRUE(caller.waitForText("key 109", kWaitMs)) << caller.console().screenText();
 }
 
 }  // namespace

@@ -170,19 +170,39 @@ TEST(PseudoTerminalChild, RelaysBothWaysUntilTheChildEnds) {
     ::close(peers[1]);
 }
 
+// The faraway terminal is gone before the relay starts, both with nothing to
+// pass on and with the child's output already waiting to be written to it. The
+// test process keeps SIGPIPE at its default action: a write to the gone peer
+// must fail, not kill the process.
 TEST(PseudoTerminalChild, APeerThatGoesAwayHangsTheChildUp) {
-    TempDir dir;
-    const std::string program = script(dir, "echo waiting\nsleep 30\n");
-    int peers[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, peers), 0);
-    ::close(peers[0]);  // the faraway terminal is gone at once
-    PseudoTerminalChild child(program, TerminalSize{80, 25});
-    ASSERT_TRUE(child.started());
-    const auto started = std::chrono::steady_clock::now();
-    EXPECT_FALSE(child.relayUntilExit(peers[1]));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10))
-        << "the child was hung up, not waited for";
-    ::close(peers[1]);
+    struct Case {
+        const char* name;
+        const char* firstWords;  // what the child writes before it says it is ready
+    };
+    const Case cases[] = {{"nothing written", ""}, {"output waiting", "echo waiting\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string ready = dir.file("ready").string();
+        const std::string program =
+            script(dir, std::string(c.firstWords) + "touch '" + ready + "'\nsleep 30\n");
+        int peers[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, peers), 0);
+        ::close(peers[0]);
+        PseudoTerminalChild child(program, TerminalSize{80, 25});
+        ASSERT_TRUE(child.started());
+        const auto started = std::chrono::steady_clock::now();
+        while (!std::filesystem::exists(ready) &&
+               std::chrono::steady_clock::now() - started < std::chrono::seconds(30)) {
+            ::poll(nullptr, 0, 5);
+        }
+        ASSERT_TRUE(std::filesystem::exists(ready)) << "the child never ran";
+        const auto relayed = std::chrono::steady_clock::now();
+        EXPECT_FALSE(child.relayUntilExit(peers[1]));
+        EXPECT_LT(std::chrono::steady_clock::now() - relayed, std::chrono::seconds(20))
+            << "the child was hung up, not waited for";
+        ::close(peers[1]);
+    }
 }
 
 TEST(WorkingDirectory, ReadAndEnteredAgain) {

@@ -835,18 +835,27 @@ TEST_F(StandingsFile, SixteenNodesOnTenThousandPlayersLoseNoLine) {
             ++broken;  // the bulletin is always there to be read
             continue;
         }
+        // The bytes are read under the lock and looked at once it is let go: a
+        // copy that finds the bulletin open waits a second before it tries again,
+        // with the standings lock held, so a reader that also split the lines
+        // there (slow under the sanitizers) stretched the 48 updates towards the
+        // minute a node waits for that lock.
+        std::optional<std::string> bytes;
         if (support::lockTextFile(reader, file) == 0) {
-            const std::vector<std::string> lines = bulletinLines(file.data());
-            ++reads;
-            if (lines.size() < 8u + kPlayers + 2 || lines.back() != kMoreLine) ++broken;
+            bytes = std::string(file.data());
             support::unlockTextFile(reader, file);
         }
         file.close();
+        if (bytes) {
+            const std::vector<std::string> lines = bulletinLines(*bytes);
+            ++reads;
+            if (lines.size() < 8u + kPlayers + 2 || lines.back() != kMoreLine) ++broken;
+        }
         // A caller reading the scores now and then, not a process that never lets go.
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     for (auto& node : nodes)
-        EXPECT_EQ(node->wait(), 0);
+        EXPECT_EQ(node->wait(), 0) << node->readLine();  // its message, when it failed
     EXPECT_GT(reads, 0);
     EXPECT_EQ(broken, 0) << "of " << reads << " reads";
     expectEveryCaller(names, callers);
