@@ -847,6 +847,27 @@ std::string randomCallDifference(std::uint64_t seed, std::vector<Reached>& reach
     return {};
 }
 
+// Seeds that once found a fault, run in every test run.
+TEST(CallerScreens, RandomCallsThatFoundAFaultShowWhatTheWholeDrawingShows) {
+    const std::pair<std::uint64_t, const char*> seeds[] = {
+        // The line buffer filled in the middle of a colour sequence (the machine's
+        // editor in full), and the flush sent the cursor move waiting after the
+        // colour inside it: the caller saw "5m" before "<E>Edit".
+        {8645, "a move sent inside a colour sequence"},
+        // The caller's XOFF held the output in the middle of the editor; the
+        // time limit then ended the call a wait sooner in one drawing.
+        {947, "held output, a call ended a wait sooner"},
+        {2013, "held output in the middle of a screen"},
+    };
+    for (const auto& [seed, what] : seeds) {
+        std::vector<Reached> reached = reachable();
+        std::size_t waits = 0;
+        const std::string difference = randomCallDifference(seed, reached, waits);
+        EXPECT_TRUE(difference.empty()) << what << "\n" << difference;
+        EXPECT_GT(waits, 10u) << what;
+    }
+}
+
 TEST(CallerScreens, RandomCallsShowWhatTheWholeDrawingShows) {
     const std::uint64_t first = environmentNumber("ZENTAR_RANDOM_CALLS_FROM", 1);
     const std::uint64_t calls = environmentNumber("ZENTAR_RANDOM_CALLS", kRandomCalls);
