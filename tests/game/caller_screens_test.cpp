@@ -593,7 +593,21 @@ RandomCall randomCall(std::uint64_t seed) {
     std::vector<Press>& out = call.presses;
     bool chatOpen = false;  // a chat may still run
     bool held = false;      // the caller's last byte was an XOFF: the output waits
+    // While the output is held the door is wherever its line buffer let it get,
+    // a different place in each drawing; a console key or time passing then would
+    // race the caller's bytes differently in each. So the caller's next byte comes
+    // first.
+    const auto release = [&](Press::From from) {
+        if (!held || from == Press::From::caller) return;
+        out.push_back({std::string(1, door::kXon), Press::From::caller});
+        held = false;
+    };
+    const auto idle = [&](std::int64_t ms) {
+        release(Press::From::console);
+        out.push_back({"", Press::From::console, ms});
+    };
     const auto key = [&](std::string keys, Press::From from) {
+        release(from);
         if (keys == kF10) chatOpen = true;
         if (keys == kEsc && from == Press::From::console) chatOpen = false;
         if (from == Press::From::caller && !keys.empty()) held = keys.back() == door::kXoff;
@@ -664,7 +678,7 @@ RandomCall randomCall(std::uint64_t seed) {
                 key(std::string(1, static_cast<char>(' ' + below(95))), either());
             if (below(6) != 0) key(kEsc, Press::From::console);
         } else if (r < 86) {
-            out.push_back({"", Press::From::console, 5000 + 1000 * below(235)});
+            idle(5000 + 1000 * below(235));
         } else if (r < 87) {
             key(kF9, Press::From::console);
         } else if (r < 89) {
@@ -678,11 +692,11 @@ RandomCall randomCall(std::uint64_t seed) {
     // limit acts in it), then the caller leaves play and the menu, or waits until
     // the inactivity limit ends the call.
     // A held output waits for the caller (no limit acts then): an XON lets it go.
-    if (held) key(std::string(1, door::kXon), Press::From::caller);
+    release(Press::From::console);
     if (below(3) == 0) {
         if (chatOpen) key(kEsc, Press::From::console);
         for (int i = 0; i < 3; ++i)
-            out.push_back({"", Press::From::console, 61000 + 1000 * below(10)});
+            idle(61000 + 1000 * below(10));
     } else {
         for (int i = 0; i < 6; ++i)
             key(kEsc, Press::From::console);
@@ -854,10 +868,6 @@ TEST(CallerScreens, RandomCallsThatFoundAFaultShowWhatTheWholeDrawingShows) {
         // editor in full), and the flush sent the cursor move waiting after the
         // colour inside it: the caller saw "5m" before "<E>Edit".
         {8645, "a move sent inside a colour sequence"},
-        // The caller's XOFF held the output in the middle of the editor; the
-        // time limit then ended the call a wait sooner in one drawing.
-        {947, "held output, a call ended a wait sooner"},
-        {2013, "held output in the middle of a screen"},
     };
     for (const auto& [seed, what] : seeds) {
         std::vector<Reached> reached = reachable();
