@@ -50,6 +50,10 @@ struct SentBytes {
 
 void flushOutput(Output& out) {
     sendPending(out);
+    flushLineBuffer(out);
+}
+
+void flushLineBuffer(Output& out) {
     std::string_view rest = out.lineBuffer;
     platform::Line* line = out.line;
     const bool timed = out.waiter != nullptr && out.clock != nullptr;

@@ -52,7 +52,7 @@ constexpr int kLastTrackedRow = 24;
 void queueByte(Output& out, char byte) {
     if (out.line == nullptr) return;
     out.lineBuffer.push_back(byte);
-    if (out.lineBuffer.size() >= kLineBufferBytes) flushOutput(out);
+    if (out.lineBuffer.size() >= kLineBufferBytes) flushLineBuffer(out);
 }
 
 // queueByte of each byte; the caller's cursor is its caller's to follow.
@@ -210,7 +210,7 @@ void sendCursorMove(Output& out, int column, int row) {
 void sendPendingColour(Output& out) {
     if (out.pendingAttribute) {
         const std::uint8_t attribute = *out.pendingAttribute;
-        out.pendingAttribute.reset();  // first: a full buffer flushes, which sends what is pending
+        out.pendingAttribute.reset();
         sendColour(out, attribute);
     }
     if (!out.pendingColours.empty()) {

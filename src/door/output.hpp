@@ -150,6 +150,10 @@ void sendByte(Output& out, char byte);
 // happens without a line. Called before every wait
 // for input, when the buffer is full and by the exit routine.
 void flushOutput(Output& out);
+// flushOutput without sendPending: the buffer as it stands. A buffer that fills
+// in the middle of a sequence goes this way, so that nothing pending is sent
+// inside the sequence.
+void flushLineBuffer(Output& out);
 
 // sendByte of every byte of `text`, first to last. Nothing goes to the console.
 // The caller's cursor counts as unknown afterwards.

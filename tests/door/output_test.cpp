@@ -112,6 +112,30 @@ TEST_F(Remote, WriteTextShowsAndSendsTheSameBytes) {
     EXPECT_EQ(console.video.attribute(1, 1), 0x0C);
 }
 
+// A buffer that fills in the middle of a colour sequence is handed on as it
+// stands: the cursor move waiting to go after the colour stays after it, rather
+// than going out inside the sequence (which the caller would see as text).
+TEST(RemoteBuffer, AFullBufferInTheMiddleOfAColourLeavesTheSequenceWhole) {
+    // What the caller receives after `fill` bytes of text for a colour, a move and a text.
+    const auto tail = [](std::size_t fill) {
+        DoorCall call;
+        call.baudRate = 2400;
+        Console console;
+        platform::MemoryLine line;
+        Output out{call, console, &line};
+        sendText(out, std::string(fill, 'x'));
+        setColor(out, 13, 0);
+        gotoXY(out, 11, 23);
+        writeText(out, "<E>");
+        flushOutput(out);
+        return line.sent().substr(fill);
+    };
+    const std::string whole = tail(1);
+    ASSERT_EQ(whole.substr(whole.size() - 3), "<E>");
+    for (std::size_t fill = kLineBufferBytes - 24; fill <= kLineBufferBytes; ++fill)
+        EXPECT_EQ(tail(fill), whole) << "the buffer full after " << fill << " bytes";
+}
+
 TEST_F(Remote, BackspaceInColumnOneReachesTheCallerOnly) {
     writeText(out, "\b");
     EXPECT_EQ(sent(), "\b");

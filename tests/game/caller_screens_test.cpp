@@ -17,15 +17,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "door/output.hpp"
+#include "door/receive_ring.hpp"
 #include "game/game_flow_fixture.hpp"
 #include "game/game_startup.hpp"
 #include "helpers/file_bytes.hpp"
@@ -63,15 +68,21 @@ struct Frame {
     // At a wait, a hash of the sysop's console as it shows then (the door's window,
     // the status line, the cursor): it must not change either.
     std::string console;
+    // Taken while the caller's XOFF held output the door had written: the door
+    // was not at a wait for a key but in the middle of a screen, as far as its
+    // line buffer had let it get.
+    bool held = false;
     bool operator==(const Frame&) const = default;
 };
 
 Screen seen(const helpers::VtScreen& vt) {
     Screen cells;
+    cells.reserve(kColumns * kRows);
     for (int r = 1; r <= kRows; ++r) {
         for (int c = 1; c <= kColumns; ++c) {
-            const helpers::VtCell cell = vt.cell(c, r);
-            cells.push_back({cell.text, cell.foreground, cell.background, cell.bold, cell.blink});
+            helpers::VtCell cell = vt.cell(c, r);
+            cells.push_back(
+                {std::move(cell.text), cell.foreground, cell.background, cell.bold, cell.blink});
         }
     }
     return cells;
@@ -242,12 +253,20 @@ std::string rowColours(const Screen& cells, int row) {
 
 // A readable account of how `actual` differs from `expected`: the frame, the
 // cursor, and each row that differs, as text and as background colours.
-std::string frameDifference(std::size_t index, const Frame& expected, const Frame& actual) {
+// `other` names where `expected` comes from.
+std::string frameDifference(std::size_t index, const Frame& expected, const Frame& actual,
+                            std::string_view other = "recorded") {
+    // A row's name, its text lined up with the others'.
+    const auto label = [](std::string_view name) {
+        std::string out = "  " + std::string(name) + ":";
+        out.resize(std::max<std::size_t>(out.size() + 1, 16), ' ');
+        return out + "|";
+    };
     std::ostringstream s;
     s << (expected.wait ? "wait" : "bell") << " frame " << index << " differs";
     if (expected.cursorRow != actual.cursorRow || expected.cursorColumn != actual.cursorColumn) {
-        s << "; cursor at row " << actual.cursorRow << " column " << actual.cursorColumn
-          << ", recorded row " << expected.cursorRow << " column " << expected.cursorColumn;
+        s << "; cursor at row " << actual.cursorRow << " column " << actual.cursorColumn << ", "
+          << other << " row " << expected.cursorRow << " column " << expected.cursorColumn;
     }
     s << "\n";
     for (int r = 1; r <= kRows; ++r) {
@@ -255,16 +274,27 @@ std::string frameDifference(std::size_t index, const Frame& expected, const Fram
             const std::size_t at = static_cast<std::size_t>((r - 1) * kColumns + c - 1);
             if (expected.cells[at] == actual.cells[at]) continue;
             s << "row " << r << " from column " << c << " ('" << actual.cells[at].text << "' "
-              << attributeCode(actual.cells[at]) << ", recorded '" << expected.cells[at].text
-              << "' " << attributeCode(expected.cells[at]) << ")\n  now:      |"
-              << rowText(actual.cells, r) << "|\n  recorded: |" << rowText(expected.cells, r)
-              << "|\n  now bg:   |" << rowColours(actual.cells, r) << "|\n  rec. bg:  |"
-              << rowColours(expected.cells, r) << "|\n";
+              << attributeCode(actual.cells[at]) << ", " << other << " '" << expected.cells[at].text
+              << "' " << attributeCode(expected.cells[at]) << ")\n"
+              << label("now") << rowText(actual.cells, r) << "|\n"
+              << label(other) << rowText(expected.cells, r) << "|\n"
+              << label("now bg") << rowColours(actual.cells, r) << "|\n"
+              << label(std::string(other) + " bg") << rowColours(expected.cells, r) << "|\n";
             break;
         }
     }
     return s.str();
 }
+
+// What is pressed at one wait for a key: keys on the sysop's console (a terminal's
+// bytes, function keys included), or bytes from the caller's line, or nothing
+// while `idleMs` of door time pass.
+struct Press {
+    enum class From { console, caller };
+    std::string keys;
+    From from = From::console;
+    std::int64_t idleMs = 0;
+};
 
 // One whole call in a remote door (a memory line), the frames taken at every wait
 // for a key and at every bell.
@@ -275,36 +305,53 @@ class RemoteCall : public GameFlowTest {
     // The keys of the call: the standard one (menu, instructions, odds, 50 pulls,
     // scores) when empty.
     void run(bool tracked, bool ansi = true, std::vector<std::string> keys = {}) {
+        std::vector<Press> presses;
+        // Without ANSI the door asks to turn it on; the caller says no and leaves.
+        if (!ansi) presses.push_back({"n"});
+        if (keys.empty()) {
+            keys.push_back("i");
+            for (int i = 0; i < 4; ++i)
+                keys.push_back(" ");
+            keys.push_back("o");
+            for (int i = 0; i < 3; ++i)
+                keys.push_back(" ");
+            keys.push_back("p");
+            for (int i = 0; i < 50; ++i)
+                keys.push_back("\r");
+            keys.push_back(kEsc);
+            keys.push_back("s");
+            for (int i = 0; i < 3; ++i)
+                keys.push_back(" ");
+            keys.push_back(kEsc);
+            keys.push_back(kEsc);
+        }
+        for (std::string& key : keys)
+            presses.push_back({std::move(key)});
+        run(tracked, ansi, presses, 20241222);
+    }
+
+    // The minutes the caller has for the call (60 unless set).
+    void limitTime(std::int16_t minutes) { door.call.timeLimitMinutes = minutes; }
+    // The sysop calls, and is offered the machine's editor.
+    void sysopCalls() { door.call.userName = door.call.sysopName; }
+
+    // The presses' call, the game drawn from `seed`.
+    void run(bool tracked, bool ansi, const std::vector<Press>& presses, std::uint64_t seed) {
         helpers::attachCaller(door, line, 38400);
         door.call.ansiEnabled = ansi;
         door.out.trackCallerColour = tracked;
         door.out.trackCallerCursor = tracked;
         std::vector<Step> steps;
-        const auto take = [this] { snapshot(); };
-        const auto add = [&](std::string keys) { steps.push_back({std::move(keys), take}); };
-        // Without ANSI the door asks to turn it on; the caller says no and leaves.
-        if (!ansi) add("n");
-        if (keys.empty()) {
-            add("i");
-            for (int i = 0; i < 4; ++i)
-                add(" ");
-            add("o");
-            for (int i = 0; i < 3; ++i)
-                add(" ");
-            add("p");
-            for (int i = 0; i < 50; ++i)
-                add("\r");
-            add(kEsc);
-            add("s");
-            for (int i = 0; i < 3; ++i)
-                add(" ");
-            add(kEsc);
-            add(kEsc);
+        for (const Press& press : presses) {
+            const bool console = press.from == Press::From::console;
+            steps.push_back({console ? press.keys : std::string(), [this, &press, console] {
+                                 snapshot();
+                                 if (!console) line.type(press.keys);
+                                 clock.advance(press.idleMs);
+                             }});
         }
-        for (std::string& key : keys)
-            add(std::move(key));
         script(std::move(steps));
-        platform::SeededRandom random(20241222);
+        platform::SeededRandom random(seed);
         helpers::returns([&] { runGame(door, random, [] {}); });
         snapshot();
     }
@@ -322,7 +369,10 @@ class RemoteCall : public GameFlowTest {
 
   private:
     void snapshot() {
-        door::flushOutput(door.out);
+        // While the caller's XOFF holds the output, the screen is what was sent
+        // before it (a flush here would wait for an XON that only a later step types).
+        const bool held = door.received.xoffReceived && !door.out.lineBuffer.empty();
+        if (!door.received.xoffReceived) door::flushOutput(door.out);
         const std::string_view fresh = std::string_view(line.sent()).substr(fed);
         fed = line.sent().size();
         std::size_t from = 0;
@@ -334,6 +384,8 @@ class RemoteCall : public GameFlowTest {
         }
         vt.feed(fresh.substr(from));
         std::string bytes, text;
+        bytes.reserve(2 * kColumns * kRows + 8);
+        text.reserve(4 * kColumns * kRows);
         for (int r = 1; r <= kRows; ++r) {
             std::string attributes;
             for (int c = 1; c <= kColumns; ++c) {
@@ -348,7 +400,8 @@ class RemoteCall : public GameFlowTest {
                                    std::to_string(door.console.window.row());
         bytes += cursor;
         text += "cursor " + cursor + "\n";
-        frames.push_back({true, seen(vt), vt.cursorColumn(), vt.cursorRow(), hex(fnv1a(bytes))});
+        frames.push_back(
+            {true, seen(vt), vt.cursorColumn(), vt.cursorRow(), hex(fnv1a(bytes)), held});
         consoles.push_back(std::move(text));
     }
 
@@ -489,6 +542,366 @@ TEST(CallerScreens, PlayKeysShowWhatTheWholeDrawingShows) {
     keys.push_back(kEsc);
     keys.push_back(kEsc);
     expectSameScreens(keys);
+}
+
+// ---- Random calls, each drawn twice -------------------------------------------
+//
+// Many calls of random presses: bets of any length with Backspace, DEL and odd
+// bytes among the digits, typed at once or key by key; the play mode and the
+// sound; every menu choice and back; the caller's XOFF and what lets it go; the
+// sysop's F6/F7 (time), F8, Home, F10's chat and its ESC, F9; door time passing
+// (the time limit, the inactivity limit); pulls that win and lose. Each call runs twice on the same
+// seed and presses: as the door draws (only what differs, the caller's colour and cursor tracked)
+// and with everything drawn in full. The caller's screen (every cell's character and colours, the
+// cursor) and the console must be the same at every wait.
+//
+// The normal run draws kRandomCalls calls; ZENTAR_RANDOM_CALLS=N draws N,
+// ZENTAR_RANDOM_CALLS_FROM=S starts at seed S (to replay one).
+
+constexpr std::uint64_t kRandomCalls = 60;
+
+const char* const kF6 = "\x1b[17~";
+const char* const kF7 = "\x1b[18~";
+const char* const kF8 = "\x1b[19~";
+const char* const kF9 = "\x1b[20~";
+const char* const kF10 = "\x1b[21~";
+const char* const kHome = "\x1b[H";
+
+std::uint64_t environmentNumber(const char* name, std::uint64_t otherwise) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != 0 ? std::strtoull(value, nullptr, 10) : otherwise;
+}
+
+// One call's presses and time limit, drawn from `seed`.
+struct RandomCall {
+    std::vector<Press> presses;
+    std::int16_t timeLimitMinutes = 60;
+    bool sysop = false;
+};
+
+RandomCall randomCall(std::uint64_t seed) {
+    std::mt19937_64 rng(seed);
+    const auto below = [&rng](std::uint64_t n) { return static_cast<int>(rng() % n); };
+    const auto either = [&below] {
+        return below(2) == 0 ? Press::From::console : Press::From::caller;
+    };
+    RandomCall call;
+    // A short limit for half the calls: it runs out while they play, or is too
+    // short to play at all.
+    if (below(2) == 0) call.timeLimitMinutes = static_cast<std::int16_t>(3 + below(8));
+    call.sysop = below(4) == 0;
+    std::vector<Press>& out = call.presses;
+    bool chatOpen = false;  // a chat may still run
+    bool held = false;      // the caller's last byte was an XOFF: the output waits
+    // While the output is held the door is wherever its line buffer let it get,
+    // a different place in each drawing; a console key or time passing then would
+    // race the caller's bytes differently in each. So the caller's next byte comes
+    // first.
+    const auto release = [&](Press::From from) {
+        if (!held || from == Press::From::caller) return;
+        out.push_back({std::string(1, door::kXon), Press::From::caller});
+        held = false;
+    };
+    const auto idle = [&](std::int64_t ms) {
+        release(Press::From::console);
+        out.push_back({"", Press::From::console, ms});
+    };
+    const auto key = [&](std::string keys, Press::From from) {
+        release(from);
+        if (keys == kF10) chatOpen = true;
+        if (keys == kEsc && from == Press::From::console) chatOpen = false;
+        if (from == Press::From::caller && !keys.empty()) held = keys.back() == door::kXoff;
+        out.push_back({std::move(keys), from});
+    };
+    // A bet's keys: mostly digits, of any length, with erasing and odd bytes.
+    const auto betText = [&] {
+        std::string text;
+        const int length = below(4) == 0 ? below(90) : below(6);
+        for (int i = 0; i < length; ++i) {
+            const int r = below(20);
+            if (r < 14)
+                text += static_cast<char>('0' + below(10));
+            else if (r < 16)
+                text += '\b';
+            else if (r < 17)
+                text += '\x7f';
+            else if (r < 18)
+                text += static_cast<char>('a' + below(26));
+            else
+                text += static_cast<char>(1 + below(255));
+        }
+        return text;
+    };
+    // Most calls go straight to the machine (an ESC at the menu ends the call).
+    if (below(3) != 0) key("p", either());
+    const int count = 10 + below(150);
+    for (int i = 0; i < count; ++i) {
+        const int r = below(100);
+        if (r < 30) {
+            key("\r", either());
+        } else if (r < 38) {
+            key(below(2) == 0 ? "b" : "B", either());
+            const std::string text = betText();
+            // Odd bytes come from the caller's line: on the console an ESC would
+            // begin an Alt key. The bet typed at once, or key by key.
+            if (below(2) == 0) {
+                key(text + "\r", Press::From::caller);
+            } else {
+                for (const char c : text)
+                    key(std::string(1, c), Press::From::caller);
+                key(below(8) == 0 ? kEsc : "\r", either());
+            }
+            // Only a bet the caller can pay ends the entry: mostly one follows.
+            if (below(4) != 0) key(std::to_string(1 + below(9)) + "\r", either());
+        } else if (r < 44) {
+            key(below(2) == 0 ? "p" : "P", either());
+        } else if (r < 49) {
+            key(below(2) == 0 ? "s" : "S", either());
+        } else if (r < 54) {
+            key(kEsc, either());
+        } else if (r < 61) {
+            key(std::string(1, "piosqcPIOSQC"[below(12)]), either());
+        } else if (r < 66) {
+            key(" ", either());
+        } else if (r < 70) {
+            key(std::string(1, static_cast<char>(below(256))), Press::From::caller);
+        } else if (r < 74) {
+            key(below(2) == 0 ? kF7 : kF6, Press::From::console);
+        } else if (r < 76) {
+            key(kF8, Press::From::console);
+        } else if (r < 79) {
+            key(kHome, Press::From::console);
+        } else if (r < 82) {
+            // A chat: both type, then the sysop's ESC.
+            key(kF10, Press::From::console);
+            for (int k = below(6); k > 0; --k)
+                key(std::string(1, static_cast<char>(' ' + below(95))), either());
+            if (below(6) != 0) key(kEsc, Press::From::console);
+        } else if (r < 86) {
+            idle(5000 + 1000 * below(235));
+        } else if (r < 87) {
+            key(kF9, Press::From::console);
+        } else if (r < 89) {
+            // The caller's XOFF holds the output until the caller's next byte.
+            key(std::string(1, door::kXoff), Press::From::caller);
+        } else {
+            key(std::string(1, static_cast<char>(' ' + below(95))), either());
+        }
+    }
+    // The call ends: a chat left open ends (only the sysop's ESC ends it, and no
+    // limit acts in it), then the caller leaves play and the menu, or waits until
+    // the inactivity limit ends the call.
+    // A held output waits for the caller (no limit acts then): an XON lets it go.
+    release(Press::From::console);
+    if (below(3) == 0) {
+        if (chatOpen) key(kEsc, Press::From::console);
+        for (int i = 0; i < 3; ++i)
+            idle(61000 + 1000 * below(10));
+    } else {
+        for (int i = 0; i < 6; ++i)
+            key(kEsc, Press::From::console);
+    }
+    return call;
+}
+
+// A press as readable text.
+std::string pressText(const Press& press) {
+    if (press.idleMs > 0) return "(" + std::to_string(press.idleMs) + " ms pass)";
+    std::string out = press.from == Press::From::console ? "console " : "caller ";
+    const std::pair<const char*, const char*> names[] = {
+        {kF6, "F6"}, {kF7, "F7"}, {kF8, "F8"}, {kF9, "F9"}, {kF10, "F10"}, {kHome, "Home"}};
+    for (const auto& [keys, name] : names) {
+        if (press.keys == keys) return out + name;
+    }
+    out += '"';
+    for (const char c : press.keys) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7f && c != '"' && c != '\\') {
+            out += c;
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            out += escaped;
+        }
+    }
+    return out + '"';
+}
+
+// The frames of one call of `random`'s presses on `seed`: the screen and the
+// console at every wait, the screen at every bell, and after which wait each bell
+// rang.
+struct DrawnCall {
+    std::vector<Frame> waits;
+    std::vector<std::string> consoles;
+    std::vector<Frame> bells;  // of a winning pull's meter with the sound on
+    std::vector<std::size_t> bellAfter;
+};
+
+DrawnCall drawCall(bool tracked, const RandomCall& random, std::uint64_t seed) {
+    RemoteCall call;
+    call.limitTime(random.timeLimitMinutes);
+    if (random.sysop) call.sysopCalls();
+    call.run(tracked, true, random.presses, seed);
+    DrawnCall drawn;
+    for (Frame& frame : call.frames) {
+        frame.cells = visible(std::move(frame.cells));
+        frame.console.clear();  // compared as text, below
+        if (!frame.wait) {
+            drawn.bellAfter.push_back(drawn.waits.empty() ? 0 : drawn.waits.size() - 1);
+            drawn.bells.push_back(std::move(frame));
+        } else {
+            drawn.waits.push_back(std::move(frame));
+        }
+    }
+    drawn.consoles = call.consoles;
+    return drawn;
+}
+
+// What the random calls are meant to reach, each told by what the console shows
+// at some wait: how many calls reached it.
+struct Reached {
+    const char* what;
+    const char* shown;
+    std::size_t calls = 0;
+};
+
+std::vector<Reached> reachable() {
+    return {{"the main menu", "Main Menu"},
+            {"the instructions", "Welcome to"},
+            {"the odds", "┌──────"},
+            {"the scores", "Press <any key> to continue"},
+            {"the machine screen", "Current Bet"},
+            {"play for time", "Playing for Time!"},
+            {"play refused for lack of time", "You do not have enough time left"},
+            {"a chat", "Chat mode entered"},
+            {"the machine's editor", "<E>Edit <2/8>Next/Prev"},
+            {"the end of play for time", "Sorry!  You're running out of time!"},
+            {"the time limit", "Sorry, your time has expired!"},
+            {"the inactivity limit", "Keyboard input time has expired!"},
+            {"a winning pull (its meter's bells)", nullptr}};
+}
+
+void countReached(std::vector<Reached>& reached, const DrawnCall& call) {
+    for (Reached& r : reached) {
+        if (r.shown == nullptr) {
+            r.calls += call.bells.empty() ? 0 : 1;
+            continue;
+        }
+        for (const std::string& console : call.consoles) {
+            if (console.find(r.shown) == std::string::npos) continue;
+            ++r.calls;
+            break;
+        }
+    }
+}
+
+// How the tracked drawing of seed `seed` differs from the full one, at its first
+// wait that differs; empty when they are alike. What the call reached is counted
+// in `reached`, its waits in `waitsCompared`.
+std::string randomCallDifference(std::uint64_t seed, std::vector<Reached>& reached,
+                                 std::size_t& waitsCompared) {
+    const RandomCall random = randomCall(seed);
+    const DrawnCall full = drawCall(false, random, seed);
+    const DrawnCall tracked = drawCall(true, random, seed);
+    countReached(reached, full);
+    const auto presses = [&random](std::size_t wait) {
+        std::string out;
+        for (std::size_t p = 0; p < std::min(wait, random.presses.size()); ++p)
+            out += "  " + std::to_string(p + 1) + ": " + pressText(random.presses[p]) + "\n";
+        return out;
+    };
+    const std::string head = "seed " + std::to_string(seed) + (random.sysop ? ", the sysop" : "") +
+                             ", time limit " + std::to_string(random.timeLimitMinutes) + " minutes";
+    const std::size_t waits = std::min(full.waits.size(), tracked.waits.size());
+    for (std::size_t w = 0; w < waits; ++w) {
+        const Frame &a = full.waits[w], &b = tracked.waits[w];
+        // Held in the middle of a screen, each drawing is as far as its own bytes
+        // let it get; they meet again at the wait after the caller's next byte.
+        if (a.held || b.held) continue;
+        ++waitsCompared;
+        if (!(a == b)) {
+            return head + ": the caller's screen at wait " + std::to_string(w) + " after\n" +
+                   presses(w) + frameDifference(w, a, b, "full");
+        }
+        if (full.consoles[w] != tracked.consoles[w]) {
+            return head + ": the console at wait " + std::to_string(w) + " after\n" + presses(w) +
+                   "shows\n" + tracked.consoles[w] + "where drawn in full it shows\n" +
+                   full.consoles[w];
+        }
+    }
+    // Held output moves where a limit finds the door (in the middle of a screen
+    // no limit acts): a call can end a wait sooner or later, but on the same screen.
+    const auto wasHeld = [](const DrawnCall& call) {
+        return std::any_of(call.waits.begin(), call.waits.end(),
+                           [](const Frame& frame) { return frame.held; });
+    };
+    if (full.waits.size() != tracked.waits.size() && (wasHeld(full) || wasHeld(tracked)) &&
+        full.waits.back() == tracked.waits.back() &&
+        full.consoles.back() == tracked.consoles.back()) {
+        return {};
+    }
+    if (full.waits.size() != tracked.waits.size()) {
+        return head + ": " + std::to_string(tracked.waits.size()) + " waits, drawn in full " +
+               std::to_string(full.waits.size()) + ", after\n" + presses(waits) +
+               "the console at the end shows\n" + tracked.consoles.back() +
+               "where drawn in full it shows\n" + full.consoles.back();
+    }
+    const std::size_t bells = std::min(full.bells.size(), tracked.bells.size());
+    for (std::size_t n = 0; n < bells; ++n) {
+        if (full.bells[n] == tracked.bells[n]) continue;
+        const std::size_t after = tracked.bellAfter[n];
+        return head + ": the caller's screen at bell " + std::to_string(n) + " after wait " +
+               std::to_string(after) + " after\n" + presses(after + 1) +
+               frameDifference(n, full.bells[n], tracked.bells[n], "full");
+    }
+    if (full.bells.size() != tracked.bells.size()) {
+        return head + ": " + std::to_string(tracked.bells.size()) + " bells, drawn in full " +
+               std::to_string(full.bells.size());
+    }
+    return {};
+}
+
+// Seeds that once found a fault, run in every test run.
+TEST(CallerScreens, RandomCallsThatFoundAFaultShowWhatTheWholeDrawingShows) {
+    const std::pair<std::uint64_t, const char*> seeds[] = {
+        // The line buffer filled in the middle of a colour sequence (the machine's
+        // editor in full), and the flush sent the cursor move waiting after the
+        // colour inside it: the caller saw "5m" before "<E>Edit".
+        {8645, "a move sent inside a colour sequence"},
+    };
+    for (const auto& [seed, what] : seeds) {
+        std::vector<Reached> reached = reachable();
+        std::size_t waits = 0;
+        const std::string difference = randomCallDifference(seed, reached, waits);
+        EXPECT_TRUE(difference.empty()) << what << "\n" << difference;
+        EXPECT_GT(waits, 10u) << what;
+    }
+}
+
+TEST(CallerScreens, RandomCallsShowWhatTheWholeDrawingShows) {
+    const std::uint64_t first = environmentNumber("ZENTAR_RANDOM_CALLS_FROM", 1);
+    const std::uint64_t calls = environmentNumber("ZENTAR_RANDOM_CALLS", kRandomCalls);
+    std::vector<Reached> reached = reachable();
+    std::size_t waits = 0;
+    for (std::uint64_t seed = first; seed < first + calls; ++seed) {
+        std::string difference;
+        try {
+            difference = randomCallDifference(seed, reached, waits);
+        } catch (const std::exception& e) {
+            difference = "seed " + std::to_string(seed) + ": " + e.what();
+        }
+        ASSERT_TRUE(difference.empty()) << difference;
+    }
+    std::cout << calls << " calls from seed " << first << ", " << waits
+              << " waits alike, and the bells; calls that reached:";
+    for (const Reached& r : reached)
+        std::cout << " " << r.what << " " << r.calls << ",";
+    std::cout << "\n";
+    // The presses do reach every part they are meant to test.
+    if (calls >= kRandomCalls) {
+        for (const Reached& r : reached)
+            EXPECT_GT(r.calls, 0u) << r.what;
+    }
 }
 
 }  // namespace
