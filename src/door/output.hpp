@@ -147,8 +147,8 @@ void sendByte(Output& out, char byte);
 // the rest at once. While it waits, the sysop's console is served
 // (serveHeldConsole); should that end the program, the bytes already sent
 // leave the buffer and the rest stays for the exit routine's flush. Nothing
-// happens without a line. Called before every wait
-// for input, when the buffer is full and by the exit routine.
+// happens without a line. Called before every wait for input and by the exit
+// routine; a buffer that fills goes out through flushLineBuffer.
 void flushOutput(Output& out);
 // flushOutput without sendPending: the buffer as it stands. A buffer that fills
 // in the middle of a sequence goes this way, so that nothing pending is sent

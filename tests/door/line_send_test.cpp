@@ -307,18 +307,33 @@ TEST(LineSend, AConsoleKeyTypedWhileTheSendWasHeldIsReadAtOnce) {
     }
 }
 
+// A remote call on a real socket pair, on the real clock, the door's end as its
+// line (`line` is null, with `problem` saying why, when it could not be opened).
+// The caller's end is the test's to close.
+struct SocketCall {
+    explicit SocketCall(std::optional<int> bufferBytes = std::nullopt) {
+        const std::pair<int, int> ends =
+            bufferBytes ? helpers::socketPair(*bufferBytes) : helpers::socketPair();
+        callerEnd = ends.second;
+        line = platform::openDescriptorLine("fd:" + std::to_string(ends.first), &problem);
+        if (line != nullptr) helpers::attachCaller(door, *line, 38400);
+    }
+
+    platform::SystemClock clock;
+    platform::PollWaiter waiter{clock};
+    Door door{clock, waiter};
+    std::string problem;
+    std::unique_ptr<platform::Line> line;
+    int callerEnd = -1;
+};
+
 // A flush left by F9 after the line took part of it keeps only what was not
 // sent, so that the exit routine does not send the caller anything twice.
 TEST(LineSend, AQuitDuringAPartlySentFlushKeepsOnlyTheUnsentBytes) {
-    auto [doorEnd, callerEnd] = helpers::socketPair(4096);
-    std::string problem;
-    const std::unique_ptr<platform::Line> line =
-        platform::openDescriptorLine("fd:" + std::to_string(doorEnd), &problem);
-    ASSERT_NE(line, nullptr) << problem;
-    platform::SystemClock clock;
-    platform::PollWaiter waiter(clock);
-    Door door(clock, waiter);
-    helpers::attachCaller(door, *line, 38400);
+    SocketCall call(4096);
+    ASSERT_NE(call.line, nullptr) << call.problem;
+    Door& door = call.door;
+    const int callerEnd = call.callerEnd;
     std::string text;
     while (text.size() < 64 * 1024)
         text += kScreenful;
@@ -340,19 +355,10 @@ TEST(LineSend, AQuitDuringAPartlySentFlushKeepsOnlyTheUnsentBytes) {
 }
 
 TEST(LineSend, OnARealSocketXoffHoldsTheBytesInTheDoorUntilXon) {
-    // Plain variables, not a structured binding: clang 14 cannot capture one in
-    // a lambda.
-    const std::pair<int, int> ends = helpers::socketPair();
-    int doorEnd = ends.first;
-    int callerEnd = ends.second;
-    std::string problem;
-    const std::unique_ptr<platform::Line> line =
-        platform::openDescriptorLine("fd:" + std::to_string(doorEnd), &problem);
-    ASSERT_NE(line, nullptr) << problem;
-    platform::SystemClock clock;
-    platform::PollWaiter waiter(clock);
-    Door door(clock, waiter);
-    helpers::attachCaller(door, *line, 38400);
+    SocketCall call;
+    ASSERT_NE(call.line, nullptr) << call.problem;
+    Door& door = call.door;
+    const int callerEnd = call.callerEnd;
     ASSERT_EQ(::write(callerEnd, "\x13", 1), 1);
     writeText(door.out, kScreenful);
     std::thread flusher([&] { flushOutput(door.out); });
