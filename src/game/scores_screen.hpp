@@ -22,13 +22,14 @@ inline constexpr std::string_view kScoresLockError = "Read error: ANSI bulletin!
 //   page prompt, and what the screen holds follows the page it shows, not the
 //   bulletin's size. The page after a prompt is read as the bulletin stands
 //   then, from the same line on. Line 1 is not shown; the top and date lines
-//   are, then every later line except those holding "@". When 20 lines stand on the screen the
-//   footer rule is added (unless the 20th line is the rule) and "Press <any key> to continue" waits
-//   on row 23; a player line (one with "$") read next, lines with "@" passed over, starts a new
-//   page with the top and date lines, the five ANSI header lines of the layout and
-//   that player line; any other line read there is dropped and the count starts
-//   from 0. At the end the same prompt waits once more when more than one line
-//   stands on the last page.
+//   are, then every later line except those holding "@". When 20 lines stand on
+//   the screen the footer rule is added (unless the 20th line is the rule) and
+//   "Press <any key> to continue" waits on row 23; a player line (one with "$")
+//   read next, lines with "@" passed over, starts a new page with the top and
+//   date lines, the five ANSI header lines of the layout and that player line;
+//   any other line read there is dropped and the count starts from 0. At the end
+//   the same prompt waits once more when more than one line stands on the last
+//   page.
 // Returns after the last key; the menu redraws itself. The file cannot be opened:
 // kScoresOpenError; it cannot be locked: kScoresLockError; each on the local
 // console, then support::endProgram(0).
