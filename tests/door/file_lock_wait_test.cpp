@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <string>
@@ -11,8 +12,8 @@
 
 #include "door/door.hpp"
 #include "helpers/file_bytes.hpp"
-#include "helpers/lock_waiters.hpp"
 #include "helpers/program_ending.hpp"
+#include "helpers/system_call_wait.hpp"
 #include "helpers/temp_dir.hpp"
 #include "support/locked_region.hpp"
 #include "support/program_end.hpp"
@@ -40,8 +41,10 @@ TEST(FileLockWait, AStopSignalEndsAWaitInTheKernel) {
     test_tools::ShareHolder other;
     ASSERT_EQ(other.send("open 0 42 " + path), "ok");
     ASSERT_EQ(other.send("lock 0 288 288"), "ok");
+    const pid_t lockingThread = ::gettid();
     std::thread stop([&] {
-        EXPECT_TRUE(helpers::waitForLockWaiters(path));
+        EXPECT_TRUE(
+            helpers::waitForSystemCall(::getpid(), lockingThread, SYS_fcntl, F_OFD_SETLKW, 10'000));
         ::kill(::getpid(), SIGTERM);
     });
     const auto end = helpers::endingOf([&] {
@@ -55,7 +58,7 @@ TEST(FileLockWait, AStopSignalEndsAWaitInTheKernel) {
     EXPECT_TRUE(messages.empty()) << "the wait outlasted the stop signal and gave up";
     EXPECT_EQ(wakeup.stopSignal(), SIGTERM);
     EXPECT_EQ(other.send("unlock 0 288 288"), "ok");
-    EXPECT_EQ(helpers::lockWaitersOf(path), 0);
+    EXPECT_EQ(other.send("lock 0 300 1"), "ok") << "the record was let go with the file";
 }
 
 }  // namespace

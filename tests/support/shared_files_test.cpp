@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -12,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "helpers/lock_waiters.hpp"
 #include "helpers/program_ending.hpp"
+#include "helpers/system_call_wait.hpp"
 #include "helpers/temp_dir.hpp"
 #include "platform/lock_line.hpp"
 #include "support/program_end.hpp"
@@ -315,8 +318,15 @@ TEST(SharedFilesKernelWaits, ARangeIsHadAtItsReleaseWithoutARetryPause) {
         FileAccess files{clock, kInitialOpenMode, true, [](std::string_view) {}};
         KernelWaitCase::Opened opened;
         bool had = false;
-        std::thread waiter([&] { had = c.lock(files, path, opened); });
-        EXPECT_TRUE(helpers::waitForLockWaiters(path));
+        std::atomic<pid_t> waiterThread = 0;
+        std::thread waiter([&] {
+            waiterThread = ::gettid();
+            had = c.lock(files, path, opened);
+        });
+        while (waiterThread == 0)
+            std::this_thread::yield();
+        EXPECT_TRUE(
+            helpers::waitForSystemCall(::getpid(), waiterThread, SYS_fcntl, F_OFD_SETLKW, 10'000));
         EXPECT_EQ(other.send(std::string("unlock 0 ") + c.held), "ok");
         waiter.join();
         EXPECT_TRUE(had);
