@@ -23,6 +23,15 @@ extern char** environ;
 
 namespace zentar::bench {
 
+#ifdef ZENTAR_SLOTS_BIN
+// The program the benchmark runs: this build's, or the one ZENTAR_BENCH_PROGRAM
+// names (another build, to compare with).
+inline const char* programUnderTest() {
+    const char* other = std::getenv("ZENTAR_BENCH_PROGRAM");
+    return other != nullptr ? other : ZENTAR_SLOTS_BIN;
+}
+#endif
+
 // A fresh directory under $TMPDIR (or /tmp).
 inline std::filesystem::path makeTempDirectory() {
     const char* tmp = std::getenv("TMPDIR");
