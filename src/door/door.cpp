@@ -107,6 +107,10 @@ CommandLine parseCommandLine(int argc, char** argv) {
             commandLine.utf8 = true;
             continue;
         }
+        if (word == "--names=real" || word == "--names=handle") {
+            commandLine.names = word == "--names=real" ? NameChoice::real : NameChoice::handle;
+            continue;
+        }
         // Commands that run instead of a call.
         if (word == "--help" || word == "-h") {
             commandLine.helpWanted = true;

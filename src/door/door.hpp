@@ -92,6 +92,9 @@ struct CommandLine {
     std::string dropPath;
     // --utf8: the caller's terminal speaks UTF-8, not CP437.
     bool utf8 = false;
+    // --names=real or --names=handle: which of the drop file's names the game
+    // uses (door_config.hpp, NameChoice); boardDefault when not given.
+    NameChoice names = NameChoice::boardDefault;
 
     // ---- Commands that run instead of a call ----
     bool helpWanted = false;     // --help or -h

@@ -80,7 +80,8 @@ void initDoorCall(Door& door, const DoorConfigFiles& files) {
     // The exit routine needs no installing: whatever ends the program unwinds to
     // runDoor, which runs it.
     const DoorConfigResult config =
-        readDoorConfig(door.commandLine.words, files, door.call, door.commandLine.dropPath);
+        readDoorConfig(door.commandLine.words, files, door.call, door.commandLine.dropPath,
+                       door.commandLine.names);
     switch (config.outcome) {
         case DoorConfigResult::Outcome::failed:
             startupFailure(door, config.failure ? config.failure->message : std::string());

@@ -44,7 +44,9 @@ std::optional<StartupError> readDoorSys(DoorCall& call, const DropFileSource& fi
                                     in.skipLines(1);
                                     out.baudRate = 0;
                                 }
-                                in.skipLines(7);
+                                in.skipLines(1);
+                                out.nodeNumber = support::textToInt(in.text());
+                                in.skipLines(5);
                                 out.userName = in.text();
                                 out.userLocation = in.text();
                                 out.userPhone = in.text();
@@ -53,6 +55,10 @@ std::optional<StartupError> readDoorSys(DoorCall& call, const DropFileSource& fi
                                 in.skipLines(3);
                                 out.timeLimitMinutes = held16(in.number());
                                 out.ansiEnabled = in.flag("GR");
+                                // The long form's alias; a file of the short form ends
+                                // before it.
+                                in.skipLines(15);
+                                out.userHandle = in.text();
                             });
 }
 
@@ -128,7 +134,8 @@ std::optional<StartupError> readSfdoorsDat(DoorCall& call, const DropFileSource&
 std::optional<StartupError> readChainTxt(DoorCall& call, const DropFileSource& files) {
     return readTextDropFile(
         call, files, "CHAIN.TXT", ReadWording::standard, [](TextFieldReader& in, DoorCall& out) {
-            in.skipLines(2);
+            in.skipLines(1);
+            out.userHandle = in.text();
             out.userName = in.text();
             in.skipLines(7);
             out.securityLevel = low16(in.number());
@@ -174,10 +181,12 @@ std::optional<StartupError> readDoor32Sys(DoorCall& call, const DropFileSource& 
                                 line.speed = speed > 0 ? speed : kDoor32RemoteSpeed;
                                 in.skipLines(2);
                                 out.userName = in.text();
-                                in.skipLines(1);
+                                out.userHandle = in.text();
                                 out.securityLevel = low16(in.number());
                                 out.timeLimitMinutes = held16(in.number());
                                 out.ansiEnabled = in.number() >= 1;
+                                // Only a number counts; anything else is no node.
+                                out.nodeNumber = support::textToInt(in.text());
                                 out.commPort = 0;
                                 out.baudRate = line.commType == 0 ? 0 : line.speed;
                                 out.handedOverLine = line;

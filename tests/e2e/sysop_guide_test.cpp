@@ -102,10 +102,16 @@ struct Bbs {
     TempDir root;
     std::string data() const { return root.file("data").string(); }
     std::string at(const std::string& relative) const { return root.file(relative).string(); }
-    explicit Bbs(const std::string& type) { root.write("data/zentar.cfg", doorConfig(type)); }
+    std::string type;
+    explicit Bbs(const std::string& bbsType) : type(bbsType) {
+        root.write("data/zentar.cfg", doorConfig(type));
+    }
+    // The caller as the game knows the caller: by handle from DOOR32.SYS (JD in
+    // these drop files), by name from the older drop files.
     void expectCallerRecorded() const {
-        EXPECT_NE(readBytes(data() + "/PLAYERS.DAT").find("John Doe"), std::string::npos)
-            << "the player file holds the drop file's caller";
+        const std::string name = type == "DOOR32" ? "JD" : "John Doe";
+        EXPECT_NE(readBytes(data() + "/PLAYERS.DAT").find(name), std::string::npos)
+            << "the player file holds the drop file's caller, " << name;
     }
 };
 
