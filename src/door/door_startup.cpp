@@ -3,6 +3,7 @@
 #include <string>
 
 #include "door/door_files.hpp"
+#include "door/door_log.hpp"
 #include "door/door_wait.hpp"
 #include "door/serial_port.hpp"
 #include "platform/cp437.hpp"
@@ -55,13 +56,18 @@ std::string readConsoleLine(Door& door) {
 void consoleLine(Door& door, std::string_view text) {
     localWrite(door.console, text);
     localWrite(door.console, "\r\n");
-    if (door.echoToStandardError) support::writeLineToStandardError(platform::cp437ToUtf8(text));
+    if (door.log != nullptr) {
+        logLine(door, text);
+    } else if (door.echoToStandardError) {
+        const bool cp437 = door.standardErrorIsCaller && !door.commandLine.utf8;
+        support::writeLineToStandardError(cp437 ? std::string(text) : platform::cp437ToUtf8(text));
+    }
 }
 
 void startupFailure(Door& door, std::string_view message) {
     localWrite(door.console, "\a\a");
     consoleLine(door, message);
-    support::endProgram(0);
+    support::endProgram(0, "start-up failed");
 }
 
 void localLogon(Door& door) {

@@ -67,6 +67,8 @@ std::string helpText() {
            "  --drop=PATH         the drop file's directory, or the drop file itself, in\n"
            "                      place of configuration line 2 (one file for every node)\n"
            "  --utf8              the caller's terminal takes UTF-8 instead of CP437\n"
+           "  --log=PATH          append every console line and a line for each call's\n"
+           "                      start and end to PATH\n"
            "  --names=real|handle the caller's real name or handle from the drop file\n"
            "                      (default: the handle of DOOR32.SYS, the name of others)\n"
            "\n"

@@ -260,10 +260,10 @@ TEST(AttachEndToEnd, AStaleSocketIsReplacedALiveOneIsReportedAndATerminalDoorIgn
     // A second door at the same path says so and plays without a console.
     PtySession second(o);
     ASSERT_TRUE(second.waitForText("ready", kWaitMs));
-    // Said on standard error, which is the caller's terminal here too; the game's
-    // first screen clears it away.
+    // Said on standard error, which is the caller's terminal here too, so in the
+    // caller's CP437 ("■" is byte 254); the game's first screen clears it away.
     EXPECT_NE(
-        second.consoleBytes().find("■ No console at " + stale.socket +
+        second.consoleBytes().find("\xfe No console at " + stale.socket +
                                    ": another door listens there; the door runs without one."),
         std::string::npos)
         << second.consoleBytes();
