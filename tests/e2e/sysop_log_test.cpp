@@ -9,13 +9,13 @@
 #include <unistd.h>
 
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "helpers/call_ending.hpp"
 #include "helpers/pty_session.hpp"
 #include "helpers/temp_dir.hpp"
+#include "helpers/text_lines.hpp"
 
 namespace zentar::helpers {
 namespace {
@@ -31,14 +31,6 @@ bool stamped(const std::string& line, const std::string& node, const std::string
     if (line.size() < tail.size() || line.compare(line.size() - tail.size(), tail.size(), tail))
         return false;
     return std::regex_match(line.substr(0, line.size() - tail.size()), std::regex(kStamp));
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        out.push_back(line);
-    return out;
 }
 
 // A BBS of DOOR32.SYS callers in `dir`, the drop file of node 3 (when `caller`)
@@ -77,7 +69,7 @@ TEST(SysopLog, AStartUpErrorGoesToTheLogAndNothingToTheCaller) {
     EXPECT_EQ(s.console().screenText().find_first_not_of(" \n"), std::string::npos)
         << s.console().screenText();
 
-    const std::vector<std::string> log = lines(dir.read("door.log"));
+    const std::vector<std::string> log = textLines(dir.read("door.log"));
     ASSERT_EQ(log.size(), 2u) << dir.read("door.log");
     EXPECT_TRUE(stamped(log[0], "", "■ " + message)) << log[0];
     EXPECT_TRUE(stamped(log[1], "", "call end: start-up failed")) << log[1];
@@ -117,7 +109,7 @@ TEST(SysopLog, EachCallIsOneLineAtItsStartAndOneAtItsEndWithWhyItEnded) {
         s.sendSignal(SIGTERM);
         ASSERT_TRUE(s.waitForExit(kWaitMs));
     }
-    const std::vector<std::string> written = lines(dir.read("door.log"));
+    const std::vector<std::string> written = textLines(dir.read("door.log"));
     const std::vector<std::string> expected = {
         "call start: Zorro, remote at 38400",
         "call end: Zorro: the caller left",
@@ -141,7 +133,7 @@ TEST(SysopLog, ADataFileErrorIsInTheLogAndEndsTheCallsLines) {
     PtySession s(door(dir, {"--log=" + log}));
     ASSERT_TRUE(s.waitForExit(kWaitMs));
     EXPECT_EQ(s.consoleBytes().find("MACHINE.DAT"), std::string::npos) << s.consoleBytes();
-    const std::vector<std::string> written = lines(dir.read("door.log"));
+    const std::vector<std::string> written = textLines(dir.read("door.log"));
     ASSERT_EQ(written.size(), 4u) << dir.read("door.log");
     EXPECT_TRUE(stamped(written[0], " node 3", "call start: Zorro, remote at 38400"));
     EXPECT_NE(written[1].find("MACHINE.DAT is a symbolic link"), std::string::npos) << written[1];
