@@ -80,6 +80,10 @@ struct CommandLine {
     std::string comDevices[4];
     // --telnet: the line is a raw telnet connection (see platform/telnet_filter).
     bool telnet = false;
+    // --telnet=negotiate: the same where nothing negotiated with the caller's
+    // client before the door got the line; the door offers to echo and to
+    // suppress go-ahead itself (telnet is set too).
+    bool telnetNegotiates = false;
 
     // --console=PATH, or --console with the path as the next word: the Unix
     // socket a sysop's terminal attaches through when the door runs headless;

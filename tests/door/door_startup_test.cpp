@@ -244,6 +244,28 @@ TEST(CommandLineWords, OptionsOfTheLineAndPortsAreTakenOutOfThePositionalWords) 
     EXPECT_TRUE(line.comDevices[0].empty());
 }
 
+TEST(CommandLineWords, TheTelnetProtocolPassiveOrNegotiating) {
+    struct Case {
+        std::vector<std::string> words;
+        bool telnet;
+        bool negotiates;
+        std::string unknown;
+    };
+    const Case cases[] = {
+        {{"A.CFG"}, false, false, ""},
+        {{"A.CFG", "--telnet"}, true, false, ""},
+        {{"A.CFG", "--telnet=negotiate"}, true, true, ""},
+        {{"A.CFG", "--telnet=yes"}, false, false, "--telnet=yes"},
+    };
+    for (const Case& c : cases) {
+        const CommandLine line = helpers::parseWords(c.words);
+        EXPECT_EQ(line.telnet, c.telnet) << c.words.back();
+        EXPECT_EQ(line.telnetNegotiates, c.negotiates) << c.words.back();
+        EXPECT_EQ(line.unknownOption, c.unknown) << c.words.back();
+        EXPECT_EQ(line.words, (std::vector<std::string>{"A.CFG"}));
+    }
+}
+
 TEST(CommandLineWords, TheConsoleSocketInEitherSpelling) {
     struct Case {
         std::vector<std::string> args;
