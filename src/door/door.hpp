@@ -199,7 +199,8 @@ void consoleLine(Door& door, std::string_view text);
 
 // ---- Start-up and ending (door_startup.cpp; runDoor in door.cpp) --------------
 
-// The door's start-up, as the program's first action: the configuration file and
+// The door's start-up, as the program's first action: the data directory's locks
+// tested (requireEnforcedLocks), the configuration file and
 // either the local logon or the drop file (readDoorConfig), firstName, the port,
 // then startCall. A failure shows two bells, its message and a line end on the
 // console (on standard error too when headless) and ends the program with exit
