@@ -96,8 +96,9 @@ CommandLine parseCommandLine(int argc, char** argv) {
             }
         }
         if (taken) continue;
-        if (word == "--telnet") {
+        if (word == "--telnet" || word == "--telnet=negotiate") {
             commandLine.telnet = true;
+            commandLine.telnetNegotiates = word != "--telnet";
             continue;
         }
         if (word.size() > 7 && word.starts_with("--com") && word[5] >= '1' && word[5] <= '4' &&

@@ -80,6 +80,10 @@ struct CommandLine {
     std::string comDevices[4];
     // --telnet: the line is a raw telnet connection (see platform/telnet_filter).
     bool telnet = false;
+    // --telnet=negotiate: the same where nothing negotiated with the caller's
+    // client before the door got the line; the door offers to echo and to
+    // suppress go-ahead itself (telnet is set too).
+    bool telnetNegotiates = false;
 
     // --console=PATH, or --console with the path as the next word: the Unix
     // socket a sysop's terminal attaches through when the door runs headless;
@@ -218,7 +222,8 @@ void consoleLine(Door& door, std::string_view text);
 
 // ---- Start-up and ending (door_startup.cpp; runDoor in door.cpp) --------------
 
-// The door's start-up, as the program's first action: the configuration file and
+// The door's start-up, as the program's first action: the data directory's locks
+// tested (requireEnforcedLocks), the configuration file and
 // either the local logon or the drop file (readDoorConfig), firstName, the port,
 // then startCall. A failure shows two bells, its message and a line end on the
 // console (on standard error too when headless) and ends the program with exit
