@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "door/attached_console.hpp"
 #include "door/door_files.hpp"
 #include "door/door_wait.hpp"
 #include "door/serial_port.hpp"
@@ -81,6 +82,9 @@ void initDoorCall(Door& door, const DoorConfigFiles& files) {
     // runDoor, which runs it.
     const DoorConfigResult config =
         readDoorConfig(door.commandLine.words, files, door.call, door.commandLine.dropPath);
+    // Once the node is known, and before the local logon, which a sysop may
+    // attach to type.
+    listenForConsole(door);
     switch (config.outcome) {
         case DoorConfigResult::Outcome::failed:
             startupFailure(door, config.failure ? config.failure->message : std::string());

@@ -80,7 +80,10 @@ void waitForInput(Door& door, int timeoutMs) {
         }
     }
     sources.wakeup = door.wakeup != nullptr ? door.wakeup->descriptor() : -1;
-    if (door.attached != nullptr) sources.listener = door.attached->socket.descriptor();
+    if (door.attached != nullptr) {
+        sources.listener = door.attached->socket.descriptor();
+        sources.clients = door.attached->pendingDescriptors;
+    }
     const platform::WaitResult result = door.waiter.wait(sources, std::max(0, timeoutMs));
     if (result.wakeup && door.wakeup != nullptr) door.wakeup->drain();
     // A hung-up line stays ready for ever: let the line see it, so that it leaves

@@ -137,22 +137,17 @@ TEST(AttachEndToEnd, WhatCannotAttach) {
     struct Case {
         const char* name;
         std::string path;
-        int columns;
-        int rows;
         const char* shown;
     };
     const Case cases[] = {
-        {"a terminal too small", door.socket, 79, 25,
-         "The door's console needs a terminal of 80 x 25 or more; this one is 79 x 25."},
-        {"no door there", door.dir.file("none.sock").string(), 80, 25,
+        {"no door there", door.dir.file("none.sock").string(),
          "Cannot attach to the door's console at"},
+        {"a file that is no socket", door.dir.file("door.cfg").string(), "Refused the console at"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PtyOptions o;
         o.arguments = {ZENTAR_SLOTS_BIN, "--attach", c.path};
-        o.columns = c.columns;
-        o.rows = c.rows;
         PtySession sysop(o);
         const auto status = sysop.waitForExit(kWaitMs);
         ASSERT_TRUE(status);
@@ -227,9 +222,11 @@ TEST(AttachEndToEnd, AnotherUserIsRefusedEvenWhenTheSocketIsOpenToAll) {
     std::filesystem::permissions(door.socket, std::filesystem::perms::all);
     EXPECT_EQ(connectAs(65534, door.socket),
               "Refused: the door's console is for the door's own user only.\r\n");
-    // Nobody is attached afterwards: the door's own user may still attach.
+    // Nobody is attached afterwards: the door's own user may still attach, once
+    // the directory is its own again (in one open to all it trusts nothing).
+    std::filesystem::permissions(door.dir.path(), std::filesystem::perms::owner_all);
     auto sysop = door.attach();
-    ASSERT_TRUE(statusShows(*sysop, 24, "CAL LER"));
+    ASSERT_TRUE(statusShows(*sysop, 24, "CAL LER")) << sysop->console().screenText();
 }
 
 TEST(AttachEndToEnd, AStaleSocketIsReplacedALiveOneIsReportedAndATerminalDoorIgnoresIt) {
@@ -270,10 +267,37 @@ TEST(AttachEndToEnd, AStaleSocketIsReplacedALiveOneIsReportedAndATerminalDoorIgn
     second.sendKeys("q");
     ASSERT_TRUE(second.waitForExit(kWaitMs));
     EXPECT_TRUE(stale.socketExists()) << "the live door's socket stays";
+}
 
-    // A door on a terminal of its own has its console there.
-    HeadlessDoor onTerminal({}, false);
-    EXPECT_FALSE(onTerminal.socketExists());
+// A door started on a terminal (some boards start socket-mode doors on a hidden
+// one) with --console=PATH serves its console on the socket and leaves that
+// terminal as it was; a sysop who detaches gets their own terminal back as they
+// had it, with nothing of the door's screen on it.
+TEST(AttachEndToEnd, ADoorOnATerminalServesItsConsoleOnTheSocketAndLeavesTheTerminalAlone) {
+    HeadlessDoor door({}, false);
+    PtySession& started = *door.caller;
+    ASSERT_TRUE(door.socketExists());
+    EXPECT_TRUE(started.consoleModeRestored()) << "the terminal was not put in raw mode";
+    EXPECT_EQ(started.console().findRow("Time Left"), 0) << started.console().screenText();
+
+    PtyOptions o;
+    o.arguments = {"/bin/sh", "-c",
+                   "printf 'the sysop shell before\\n'; exec " + std::string(ZENTAR_SLOTS_BIN) +
+                       " --attach " + door.socket};
+    PtySession sysop(o);
+    ASSERT_TRUE(statusShows(sysop, 25, "Time Left : 44")) << sysop.console().screenText();
+    EXPECT_EQ(sysop.console().findRow("the sysop shell before"), 0) << "the door's screen instead";
+    started.sendToLine("x");
+    ASSERT_TRUE(sysop.waitForText("key 120", kWaitMs)) << sysop.console().screenText();
+    sysop.sendKeys(kDetach);
+    ASSERT_TRUE(sysop.waitForExit(kWaitMs));
+    EXPECT_TRUE(sysop.consoleModeRestored());
+    const VtScreen& back = sysop.console();
+    EXPECT_EQ(back.findRow("the sysop shell before"), 1) << back.screenText();
+    EXPECT_EQ(back.findRow("Detached from the door's console."), 2) << back.screenText();
+    EXPECT_EQ(back.findRow("Time Left"), 0) << back.screenText();
+    EXPECT_EQ(back.findRow("key 120"), 0) << back.screenText();
+    EXPECT_TRUE(started.consoleModeRestored());
 }
 
 TEST(AttachEndToEnd, TheShellRunsOnTheAttachedTerminal) {
