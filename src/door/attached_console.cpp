@@ -165,12 +165,14 @@ bool serviceAttachedConsole(Door& door, bool listenerReady) {
             keepNewest(attached.pending, kMaxPendingConnections);
         }
     }
+    const bool wasAttached = attached.connection != nullptr;
     if (!attached.pending.empty()) servePending(door);
+    const bool taken = !wasAttached && attached.connection != nullptr;
     tellWatchers(door);
     attached.pendingDescriptors.clear();
     for (const auto& connection : attached.pending)
         attached.pendingDescriptors.push_back(connection->descriptor());
-    return gone;
+    return gone || taken;
 }
 
 void runOnAttachedConsole(Door& door, const std::string& program) {

@@ -80,7 +80,8 @@ DoorStatus doorStatus(Door& door);
 // Before and after every wait: lets go of a console whose terminal went away,
 // takes (or refuses) a terminal that asks to attach when `listenerReady`,
 // serves the pending connections that said what they want, and tells the
-// listing clients a changed status. True when a console was let go.
+// listing clients a changed status. True when a console was let go or taken:
+// the view has changed since the wait's refresh, so the wait must only look.
 bool serviceAttachedConsole(Door& door, bool listenerReady);
 
 // A terminal is attached to door.attached and has not gone away.

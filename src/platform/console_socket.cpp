@@ -76,6 +76,11 @@ std::string untrustedDirectory(const std::string& directory) {
 }  // namespace
 
 std::string untrustedConsolePath(const std::string& path) {
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    if (std::string why = untrustedDirectory(parent.empty() ? "." : parent.string());
+        !why.empty()) {
+        return why;
+    }
     struct stat info {};
     if (::lstat(path.c_str(), &info) == 0) {
         if (S_ISLNK(info.st_mode)) return "a link is at the path";
@@ -84,8 +89,7 @@ std::string untrustedConsolePath(const std::string& path) {
     } else if (errno != ENOENT) {
         return std::strerror(errno);
     }
-    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    return untrustedDirectory(parent.empty() ? "." : parent.string());
+    return {};
 }
 
 std::string prepareConsoleDirectory(const std::string& directory) {

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -227,6 +228,166 @@ TEST(AttachEndToEnd, AnotherUserIsRefusedEvenWhenTheSocketIsOpenToAll) {
     std::filesystem::permissions(door.dir.path(), std::filesystem::perms::owner_all);
     auto sysop = door.attach();
     ASSERT_TRUE(statusShows(*sysop, 24, "CAL LER")) << sysop->console().screenText();
+}
+
+// Another user listening at `path` from a child process: it binds the socket
+// (as root first when `bindAsRoot`, so that the file is root's), becomes `uid`
+// and listens, and counts the bytes of the first connection it gets.
+class ListenerAs {
+  public:
+    ListenerAs(uid_t uid, const std::string& path, bool bindAsRoot) {
+        int ready[2];
+        if (::pipe(ready) != 0 || ::pipe(received_) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+            const auto bindIt = [&] {
+                return ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+            };
+            if (bindAsRoot && !bindIt()) ::_exit(2);
+            if (::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(2);
+            if (!bindAsRoot && !bindIt()) ::_exit(2);
+            if (::listen(fd, 4) != 0) ::_exit(2);
+            [[maybe_unused]] auto w = ::write(ready[1], "r", 1);
+            const int peer = ::accept(fd, nullptr, nullptr);
+            std::size_t total = 0;
+            char buffer[256];
+            ssize_t n;
+            while (peer >= 0 && (n = ::read(peer, buffer, sizeof buffer)) > 0)
+                total += static_cast<std::size_t>(n);
+            const std::string count = std::to_string(total);
+            w = ::write(received_[1], count.data(), count.size());
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(received_[1]);
+        char c;
+        listening_ = ::read(ready[0], &c, 1) == 1;
+        ::close(ready[0]);
+    }
+    ~ListenerAs() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        ::close(received_[0]);
+    }
+    bool listening() const { return listening_; }
+    // What its first connection sent, once that connection closed.
+    std::string bytesReceived() {
+        std::string count;
+        char buffer[32];
+        ssize_t n;
+        while ((n = ::read(received_[0], buffer, sizeof buffer)) > 0)
+            count.append(buffer, static_cast<std::size_t>(n));
+        return count;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int received_[2] = {-1, -1};
+    bool listening_ = false;
+};
+
+// The rows of the screen that hold anything.
+int rowsWritten(const VtScreen& screen) {
+    int rows = 0;
+    for (int row = 1; row <= screen.rows(); ++row)
+        rows += screen.writtenRow(row).empty() ? 0 : 1;
+    return rows;
+}
+
+// Another user's socket where the sysop expects the door's: swapped in through
+// a directory others can write, or listened on by another user behind a file
+// that looks right. --attach refuses each with one line and sends it nothing.
+TEST(AttachEndToEnd, AnotherUsersSocketAtThePathIsRefusedWithOneLine) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    constexpr uid_t kNobody = 65534;
+    struct Case {
+        const char* name;
+        std::filesystem::perms directoryMode;
+        bool bindAsRoot;
+        const char* refusal;
+    };
+    using std::filesystem::perms;
+    const Case cases[] = {
+        {"a directory open to all", perms::all, false, "others can write in the directory"},
+        {"a sticky directory open to all", perms::all | perms::sticky_bit, false,
+         "the socket there belongs to another user"},
+        {"a root-owned file, another user listening", perms::owner_all, true,
+         "another user listens there (user id 65534)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::filesystem::permissions(dir.path(), c.directoryMode);
+        const std::string path = dir.file("console.sock").string();
+        ListenerAs fake(kNobody, path, c.bindAsRoot);
+        ASSERT_TRUE(fake.listening());
+        PtyOptions o;
+        o.arguments = {ZENTAR_SLOTS_BIN, "--attach", path};
+        o.columns = 250;  // the line with its paths on one row
+        PtySession sysop(o);
+        const auto status = sysop.waitForExit(kWaitMs);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(status->exitCode, 1);
+        const VtScreen& screen = sysop.console();
+        EXPECT_EQ(screen.findRow("Refused the console at " + path + ": "), 1)
+            << screen.screenText();
+        EXPECT_NE(screen.findRow(c.refusal), 0) << screen.screenText();
+        EXPECT_EQ(rowsWritten(screen), 1) << screen.screenText();
+        EXPECT_TRUE(sysop.consoleModeRestored());
+        if (c.bindAsRoot) {
+            EXPECT_EQ(fake.bytesReceived(), "0") << "not a key sent to it";
+        }
+    }
+}
+
+// What the door refuses at start-up, with one line, touching nothing: a link
+// at the console path (never followed, nothing it points at changed), and a
+// directory others can write.
+TEST(AttachEndToEnd, TheDoorRefusesALinkOrAnOpenDirectoryAndChangesNothing) {
+    HeadlessDoor files;  // its door.cfg and drop file, for the doors below
+    TempDir elsewhere;
+    elsewhere.write("precious", "root's file");
+    std::filesystem::permissions(elsewhere.file("precious"), std::filesystem::perms(0644));
+    TempDir linked;
+    std::filesystem::create_symlink(elsewhere.file("precious"), linked.file("console.sock"));
+    TempDir open;
+    std::filesystem::permissions(open.path(), std::filesystem::perms::all);
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"a link at the path", linked / "console.sock",
+         "■ No console at " + linked / "console.sock" +
+             ": a link is at the path; the door runs without one."},
+        {"a directory others can write", open / "console.sock",
+         "■ No console at " + open / "console.sock" + ": others can write in the directory " +
+             open.path().string() + "; the door runs without one."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtyOptions o;
+        o.arguments = {kDriver, files.dir.file("door.cfg").string(), "--line", "stdio",
+                       "--console=" + c.path};
+        PtySession door(o);
+        ASSERT_TRUE(door.waitForText("ready", kWaitMs));
+        EXPECT_NE(door.consoleBytes().find(c.line), std::string::npos) << door.consoleBytes();
+        door.sendKeys("q");
+        ASSERT_TRUE(door.waitForExit(kWaitMs));
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(linked.file("console.sock")));
+    EXPECT_EQ(std::filesystem::status(elsewhere.file("precious")).permissions(),
+              std::filesystem::perms(0644));
+    EXPECT_EQ(elsewhere.read("precious"), "root's file");
+    EXPECT_FALSE(std::filesystem::exists(open.file("console.sock")));
 }
 
 TEST(AttachEndToEnd, AStaleSocketIsReplacedALiveOneIsReportedAndATerminalDoorIgnoresIt) {
