@@ -160,6 +160,50 @@ TEST(AttachEndToEnd, WhatCannotAttach) {
     ASSERT_TRUE(statusShows(*sysop, 24, "CAL LER")) << "the console is still free";
 }
 
+// The sysop's terminal resized while attached: the console is drawn again at
+// once, centred in a larger terminal, and in a smaller one below a line saying
+// the size needed, with nothing written past the edge (an emulator of the
+// terminal's size would wrap or scroll it, and the rows would move).
+TEST(AttachEndToEnd, TheAttachedConsoleFitsTheSysopsTerminal) {
+    HeadlessDoor door;
+    auto sysop = door.attach();
+    ASSERT_TRUE(statusShows(*sysop, 25, "Time Left : 44")) << sysop->console().screenText();
+    const VtScreen& screen = sysop->console();
+    struct Case {
+        int columns, rows;
+        int left, top;  // where the door's screen stands
+        const char* notice;
+    };
+    const Case cases[] = {
+        {100, 30, 11, 3, nullptr},
+        {70, 20, 1, 2, "Please make this terminal at least 80 x 25 (it is 70 x 20)."},
+        {100, 30, 11, 3, nullptr},
+        {80, 25, 1, 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows));
+        sysop->resizeConsole(c.columns, c.rows);
+        ASSERT_TRUE(sysop->waitUntil(
+            [&] { return screen.findInRow(c.top + 1, "Hello, CAL") == c.left; }, kWaitMs))
+            << screen.screenText();
+        if (c.notice != nullptr) {
+            EXPECT_EQ(screen.writtenRow(1), c.notice);
+            EXPECT_EQ(screen.findRow("Time Left"), 0) << "the status line does not fit";
+        } else {
+            ASSERT_TRUE(sysop->waitUntil(
+                [&] { return screen.findInRow(c.top + 24, "Time Left : 44") == c.left + 65; },
+                kWaitMs))
+                << screen.screenText();
+            EXPECT_EQ(screen.findRow("Please make this terminal"), 0);
+        }
+        EXPECT_EQ(screen.findRow("Door kit driver"), c.top) << screen.screenText();
+    }
+    // The door goes on drawing into the placed screen.
+    door.caller->sendKeys("x");
+    ASSERT_TRUE(sysop->waitForText("key 120", kWaitMs));
+    EXPECT_EQ(screen.findInRow(screen.findRow("key 120"), "key 120"), 1);
+}
+
 TEST(AttachEndToEnd, OneSysopAtATime) {
     HeadlessDoor door;
     auto first = door.attach();
