@@ -16,6 +16,8 @@
 //   terminal             the console terminal in raw mode; null when headless
 //   wakeup               the stop and resize signals; null in tests that need none
 //   attached             a sysop's terminal attached from afar; null when none can be
+//                        (runDoor's own is in ownedAttached)
+//   activity             what the game says the caller is doing, for the doors' list
 //
 // A test of code that reads keys, without a terminal:
 //
@@ -45,6 +47,7 @@
 #include "door/console.hpp"
 #include "door/door_call.hpp"
 #include "door/door_config.hpp"
+#include "door/door_status.hpp"
 #include "door/output.hpp"
 #include "door/receive_ring.hpp"
 #include "platform/clock.hpp"
@@ -86,8 +89,10 @@ struct CommandLine {
     bool telnetNegotiates = false;
 
     // --console=PATH, or --console with the path as the next word: the Unix
-    // socket a sysop's terminal attaches through when the door runs headless;
-    // empty when not given.
+    // socket a sysop's terminal attaches through, whatever the door's standard
+    // streams are (a terminal the door runs on is then left alone); a path that
+    // ends in "/", or names a directory, is the directory of every node's
+    // socket (nodeN.sock). Empty when not given.
     std::string console;
 
     // ---- Setting up on a Linux BBS ----
@@ -156,6 +161,7 @@ struct Door {
     // attaches those it has.
     Door(platform::Clock& clock, platform::Waiter& waiter,
          platform::ConsoleTerminal* terminal = nullptr);
+    ~Door();
     Door(const Door&) = delete;  // out and files refer to this door's members
     Door& operator=(const Door&) = delete;
 
@@ -175,6 +181,10 @@ struct Door {
     // (attached_console.hpp); null without --console or when the door has a
     // terminal of its own.
     AttachedConsole* attached = nullptr;
+    std::unique_ptr<AttachedConsole> ownedAttached;
+    // Set by the game whenever the caller moves on (the main menu, the machine,
+    // the scores...); read only to tell a sysop listing the doors.
+    CallerActivity activity;
     CommandLine commandLine;
     // A caller on a line rather than at the console (DoorCall::isRemote).
     bool isRemote() const { return call.isRemote(); }

@@ -49,6 +49,10 @@ struct DoorCall {
     CallTime callStart;                  // time of day at the end of start-up
     // Set by the DOOR32.SYS reader only; the other drop files name a COM port.
     std::optional<HandedOverLine> handedOverLine;
+    // The BBS's node number, where the drop file has one (DOOR.SYS line 4,
+    // DOOR32.SYS line 11) and it is a number above 0; it names the console
+    // socket in a directory of them (--console=DIR/).
+    std::optional<long> nodeNumber;
 
     // A caller on a line (a baud rate from the drop file); false for a local call.
     bool isRemote() const { return baudRate != 0; }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "door/attached_console.hpp"
 #include "door/door_files.hpp"
 #include "door/door_log.hpp"
 #include "door/door_wait.hpp"
@@ -99,6 +100,9 @@ void initDoorCall(Door& door, const DoorConfigFiles& files) {
     const DoorConfigResult config =
         readDoorConfig(door.commandLine.words, files, door.call, door.commandLine.dropPath,
                        door.commandLine.names);
+    // Once the node is known, and before the local logon, which a sysop may
+    // attach to type.
+    listenForConsole(door);
     switch (config.outcome) {
         case DoorConfigResult::Outcome::failed:
             startupFailure(door, config.failure ? config.failure->message : std::string());
