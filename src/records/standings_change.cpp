@@ -38,6 +38,14 @@ std::string_view crLfLine(std::string_view data, std::size_t at) {
     return line;
 }
 
+// A player line of the shapes' form, its CR LF included.
+bool isShapedPlayerLine(std::string_view line) {
+    if (line.size() <= kLineEnd.size() || !line.ends_with(kLineEnd)) return false;
+    const std::string_view text = line.substr(0, line.size() - kLineEnd.size());
+    return text.size() <= support::kShortStringMax && plainText(text) && text != kAsciiFooterRule &&
+           text != kMoreLine;
+}
+
 }  // namespace
 
 std::optional<BulletinShape> bulletinShape(std::string_view data, BulletinForm form) {
@@ -50,8 +58,7 @@ std::optional<BulletinShape> bulletinShape(std::string_view data, BulletinForm f
         at += line.size();
     }
     shape.headerBytes = static_cast<std::uint32_t>(at);
-    const std::string footer =
-        std::string(footerRule(form)) + "\r\n" + std::string(kMoreLine) + "\r\n";
+    const std::string footer = bulletinFooter(form);
     shape.footerBytes = footerBytes(form);
     if (data.size() < at + footer.size() || !data.ends_with(footer)) return std::nullopt;
     const std::string_view players = data.substr(at, data.size() - at - footer.size());
@@ -61,11 +68,7 @@ std::optional<BulletinShape> bulletinShape(std::string_view data, BulletinForm f
         return std::nullopt;
     const std::size_t width = firstLine.size();
     for (std::size_t from = 0; from < players.size(); from += width) {
-        const std::string_view line = players.substr(from, width);
-        const std::string_view text = line.substr(0, width - 2);
-        if (!line.ends_with(kLineEnd) || !plainText(text)) return std::nullopt;
-        if (form == BulletinForm::ascii && (text == kAsciiFooterRule || text == kMoreLine))
-            return std::nullopt;
+        if (!isShapedPlayerLine(players.substr(from, width))) return std::nullopt;
     }
     shape.lineBytes = static_cast<std::uint32_t>(width);
     shape.players = static_cast<std::uint32_t>(players.size() / width);
@@ -85,58 +88,64 @@ BulletinShape StandingsChange::newShape(const BulletinShape& shape, BulletinForm
     return after;
 }
 
-std::optional<StandingsChange> standingsChange(std::string_view ascii,
-                                               const BulletinShape& asciiShape,
-                                               const BulletinShape& ansiShape,
-                                               const StandingsCaller& caller,
-                                               std::string_view today) {
-    if (asciiShape.players != ansiShape.players || asciiShape.size() != ascii.size())
-        return std::nullopt;
-    StandingsChange change;
-    change.callerAscii = asciiPlayerLine(caller.name, today, caller.money);
-    change.callerAnsi = ansiPlayerLine(caller.name, today, caller.money);
-    change.asciiLineBytes = static_cast<std::uint32_t>(change.callerAscii.size() + 2);
-    change.ansiLineBytes = static_cast<std::uint32_t>(change.callerAnsi.size() + 2);
+StandingsScan::StandingsScan(const BulletinShape& asciiShape, const BulletinShape& ansiShape,
+                             const StandingsCaller& caller, std::string_view today)
+    : asciiShape_(asciiShape), shownName_(bulletinName(caller.name)) {
+    change_.callerAscii = asciiPlayerLine(caller.name, today, caller.money);
+    change_.callerAnsi = ansiPlayerLine(caller.name, today, caller.money);
+    change_.asciiLineBytes = static_cast<std::uint32_t>(change_.callerAscii.size() + 2);
+    change_.ansiLineBytes = static_cast<std::uint32_t>(change_.callerAnsi.size() + 2);
+    callerAmount_ = lineAmount(change_.callerAscii);
     const std::uint32_t players = asciiShape.players;
-    if (players > 0 && (change.asciiLineBytes != asciiShape.lineBytes ||
-                        change.ansiLineBytes != ansiShape.lineBytes))
-        return std::nullopt;
+    failed_ = asciiShape.players != ansiShape.players ||
+              (players > 0 && (change_.asciiLineBytes != asciiShape.lineBytes ||
+                               change_.ansiLineBytes != ansiShape.lineBytes));
+    if (!failed_) {
+        sources_.reserve(players + 1);
+        amounts_.reserve(players + 1);
+    }
+}
 
+bool StandingsScan::add(std::string_view line) {
+    if (failed_) return false;
+    const std::uint32_t j = lines_++;
+    if (j >= asciiShape_.players || line.size() != asciiShape_.lineBytes ||
+        !isShapedPlayerLine(line)) {
+        failed_ = true;
+        return false;
+    }
     // The entries of the merge in file order, as mergeStandingsData collects them:
     // the caller's first line replaced, its later ones dropped, or the caller added.
-    const std::string shownName = bulletinName(caller.name);
-    std::vector<std::uint32_t> sources;
-    std::vector<std::int32_t> amounts;
-    sources.reserve(players + 1);
-    amounts.reserve(players + 1);
-    bool found = false;
-    const std::int32_t callerAmount = lineAmount(change.callerAscii);
-    for (std::uint32_t j = 0; j < players; ++j) {
-        const std::string_view line =
-            ascii.substr(asciiShape.lineAt(j), asciiShape.lineBytes - kLineEnd.size());
-        if (isShownPlayersLine(line, shownName)) {
-            if (found) continue;
-            found = true;
-            sources.push_back(StandingsChange::kCallersLine);
-            amounts.push_back(callerAmount);
-            continue;
-        }
-        sources.push_back(j);
-        amounts.push_back(lineAmount(line));
+    line.remove_suffix(kLineEnd.size());
+    if (isShownPlayersLine(line, shownName_)) {
+        if (found_) return true;
+        found_ = true;
+        sources_.push_back(StandingsChange::kCallersLine);
+        amounts_.push_back(callerAmount_);
+        return true;
     }
-    if (!found) {
-        sources.push_back(StandingsChange::kCallersLine);
-        amounts.push_back(callerAmount);
-    }
-    const std::vector<std::uint32_t> order = exchangeSortOrder(amounts);
-    amounts = {};
+    sources_.push_back(j);
+    amounts_.push_back(lineAmount(line));
+    return true;
+}
 
-    const auto sourceAt = [&](std::size_t i) { return sources[order[i]]; };
+std::optional<StandingsChange> StandingsScan::finish() {
+    if (failed_ || lines_ != asciiShape_.players) return std::nullopt;
+    const std::uint32_t players = asciiShape_.players;
+    if (!found_) {
+        sources_.push_back(StandingsChange::kCallersLine);
+        amounts_.push_back(callerAmount_);
+    }
+    const std::vector<std::uint32_t> order = exchangeSortOrder(amounts_);
+    amounts_ = {};
+
+    const auto sourceAt = [&](std::size_t i) { return sources_[order[i]]; };
     const std::size_t count = order.size();
     const auto same = [&](std::size_t i) { return i < players && sourceAt(i) == i; };
     std::size_t first = 0;
     while (first < count && same(first))
         ++first;
+    StandingsChange change = std::move(change_);
     change.toEnd = count != players;
     std::size_t end = count;
     if (!change.toEnd) {
@@ -149,6 +158,34 @@ std::optional<StandingsChange> standingsChange(std::string_view ascii,
     for (std::size_t i = first; i < end; ++i)
         change.sources.push_back(sourceAt(i));
     return change;
+}
+
+std::optional<StandingsChange> standingsChange(std::string_view ascii,
+                                               const BulletinShape& asciiShape,
+                                               const BulletinShape& ansiShape,
+                                               const StandingsCaller& caller,
+                                               std::string_view today) {
+    if (asciiShape.size() != ascii.size()) return std::nullopt;
+    StandingsScan scan(asciiShape, ansiShape, caller, today);
+    for (std::uint32_t j = 0; j < asciiShape.players; ++j) {
+        if (!scan.add(ascii.substr(asciiShape.lineAt(j), asciiShape.lineBytes)))
+            return std::nullopt;
+    }
+    return scan.finish();
+}
+
+bool isShapedHeader(std::string_view header) {
+    std::size_t at = 0;
+    for (std::uint32_t i = 0; i < kHeaderLines; ++i) {
+        const std::string_view line = crLfLine(header, at);
+        if (line.empty()) return false;
+        at += line.size();
+    }
+    return at == header.size();
+}
+
+std::string bulletinFooter(BulletinForm form) {
+    return std::string(footerRule(form)) + "\r\n" + std::string(kMoreLine) + "\r\n";
 }
 
 void appendChangedRange(std::string& out, const StandingsChange& change, const BulletinShape& shape,

@@ -76,16 +76,45 @@ struct StandingsChange {
     }
 };
 
-// The change the merge of `caller` makes to the ASCII bulletin `ascii` of shape
-// `asciiShape`, paired with an ANSI bulletin of `ansiShape` (the same number of
-// players). nullopt where the caller's new lines would not have the width of the
-// lines there (or the shapes do not pair): the update must then rewrite the files
-// whole.
+// The change the merge of `caller` makes to an ASCII bulletin of `asciiShape`
+// paired with an ANSI bulletin of `ansiShape` (the same number of players), from
+// the ASCII player lines fed one by one in file order: a bulletin is read a block
+// at a time, never held whole.
+class StandingsScan {
+  public:
+    StandingsScan(const BulletinShape& asciiShape, const BulletinShape& ansiShape,
+                  const StandingsCaller& caller, std::string_view today);
+    // Player line `add` counts from 0, `line` with its CR LF: false (and the scan
+    // fails) when it is not a player line of the shape.
+    bool add(std::string_view line);
+    // nullopt where the caller's new lines would not have the width of the lines
+    // there, the shapes do not pair, or a line fed was not of the shape: the
+    // update must then rewrite the files whole.
+    std::optional<StandingsChange> finish();
+
+  private:
+    BulletinShape asciiShape_;
+    StandingsChange change_;
+    std::string shownName_;
+    std::int32_t callerAmount_ = 0;
+    bool found_ = false, failed_ = false;
+    std::uint32_t lines_ = 0;
+    std::vector<std::uint32_t> sources_;
+    std::vector<std::int32_t> amounts_;
+};
+
+// The same over the ASCII bulletin's bytes `ascii`, held whole.
 std::optional<StandingsChange> standingsChange(std::string_view ascii,
                                                const BulletinShape& asciiShape,
                                                const BulletinShape& ansiShape,
                                                const StandingsCaller& caller,
                                                std::string_view today);
+
+// True when `header` is eight lines, each ended by CR LF, of the form a shape
+// allows.
+bool isShapedHeader(std::string_view header);
+// The footer of bulletins of the form, line ends included.
+std::string bulletinFooter(BulletinForm form);
 
 // Appends to `out` the new bytes of the change's range in one form, built from
 // `oldRange`, the bytes the range held in that bulletin (of `shape`).

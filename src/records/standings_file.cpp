@@ -260,68 +260,103 @@ void copyBytes(TextFile& bulletin, std::uint64_t from, std::uint64_t to, TextFil
     }
 }
 
-// The range update (see updateStandings): `ascii` is the whole ASCII bulletin, of
-// `asciiShape`; `ansi` is the ANSI bulletin, still open and locked, of the shape
-// the state gives.
+// The bytes [from, from + length) of an open bulletin, all of them.
+std::string readExactly(TextFile& file, std::uint64_t from, std::uint64_t length) {
+    std::string bytes = file.readAt(size32(from), static_cast<std::size_t>(length));
+    if (bytes.size() != length) support::runTimeError(platform::kDosReadFault, file.name());
+    return bytes;
+}
+
+// The change a range update would make, when the files allow one: both
+// bulletins as the last update left them (their stamps are the state's) and the
+// ASCII one still of its shape, read a block at a time.
+std::optional<StandingsChange> rangeChange(const StandingsLock& held, OpenBulletin& ascii,
+                                           const OpenBulletin& ansi, const StandingsCaller& caller,
+                                           std::string_view today) {
+    const std::optional<StandingsState>& last = held.state();
+    if (!last || !ascii.stamp || ascii.stamp != last->ascii || !ansi.stamp ||
+        ansi.stamp != last->ansi || last->asciiShape.size() != last->ascii.size ||
+        last->ansiShape.size() != last->ansi.size)
+        return std::nullopt;
+    const BulletinShape& shape = last->asciiShape;
+    if (!isShapedHeader(readExactly(ascii.file, 0, shape.headerBytes)) ||
+        readExactly(ascii.file, shape.lineAt(shape.players), shape.footerBytes) !=
+            bulletinFooter(BulletinForm::ascii))
+        return std::nullopt;
+    StandingsScan scan(shape, last->ansiShape, caller, today);
+    // Blocks of whole lines, of about 256 KiB: the bulletin is never held whole.
+    const std::uint32_t blockLines =
+        std::max<std::uint32_t>(1, (256u << 10) / std::max<std::uint32_t>(shape.lineBytes, 1));
+    for (std::uint32_t j = 0; j < shape.players; j += blockLines) {
+        const std::uint32_t lines = std::min(blockLines, shape.players - j);
+        const std::string block =
+            readExactly(ascii.file, shape.lineAt(j), std::uint64_t{lines} * shape.lineBytes);
+        for (std::uint32_t i = 0; i < lines; ++i) {
+            if (!scan.add(std::string_view(block).substr(std::size_t{i} * shape.lineBytes,
+                                                         shape.lineBytes)))
+                return std::nullopt;
+        }
+    }
+    return scan.finish();
+}
+
+// The range update (see updateStandings): both bulletins are still open and
+// locked, of the shapes the lock's state gives.
 void updateRange(FileAccess& files, const StandingsLock& held, const StandingsFileNames& names,
-                 Temporaries& temps, std::string ascii, const BulletinShape& asciiShape,
-                 OpenBulletin& ansi, const StandingsChange& change,
-                 const std::function<void()>& clearCallerScreen) {
+                 Temporaries& temps, OpenBulletin& ascii, OpenBulletin& ansi,
+                 const StandingsChange& change, const std::function<void()>& clearCallerScreen) {
     const StandingsState& last = *held.state();
-    const BulletinShape& ansiShape = last.ansiShape;
     StandingsState state;
     state.bootId = platform::bootId();
-    state.asciiShape = change.newShape(asciiShape, BulletinForm::ascii);
-    state.ansiShape = change.newShape(ansiShape, BulletinForm::ansi);
     // Temporaries are only trusted within the boot that wrote them: written
     // without a sync, a power cut may have left them older than their stamps.
     const bool temporariesCurrent = last.temporariesCurrent && state.bootId == last.bootId &&
                                     !state.bootId.empty() && temps.asciiStamp == last.asciiTemp &&
                                     temps.ansiStamp == last.ansiTemp;
 
+    // The journal: each bulletin's new range, built from its old one (read, used
+    // and let go one bulletin at a time).
     JournalFrame journal;
-    const std::uint64_t asciiStart = change.rangeStart(asciiShape);
-    const std::uint64_t asciiEnd = change.oldRangeEnd(asciiShape);
-    journal.addPiece(BulletinForm::ascii, asciiStart, state.asciiShape.size(),
-                     change.newRangeBytes(asciiShape, BulletinForm::ascii));
-    appendChangedRange(journal.bytes(), change, asciiShape,
-                       std::string_view(ascii).substr(asciiStart, asciiEnd - asciiStart),
-                       BulletinForm::ascii);
-    const std::uint64_t ansiStart = change.rangeStart(ansiShape);
-    const std::uint64_t ansiEnd = change.oldRangeEnd(ansiShape);
-    {
-        const std::string oldAnsi =
-            ansi.file.readAt(size32(ansiStart), static_cast<std::size_t>(ansiEnd - ansiStart));
-        if (oldAnsi.size() != ansiEnd - ansiStart)
-            support::runTimeError(platform::kDosReadFault, ansi.file.name());
-        journal.addPiece(BulletinForm::ansi, ansiStart, state.ansiShape.size(),
-                         change.newRangeBytes(ansiShape, BulletinForm::ansi));
-        appendChangedRange(journal.bytes(), change, ansiShape, oldAnsi, BulletinForm::ansi);
+    struct Side {
+        BulletinForm form;
+        OpenBulletin* bulletin;
+        const BulletinShape* shape;
+        TextFile* temp;
+    };
+    const Side sides[] = {{BulletinForm::ascii, &ascii, &last.asciiShape, &temps.ascii},
+                          {BulletinForm::ansi, &ansi, &last.ansiShape, &temps.ansi}};
+    for (const Side& side : sides) {
+        const std::uint64_t start = change.rangeStart(*side.shape);
+        const std::uint64_t end = change.oldRangeEnd(*side.shape);
+        const BulletinShape after = change.newShape(*side.shape, side.form);
+        (side.form == BulletinForm::ascii ? state.asciiShape : state.ansiShape) = after;
+        journal.addPiece(side.form, start, after.size(),
+                         change.newRangeBytes(*side.shape, side.form));
+        appendChangedRange(journal.bytes(), change, *side.shape,
+                           readExactly(side.bulletin->file, start, end - start), side.form);
     }
     const std::string_view frame = journal.finish();
     const std::vector<JournalPiece> pieces = journal.pieces();
 
-    // The temporaries: the same range, or whole.
-    if (temporariesCurrent) {
-        for (const JournalPiece& piece : pieces) {
-            TextFile& temp = piece.form == BulletinForm::ascii ? temps.ascii : temps.ansi;
-            temp.writeAt(size32(piece.offset), piece.bytes);
-            temp.seek(size32(piece.newSize));
-            temp.cutRest();
+    // The temporaries: the same range, or whole, the rest streamed from the
+    // bulletins.
+    for (std::size_t i = 0; i < 2; ++i) {
+        const Side& side = sides[i];
+        const JournalPiece& piece = pieces[i];
+        if (temporariesCurrent) {
+            side.temp->writeAt(size32(piece.offset), piece.bytes);
+        } else {
+            side.temp->seek(0);
+            copyBytes(side.bulletin->file, 0, piece.offset, *side.temp);
+            side.temp->writeAll(piece.bytes);
+            copyBytes(side.bulletin->file, change.oldRangeEnd(*side.shape), side.shape->size(),
+                      *side.temp);
         }
-    } else {
-        temps.ascii.writeAt(0, std::string_view(ascii).substr(0, asciiStart));
-        temps.ascii.writeAll(pieces[0].bytes);
-        temps.ascii.writeAll(std::string_view(ascii).substr(asciiEnd));
-        temps.ascii.cutRest();
-        temps.ansi.seek(0);
-        copyBytes(ansi.file, 0, ansiStart, temps.ansi);
-        temps.ansi.writeAll(pieces[1].bytes);
-        copyBytes(ansi.file, ansiEnd, ansiShape.size(), temps.ansi);
-        temps.ansi.cutRest();
+        side.temp->seek(size32(piece.newSize));
+        side.temp->cutRest();
     }
+    unlockAndClose(files, ascii.file);
     unlockAndClose(files, ansi.file);
-    ascii = {};
     if (clearCallerScreen) clearCallerScreen();
     state.asciiTemp = platform::fileStamp(temps.ascii.handle()).value_or(platform::FileStamp{});
     state.ansiTemp = platform::fileStamp(temps.ansi.handle()).value_or(platform::FileStamp{});
@@ -339,22 +374,6 @@ void updateRange(FileAccess& files, const StandingsLock& held, const StandingsFi
     held.finishUpdate(state);
 }
 
-// The change a range update would make, when the files allow one.
-std::optional<StandingsChange> rangeChange(const StandingsLock& held, const std::string& ascii,
-                                           const std::optional<platform::FileStamp>& asciiStamp,
-                                           const OpenBulletin& ansi, const StandingsCaller& caller,
-                                           std::string_view today,
-                                           std::optional<BulletinShape>& asciiShape) {
-    const std::optional<StandingsState>& last = held.state();
-    if (!last || !asciiStamp || asciiStamp != last->ascii || !ansi.stamp ||
-        ansi.stamp != last->ansi)
-        return std::nullopt;
-    asciiShape = bulletinShape(ascii, BulletinForm::ascii);
-    if (!asciiShape || *asciiShape != last->asciiShape || last->ansiShape.size() != last->ansi.size)
-        return std::nullopt;
-    return standingsChange(ascii, *asciiShape, last->ansiShape, caller, today);
-}
-
 void mergeStandingsFiles(FileAccess& files, const StandingsLock& held,
                          const StandingsFileNames& names, const StandingsCaller& caller,
                          const TopPlayer& top, std::string_view today,
@@ -370,19 +389,18 @@ void mergeStandingsFiles(FileAccess& files, const StandingsLock& held,
     OpenBulletin asciiFile, ansiFile;
     openBulletin(files, asciiFile, names.ascii, "Error opening file: ASCII Display Bulletin!",
                  "Read error: ASCII bulletin!");
-    std::optional<std::string> ascii = takeBulletin(files, asciiFile);
     openBulletin(files, ansiFile, names.ansi, "Error opening file: ANSI Display Bulletin!",
                  "Read error: ANSI bulletin!");
-    if (ascii) {
-        std::optional<BulletinShape> asciiShape;
+    if (asciiFile.file.isOpen() && ansiFile.file.isOpen()) {
         if (const std::optional<StandingsChange> change =
-                rangeChange(held, *ascii, asciiFile.stamp, ansiFile, caller, today, asciiShape)) {
-            updateRange(files, held, names, temps, std::move(*ascii), *asciiShape, ansiFile,
-                        *change, clearCallerScreen);
+                rangeChange(held, asciiFile, ansiFile, caller, today)) {
+            updateRange(files, held, names, temps, asciiFile, ansiFile, *change, clearCallerScreen);
             return;
         }
+        asciiFile.file.seek(0);
     }
 
+    std::optional<std::string> ascii = takeBulletin(files, asciiFile);
     std::optional<std::string> ansi = takeBulletin(files, ansiFile);
     if (clearCallerScreen) clearCallerScreen();
     if (!hasLines(ascii) && !hasLines(ansi)) {
