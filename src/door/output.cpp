@@ -105,12 +105,16 @@ void followCursor(Output& out, std::string_view text) {
                 i = end;
                 continue;
             }
-            // Only a colour sequence or a step within the screen leaves the
-            // cursor known.
-            if (end >= text.size() || text[i + 1] != '[' || text[end] != 'm') {
-                forgetCursor(out);
-                return;
+            if (end == i + 2 && end < text.size() && text[i + 1] == '[' && text[end] == 'H') {
+                // ESC[H: the top left, on every terminal.
+                out.callerColumn = 1;
+                out.callerRow = 1;
+                i = end;
+                continue;
             }
+            // Only a colour sequence, a step within the screen or the home leaves
+            // the cursor known; a home further on makes it known again.
+            if (end >= text.size() || text[i + 1] != '[' || text[end] != 'm') forgetCursor(out);
             i = end;
         } else if (c == '\r') {
             out.callerColumn = 1;
@@ -385,7 +389,11 @@ void setColor(Output& out, int foreground, int background) {
 
 void clearScreen(Output& out) {
     ++out.screensLost;
-    writeText(out, out.call.ansiEnabled ? "\x1b[2J" : "\f");
+    // ESC[2J homes the cursor on an ANSI-BBS terminal but not on a VT100-type one
+    // (xterm, tmux, PuTTY): the home after it starts every caller's screen at the
+    // top left, where the console's clear leaves its cursor too. A form feed
+    // homes wherever it clears.
+    writeText(out, out.call.ansiEnabled ? "\x1b[2J\x1b[H" : "\f");
     if (out.redrawStatusLine) out.redrawStatusLine();
 }
 

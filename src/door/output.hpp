@@ -183,8 +183,9 @@ void writeInteger(Output& out, std::int16_t n);
 // blinks.
 void setColor(Output& out, int foreground, int background);
 
-// writeText of ESC[2J (form feed when ansiEnabled is off), then redrawStatusLine;
-// counts in screensLost.
+// writeText of ESC[2J ESC[H (form feed when ansiEnabled is off): the screen
+// cleared and the cursor at the top left on every terminal, whether its clear
+// homes the cursor or not; then redrawStatusLine; counts in screensLost.
 void clearScreen(Output& out);
 
 // ESC[{row};{column}H.

@@ -300,7 +300,7 @@ TEST_F(Remote, ColoursGoToTheCallerOnlyWhenTheyChangeSomething) {
              clearScreen(out);
              setColor(out, 2, 0);
          },
-         "\033[0;32;40m\033[4;3H\033[2J", "\033[0;32;40m\033[4;3H\033[2J\033[0;32;40m"},
+         "\033[0;32;40m\033[4;3H\033[2J\033[H", "\033[0;32;40m\033[4;3H\033[2J\033[H\033[0;32;40m"},
     };
     for (const auto& c : cases) {
         for (const bool tracked : {true, false}) {
@@ -337,7 +337,9 @@ TEST_F(Remote, CursorMovesTakeTheShortestFormFromAKnownPlace) {
         {"colours move nothing", [&] { gotoXY(out, 5, 5), setColor(out, 14, 1); }, 5, 5, ""},
         {"a line end", [&] { gotoXY(out, 5, 5), writeLine(out, "ab"); }, 1, 6, ""},
         {"a bell moves nothing", [&] { gotoXY(out, 5, 5), writeText(out, "\a"); }, 5, 5, ""},
-        {"a clear loses it", [&] { gotoXY(out, 5, 5), clearScreen(out); }, 1, 1, "\033[1;1H"},
+        {"a clear homes it", [&] { gotoXY(out, 5, 5), clearScreen(out); }, 3, 1, "\033[2C"},
+        {"a sequence not followed, then the home",
+         [&] { gotoXY(out, 5, 5), writeText(out, "\033[s\033[Hab"); }, 1, 1, "\r"},
         {"steps are followed", [&] { gotoXY(out, 10, 5), writeText(out, "ab\033[Dc\033[2B"); }, 20,
          7, "\033[8C"},
         {"a step off the screen loses it", [&] { gotoXY(out, 2, 5), writeText(out, "\033[5D"); }, 1,
@@ -420,9 +422,17 @@ TEST_F(Remote, ClearScreenClearsAndRedrawsTheStatusLine) {
     out.redrawStatusLine = [&redraws] { ++redraws; };
     writeText(out, "text");
     clearScreen(out);
-    EXPECT_EQ(sent(), "text\033[2J");
+    // The home after the clear: a terminal whose clear leaves the cursor where it
+    // was starts at the top left as well.
+    EXPECT_EQ(sent(), "text\033[2J\033[H");
     EXPECT_EQ(console.video.character(1, 1), ' ');
     EXPECT_EQ(redraws, 1);
+    // The caller's cursor is known to be there: what is drawn next moves from it.
+    gotoXY(out, 1, 1);
+    writeText(out, "a");
+    gotoXY(out, 5, 1);
+    writeText(out, "b");
+    EXPECT_EQ(sent(), "text\033[2J\033[Ha\033[3Cb");
 }
 
 TEST_F(Remote, SendTextReachesTheCallerOnly) {
@@ -536,7 +546,7 @@ TEST_F(CallerLine, BytesCollectUntilAFlushAndThenGoInOneSend) {
     flushOutput(out);
     EXPECT_EQ(line.sends, 1);
     EXPECT_EQ(line.received,
-              "\033[0;1;33;44m\033[5;10HBet?\033[0;37;40m\r\n\033[1;33;44m-42\033[2J");
+              "\033[0;1;33;44m\033[5;10HBet?\033[0;37;40m\r\n\033[1;33;44m-42\033[2J\033[H");
     EXPECT_TRUE(out.lineBuffer.empty());
     flushOutput(out);
     EXPECT_EQ(line.sends, 1) << "an empty buffer costs no call";

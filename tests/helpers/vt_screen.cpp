@@ -77,7 +77,32 @@ VtScreen::~VtScreen() {
     vterm_free(vt_);
 }
 
-void VtScreen::feed(std::string_view bytes) {
+std::string VtScreen::withHomingClears(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() + 8);
+    for (const char c : bytes) {
+        out.push_back(c);
+        if (c == '\x1b') {
+            sequence_.assign(1, c);
+            continue;
+        }
+        if (sequence_.empty()) continue;
+        sequence_.push_back(c);
+        if (sequence_.size() == 2) {
+            if (c != '[') sequence_.clear();
+            continue;
+        }
+        if (c < 0x40 || c > 0x7E) continue;  // a parameter: the sequence goes on
+        if (sequence_ == "\x1b[2J") out += "\x1b[H";
+        sequence_.clear();
+    }
+    return out;
+}
+
+void VtScreen::feed(std::string_view raw) {
+    std::string homed;
+    if (clearHomes_) homed = withHomingClears(raw);
+    const std::string_view bytes = clearHomes_ ? std::string_view(homed) : raw;
     if (encoding_ == VtEncoding::utf8) {
         std::string text = std::move(partialCharacter_);
         text.append(bytes);
