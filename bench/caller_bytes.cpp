@@ -1,7 +1,7 @@
 // Bytes sent to the caller in a remote call with ANSI on, for each screen and
 // for each of 200 pulls (median), as the door sends them now and as it did when
-// every colour and every cursor position went in full (Output::trackCallerColour
-// and trackCallerCursor off), against the least bytes that turn the caller's
+// every colour and every cursor position went in full (CallerTerminal's
+// tracking off), against the least bytes that turn the caller's
 // screen before into the screen after (the floor, see leastBytes; for a whole
 // screen also ESC[2J and the screen drawn from blank, where that is less) and
 // the number of cells that changed. The floor counts a bell as one byte but not
@@ -161,8 +161,7 @@ std::vector<Wait> playCall(const std::string& directory, bool tracked, int pulls
     platform::MemoryLine line;
     door.call.baudRate = 38400;
     door.attachLine(line);
-    door.out.trackCallerColour = tracked;
-    door.out.trackCallerCursor = tracked;
+    door.out.caller.setTracking(tracked, tracked);
 
     std::vector<std::pair<std::string, std::string>> steps;  // screen, then the key for it
     steps.push_back({"main menu", "i"});
@@ -198,10 +197,7 @@ std::vector<Wait> playCall(const std::string& directory, bool tracked, int pulls
         const std::string_view fresh = std::string_view(line.sent()).substr(sent);
         // A bell cannot be left out: one byte each.
         std::size_t least = static_cast<std::size_t>(std::count(fresh.begin(), fresh.end(), '\a'));
-        std::optional<std::pair<int, int>> end;
-        if (door.out.callerColumn && door.out.callerRow) {
-            end = std::pair{*door.out.callerColumn, *door.out.callerRow};
-        }
+        const std::optional<std::pair<int, int>> end = door.out.caller.cursor();
         // Or the screen cleared to black (ESC[2J, the cursor then not known)
         // and drawn afresh, where that costs less.
         const Screen cleared(kColumns * kRows, Cell{' ', 0x07});
@@ -210,7 +206,9 @@ std::vector<Wait> playCall(const std::string& directory, bool tracked, int pulls
         waits.push_back({what, fresh.size(), changed, least});
         sent = line.sent().size();
         shown = now;
-        terminal = {door.out.callerColumn, door.out.callerRow, door.out.callerAttribute};
+        terminal = {};
+        if (end) terminal = {end->first, end->second, {}};
+        terminal.attribute = door.out.caller.attribute();
     };
     std::function<void(std::size_t)> schedule = [&](std::size_t i) {
         if (i >= steps.size()) return;

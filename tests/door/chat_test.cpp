@@ -28,7 +28,7 @@ struct RemoteChat {
         helpers::attachCaller(door, line);
         // Every colour in full, so that the expectations can name each one by its
         // sequence; what the caller sees is the same either way (CallerScreens).
-        door.out.trackCallerColour = false;
+        door.out.caller.setTracking(false, true);
         door.call.ansiEnabled = ansi;
         startCall(door);
     }

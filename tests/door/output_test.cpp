@@ -305,9 +305,8 @@ TEST_F(Remote, ColoursGoToTheCallerOnlyWhenTheyChangeSomething) {
     for (const auto& c : cases) {
         for (const bool tracked : {true, false}) {
             SCOPED_TRACE(testing::Message() << c.what << (tracked ? "" : " (reference)"));
-            out.trackCallerColour = tracked;
-            out.callerAttribute.reset();
-            out.callerColours.reset();
+            out.caller.setTracking(tracked, true);
+            out.caller.invalidate();
             clearSent();
             c.steps();
             EXPECT_EQ(sent(), tracked ? c.tracked : c.reference);
@@ -359,8 +358,7 @@ TEST_F(Remote, CursorMovesTakeTheShortestFormFromAKnownPlace) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        out.callerColumn.reset();
-        out.callerRow.reset();
+        out.caller.invalidate();
         clearSent();
         helpers::VtScreen vt(80, 25, helpers::VtEncoding::cp437);
         c.before();
@@ -373,7 +371,7 @@ TEST_F(Remote, CursorMovesTakeTheShortestFormFromAKnownPlace) {
         EXPECT_EQ(vt.cursorRow(), c.row);
     }
     // Untracked, every move is the full position.
-    out.trackCallerCursor = false;
+    out.caller.setTracking(true, false);
     gotoXY(out, 7, 7);
     clearSent();
     gotoXY(out, 7, 7);

@@ -345,8 +345,7 @@ class RemoteCall : public GameFlowTest {
     void run(bool tracked, bool ansi, const std::vector<Press>& presses, std::uint64_t seed) {
         helpers::attachCaller(door, line, 38400);
         door.call.ansiEnabled = ansi;
-        door.out.trackCallerColour = tracked;
-        door.out.trackCallerCursor = tracked;
+        door.out.caller.setTracking(tracked, tracked);
         std::vector<Step> steps;
         for (const Press& press : presses) {
             const bool console = press.from == Press::From::console;

@@ -212,7 +212,7 @@ TEST_F(Spin, TheMeterLightsFromTheLeftBeforeEachBell) {
 }
 
 TEST_F(Spin, WithSoundOffTheMeterStillLightsAndUnwindsRightToLeft) {
-    out.trackCallerCursor = false;  // every position in full, to read them back
+    out.caller.setTracking(true, false);  // every position in full, to read them back
     runWinMeter(out, 4, false);
     EXPECT_EQ(bells, 0);
     const std::string caller = sent();
@@ -252,7 +252,7 @@ TEST_F(Spin, MeterLevelsBeyondTheMeterLightAllTwentyNineSegmentsOnly) {
 }
 
 TEST_F(Spin, MeterLevelZeroDrawsNothing) {
-    out.trackCallerCursor = false;  // the rest position in full
+    out.caller.setTracking(true, false);  // the rest position in full
     runWinMeter(out, 0, true);
     EXPECT_EQ(sent(), "\x1b[23;1H");
     EXPECT_EQ(bells, 0);
