@@ -120,6 +120,11 @@ std::optional<std::uint8_t> CallerTerminal::nextColour() const {
     return pendingAttribute_ ? pendingAttribute_ : attribute_;
 }
 
+std::optional<TerminalColours> CallerTerminal::colours() const {
+    if (attribute_) return terminalColours(*attribute_);
+    return colours_;
+}
+
 std::optional<std::pair<int, int>> CallerTerminal::cursor() const {
     if (!column_ || !row_) return std::nullopt;
     return std::pair{*column_, *row_};

@@ -77,6 +77,9 @@ class CallerTerminal {
     std::optional<std::uint8_t> nextColour() const;
     // The colour the terminal is in, when known as a PC attribute.
     std::optional<std::uint8_t> attribute() const { return attribute_; }
+    // The colours the terminal is in, when known (as an attribute or with one of
+    // the terminal's own defaults).
+    std::optional<TerminalColours> colours() const;
     // Where the terminal's cursor stands (column, row from 1), when known.
     std::optional<std::pair<int, int>> cursor() const;
 

@@ -393,6 +393,7 @@ class RemoteCall : public GameFlowTest {
         }
         vt.feed(fresh.substr(from));
         homingVt.feed(fresh.substr(from));
+        if (!held) checkModel();
         std::string bytes, text;
         bytes.reserve(2 * kColumns * kRows + 8);
         text.reserve(4 * kColumns * kRows);
@@ -417,7 +418,40 @@ class RemoteCall : public GameFlowTest {
         consoles.push_back(std::move(text));
     }
 
+    // What the caller terminal holds as known must be what the terminal shows
+    // once everything is sent: its colours and its cursor. The first difference
+    // is kept.
+    void checkModel() {
+        if (!modelDifference.empty() || !door.out.lineBuffer.empty()) return;
+        const door::CallerTerminal& caller = door.out.caller;
+        std::ostringstream s;
+        if (const auto colours = caller.colours()) {
+            const helpers::VtCell pen = vt.pen();
+            const door::TerminalColours shown{pen.foreground, pen.background, pen.bold, pen.blink};
+            if (!(shown == *colours)) {
+                s << "the caller's colours are taken as " << colours->foreground << "/"
+                  << colours->background << (colours->bold ? " bold" : "")
+                  << (colours->blink ? " blink" : "") << ", the terminal's are " << shown.foreground
+                  << "/" << shown.background << (shown.bold ? " bold" : "")
+                  << (shown.blink ? " blink" : "") << "\n";
+            }
+        }
+        if (const auto cursor = caller.cursor()) {
+            if (cursor->first != vt.cursorColumn() || cursor->second != vt.cursorRow()) {
+                s << "the caller's cursor is taken as row " << cursor->second << " column "
+                  << cursor->first << ", the terminal's is row " << vt.cursorRow() << " column "
+                  << vt.cursorColumn() << "\n";
+            }
+        }
+        if (!s.str().empty()) {
+            modelDifference = "after " + std::to_string(frames.size()) + " frames: " + s.str();
+        }
+    }
+
   public:
+    // The first way the caller terminal's model differed from the terminal, at a
+    // wait; empty when it never did.
+    std::string modelDifference;
     // The console at each wait as text: each row's characters and attributes, the cursor.
     std::vector<std::string> consoles;
 
@@ -440,6 +474,7 @@ TEST(CallerScreens, FramesAreTheRecordedOnes) {
     RemoteCall call;
     call.run(true);
     ASSERT_GT(call.frames.size(), 60u);
+    EXPECT_EQ(call.modelDifference, "");
     if (recording()) {
         helpers::writeBytes(std::filesystem::path(ZENTAR_FIXTURES_DIR) / kFramesFixture,
                             framesText(call.frames));
@@ -748,6 +783,7 @@ struct DrawnCall {
     std::vector<std::string> consoles;
     std::vector<Frame> bells;  // of a winning pull's meter with the sound on
     std::vector<std::size_t> bellAfter;
+    std::string modelDifference;  // RemoteCall::modelDifference
 };
 
 DrawnCall drawCall(bool tracked, const RandomCall& random, std::uint64_t seed) {
@@ -767,6 +803,7 @@ DrawnCall drawCall(bool tracked, const RandomCall& random, std::uint64_t seed) {
         }
     }
     drawn.consoles = call.consoles;
+    drawn.modelDifference = call.modelDifference;
     return drawn;
 }
 
@@ -825,6 +862,12 @@ std::string randomCallDifference(std::uint64_t seed, std::vector<Reached>& reach
     };
     const std::string head = "seed " + std::to_string(seed) + (random.sysop ? ", the sysop" : "") +
                              ", time limit " + std::to_string(random.timeLimitMinutes) + " minutes";
+    for (const DrawnCall* call : {&full, &tracked}) {
+        if (!call->modelDifference.empty()) {
+            return head + (call == &full ? ", drawn in full" : "") +
+                   ": the caller terminal's model " + call->modelDifference;
+        }
+    }
     const std::size_t waits = std::min(full.waits.size(), tracked.waits.size());
     for (std::size_t w = 0; w < waits; ++w) {
         const Frame &a = full.waits[w], &b = tracked.waits[w];

@@ -172,6 +172,25 @@ VtCell VtScreen::cell(int column, int row) const {
     return out;
 }
 
+VtCell VtScreen::pen() const {
+    const VTermState* state = vterm_obtain_state(vt_);
+    VTermValue value{};
+    VtCell out;
+    vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &value);
+    out.foreground = colourIndex(value.color, true);
+    vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &value);
+    out.background = colourIndex(value.color, false);
+    vterm_state_get_penattr(state, VTERM_ATTR_BOLD, &value);
+    out.bold = value.boolean != 0;
+    vterm_state_get_penattr(state, VTERM_ATTR_BLINK, &value);
+    out.blink = value.boolean != 0;
+    vterm_state_get_penattr(state, VTERM_ATTR_REVERSE, &value);
+    out.reverse = value.boolean != 0;
+    vterm_state_get_penattr(state, VTERM_ATTR_UNDERLINE, &value);
+    out.underline = value.number != 0;
+    return out;
+}
+
 std::string VtScreen::textAt(int column, int row, int count) const {
     std::string out;
     for (int x = column; x < column + count && x <= columns_; ++x)

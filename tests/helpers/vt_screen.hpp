@@ -61,6 +61,9 @@ class VtScreen {
     std::string screenText() const;
 
     VtCell cell(int column, int row) const;
+    // What the next character would be drawn in (its text left blank): the
+    // terminal's current colours, brightness and blink.
+    VtCell pen() const;
     int cursorColumn() const;  // from 1
     int cursorRow() const;     // from 1
     bool cursorVisible() const { return cursorVisible_; }
