@@ -178,6 +178,10 @@ bool CallerTerminal::lineEndNeedsGrey() const {
     return !trackColour_ || !attribute_ || (*attribute_ & 0x70) != 0;
 }
 
+bool CallerTerminal::lineEndMayScroll() const {
+    return !trackColour_ || !trackCursor_ || !row_ || *row_ >= kLastTrackedRow;
+}
+
 void CallerTerminal::sendMove(int column, int row, std::string& bytes) {
     bytes += trackCursor_ && column_ && row_ ? shortestCursorMove(*column_, *row_, column, row)
                                              : fullCursorPosition(column, row);
@@ -199,7 +203,7 @@ void CallerTerminal::sendPendingColour(std::uint8_t attributeAfter, std::string&
     if (!pendingColours_.empty()) {
         const std::string text = std::move(pendingColours_);
         pendingColours_.clear();
-        bytes += text;
+        appendRecoloured(text, bytes);
         followColours(text, attributeAfter);
     }
 }
@@ -247,15 +251,90 @@ void CallerTerminal::text(std::string_view text, std::uint8_t attributeAfter, st
         pendingColoursAttribute_ = attributeAfter;
         return;
     }
-    if (beginsWithReset(text)) {
+    if (pendingColourOverridden(text)) {
         pendingAttribute_.reset();
         pendingColours_.clear();
     } else {
         sendPendingColour(attributeAfter, bytes);
     }
     if (!onlyColours(text)) sendPendingCursor(bytes);
-    bytes += text;
+    appendRecoloured(text, bytes);
     follow(text, attributeAfter);
+}
+
+std::optional<TerminalColours> CallerTerminal::pendingColours() const {
+    std::optional<TerminalColours> colours =
+        pendingAttribute_ ? terminalColours(*pendingAttribute_) : this->colours();
+    if (pendingColours_.empty()) return colours;
+    if (!colours && !beginsWithReset(pendingColours_)) return std::nullopt;
+    return coloursAfter(colours.value_or(TerminalColours{}), pendingColours_);
+}
+
+bool CallerTerminal::pendingColourOverridden(std::string_view text) const {
+    // Cursor moves first draw nothing; an erase (J, K) would draw the background.
+    std::size_t at = 0;
+    while (text.substr(at, 2) == "\x1b[") {
+        const std::size_t end = text.find_first_not_of("0123456789;", at + 2);
+        if (end == std::string_view::npos ||
+            std::string_view("ABCDHf").find(text[end]) == std::string_view::npos) {
+            break;
+        }
+        at = end + 1;
+    }
+    const std::size_t end = colourSequenceEnd(text, at);
+    if (end == std::string_view::npos) return false;
+    const std::string_view sequence = text.substr(at, end - at);
+    if (beginsWithReset(sequence)) return true;
+    // A sequence that leaves the same colours from those pending as from those in
+    // force makes the pending ones needless.
+    const std::optional<TerminalColours> pending = pendingColours(), now = colours();
+    if (!pending || !now) return false;
+    const std::optional<TerminalColours> fromPending = coloursAfter(*pending, sequence);
+    return fromPending && fromPending == coloursAfter(*now, sequence);
+}
+
+void CallerTerminal::appendRecoloured(std::string_view text, std::string& bytes) const {
+    std::optional<TerminalColours> colours = trackColour_ ? this->colours() : std::nullopt;
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] != '\x1b') {
+            bytes += text[i++];
+            continue;
+        }
+        if (const std::size_t end = colourSequenceEnd(text, i); end != std::string_view::npos) {
+            const std::string_view sequence = text.substr(i, end - i);
+            i = end;
+            if (colours) {
+                if (const auto after = coloursAfter(*colours, sequence)) {
+                    // The same colours in the fewest bytes: nothing when they are
+                    // in force already.
+                    bytes += changeSequence(*colours, *after);
+                    colours = after;
+                    continue;
+                }
+            }
+            bytes += sequence;
+            // A reset makes the colours known from here on.
+            colours = trackColour_ && beginsWithReset(sequence)
+                          ? coloursAfter(TerminalColours{}, sequence)
+                          : std::nullopt;
+            continue;
+        }
+        // Any other sequence goes as it is; only a cursor move or an erase (ESC[
+        // parameters and a final letter) is known to leave the colours alone.
+        std::size_t end = i + 1;
+        if (end < text.size() && text[end] == '[') {
+            ++end;
+            while (end < text.size() && (text[end] < 0x40 || text[end] > 0x7E))
+                ++end;
+            if (end < text.size()) ++end;
+        } else {
+            colours.reset();
+        }
+        if (end > text.size()) end = text.size();
+        if (end - i < 3) colours.reset();
+        bytes += text.substr(i, end - i);
+        i = end;
+    }
 }
 
 void CallerTerminal::follow(std::string_view text, std::uint8_t attributeAfter) {

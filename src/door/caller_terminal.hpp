@@ -61,6 +61,10 @@ class CallerTerminal {
     // unless the colour is tracked and its background known to be black (then a
     // scroll fills the new line with black anyway).
     bool lineEndNeedsGrey() const;
+    // Whether a line end may scroll the caller's screen (its row not known to be
+    // above the last), so that the grey shows; with the colour or the cursor not
+    // tracked, always.
+    bool lineEndMayScroll() const;
 
     // The screen was cleared: what was drawn before is gone (the colour and the
     // cursor stay as followed).
@@ -85,6 +89,16 @@ class CallerTerminal {
 
   private:
     void follow(std::string_view text, std::uint8_t attributeAfter);
+    // The text with each colour sequence, where the colours before it are known,
+    // given in the fewest bytes that leave the same colours (none where it
+    // changes nothing).
+    void appendRecoloured(std::string_view text, std::string& bytes) const;
+    // The colours the terminal would be in once what is pending went out, when known.
+    std::optional<TerminalColours> pendingColours() const;
+    // Whether the text sets the colours, before it draws anything, so that the
+    // terminal ends the same with the colours pending as without: a reset, or a
+    // colour sequence that leaves the same colours from either.
+    bool pendingColourOverridden(std::string_view text) const;
     void followCursor(std::string_view text);
     bool stepCursor(std::string_view parameter, char final);
     void followColours(std::string_view text, std::uint8_t attributeAfter);

@@ -67,18 +67,29 @@ void writeLine(Output& out, std::string_view text) {
         writeText(out, "\r\n");
         return;
     }
-    // Over a black background the grey would change nothing the caller sees.
+    // Over a black background the grey would change nothing the caller sees, nor
+    // where the line end cannot scroll; the colour is then asked for again as the
+    // console has it (the terminal's own default background becomes black), to
+    // go out once something is drawn in it.
     const bool callerNeedsGrey = out.caller.lineEndNeedsGrey();
+    const bool grey = callerNeedsGrey && out.caller.lineEndMayScroll();
     const auto sendColour = [&out](std::uint8_t attribute) {
         std::string bytes;
         out.caller.sendColour(attribute, bytes);
         sendBytes(out, bytes);
     };
     localSetColor(out.console, 7, 0);
-    if (remote(out) && callerNeedsGrey) sendColour(makeAttribute(7, 0));
+    if (remote(out) && grey) sendColour(makeAttribute(7, 0));
     writeText(out, "\r\n");
     localSetColor(out.console, remembered & 15, remembered >> 4);
-    if (remote(out) && callerNeedsGrey) sendColour(remembered);
+    if (!remote(out) || !callerNeedsGrey) return;
+    if (grey) {
+        sendColour(remembered);
+    } else {
+        std::string bytes;
+        out.caller.colour(remembered, bytes);
+        sendBytes(out, bytes);
+    }
 }
 
 void writeInteger(Output& out, std::int16_t n) {
