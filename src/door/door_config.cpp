@@ -1,4 +1,5 @@
 #include "door/door_config.hpp"
+#include "platform/ascii.hpp"
 
 #include "door/drop_files_text.hpp"
 #include "platform/cp437.hpp"
@@ -22,7 +23,7 @@ const std::vector<BbsType> kBbsTypes = {
 };
 
 const BbsType* findBbsType(std::string_view line1) {
-    const std::string upper = support::upperCase(line1);
+    const std::string upper = platform::upperAscii(line1);
     for (const BbsType& type : kBbsTypes) {
         if (type.keyword == upper) return &type;
     }
@@ -92,7 +93,7 @@ DoorConfigResult readDoorConfig(const std::vector<std::string>& words, const Doo
     }
 
     DoorConfigResult result;
-    if (words.size() >= 2 && support::upperCase(words[1]) == "LOCAL") {
+    if (words.size() >= 2 && platform::upperAscii(words[1]) == "LOCAL") {
         call = std::move(configured);
         result.outcome = DoorConfigResult::Outcome::localLogonWanted;
         return result;
@@ -104,10 +105,10 @@ DoorConfigResult readDoorConfig(const std::vector<std::string>& words, const Doo
     const BbsType* type = findBbsType(bbsType);
     if (type == nullptr) {
         return failedWith(std::string("■ Error in configuration--invalid BBS type '"_cp437) +
-                          support::upperCase(bbsType) + "'!");
+                          platform::upperAscii(bbsType) + "'!");
     }
     if (!dropFileNamed.empty() &&
-        support::upperCase(dropFileNamed) != support::upperCase(type->dropFile)) {
+        platform::upperAscii(dropFileNamed) != platform::upperAscii(type->dropFile)) {
         return failedWith(std::string("■ ERROR: --drop names "_cp437) + dropFileNamed +
                           ", but BBS type " + std::string(type->keyword) + " reads " +
                           std::string(type->dropFile) + "!");

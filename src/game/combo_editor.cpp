@@ -8,6 +8,7 @@
 
 #include "game/machine_file.hpp"
 #include "game/screen_helpers.hpp"
+#include "platform/ascii.hpp"
 #include "platform/pc_colors.hpp"
 #include "support/text_helpers.hpp"
 
@@ -100,8 +101,7 @@ void editValue(door::Door& door, MachineTable& machine, const EditorField& f, in
 }  // namespace
 
 std::string editNumberField(door::Door& door, int width) {
-    std::string text =
-        overtypeEntry(door, width, [](char key) { return key >= '0' && key <= '9'; });
+    std::string text = overtypeEntry(door, width, platform::isAsciiDigit);
     std::erase(text, ' ');
     return text;
 }

@@ -1,4 +1,5 @@
 #include "game/game_startup.hpp"
+#include "platform/ascii.hpp"
 
 #include <string>
 
@@ -30,7 +31,7 @@ std::uint16_t dayNumberOf(const records::RecordDate& date) {
 
 void readPlayConfig(GameState& state) {
     const std::string_view file = state.configFileName;
-    state.timePlayAllowed = support::upperCase(support::readConfigLine(file, 9)) == "TIME";
+    state.timePlayAllowed = platform::upperAscii(support::readConfigLine(file, 9)) == "TIME";
     state.maxTime = lineNumber16(file, 10);
     state.bulletinName = support::readConfigLine(file, 11);
     state.dailyTurns = lineNumber16(file, 7);

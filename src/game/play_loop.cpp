@@ -7,6 +7,7 @@
 #include "game/machine_screen.hpp"
 #include "game/screen_helpers.hpp"
 #include "game/spin.hpp"
+#include "platform/ascii.hpp"
 #include "records/player_file.hpp"
 #include "records/standings_file.hpp"
 #include "support/program_end.hpp"
@@ -23,10 +24,6 @@ constexpr std::int32_t kTimeBet = 1;
 constexpr int kBetColumn = 34;
 constexpr int kBetRow = 17;
 constexpr std::string_view kBetFieldBlanks = "        ";
-
-char upperKey(char key) {
-    return (key >= 'a' && key <= 'z') ? static_cast<char>(key - 'a' + 'A') : key;
-}
 
 // Sums that a saturated win could carry past the bounds of the field stay at
 // the bound instead of wrapping round to the opposite sign.
@@ -161,7 +158,7 @@ void playUntilDone(door::Door& door, GameState& state) {
     while (state.playing) {
         state.lastKey = door::readKey(door);
         state.playing = true;
-        switch (upperKey(state.lastKey)) {
+        switch (platform::asciiUpper(state.lastKey)) {
             case kEscape:
                 state.playing = false;
                 break;

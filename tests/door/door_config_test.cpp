@@ -11,6 +11,7 @@
 
 #include "door/drop_files_test_support.hpp"
 #include "door/drop_files_text.hpp"
+#include "platform/ascii.hpp"
 #include "platform/cp437.hpp"
 #include "support/text_helpers.hpp"
 #include "support/text_lines.hpp"
@@ -285,7 +286,7 @@ TEST(DoorConfig, BinaryOrRandomConfigurationFilesFailCleanly) {
     EXPECT_EQ(line1.size(), 62u);
     EXPECT_EQ(binary.result.failure->message,
               std::string("■ Error in configuration--invalid BBS type '"_cp437) +
-                  support::upperCase(line1) + "'!");
+                  platform::upperAscii(line1) + "'!");
 
     std::mt19937 random(7);
     for (int round = 0; round < 300; ++round) {
