@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/dos_errors.hpp"
+#include "platform/dos_file.hpp"
 #include "platform/dos_mode.hpp"
 #include "records/cycle_file.hpp"
 #include "records/day_number.hpp"
@@ -96,14 +98,27 @@ std::vector<std::string> readBulletinLines(FileAccess& files, const std::string&
     return lines;
 }
 
+// The ASCII bulletin's lines; nullopt only when there is none. A bulletin that
+// is there but cannot be read (a failing disk) ends the call: taken for missing,
+// it would cost the cycle its winner.
+std::optional<std::vector<std::string>> readAsciiBulletin(FileAccess& files,
+                                                          const StandingsFileNames& names) {
+    const platform::OpenStatus there =
+        platform::probeOpen(names.ascii, platform::kAccessRead | platform::kDenyNone);
+    if (there.error == platform::kDosFileNotFound || there.error == platform::kDosPathNotFound)
+        return std::nullopt;
+    return readBulletinLines(files, names.ascii, "ERROR reading ASCII bulletin",
+                             "ERROR reading from ASCII bulletin");
+}
+
 // The bulletins of the new cycle: cleared, or (length 0, with a bulletin to
 // prune) the players of the last 30 days kept.
-StandingsData newBulletins(FileAccess& files, const StandingsFileNames& names, bool prune,
+StandingsData newBulletins(FileAccess& files, const StandingsFileNames& names,
+                           std::optional<std::vector<std::string>> ascii, bool prune,
                            const TopPlayer& top) {
     if (!prune) return standingsData(clearStandings(top, support::dateText(files.clock)));
     StandingsLines current;
-    current.ascii = readBulletinLines(files, names.ascii, "write error: ASCII bulletin!",
-                                      "Error opening ASCII bulletin");
+    current.ascii = std::move(*ascii);
     current.ansi = readBulletinLines(files, names.ansi, "Error reading ANSI bulletin",
                                      "Write Error ANSI Bulletin");
     return standingsData(pruneStandings(current, top, todayDayNumber(files.clock), dayNumber));
@@ -143,7 +158,10 @@ CycleRecord CycleRolloverLock::readCycle() const {
 void rollOverCycle(FileAccess& files, const CycleRolloverLock& /*held*/,
                    const CycleSettings& settings, CycleRecord& cycle, PlayerRecord& caller) {
     const StandingsLock standings(files, settings.bulletinName);
-    const std::optional<LeaderTexts> leader = readLeader(files, standings, settings.bulletinName);
+    const StandingsFileNames names = standingsFileNames(settings.bulletinName);
+    std::optional<std::vector<std::string>> ascii = readAsciiBulletin(files, names);
+    const std::optional<LeaderTexts> leader =
+        ascii ? std::optional<LeaderTexts>(readLeader(*ascii)) : std::nullopt;
     const std::string name = leader ? leader->name : std::string(kNobodyYet);
     const std::string amount = leader ? leader->amount : std::string(kNoAmount);
     cycle.topName = name;
@@ -151,8 +169,8 @@ void rollOverCycle(FileAccess& files, const CycleRolloverLock& /*held*/,
     cycle.startDate = recordDate(files.clock.today());
 
     const TopPlayer top{name, amount};
-    const StandingsFileNames names = standingsFileNames(settings.bulletinName);
-    StandingsData bulletins = newBulletins(files, names, settings.cycleLength == 0 && leader, top);
+    StandingsData bulletins =
+        newBulletins(files, names, std::move(ascii), settings.cycleLength == 0 && leader, top);
 
     // Everything the rollover changes is one journal entry: a node killed, a disk
     // that refuses or a power cut at any point leaves the old cycle or the whole

@@ -4,6 +4,8 @@
 #include <memory>
 #include <span>
 
+#include "platform/dos_errors.hpp"
+#include "platform/dos_file.hpp"
 #include "platform/dos_mode.hpp"
 #include "support/file_exists.hpp"
 #include "support/program_end.hpp"
@@ -223,16 +225,14 @@ void JournalLock::commit(const std::vector<JournalWrite>& writes) {
 }
 
 void finishJournal(FileAccess& files) {
-    const std::uint8_t openMode = files.defaultOpenMode;
-    RecordFile peek;
-    const bool opened = fileExists(files, kJournalFileName) &&
-                        openRecordFileShared(files, peek, kJournalFileName, 1,
-                                             platform::kAccessRead, platform::kDenyNone);
-    files.defaultOpenMode = openMode;
-    if (!opened) return;
-    const bool left = peek.byteSize() > 0;
-    peek.close();
-    if (left) JournalLock lock(files);
+    // Only a journal that is not there is passed by: one that cannot be looked
+    // at (a failing disk) is taken, so that its failure ends the call rather than
+    // letting it read files an entry was writing.
+    const platform::OpenStatus there =
+        platform::probeOpen(kJournalFileName, platform::kAccessRead | platform::kDenyNone);
+    if (there.error == platform::kDosFileNotFound || there.error == platform::kDosPathNotFound)
+        return;
+    const JournalLock lock(files);
 }
 
 }  // namespace zentar::support

@@ -113,8 +113,8 @@ class JournalLock {
 };
 
 // The start-up's step: when SLOTS.JNL (of the current directory, the data
-// directory) holds an entry, takes the journal lock, which makes it, and lets the
-// lock go. No journal: nothing is touched.
+// directory) is there, takes the journal lock, which makes an entry left in it,
+// and lets the lock go. No journal: nothing is touched.
 void finishJournal(FileAccess& files);
 
 }  // namespace zentar::support

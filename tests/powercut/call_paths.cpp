@@ -46,8 +46,12 @@ void playedCall(CallWorld& w, const std::string& name, std::int32_t money) {
     records::updateStandings(w.files, kBulletinBase, player, cycle, {});
 }
 
-// The directory after four callers' calls, one of whom ended broke, with the
-// BBS's time bank beside it.
+}  // namespace
+
+platform::Date daysAfterEarlierCalls(int days) {
+    return dayAfter(days);
+}
+
 void earlierCalls(CallWorld& w) {
     game::MachineTable machine;
     game::loadMachineTable(w.files, machine);
@@ -60,8 +64,9 @@ void earlierCalls(CallWorld& w) {
     helpers::writeBytes(kTimeBank, std::string(bank.bytes.begin(), bank.bytes.end()));
 }
 
-// The call's start: the journal finished, the machine, the cycle and the caller
-// loaded, the cycle rolled over when it has ended.
+namespace {
+
+// What a call keeps between its steps.
 struct CallState {
     records::CycleRecord cycle;
     records::PlayerRecord player;
@@ -78,6 +83,15 @@ void startCall(CallWorld& w, CallState& s, const std::string& name, std::uint16_
     s.index = records::loadPlayer(w.files, name, kTerms, w.clock.today(), s.player);
     records::rollOverCycleIfEnded(w.files, {cycleLength, kBulletinBase, kStake}, s.cycle, s.player);
 }
+
+}  // namespace
+
+void logOn(CallWorld& w, const std::string& name, std::uint16_t cycleLength) {
+    CallState s;
+    startCall(w, s, name, cycleLength);
+}
+
+namespace {
 
 // Leaving the machine after a pull that won 250: the record saved, the standings
 // updated.

@@ -51,6 +51,15 @@ struct CallPath {
 
 std::vector<CallPath> callPaths();
 
+// The directory after four callers' calls on 1 March 2026 (the clock's day), one
+// of whom ended broke, with the BBS's time bank beside it.
+void earlierCalls(CallWorld& w);
+// The day `days` after those calls.
+platform::Date daysAfterEarlierCalls(int days);
+// A call's start as the door makes it: the journal finished, the time bank read,
+// the machine, the cycle and `name` loaded, the cycle rolled over when it ended.
+void logOn(CallWorld& w, const std::string& name, std::uint16_t cycleLength);
+
 // A path shows as its name in a test's output.
 inline void PrintTo(const CallPath& path, std::ostream* out) {
     *out << path.name;
