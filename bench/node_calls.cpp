@@ -12,7 +12,7 @@
 // a whole text file. Printed for each size: the calls per second over all nodes
 // against one node alone (the floor: a call that never waits), the worst wait of
 // each kind, and how many calls waited 100 ms or more for a record lock and for
-// any lock.
+// any lock, and 1 s or more for any lock.
 //
 //   bench_node_calls [CALLS [N ...]]
 //   ZENTAR_BENCH_PROGRAM=PATH runs another build of the program (an older one,
@@ -48,6 +48,7 @@ using Steady = std::chrono::steady_clock;
 constexpr int kKinds = 4;
 const char* const kKindNames[kKinds] = {"record", "gate", "standings", "whole"};
 constexpr double kLongWaitMs = 100;
+constexpr double kStallMs = 1000;
 
 std::string nodeCaller(int node) {
     return "Node caller " + std::to_string(node);
@@ -121,6 +122,7 @@ struct RoundResult {
     double worstMs[kKinds] = {};
     int longRecordWaits = 0;  // calls that waited kLongWaitMs or more for a record lock
     int longWaits = 0;        // for any lock
+    int stalls = 0;           // calls that waited kStallMs or more for any lock
 };
 
 RoundResult runRound(const std::filesystem::path& dir, int nodes, int calls) {
@@ -136,13 +138,14 @@ RoundResult runRound(const std::filesystem::path& dir, int nodes, int calls) {
                 const std::lock_guard<std::mutex> hold(guard);
                 ++round.calls;
                 if (!r.ok) ++round.failed;
-                bool longWait = false;
+                double longest = 0;
                 for (int k = 0; k < kKinds; ++k) {
                     round.worstMs[k] = std::max(round.worstMs[k], r.waitsMs[k]);
-                    longWait = longWait || r.waitsMs[k] >= kLongWaitMs;
+                    longest = std::max(longest, r.waitsMs[k]);
                 }
                 if (r.waitsMs[0] >= kLongWaitMs) ++round.longRecordWaits;
-                if (longWait) ++round.longWaits;
+                if (longest >= kLongWaitMs) ++round.longWaits;
+                if (longest >= kStallMs) ++round.stalls;
             }
         });
     }
@@ -179,15 +182,16 @@ int main(int argc, char** argv) {
         const RoundResult alone = runRound(dir, 1, calls);
         const double floor = alone.calls / alone.seconds;
         std::printf("\n%zu players: one node alone %.1f calls/s\n", players, floor);
-        std::printf("  %-6s %-6s %-8s %-9s %-8s %-8s %-10s %-8s %-12s %-10s %s\n", "nodes", "calls",
-                    "calls/s", "vs alone", "record", "gate", "standings", "whole", "record>=100",
-                    "any>=100", "failed");
+        std::printf("  %-6s %-6s %-8s %-9s %-8s %-8s %-10s %-8s %-12s %-10s %-10s %s\n", "nodes",
+                    "calls", "calls/s", "vs alone", "record", "gate", "standings", "whole",
+                    "record>=100", "any>=100", "any>=1000", "failed");
         for (const int nodes : counts) {
             const RoundResult r = runRound(dir, nodes, calls);
             const double rate = r.calls / r.seconds;
-            std::printf("  %-6d %-6d %-8.1f %-9.2f %-8.1f %-8.1f %-10.1f %-8.1f %-12d %-10d %d\n",
-                        nodes, r.calls, rate, rate / floor, r.worstMs[0], r.worstMs[1],
-                        r.worstMs[2], r.worstMs[3], r.longRecordWaits, r.longWaits, r.failed);
+            std::printf(
+                "  %-6d %-6d %-8.1f %-9.2f %-8.1f %-8.1f %-10.1f %-8.1f %-12d %-10d %-10d %d\n",
+                nodes, r.calls, rate, rate / floor, r.worstMs[0], r.worstMs[1], r.worstMs[2],
+                r.worstMs[3], r.longRecordWaits, r.longWaits, r.stalls, r.failed);
             clean = clean && r.failed == 0;
         }
         std::filesystem::remove_all(dir);
