@@ -11,7 +11,8 @@
 //              caller of the last record, from the start to its main menu on
 //              the line; its floor, `cat` of the same files the start-up
 //              reads (configuration, drop file, MACHINE.DAT, CYCLE.DAT,
-//              PLAYERS.DAT), from the start to its exit. Goal: within 2x.
+//              PLAYERS.DAT and the write journal where there is one), from the
+//              start to its exit. Goal: within 2x.
 //
 //   memory     the peak resident memory (VmHWM) of a call that shows the first
 //              three pages of the scores screen (bulletins of as many players),
@@ -202,10 +203,13 @@ double startUp(const std::filesystem::path& dir) {
 // `cat` of the files the start-up reads, from its start to its exit.
 double catFloor(const std::filesystem::path& dir) {
     bench::Call none;
+    std::vector<std::string> names;
+    for (const char* name :
+         {"zentar.cfg", "DOOR.SYS", "MACHINE.DAT", "CYCLE.DAT", "PLAYERS.DAT", "SLOTS.JNL"}) {
+        if (std::filesystem::exists(dir / name)) names.emplace_back(name);
+    }
     const auto start = Steady::now();
-    const pid_t pid =
-        bench::spawnDoor("/bin/cat", dir, none,
-                         {"zentar.cfg", "DOOR.SYS", "MACHINE.DAT", "CYCLE.DAT", "PLAYERS.DAT"});
+    const pid_t pid = bench::spawnDoor("/bin/cat", dir, none, names);
     if (pid < 0) return -1;
     int status = 0;
     waitpid(pid, &status, 0);
