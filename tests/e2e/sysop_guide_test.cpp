@@ -271,6 +271,8 @@ TEST(SysopGuide, EnigmaSocket) {
     ASSERT_TRUE(s.waitForLineText(kMenu, kWaitMs)) << s.line().screenText();
     expectEscapeEndsTheCall(s, true);
     bbs.expectCallerRecorded();
+    const std::string log = readBytes(bbs.data() + "/zentar.log");
+    EXPECT_NE(log.find(" node 4: call end: JD: the caller left\n"), std::string::npos) << log;
 }
 
 TEST(SysopGuide, WwivStandardIo) {
