@@ -68,6 +68,8 @@ Door::Door(platform::Clock& doorClock, platform::Waiter& doorWaiter,
     out.serveHeldConsole = [this] { serveSysopKeysInHeldSend(*this); };
 }
 
+Door::~Door() = default;
+
 CommandLine parseCommandLine(int argc, char** argv) {
     CommandLine commandLine;
     // The options that take a value, written --name=VALUE or --name VALUE.
@@ -96,8 +98,9 @@ CommandLine parseCommandLine(int argc, char** argv) {
             }
         }
         if (taken) continue;
-        if (word == "--telnet") {
+        if (word == "--telnet" || word == "--telnet=negotiate") {
             commandLine.telnet = true;
+            commandLine.telnetNegotiates = word != "--telnet";
             continue;
         }
         if (word.size() > 7 && word.starts_with("--com") && word[5] >= '1' && word[5] <= '4' &&
@@ -148,9 +151,12 @@ int runDoor(CommandLine commandLine, const std::function<void(Door&)>& game) {
     platform::PollWaiter waiter(clock);
 
     // The console is the terminal the program runs in, unless the caller's line is
-    // on standard input and output.
+    // on standard input and output, or the console is served on a socket: then a
+    // terminal the door was started on (some boards start doors on a hidden one)
+    // is left as it is.
     platform::ConsoleTerminal terminal(0, 1);
-    const bool consoleWanted = commandLine.line != "stdio" && terminal.isTerminal();
+    const bool consoleWanted =
+        commandLine.line != "stdio" && commandLine.console.empty() && terminal.isTerminal();
     const bool raw = consoleWanted && terminal.enterRawMode();
     platform::SignalWakeup wakeup;
 
@@ -174,17 +180,6 @@ int runDoor(CommandLine commandLine, const std::function<void(Door&)>& game) {
         } else {
             consoleLine(door, std::string("■ No log at "_cp437) + door.commandLine.logPath + ": " +
                                   log.error() + "; its lines go to the console.");
-        }
-    }
-    // A door on a terminal has its console; only a headless one listens for one.
-    std::optional<AttachedConsole> attached;
-    if (!raw && !door.commandLine.console.empty()) {
-        attached.emplace(door.commandLine.console);
-        if (attached->socket.outcome() == platform::ConsoleSocket::Outcome::listening) {
-            door.attached = &*attached;
-        } else {
-            consoleLine(door, std::string("■ No console at "_cp437) + door.commandLine.console +
-                                  ": " + attached->socket.error() + "; the door runs without one.");
         }
     }
 
@@ -211,6 +206,7 @@ int runDoor(CommandLine commandLine, const std::function<void(Door&)>& game) {
     doorExitRoutine(door);
     detachConsole(door);
     door.attached = nullptr;
+    door.ownedAttached.reset();
     door.console.window.onBell = nullptr;
     return exitCode;
 }

@@ -16,6 +16,8 @@
 //   terminal             the console terminal in raw mode; null when headless
 //   wakeup               the stop and resize signals; null in tests that need none
 //   attached             a sysop's terminal attached from afar; null when none can be
+//                        (runDoor's own is in ownedAttached)
+//   activity             what the game says the caller is doing, for the doors' list
 //
 // A test of code that reads keys, without a terminal:
 //
@@ -45,6 +47,7 @@
 #include "door/console.hpp"
 #include "door/door_call.hpp"
 #include "door/door_config.hpp"
+#include "door/door_status.hpp"
 #include "door/output.hpp"
 #include "door/receive_ring.hpp"
 #include "platform/clock.hpp"
@@ -80,10 +83,16 @@ struct CommandLine {
     std::string comDevices[4];
     // --telnet: the line is a raw telnet connection (see platform/telnet_filter).
     bool telnet = false;
+    // --telnet=negotiate: the same where nothing negotiated with the caller's
+    // client before the door got the line; the door offers to echo and to
+    // suppress go-ahead itself (telnet is set too).
+    bool telnetNegotiates = false;
 
     // --console=PATH, or --console with the path as the next word: the Unix
-    // socket a sysop's terminal attaches through when the door runs headless;
-    // empty when not given.
+    // socket a sysop's terminal attaches through, whatever the door's standard
+    // streams are (a terminal the door runs on is then left alone); a path that
+    // ends in "/", or names a directory, is the directory of every node's
+    // socket (nodeN.sock). Empty when not given.
     std::string console;
 
     // ---- Setting up on a Linux BBS ----
@@ -152,6 +161,7 @@ struct Door {
     // attaches those it has.
     Door(platform::Clock& clock, platform::Waiter& waiter,
          platform::ConsoleTerminal* terminal = nullptr);
+    ~Door();
     Door(const Door&) = delete;  // out and files refer to this door's members
     Door& operator=(const Door&) = delete;
 
@@ -171,6 +181,10 @@ struct Door {
     // (attached_console.hpp); null without --console or when the door has a
     // terminal of its own.
     AttachedConsole* attached = nullptr;
+    std::unique_ptr<AttachedConsole> ownedAttached;
+    // Set by the game whenever the caller moves on (the main menu, the machine,
+    // the scores...); read only to tell a sysop listing the doors.
+    CallerActivity activity;
     CommandLine commandLine;
     // A caller on a line rather than at the console (DoorCall::isRemote).
     bool isRemote() const { return call.isRemote(); }
@@ -218,7 +232,8 @@ void consoleLine(Door& door, std::string_view text);
 
 // ---- Start-up and ending (door_startup.cpp; runDoor in door.cpp) --------------
 
-// The door's start-up, as the program's first action: the configuration file and
+// The door's start-up, as the program's first action: the data directory's locks
+// tested (requireEnforcedLocks), the configuration file and
 // either the local logon or the drop file (readDoorConfig), firstName, the port,
 // then startCall. A failure shows two bells, its message and a line end on the
 // console (on standard error too when headless) and ends the program with exit

@@ -2,12 +2,15 @@
 
 #include <string>
 
+#include "door/attached_console.hpp"
 #include "door/door_files.hpp"
 #include "door/door_log.hpp"
 #include "door/door_wait.hpp"
 #include "door/serial_port.hpp"
 #include "platform/cp437.hpp"
+#include "platform/lock_check.hpp"
 #include "platform/pc_colors.hpp"
+#include "platform/process.hpp"
 #include "support/program_end.hpp"
 
 using namespace zentar::platform::literals;
@@ -82,12 +85,24 @@ void initDoorCall(Door& door) {
     initDoorCall(door, diskDoorConfigFiles());
 }
 
+void requireEnforcedLocks(Door& door) {
+    const platform::LockCheck locks = platform::checkLocksEnforced(".");
+    if (locks.enforced) return;
+    startupFailure(door, std::string("■ ERROR: The data directory "_cp437) +
+                             platform::currentDirectory() +
+                             " cannot be shared safely: " + locks.reason + "!");
+}
+
 void initDoorCall(Door& door, const DoorConfigFiles& files) {
     // The exit routine needs no installing: whatever ends the program unwinds to
     // runDoor, which runs it.
+    requireEnforcedLocks(door);
     const DoorConfigResult config =
         readDoorConfig(door.commandLine.words, files, door.call, door.commandLine.dropPath,
                        door.commandLine.names);
+    // Once the node is known, and before the local logon, which a sysop may
+    // attach to type.
+    listenForConsole(door);
     switch (config.outcome) {
         case DoorConfigResult::Outcome::failed:
             startupFailure(door, config.failure ? config.failure->message : std::string());

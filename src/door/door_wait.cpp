@@ -68,6 +68,8 @@ void waitForInput(Door& door, int timeoutMs) {
     // An attached console found gone while keys were read (by the flush, or just
     // now) or the view drawn is let go, and the wait only looks: a closed
     // connection is no longer waited on, so it would not show the loss again.
+    // So does one taken now (it said it wants the console since the last wait):
+    // its first screen is drawn at the next wait's refresh.
     if (serviceAttachedConsole(door, false)) timeoutMs = 0;
     if (const int esc = door.keyboard.msUntilDeadline(); esc >= 0) {
         timeoutMs = std::min(timeoutMs, esc);
@@ -85,7 +87,10 @@ void waitForInput(Door& door, int timeoutMs) {
         }
     }
     sources.wakeup = door.wakeup != nullptr ? door.wakeup->descriptor() : -1;
-    if (door.attached != nullptr) sources.listener = door.attached->socket.descriptor();
+    if (door.attached != nullptr) {
+        sources.listener = door.attached->socket.descriptor();
+        sources.clients = door.attached->pendingDescriptors;
+    }
     const platform::WaitResult result = door.waiter.wait(sources, std::max(0, timeoutMs));
     if (result.wakeup && door.wakeup != nullptr) door.wakeup->drain();
     // A hung-up line stays ready for ever: let the line see it, so that it leaves

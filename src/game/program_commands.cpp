@@ -61,6 +61,8 @@ std::string helpText() {
            "  --line=DEV          the caller is on a serial device or pseudo-terminal\n"
            "  --comN=DEV          the device of the drop file's COM port N (1 to 4)\n"
            "  --telnet            the line is a raw telnet connection\n"
+           "  --telnet=negotiate  the same, where the BBS negotiated nothing with the\n"
+           "                      caller's client: the door asks for character mode\n"
            "  --console=PATH      a headless door's console socket for --attach\n"
            "\n"
            "Setting up on a BBS:\n"
