@@ -158,6 +158,8 @@ RoundResult runRound(const std::filesystem::path& dir, int nodes, int calls) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Each line as it is made: a long run cut short keeps what it measured.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int calls = argc > 1 ? std::atoi(argv[1]) : 20;
     std::vector<int> counts;
     for (int i = 2; i < argc; ++i)
