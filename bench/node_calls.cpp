@@ -74,8 +74,11 @@ void makeBoard(const std::filesystem::path& dir, std::size_t players, int nodes)
         records::standingsData(bench::playerBulletins(players, random));
     std::ofstream(dir / "ZENTAR.BBS", std::ios::binary) << start.ascii;
     std::ofstream(dir / "ZENTAR.ANS", std::ios::binary) << start.ansi;
+    // Turns and points enough for every call of the run: a caller out of either
+    // would not get to the machine.
     for (int n = 0; n < nodes; ++n)
-        bench::writeDoorFiles(dir, nodeConfig(n), "node" + std::to_string(n) + "/", nodeCaller(n));
+        bench::writeDoorFiles(dir, nodeConfig(n), "node" + std::to_string(n) + "/", nodeCaller(n),
+                              "30000", "1000000");
 }
 
 struct CallResult {
