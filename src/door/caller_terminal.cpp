@@ -1,5 +1,6 @@
 #include "door/caller_terminal.hpp"
 
+#include <algorithm>
 #include <vector>
 
 namespace zentar::door {
@@ -97,7 +98,10 @@ std::string shortestCursorMove(int fromColumn, int fromRow, int column, int row)
     const auto consider = [&best](std::string form) {
         if (form.size() < best.size()) best = std::move(form);
     };
-    const auto steps = [](int n, char final) { return "\x1b[" + std::to_string(n) + final; };
+    // A step of one needs no number: every terminal takes it as one.
+    const auto steps = [](int n, char final) {
+        return "\x1b[" + (n == 1 ? std::string() : std::to_string(n)) + final;
+    };
     if (row == fromRow) {
         if (column == fromColumn) return {};
         if (column == 1) consider("\r");
@@ -135,6 +139,16 @@ void CallerTerminal::invalidate() {
     attribute_.reset();
     colours_.reset();
     forgetCursor();
+    forgetCells();
+}
+
+void CallerTerminal::forgetCells() {
+    cells_.fill(std::nullopt);
+}
+
+std::optional<ShownCell> CallerTerminal::cell(int column, int row) const {
+    if (column < 1 || column > kColumns || row < 1 || row > kRows) return std::nullopt;
+    return cells_[static_cast<std::size_t>((row - 1) * kColumns + column - 1)];
 }
 
 void CallerTerminal::forgetCursor() {
@@ -225,6 +239,7 @@ void CallerTerminal::raw(std::string_view text, std::string& bytes) {
     sendPending(bytes);
     bytes += text;
     forgetCursor();
+    forgetCells();
 }
 
 void CallerTerminal::text(std::string_view text, std::uint8_t attributeAfter, std::string& bytes) {
@@ -338,76 +353,118 @@ void CallerTerminal::appendRecoloured(std::string_view text, std::string& bytes)
 }
 
 void CallerTerminal::follow(std::string_view text, std::uint8_t attributeAfter) {
-    followCursor(text);
+    followCells(text);
     followColours(text, attributeAfter);
 }
 
-// Follows the cursor through a step ESC[n followed by `final` (C right, D left,
-// A up, B down; no n is 1): true when the cursor was known and stays where every
-// terminal puts it alike, else false.
-bool CallerTerminal::stepCursor(std::string_view parameter, char final) {
-    if (final != 'A' && final != 'B' && final != 'C' && final != 'D') return false;
-    if (!column_ || !row_ || parameter.size() > 2) return false;
-    int n = parameter.empty() ? 1 : 0;
-    for (const char c : parameter) {
-        if (c < '0' || c > '9') return false;
-        n = n * 10 + (c - '0');
-    }
-    if (n == 0) return false;  // some terminals take 0 as 1, some as nothing
-    int column = *column_, row = *row_;
-    if (final == 'C') column += n;
-    if (final == 'D') column -= n;
-    if (final == 'B') row += n;
-    if (final == 'A') row -= n;
-    if (column < 1 || column > kLastTrackedColumn || row < 1 || row > kLastTrackedRow) return false;
-    column_ = column;
-    row_ = row;
-    return true;
-}
-
-void CallerTerminal::followCursor(std::string_view text) {
+void CallerTerminal::followCells(std::string_view text) {
+    // Where the cursor stands, while `placed`: on `row`, in a column from `low` to
+    // `high` (more than one where a byte may or may not have moved it).
+    bool placed = column_ && row_;
+    int low = column_.value_or(1), high = low, row = row_.value_or(1);
+    std::optional<TerminalColours> colours = trackColour_ ? this->colours() : std::nullopt;
+    // Where the cursor, or a step, is not known, a glyph or an erase may land on
+    // any cell, and a line feed may scroll them all.
+    const auto lost = [&] {
+        forgetCells();
+        placed = false;
+    };
+    const auto at = [this](int column, int onRow) -> std::optional<ShownCell>& {
+        return cells_[static_cast<std::size_t>((onRow - 1) * kColumns + column - 1)];
+    };
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (c == 0x1b) {
-            std::size_t end = i + 1;
-            if (end < text.size() && text[end] == '[') {
+            if (i + 1 >= text.size() || text[i + 1] != '[') {
+                lost();
+                colours.reset();
+                ++i;
+                continue;
+            }
+            std::size_t end = i + 2;
+            while (end < text.size() && (text[end] < 0x40 || text[end] > 0x7E))
                 ++end;
-                while (end < text.size() && (text[end] < 0x40 || text[end] > 0x7E))
-                    ++end;
+            if (end >= text.size()) {
+                lost();
+                colours.reset();
+                break;
             }
-            if (end < text.size() && text[i + 1] == '[' &&
-                stepCursor(text.substr(i + 2, end - i - 2), text[end])) {
-                i = end;
-                continue;
-            }
-            if (end == i + 2 && end < text.size() && text[i + 1] == '[' && text[end] == 'H') {
-                // ESC[H: the top left, on every terminal.
-                column_ = 1;
-                row_ = 1;
-                i = end;
-                continue;
-            }
-            // Only a colour sequence, a step within the screen or the home leaves
-            // the cursor known; a home further on makes it known again.
-            if (end >= text.size() || text[i + 1] != '[' || text[end] != 'm') forgetCursor();
+            const std::string_view sequence = text.substr(i, end + 1 - i);
+            const std::string_view parameter = text.substr(i + 2, end - i - 2);
+            const char final = text[end];
             i = end;
-        } else if (c == '\r') {
-            column_ = 1;
-        } else if (c == '\n') {
-            if (row_ && *row_ < kLastTrackedRow) {
-                ++*row_;
+            if (final == 'm') {
+                if (!colours && beginsWithReset(sequence)) colours = TerminalColours{};
+                if (colours) colours = coloursAfter(*colours, sequence);
+            } else if (final == 'H') {
+                placed = parameter.empty();
+                low = high = row = 1;
+            } else if (final == 'A' || final == 'B' || final == 'C' || final == 'D') {
+                // As followCursor takes a step: within the screen, one or two digits.
+                int n = parameter.empty() ? 1 : 0;
+                bool plain = parameter.size() <= 2;
+                for (const char digit : parameter) {
+                    plain = plain && digit >= '0' && digit <= '9';
+                    n = n * 10 + (digit - '0');
+                }
+                const int along = final == 'C' ? n : final == 'D' ? -n : 0;
+                low += along;
+                high += along;
+                row += final == 'B' ? n : final == 'A' ? -n : 0;
+                placed = placed && plain && n > 0 && low >= 1 && high <= kLastTrackedColumn &&
+                         row >= 1 && row <= kLastTrackedRow;
             } else {
-                forgetCursor();
+                // An erase, or anything else: the cells are no longer followed.
+                lost();
+            }
+        } else if (c == '\r') {
+            low = high = 1;
+        } else if (c == '\n') {
+            if (placed && row < kLastTrackedRow) {
+                ++row;
+            } else {
+                lost();
             }
         } else if (c == 0x07) {
-            // The bell moves nothing.
-        } else if (c < 0x20 || c == 0x7F) {
-            forgetCursor();
-        } else if (column_ && *column_ <= kLastTrackedColumn) {
-            ++*column_;
+            // The bell draws nothing.
+        } else if (c == '\b') {
+            low = std::max(1, low - 1);
+            high = std::max(1, high - 1);
+        } else if (!placed || c < 0x10 || c == 0x7F) {
+            lost();
+        } else if (c < 0x20) {
+            // A glyph of the PC's below the blank: an ANSI-BBS terminal draws it,
+            // others may draw nothing and leave the cursor.
+            if (high >= kColumns) {
+                lost();
+                continue;
+            }
+            for (int column = low; column <= high; ++column)
+                at(column, row).reset();
+            ++high;
         } else {
-            forgetCursor();
+            if (low == high && colours) {
+                at(low, row) = ShownCell{c, *colours};
+            } else {
+                for (int column = low; column <= high; ++column)
+                    at(column, row).reset();
+            }
+            // A glyph in the last column leaves the cursor where terminals differ.
+            if (high < kColumns) {
+                ++low;
+                ++high;
+            } else if (low == high) {
+                placed = false;
+            } else {
+                lost();
+            }
         }
+    }
+    if (placed && low == high) {
+        column_ = low;
+        row_ = row;
+    } else {
+        forgetCursor();
     }
 }
 

@@ -17,6 +17,7 @@
 // text, CR, LF, the home and steps within the screen, and lost at anything whose
 // effect terminals do not agree on.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -28,8 +29,20 @@
 
 namespace zentar::door {
 
+// One cell of the caller's screen as known: its CP437 character and the colours
+// it was drawn in.
+struct ShownCell {
+    std::uint8_t character = ' ';
+    TerminalColours colours;
+    bool operator==(const ShownCell&) const = default;
+};
+
 class CallerTerminal {
   public:
+    // The cells followed: 80 columns of the rows where a line end scrolls nothing.
+    static constexpr int kColumns = 80;
+    static constexpr int kRows = 24;
+
     // Off (colour): every colour goes out in full at once and every line end
     // with its reset and restore; off (cursor): every position goes out in full
     // at once; as the caller's bytes once were (the reference the tests compare
@@ -86,9 +99,17 @@ class CallerTerminal {
     std::optional<TerminalColours> colours() const;
     // Where the terminal's cursor stands (column, row from 1), when known.
     std::optional<std::pair<int, int>> cursor() const;
+    // What the caller's screen shows at (column, row), when known: a cell drawn
+    // since the screen was last cleared or lost, where the cursor and the colours
+    // were known. Unknown off the screen.
+    std::optional<ShownCell> cell(int column, int row) const;
 
   private:
     void follow(std::string_view text, std::uint8_t attributeAfter);
+    // Follows the cells and the cursor through `text`, from the cursor and the
+    // colours before it.
+    void followCells(std::string_view text);
+    void forgetCells();
     // The text with each colour sequence, where the colours before it are known,
     // given in the fewest bytes that leave the same colours (none where it
     // changes nothing).
@@ -99,8 +120,6 @@ class CallerTerminal {
     // terminal ends the same with the colours pending as without: a reset, or a
     // colour sequence that leaves the same colours from either.
     bool pendingColourOverridden(std::string_view text) const;
-    void followCursor(std::string_view text);
-    bool stepCursor(std::string_view parameter, char final);
     void followColours(std::string_view text, std::uint8_t attributeAfter);
     void sendMove(int column, int row, std::string& bytes);
     void sendPendingColour(std::uint8_t attributeAfter, std::string& bytes);
@@ -123,6 +142,7 @@ class CallerTerminal {
     std::uint8_t pendingColoursAttribute_ = 0;
     std::optional<int> pendingColumn_, pendingRow_;
     std::uint32_t screensLost_ = 0;
+    std::array<std::optional<ShownCell>, kColumns * kRows> cells_{};
 };
 
 // Where the colour sequences that end `text` begin: text.size() when it does not
@@ -135,7 +155,8 @@ std::string fullCursorPosition(int column, int row);
 
 // The shortest bytes that take a cursor at (fromColumn, fromRow), inside 80 by 24,
 // to (column, row), of the forms every ANSI terminal takes alike: nothing when it
-// is there already, CR, a move along its row or column (ESC[nC, D, A, B), CR LF
+// is there already, CR, a move along its row or column (ESC[nC, D, A, B; ESC[C
+// for one), CR LF
 // to the start of the next row, or the full position.
 std::string shortestCursorMove(int fromColumn, int fromRow, int column, int row);
 

@@ -42,8 +42,8 @@ TEST_F(KeptView, WriteChangesSendsWhatDiffers) {
         {"one cell", "$100  ", "$101  ", "\x1b[3C1"},
         {"three same cells between are written again", "abcdefgh", "XbcdXfgh", "XbcdX"},
         {"four are stepped over", "abcdefgh", "XbcdeXgh", "X\x1b[4CX"},
-        {"past the end of what is known", "$99", "$100", "\x1b[1C100"},
-        {"a shorter text leaves the rest", "$1000", "$999", "\x1b[1C999"},
+        {"past the end of what is known", "$99", "$100", "\x1b[C100"},
+        {"a shorter text leaves the rest", "$1000", "$999", "\x1b[C999"},
         {"nothing known", "", "ab", "ab"},
         {"an escape byte: all of it", "ab", "a\x1b[31mb", "a\x1b[31mb"},
     };
