@@ -73,6 +73,116 @@ bool onlyColours(std::string_view text) {
     return !text.empty();
 }
 
+// Where a text leaves the cursor and the colours while it is read.
+struct Walk {
+    // Where the cursor stands, while `placed`: on `row`, in a column from `low` to
+    // `high` (more than one where a byte may or may not have moved it).
+    bool placed = false;
+    int low = 1, high = 1, row = 1;
+    std::optional<TerminalColours> colours;
+};
+
+// Reads `text` from `walk` as a terminal would: `glyph(low, high, row, cell)` for
+// each character drawn on a cell from low to high of the row (the cell drawn,
+// when the cursor is exactly known and the colours known), and `lost()` where
+// the cursor, or a step, is not known: a glyph or an erase may then land on any
+// cell, and a line feed may scroll them all.
+template <class Glyph, class Lost>
+void walkText(std::string_view text, Walk& walk, Glyph&& glyph, Lost&& lostCells) {
+    bool& placed = walk.placed;
+    int &low = walk.low, &high = walk.high, &row = walk.row;
+    std::optional<TerminalColours>& colours = walk.colours;
+    const int kColumns = CallerTerminal::kColumns;
+    const auto lost = [&] {
+        lostCells();
+        placed = false;
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == 0x1b) {
+            if (i + 1 >= text.size() || text[i + 1] != '[') {
+                lost();
+                colours.reset();
+                ++i;
+                continue;
+            }
+            std::size_t end = i + 2;
+            while (end < text.size() && (text[end] < 0x40 || text[end] > 0x7E))
+                ++end;
+            if (end >= text.size()) {
+                lost();
+                colours.reset();
+                break;
+            }
+            const std::string_view sequence = text.substr(i, end + 1 - i);
+            const std::string_view parameter = text.substr(i + 2, end - i - 2);
+            const char final = text[end];
+            i = end;
+            if (final == 'm') {
+                if (!colours && beginsWithReset(sequence)) colours = TerminalColours{};
+                if (colours) colours = coloursAfter(*colours, sequence);
+            } else if (final == 'H') {
+                placed = parameter.empty();
+                low = high = row = 1;
+            } else if (final == 'A' || final == 'B' || final == 'C' || final == 'D') {
+                // As followCursor takes a step: within the screen, one or two digits.
+                int n = parameter.empty() ? 1 : 0;
+                bool plain = parameter.size() <= 2;
+                for (const char digit : parameter) {
+                    plain = plain && digit >= '0' && digit <= '9';
+                    n = n * 10 + (digit - '0');
+                }
+                const int along = final == 'C' ? n : final == 'D' ? -n : 0;
+                low += along;
+                high += along;
+                row += final == 'B' ? n : final == 'A' ? -n : 0;
+                placed = placed && plain && n > 0 && low >= 1 && high <= kLastTrackedColumn &&
+                         row >= 1 && row <= kLastTrackedRow;
+            } else {
+                // An erase, or anything else: the cells are no longer followed.
+                lost();
+            }
+        } else if (c == '\r') {
+            low = high = 1;
+        } else if (c == '\n') {
+            if (placed && row < kLastTrackedRow) {
+                ++row;
+            } else {
+                lost();
+            }
+        } else if (c == 0x07) {
+            // The bell draws nothing.
+        } else if (c == '\b') {
+            low = std::max(1, low - 1);
+            high = std::max(1, high - 1);
+        } else if (!placed || c < 0x10 || c == 0x7F) {
+            lost();
+        } else if (c < 0x20) {
+            // A glyph of the PC's below the blank: an ANSI-BBS terminal draws it,
+            // others may draw nothing and leave the cursor.
+            if (high >= kColumns) {
+                lost();
+                continue;
+            }
+            glyph(low, high, row, std::optional<ShownCell>());
+            ++high;
+        } else {
+            glyph(low, high, row,
+                  low == high && colours ? std::optional<ShownCell>(ShownCell{c, *colours})
+                                         : std::nullopt);
+            // A glyph in the last column leaves the cursor where terminals differ.
+            if (high < kColumns) {
+                ++low;
+                ++high;
+            } else if (low == high) {
+                placed = false;
+            } else {
+                lost();
+            }
+        }
+    }
+}
+
 }  // namespace
 
 std::size_t trailingColours(std::string_view text) {
@@ -358,114 +468,37 @@ void CallerTerminal::follow(std::string_view text, std::uint8_t attributeAfter) 
 }
 
 void CallerTerminal::followCells(std::string_view text) {
-    // Where the cursor stands, while `placed`: on `row`, in a column from `low` to
-    // `high` (more than one where a byte may or may not have moved it).
-    bool placed = column_ && row_;
-    int low = column_.value_or(1), high = low, row = row_.value_or(1);
-    std::optional<TerminalColours> colours = trackColour_ ? this->colours() : std::nullopt;
-    // Where the cursor, or a step, is not known, a glyph or an erase may land on
-    // any cell, and a line feed may scroll them all.
-    const auto lost = [&] {
-        forgetCells();
-        placed = false;
-    };
-    const auto at = [this](int column, int onRow) -> std::optional<ShownCell>& {
-        return cells_[static_cast<std::size_t>((onRow - 1) * kColumns + column - 1)];
-    };
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c == 0x1b) {
-            if (i + 1 >= text.size() || text[i + 1] != '[') {
-                lost();
-                colours.reset();
-                ++i;
-                continue;
-            }
-            std::size_t end = i + 2;
-            while (end < text.size() && (text[end] < 0x40 || text[end] > 0x7E))
-                ++end;
-            if (end >= text.size()) {
-                lost();
-                colours.reset();
-                break;
-            }
-            const std::string_view sequence = text.substr(i, end + 1 - i);
-            const std::string_view parameter = text.substr(i + 2, end - i - 2);
-            const char final = text[end];
-            i = end;
-            if (final == 'm') {
-                if (!colours && beginsWithReset(sequence)) colours = TerminalColours{};
-                if (colours) colours = coloursAfter(*colours, sequence);
-            } else if (final == 'H') {
-                placed = parameter.empty();
-                low = high = row = 1;
-            } else if (final == 'A' || final == 'B' || final == 'C' || final == 'D') {
-                // As followCursor takes a step: within the screen, one or two digits.
-                int n = parameter.empty() ? 1 : 0;
-                bool plain = parameter.size() <= 2;
-                for (const char digit : parameter) {
-                    plain = plain && digit >= '0' && digit <= '9';
-                    n = n * 10 + (digit - '0');
-                }
-                const int along = final == 'C' ? n : final == 'D' ? -n : 0;
-                low += along;
-                high += along;
-                row += final == 'B' ? n : final == 'A' ? -n : 0;
-                placed = placed && plain && n > 0 && low >= 1 && high <= kLastTrackedColumn &&
-                         row >= 1 && row <= kLastTrackedRow;
-            } else {
-                // An erase, or anything else: the cells are no longer followed.
-                lost();
-            }
-        } else if (c == '\r') {
-            low = high = 1;
-        } else if (c == '\n') {
-            if (placed && row < kLastTrackedRow) {
-                ++row;
-            } else {
-                lost();
-            }
-        } else if (c == 0x07) {
-            // The bell draws nothing.
-        } else if (c == '\b') {
-            low = std::max(1, low - 1);
-            high = std::max(1, high - 1);
-        } else if (!placed || c < 0x10 || c == 0x7F) {
-            lost();
-        } else if (c < 0x20) {
-            // A glyph of the PC's below the blank: an ANSI-BBS terminal draws it,
-            // others may draw nothing and leave the cursor.
-            if (high >= kColumns) {
-                lost();
-                continue;
-            }
+    Walk walk{column_ && row_, column_.value_or(1), column_.value_or(1), row_.value_or(1),
+              trackColour_ ? colours() : std::nullopt};
+    walkText(
+        text, walk,
+        [this](int low, int high, int row, const std::optional<ShownCell>& cell) {
             for (int column = low; column <= high; ++column)
-                at(column, row).reset();
-            ++high;
-        } else {
-            if (low == high && colours) {
-                at(low, row) = ShownCell{c, *colours};
-            } else {
-                for (int column = low; column <= high; ++column)
-                    at(column, row).reset();
-            }
-            // A glyph in the last column leaves the cursor where terminals differ.
-            if (high < kColumns) {
-                ++low;
-                ++high;
-            } else if (low == high) {
-                placed = false;
-            } else {
-                lost();
-            }
-        }
-    }
-    if (placed && low == high) {
-        column_ = low;
-        row_ = row;
+                cells_[static_cast<std::size_t>((row - 1) * kColumns + column - 1)] =
+                    low == high ? cell : std::nullopt;
+        },
+        [this] { forgetCells(); });
+    if (walk.placed && walk.low == walk.high) {
+        column_ = walk.low;
+        row_ = walk.row;
     } else {
         forgetCursor();
     }
+}
+
+bool CallerTerminal::shows(int column, int row, std::string_view text,
+                           const TerminalColours& colours) const {
+    if (!trackColour_ || !trackCursor_) return false;
+    Walk walk{column >= 1 && column <= kColumns && row >= 1 && row <= kLastTrackedRow, column,
+              column, row, colours};
+    bool same = walk.placed;
+    walkText(
+        text, walk,
+        [this, &same](int low, int high, int onRow, const std::optional<ShownCell>& drawn) {
+            same = same && low == high && drawn && cell(low, onRow) == drawn;
+        },
+        [&same] { same = false; });
+    return same;
 }
 
 void CallerTerminal::followColours(std::string_view text, std::uint8_t attributeAfter) {

@@ -99,6 +99,14 @@ class CallerTerminal {
     std::optional<TerminalColours> colours() const;
     // Where the terminal's cursor stands (column, row from 1), when known.
     std::optional<std::pair<int, int>> cursor() const;
+    // The colours the next character would be drawn in (the colour pending, else
+    // those in force), when known.
+    std::optional<TerminalColours> nextColours() const { return pendingColours(); }
+    // Whether `text` drawn from (column, row) in `colours` would leave every cell
+    // it draws as the caller's screen is known to show it already; false where a
+    // cell is not known, or the text's effect is not followed, and when the colour
+    // or the cursor is not tracked.
+    bool shows(int column, int row, std::string_view text, const TerminalColours& colours) const;
     // What the caller's screen shows at (column, row), when known: a cell drawn
     // since the screen was last cleared or lost, where the cursor and the colours
     // were known. Unknown off the screen.
