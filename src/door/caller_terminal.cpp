@@ -86,9 +86,11 @@ struct Walk {
 // each character drawn on a cell from low to high of the row (the cell drawn,
 // when the cursor is exactly known and the colours known), and `lost()` where
 // the cursor, or a step, is not known: a glyph or an erase may then land on any
-// cell, and a line feed may scroll them all.
-template <class Glyph, class Lost>
-void walkText(std::string_view text, Walk& walk, Glyph&& glyph, Lost&& lostCells) {
+// cell, and a line feed may scroll them all; `cleared(colours)` where ESC[2J
+// blanks the whole screen in the colours known then (lost when not known).
+template <class Glyph, class Lost, class Cleared>
+void walkText(std::string_view text, Walk& walk, Glyph&& glyph, Lost&& lostCells,
+              Cleared&& cleared) {
     bool& placed = walk.placed;
     int &low = walk.low, &high = walk.high, &row = walk.row;
     std::optional<TerminalColours>& colours = walk.colours;
@@ -138,8 +140,10 @@ void walkText(std::string_view text, Walk& walk, Glyph&& glyph, Lost&& lostCells
                 row += final == 'B' ? n : final == 'A' ? -n : 0;
                 placed = placed && plain && n > 0 && low >= 1 && high <= kLastTrackedColumn &&
                          row >= 1 && row <= kLastTrackedRow;
+            } else if (final == 'J' && parameter == "2" && colours) {
+                cleared(*colours);
             } else {
-                // An erase, or anything else: the cells are no longer followed.
+                // Another erase, or anything else: the cells are no longer followed.
                 lost();
             }
         } else if (c == '\r') {
@@ -254,6 +258,7 @@ void CallerTerminal::invalidate() {
 
 void CallerTerminal::forgetCells() {
     cells_.fill(std::nullopt);
+    belowClear_ = false;
 }
 
 std::optional<ShownCell> CallerTerminal::cell(int column, int row) const {
@@ -477,7 +482,14 @@ void CallerTerminal::followCells(std::string_view text) {
                 cells_[static_cast<std::size_t>((row - 1) * kColumns + column - 1)] =
                     low == high ? cell : std::nullopt;
         },
-        [this] { forgetCells(); });
+        [this] {
+            forgetCells();
+            belowClear_ = false;
+        },
+        [this](const TerminalColours& colours) {
+            cells_.fill(ShownCell{' ', colours});
+            belowClear_ = true;
+        });
     if (walk.placed && walk.low == walk.high) {
         column_ = walk.low;
         row_ = walk.row;
@@ -497,7 +509,7 @@ bool CallerTerminal::shows(int column, int row, std::string_view text,
         [this, &same](int low, int high, int onRow, const std::optional<ShownCell>& drawn) {
             same = same && low == high && drawn && cell(low, onRow) == drawn;
         },
-        [&same] { same = false; });
+        [&same] { same = false; }, [&same](const TerminalColours&) { same = false; });
     return same;
 }
 

@@ -107,9 +107,9 @@ class CallerTerminal {
     // cell is not known, or the text's effect is not followed, and when the colour
     // or the cursor is not tracked.
     bool shows(int column, int row, std::string_view text, const TerminalColours& colours) const;
-    // What the caller's screen shows at (column, row), when known: a cell drawn
-    // since the screen was last cleared or lost, where the cursor and the colours
-    // were known. Unknown off the screen.
+    // What the caller's screen shows at (column, row), when known: a cell drawn,
+    // or blanked by a clear, since the screen was last lost, where the cursor and
+    // the colours were known. Unknown off the screen.
     std::optional<ShownCell> cell(int column, int row) const;
 
   private:
@@ -151,6 +151,9 @@ class CallerTerminal {
     std::optional<int> pendingColumn_, pendingRow_;
     std::uint32_t screensLost_ = 0;
     std::array<std::optional<ShownCell>, kColumns * kRows> cells_{};
+    // Whether the rows below those followed are known to be blank: since the
+    // last clear nothing may have drawn there or scrolled them.
+    bool belowClear_ = false;
 };
 
 // Where the colour sequences that end `text` begin: text.size() when it does not

@@ -69,8 +69,9 @@ TEST_F(ChangesOnly, WriteChangesSendsWhatDiffers) {
 }
 
 // A panel written again with the same values sends nothing but the cursor's
-// rest, until the screen is cleared (a chat or a repaint): then all of it.
-TEST_F(ChangesOnly, AClearLeavesNothingKnown) {
+// rest, until the screen is cleared (a chat or a repaint): then every character
+// again, but not the blanks the clear left in the panel's own colour.
+TEST_F(ChangesOnly, AClearLeavesOnlyItsBlanksKnown) {
     drawMachine();
     door::gotoXY(out, 40, 10);
     clearSent();
@@ -83,8 +84,16 @@ TEST_F(ChangesOnly, AClearLeavesNothingKnown) {
     door::clearScreen(out);
     clearSent();
     drawStatusPanel(out, player, 57);
+    EXPECT_EQ(sent(),
+              "\x1b[17;33H$10\x1b[18;33H$5010\x1b[19;33H$0\x1b[18;61H50\x1b[17;60HPOINTS"
+              "\x1b[19;60H57\x1b[23;1H");
+    EXPECT_EQ(cells(33, 41, 18), "$5010    ");
+    // Cleared in another colour, the blanks are written too.
+    door::setColor(out, 7, 0);
+    door::clearScreen(out);
+    clearSent();
+    drawStatusPanel(out, player, 57);
     EXPECT_NE(sent().find("$5010    "), std::string::npos) << sent();
-    EXPECT_NE(sent().find("POINTS"), std::string::npos) << sent();
 }
 
 // Bytes the line never took (it took nothing for the whole time-out) leave the
