@@ -250,10 +250,115 @@ std::optional<std::pair<int, int>> CallerTerminal::cursor() const {
 
 void CallerTerminal::invalidate() {
     ++screensLost_;
+    // What was held back was not sent; what it replaces is not known either.
+    before_.fill(std::nullopt);
+    beforeBelowClear_ = false;
+    beforeCursor_.reset();
+    beforeColours_.reset();
+    withheldLost_ = true;
     attribute_.reset();
     colours_.reset();
     forgetCursor();
     forgetCells();
+}
+
+void CallerTerminal::screenCleared() {
+    ++screensLost_;
+    if (!trackColour_ || !trackCursor_ || redrawing_) return;
+    redrawing_ = true;
+    withheld_.clear();
+    withheldLost_ = false;
+    before_ = cells_;
+    beforeBelowClear_ = belowClear_;
+    beforeCursor_ = cursor();
+    beforeColours_ = colours();
+}
+
+namespace {
+// The colours in a sequence that does not depend on those before it.
+std::string fullColours(const TerminalColours& colours) {
+    std::string sequence = changeSequence(TerminalColours{}, colours);
+    if (sequence.empty()) return "\x1b[0m";
+    return sequence.substr(0, 2) == "\x1b[" && sequence.substr(2, 1) == "0"
+               ? sequence
+               : "\x1b[0;" + sequence.substr(2);
+}
+}  // namespace
+
+std::string CallerTerminal::changeTo(
+    const std::array<std::optional<ShownCell>, kColumns * kRows>& from,
+    std::optional<std::pair<int, int>> cursor, std::optional<TerminalColours> colours) const {
+    std::string out;
+    // Where the cursor stands, while `placed`.
+    bool placed = cursor.has_value();
+    int atColumn = cursor ? cursor->first : 1, atRow = cursor ? cursor->second : 1;
+    const auto setColours = [&](const TerminalColours& to) {
+        out += colours ? changeSequence(*colours, to) : fullColours(to);
+        colours = to;
+    };
+    const auto cellAt = [this](int column, int row) -> const ShownCell& {
+        return *cells_[static_cast<std::size_t>((row - 1) * kColumns + column - 1)];
+    };
+    for (int row = 1; row <= kRows; ++row) {
+        for (int column = 1; column <= kColumns; ++column) {
+            const ShownCell& target = cellAt(column, row);
+            if (from[static_cast<std::size_t>((row - 1) * kColumns + column - 1)] == target)
+                continue;
+            if (!placed || atColumn != column || atRow != row) {
+                const std::string move = placed ? shortestCursorMove(atColumn, atRow, column, row)
+                                                : fullCursorPosition(column, row);
+                // The cells between written again, where they are in the colours
+                // in force and that is shorter than the move.
+                bool rewrite = placed && colours && atRow == row && atColumn < column &&
+                               static_cast<std::size_t>(column - atColumn) < move.size();
+                for (int c = atColumn; rewrite && c < column; ++c)
+                    rewrite = cellAt(c, row).colours == *colours;
+                if (rewrite) {
+                    for (int c = atColumn; c < column; ++c)
+                        out += static_cast<char>(cellAt(c, row).character);
+                } else {
+                    out += move;
+                }
+            }
+            setColours(target.colours);
+            out += static_cast<char>(target.character);
+            // A glyph in the last column leaves the cursor where terminals differ.
+            placed = column < kColumns;
+            atColumn = column + 1;
+            atRow = row;
+        }
+    }
+    if (!placed || atColumn != *column_ || atRow != *row_) {
+        out += placed ? shortestCursorMove(atColumn, atRow, *column_, *row_)
+                      : fullCursorPosition(*column_, *row_);
+    }
+    setColours(*this->colours());
+    return out;
+}
+
+void CallerTerminal::finishRedraw(std::string& bytes) {
+    if (!redrawing_) return;
+    redrawing_ = false;
+    const bool followed = !withheldLost_ && column_ && row_ && colours() &&
+                          std::all_of(cells_.begin(), cells_.end(),
+                                      [](const auto& cell) { return cell.has_value(); });
+    if (!followed) {
+        bytes += withheld_;
+        return;
+    }
+    std::string best = withheld_;
+    const auto consider = [&best](std::string form) {
+        if (form.size() < best.size()) best = std::move(form);
+    };
+    // From what the caller had, where nothing below the rows followed may show.
+    if (beforeBelowClear_) consider(changeTo(before_, beforeCursor_, beforeColours_));
+    // From a clear in the colours the drawing cleared in.
+    std::array<std::optional<ShownCell>, kColumns * kRows> blank;
+    blank.fill(ShownCell{' ', clearedIn_});
+    consider(
+        (beforeColours_ ? changeSequence(*beforeColours_, clearedIn_) : fullColours(clearedIn_)) +
+        "\x1b[2J\x1b[H" + changeTo(blank, std::pair{1, 1}, clearedIn_));
+    bytes += best;
 }
 
 void CallerTerminal::forgetCells() {
@@ -272,24 +377,27 @@ void CallerTerminal::forgetCursor() {
 }
 
 void CallerTerminal::colour(std::uint8_t attribute, std::string& bytes) {
+    std::string& out = sink(bytes);
     if (trackColour_) {
         pendingAttribute_ = attribute;
         pendingColours_.clear();
     } else {
-        sendColour(attribute, bytes);
+        sendColour(attribute, out);
     }
 }
 
 void CallerTerminal::move(int column, int row, std::string& bytes) {
+    std::string& out = sink(bytes);
     if (trackCursor_) {
         pendingColumn_ = column;
         pendingRow_ = row;
     } else {
-        sendMove(column, row, bytes);
+        sendMove(column, row, out);
     }
 }
 
-void CallerTerminal::sendColour(std::uint8_t attribute, std::string& bytes) {
+void CallerTerminal::sendColour(std::uint8_t attribute, std::string& to) {
+    std::string& bytes = sink(to);
     if (!trackColour_) {
         bytes += colorSequence(attribute);
     } else if (attribute_) {
@@ -345,9 +453,14 @@ void CallerTerminal::sendPendingCursor(std::string& bytes) {
     sendMove(column, row, bytes);
 }
 
+void CallerTerminal::sendAsked(std::string& bytes) {
+    sendPendingCursor(sink(bytes));
+    sendPendingColour(pendingColoursAttribute_, sink(bytes));
+}
+
 void CallerTerminal::sendPending(std::string& bytes) {
-    sendPendingCursor(bytes);
-    sendPendingColour(pendingColoursAttribute_, bytes);
+    sendAsked(bytes);
+    finishRedraw(bytes);
 }
 
 void CallerTerminal::raw(std::string_view text, std::string& bytes) {
@@ -357,13 +470,16 @@ void CallerTerminal::raw(std::string_view text, std::string& bytes) {
     forgetCells();
 }
 
-void CallerTerminal::text(std::string_view text, std::uint8_t attributeAfter, std::string& bytes) {
+void CallerTerminal::text(std::string_view text, std::uint8_t attributeAfter, std::string& to) {
     if (text.empty()) return;
     if (onlyBells(text)) {
-        // A bell draws nothing and moves nothing: what is pending can wait.
-        bytes += text;
+        // A bell draws nothing and moves nothing: what is pending can wait. The
+        // caller sees the screen drawn so far when it rings.
+        finishRedraw(to);
+        to += text;
         return;
     }
+    std::string& bytes = sink(to);
     if (onlyColours(text) && trackColour_) {
         // Colours alone are asked for, and sent when something is drawn in them:
         // as a colour setColor can give when they leave the caller in one,
@@ -485,10 +601,12 @@ void CallerTerminal::followCells(std::string_view text) {
         [this] {
             forgetCells();
             belowClear_ = false;
+            withheldLost_ = true;
         },
         [this](const TerminalColours& colours) {
             cells_.fill(ShownCell{' ', colours});
             belowClear_ = true;
+            clearedIn_ = colours;
         });
     if (walk.placed && walk.low == walk.high) {
         column_ = walk.low;

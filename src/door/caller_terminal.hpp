@@ -65,7 +65,9 @@ class CallerTerminal {
     // Bytes for the caller alone: what is pending, then the bytes; the cursor
     // counts as unknown afterwards.
     void raw(std::string_view text, std::string& bytes);
-    // The colour and the cursor move pending, sent.
+    // The colour and the cursor move asked for, sent (held back while a redraw is).
+    void sendAsked(std::string& bytes);
+    // Everything pending sent: what sendAsked sends and a redraw held back.
     void sendPending(std::string& bytes);
     // The colour sent at once, pending or not (the grey of a line end, and its
     // restore).
@@ -79,9 +81,14 @@ class CallerTerminal {
     // tracked, always.
     bool lineEndMayScroll() const;
 
-    // The screen was cleared: what was drawn before is gone (the colour and the
-    // cursor stay as followed).
-    void screenCleared() { ++screensLost_; }
+    // The screen is about to be cleared and drawn again. Where the colour and the
+    // cursor are tracked, the bytes of the clear and of what is drawn after it are
+    // held back until the next flush or bell (sendPending, a bell's text, raw),
+    // which sends the fewest of: the change from what the caller's screen showed
+    // before the clear to what it is to show, the clear and the change from the
+    // blank screen, or the bytes held back as they are (always, where what they
+    // draw is not wholly followed).
+    void screenCleared();
     // Everything known is forgotten: bytes meant for the caller were dropped, so
     // neither its screen, nor its colour, nor its cursor is what was sent.
     void invalidate();
@@ -113,6 +120,16 @@ class CallerTerminal {
     std::optional<ShownCell> cell(int column, int row) const;
 
   private:
+    // The redraw held back since screenCleared, sent to `bytes` (nothing when none).
+    void finishRedraw(std::string& bytes);
+    // The bytes that take a screen of cells `from` (a cell not known differs from
+    // every cell), the cursor at `cursor` and the colours `colours` (each when
+    // known) to the cells followed now, the cursor and the colours now.
+    std::string changeTo(const std::array<std::optional<ShownCell>, kColumns * kRows>& from,
+                         std::optional<std::pair<int, int>> cursor,
+                         std::optional<TerminalColours> colours) const;
+    // Where bytes go: held back while redrawing, else `bytes`.
+    std::string& sink(std::string& bytes) { return redrawing_ ? withheld_ : bytes; }
     void follow(std::string_view text, std::uint8_t attributeAfter);
     // Follows the cells and the cursor through `text`, from the cursor and the
     // colours before it.
@@ -154,6 +171,17 @@ class CallerTerminal {
     // Whether the rows below those followed are known to be blank: since the
     // last clear nothing may have drawn there or scrolled them.
     bool belowClear_ = false;
+    // A redraw held back since screenCleared: the bytes, what the caller's screen
+    // showed before them, and whether they did anything not followed.
+    bool redrawing_ = false;
+    std::string withheld_;
+    std::array<std::optional<ShownCell>, kColumns * kRows> before_{};
+    bool beforeBelowClear_ = false;
+    std::optional<std::pair<int, int>> beforeCursor_;
+    std::optional<TerminalColours> beforeColours_;
+    bool withheldLost_ = false;
+    // The colours the last ESC[2J cleared in.
+    TerminalColours clearedIn_;
 };
 
 // Where the colour sequences that end `text` begin: text.size() when it does not
