@@ -461,6 +461,18 @@ TEST_F(Remote, CursorMovesTakeTheShortestFormFromAKnownPlace) {
     EXPECT_EQ(sent(), "\033[7;7H");
 }
 
+// The output of a remote call on a memory line, the console in the door's window.
+struct CallerOutput {
+    CallerOutput() {
+        call.baudRate = 2400;
+        console.window.setWindow(platform::kDoorWindow);
+    }
+    DoorCall call;
+    Console console;
+    platform::MemoryLine line;
+    Output out{call, console, &line};
+};
+
 // A screen cleared and drawn again goes to the caller at the next flush, or bell,
 // as the fewest bytes that turn what it showed into the new screen: a terminal
 // emulator then shows what it shows from every byte of the drawing.
@@ -475,12 +487,9 @@ TEST(Redraw, AClearedScreenGoesAsTheChangeFromTheScreenBefore) {
     };
     const auto draw = [](bool tracked, const std::function<void(Output&)>& before,
                          const std::function<void(Output&)>& steps) {
-        DoorCall call;
-        call.baudRate = 2400;
-        Console console;
-        console.window.setWindow(platform::kDoorWindow);
-        platform::MemoryLine line;
-        Output out{call, console, &line};
+        CallerOutput caller;
+        Output& out = caller.out;
+        platform::MemoryLine& line = caller.line;
         out.caller.setTracking(tracked, tracked);
         helpers::VtScreen vt(80, 25, helpers::VtEncoding::cp437);
         before(out);
@@ -555,12 +564,9 @@ TEST(Redraw, AClearedScreenGoesAsTheChangeFromTheScreenBefore) {
 // A bell rung while a screen is drawn after a clear: the caller sees the screen
 // as far as it was drawn when the bell rings.
 TEST(Redraw, ABellShowsTheScreenDrawnSoFar) {
-    DoorCall call;
-    call.baudRate = 2400;
-    Console console;
-    console.window.setWindow(platform::kDoorWindow);
-    platform::MemoryLine line;
-    Output out{call, console, &line};
+    CallerOutput caller;
+    Output& out = caller.out;
+    platform::MemoryLine& line = caller.line;
     setColor(out, 7, 0);
     clearScreen(out);
     gotoXY(out, 5, 5);
