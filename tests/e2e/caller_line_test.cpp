@@ -586,12 +586,21 @@ TEST(CallerLine, ATelnetCallerCannotSwitchOnCompression) {
     s.attachLine(callerEnd);
     ASSERT_TRUE(s.waitForLineText("Make a selection", kWaitMs)) << both(s);
 
-    s.sendToLine("\xff\xfa\x56\xff\xf0" + deflateBomb(1 << 20));
-    s.sendToLine("i");
     // A million keys for the menu take a second or two of the door's time, more
-    // on a busy machine: the wait allows a minute (inflated, they would take
-    // minutes more).
-    ASSERT_TRUE(s.waitForLineText("The instructions for this game", 60'000)) << both(s);
+    // on a busy machine or in a sanitizer's build: the door is given two minutes
+    // to read them (inflated, they would take it far longer).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    const std::string sent = "\xff\xfa\x56\xff\xf0" + deflateBomb(1 << 20) + "i";
+    std::string_view left = sent;
+    while (!left.empty() && std::chrono::steady_clock::now() < deadline) {
+        const ssize_t n = ::write(callerEnd, left.data(), left.size());
+        if (n > 0) left.remove_prefix(static_cast<std::size_t>(n));
+        pollfd room{callerEnd, POLLOUT, 0};
+        ::poll(&room, 1, 50);
+        s.pump(0);  // the console and the caller's screen are read meanwhile
+    }
+    ASSERT_TRUE(left.empty()) << "the door stopped reading; " << left.size() << " bytes left";
+    ASSERT_TRUE(s.waitForLineText("The instructions for this game", 120'000)) << both(s);
     EXPECT_NE(s.lineBytes().find("\xff\xfc\x56\xff\xfe\x56"), std::string::npos)
         << "WONT and DONT COMPRESS2";
 
