@@ -44,10 +44,11 @@ class OneCallerOneNode : public ::testing::Test, protected LocalGameDir {
     }
 
     // A remote call of John Doe (node1 to node3's DOOR.SYS) on a caller line of
-    // its own.
+    // its own, with the node's log beside its drop file.
     std::unique_ptr<PtySession> remoteCall(const std::string& node) const {
         PtyOptions o = options();
-        o.arguments = {ZENTAR_SLOTS_BIN, "zentar.cfg", "--drop=" + node, "--com1={line}"};
+        o.arguments = {ZENTAR_SLOTS_BIN, "zentar.cfg", "--drop=" + node, "--com1={line}",
+                       "--log=" + node + "/door.log"};
         o.callerLine = true;
         return std::make_unique<PtySession>(o);
     }
@@ -115,6 +116,9 @@ TEST_F(OneCallerOneNode, OfTwoDoorsStartedAtOnceForOneCallerExactlyOnePlays) {
     EXPECT_TRUE(shows(refused.console(), kRefusal)) << refused.console().screenText();
     EXPECT_TRUE(refused.consoleModeRestored());
     EXPECT_TRUE(dataFiles() == before) << "the refused door wrote to the data directory";
+    const std::string log = dir.read((firstPlays ? "node2" : "node1") + std::string("/door.log"));
+    EXPECT_NE(log.find("call end: John Doe: already playing on another node"), std::string::npos)
+        << log;
 
     // The one that plays pulls and turns the sound off (the indicator changes
     // only once the pull's panel is drawn), leaves, and the record holds that.
