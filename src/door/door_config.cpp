@@ -12,14 +12,14 @@ using namespace zentar::platform::literals;
 using drop_files_detail::ReadWording;
 
 const std::vector<BbsType> kBbsTypes = {
-    {"GAP", "DOOR.SYS", &readDoorSys, ReadWording::couldNotRead},
+    {"GAP", "DOOR.SYS", &readDoorSys, ReadWording::couldNotRead, true},
     {"PCB", "PCBOARD.SYS", &readPcboardSys},
     {"SF", "SFDOORS.DAT", &readSfdoorsDat},
     {"RBBS", "DORINFO1.DEF", &readDorinfoDef, ReadWording::noMark},
     {"WC", "CALLINFO.BBS", &readCallinfoBbs},
     {"HALVIK", "HALVIK.SYS", &readHalvikSys},
-    {"WWIV", "CHAIN.TXT", &readChainTxt},
-    {"DOOR32", "DOOR32.SYS", &readDoor32Sys},
+    {"WWIV", "CHAIN.TXT", &readChainTxt, ReadWording::standard, true},
+    {"DOOR32", "DOOR32.SYS", &readDoor32Sys, ReadWording::standard, true, true},
 };
 
 const BbsType* findBbsType(std::string_view line1) {
@@ -55,7 +55,7 @@ DoorConfigResult failedWith(std::string message) {
 }  // namespace
 
 DoorConfigResult readDoorConfig(const std::vector<std::string>& words, const DoorConfigFiles& files,
-                                DoorCall& call, std::string_view dropPath) {
+                                DoorCall& call, std::string_view dropPath, NameChoice names) {
     if (words.empty()) {
         return failedWith(
             std::string("■ ERROR: Config file name not specified on command line!"_cp437));
@@ -109,9 +109,18 @@ DoorConfigResult readDoorConfig(const std::vector<std::string>& words, const Doo
     }
     if (!dropFileNamed.empty() &&
         platform::upperAscii(dropFileNamed) != platform::upperAscii(type->dropFile)) {
+        // Nothing there at all: most likely a node directory not made yet, which
+        // is what the sysop needs to hear, not which file the type reads.
+        if (files.dropFiles.read(std::string(dropPath), 0, 0).status == FileRead::Status::notFound)
+            return failedWith(std::string("■ ERROR: --drop names "_cp437) + std::string(dropPath) +
+                              ", but there is no such directory!");
         return failedWith(std::string("■ ERROR: --drop names "_cp437) + dropFileNamed +
                           ", but BBS type " + std::string(type->keyword) + " reads " +
                           std::string(type->dropFile) + "!");
+    }
+    if (names == NameChoice::handle && !type->hasHandle) {
+        return failedWith(std::string("■ ERROR: --names=handle, but "_cp437) +
+                          std::string(type->dropFile) + " has no handle!");
     }
     call = std::move(configured);
     const DoorCall beforeReader = call;
@@ -120,6 +129,9 @@ DoorConfigResult readDoorConfig(const std::vector<std::string>& words, const Doo
         result.failure = std::move(failure);
         return result;
     }
+    const bool handleWanted =
+        names == NameChoice::handle || (names == NameChoice::boardDefault && type->handleByDefault);
+    if (handleWanted && !isBlankName(call.userHandle)) call.userName = call.userHandle;
     // A drop file that names no caller (empty, or not a drop file at all) is not
     // a call: every such caller would share one nameless player record.
     if (isBlankName(call.userName)) {

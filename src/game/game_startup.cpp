@@ -14,6 +14,7 @@
 #include "support/config_line.hpp"
 #include "support/program_end.hpp"
 #include "support/text_helpers.hpp"
+#include "support/write_journal.hpp"
 
 namespace zentar::game {
 
@@ -25,6 +26,13 @@ std::uint16_t lineNumber16(std::string_view fileName, int line) {
 
 std::uint16_t dayNumberOf(const records::RecordDate& date) {
     return records::dayNumber(date.day, date.month, date.year);
+}
+
+[[noreturn]] void refuseSecondNode(door::Door& door) {
+    door::setColor(door.out, pc::kLightRed, pc::kBlack);
+    door::writeLine(door.out, "");
+    door::writeLine(door.out, kAlreadyPlayingLine);
+    support::endProgram(0, "already playing on another node");
 }
 
 }  // namespace
@@ -61,6 +69,9 @@ bool startGame(door::Door& door, GameState& state, const std::function<void()>& 
                                            state.dropDirectory);
     call.programTitle = std::string(kProgramTitle);
     if (callerIsSysop(call)) state.configureMenuLine = std::string(kConfigureMenuLine);
+    // What a call that died left in the journal is made first, so that every
+    // file is read whole (write_journal.hpp).
+    support::finishJournal(door.files);
     loadMachineTable(door.files, state.machine);
     if (!call.ansiEnabled && !askForAnsi(door)) return false;
     if (seed) seed();
@@ -71,6 +82,7 @@ bool startGame(door::Door& door, GameState& state, const std::function<void()>& 
     state.cycleLength = readCycleLength(state.configFileName);
     state.playerIndex = records::loadPlayer(
         door.files, call.userName, {state.startingMoney, state.dailyTurns}, today, state.player);
+    if (!state.playerHold.take(door.files, state.playerIndex, state.player)) refuseSecondNode(door);
     const std::uint16_t todayNumber = records::todayDayNumber(door.clock);
     records::refreshDailyTurns(state.player, dayNumberOf(state.player.lastPlayed), todayNumber,
                                state.dailyTurns);

@@ -1,6 +1,7 @@
 #include "game/play_loop.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 #include "game/input_text.hpp"
@@ -142,11 +143,18 @@ void pullHandle(door::Door& door, GameState& state) {
 }
 
 // What the caller's play leaves behind: the record in PLAYERS.DAT, then the
-// caller's line in the standings.
-void finishPlay(door::Door& door, GameState& state) {
+// caller's line in the standings. At the end of play the caller's screen is
+// cleared once the bulletins are read, for the menu that follows; when the call
+// is ending the save draws nothing, so the last screen ("Sorry, your time has
+// expired!" and the like) stays as the caller left it.
+enum class PlayEnd { leftTheMachine, callEnding };
+void finishPlay(door::Door& door, GameState& state, PlayEnd end) {
     records::savePlayer(door.files, state.playerIndex, door.clock.today(), state.player);
+    std::function<void()> clearCallerScreen;
+    if (end == PlayEnd::leftTheMachine)
+        clearCallerScreen = [&door] { door::clearScreen(door.out); };
     records::updateStandings(door.files, state.bulletinName, state.player, state.cycle,
-                             [&door] { door::clearScreen(door.out); });
+                             clearCallerScreen);
 }
 
 // The keys of the play loop, until play ends.
@@ -197,10 +205,10 @@ void runPlayLoop(door::Door& door, GameState& state) {
         // play, so that hanging up neither loses a win nor undoes a loss. An
         // ending inside this save (a data file that cannot be written) goes on as
         // that ending: nothing here runs twice.
-        finishPlay(door, state);
+        finishPlay(door, state, PlayEnd::callEnding);
         throw;
     }
-    finishPlay(door, state);
+    finishPlay(door, state, PlayEnd::leftTheMachine);
 }
 
 }  // namespace zentar::game

@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <optional>
 #include <span>
-#include <vector>
 
 #include "platform/dos_mode.hpp"
+#include "platform/page_buffer.hpp"
 #include "support/file_exists.hpp"
 #include "support/locked_region.hpp"
 #include "support/program_end.hpp"
 #include "support/record_file.hpp"
 #include "support/shared_files.hpp"
+#include "support/write_journal.hpp"
 
 namespace zentar::records {
 
@@ -42,8 +43,7 @@ bool holdsName(std::span<const std::uint8_t> bytes, std::string_view name) {
 // waits only for a record it has to read. Returns how many whole records were
 // read.
 std::size_t readBlockLocked(support::FileAccess& files, support::RecordFile& file,
-                            std::uint32_t index, std::uint32_t count,
-                            std::vector<std::uint8_t>& block) {
+                            std::uint32_t index, std::uint32_t count, platform::PageBuffer& block) {
     std::span<std::uint8_t> wanted(block.data(), std::size_t{count} * kPlayerRecordSize);
     file.seek(index);
     // At most one search block: the byte count always fits the lock's length.
@@ -59,13 +59,14 @@ std::size_t readBlockLocked(support::FileAccess& files, support::RecordFile& fil
     return got;
 }
 
-// Looks through the whole records from `from` on for `name`; `searched` ends as
-// the number of whole records the search has seen. A record cut short at the end
-// of the file is never one of them.
+// Looks through the whole records from `from` on for `name`, reading them into
+// `block` (REQUIRES: room for kSearchBlockRecords records); `searched` ends as the
+// number of whole records the search has seen. A record cut short at the end of
+// the file is never one of them.
 std::optional<std::uint32_t> search(support::FileAccess& files, support::RecordFile& file,
                                     std::string_view name, std::uint32_t from,
-                                    std::uint32_t& searched, PlayerRecord& found) {
-    std::vector<std::uint8_t> block(std::size_t{kSearchBlockRecords} * kPlayerRecordSize);
+                                    std::uint32_t& searched, PlayerRecord& found,
+                                    platform::PageBuffer& block) {
     std::uint32_t count = file.size();
     for (std::uint32_t i = from;;) {
         if (i >= count) {
@@ -101,13 +102,22 @@ std::optional<std::uint32_t> search(support::FileAccess& files, support::RecordF
     }
 }
 
-void writeLocked(support::FileAccess& files, support::RecordFile& file, std::uint32_t index,
-                 const PlayerRecord& record) {
-    support::LockedRegion lock(files, file, recordOffset(index), kPlayerRecordSize,
-                               kPlayersLockForWriteError);
-    file.seek(index);
-    file.write(encodePlayerRecord(record));
-    lock.unlock();
+// The journal's write of `record` at `index`: a record rewritten in place, or
+// appended, lies across the disk's sectors, and only the journal makes it reach
+// the disk whole (write_journal.hpp).
+support::JournalWrite recordWrite(std::string_view fileName, std::uint32_t index,
+                                  const PlayerRecord& record) {
+    const PlayerRecordBytes bytes = encodePlayerRecord(record);
+    support::JournalWrite write;
+    write.name = std::string(fileName);
+    write.offset = recordOffset(index);
+    write.bytes.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    write.lockOffset = recordOffset(index);
+    write.lockLength = kPlayerRecordSize;
+    write.mayCreate = false;
+    write.openError = kPlayersReadError;
+    write.lockError = kPlayersLockForWriteError;
+    return write;
 }
 
 }  // namespace
@@ -128,9 +138,11 @@ std::uint32_t loadPlayer(support::FileAccess& files, std::string_view userName,
         support::dataFileError(files, kPlayersCreateError);
     }
 
+    // One block for both searches, on a page boundary (page_buffer.hpp).
+    platform::PageBuffer block(std::size_t{kSearchBlockRecords} * kPlayerRecordSize);
     PlayerRecord found;
     std::uint32_t searched = 0;
-    if (const auto index = search(files, file, name, 0, searched, found)) {
+    if (const auto index = search(files, file, name, 0, searched, found, block)) {
         file.close();
         player = std::move(found);
         return *index;
@@ -142,7 +154,10 @@ std::uint32_t loadPlayer(support::FileAccess& files, std::string_view userName,
     support::LockedRegion gate(files, file.handle(), kPlayerAppendGate, 1,
                                kPlayersLockForWriteError,
                                support::LockWait::shortHeld(kAppendGateWaitMs));
-    if (const auto index = search(files, file, name, searched, searched, found)) {
+    // Taken before the records are counted: it first finishes an append left in
+    // the journal by a node that died, whose record then counts.
+    support::JournalLock journal(files, fileName, kPlayersLockForWriteError);
+    if (const auto index = search(files, file, name, searched, searched, found, block)) {
         gate.unlock();
         file.close();
         player = std::move(found);
@@ -154,7 +169,7 @@ std::uint32_t loadPlayer(support::FileAccess& files, std::string_view userName,
     const auto index = static_cast<std::uint32_t>(file.byteSize() / kPlayerRecordSize);
     if (index >= kMaxPlayerRecords) support::dataFileError(files, kPlayersLockForWriteError);
     PlayerRecord created = newPlayerRecord(name, terms.startingMoney, terms.dailyTurns, today);
-    writeLocked(files, file, index, created);
+    journal.commit({recordWrite(fileName, index, created)});
     gate.unlock();
     file.close();
     player = std::move(created);
@@ -165,12 +180,8 @@ void savePlayer(support::FileAccess& files, std::uint32_t playerIndex, const pla
                 PlayerRecord& player, std::string_view fileName) {
     player.lastPlayed = recordDate(today);
     player.losses = 0;
-    support::RecordFile file;
-    if (!support::openRecordFileShared(files, file, fileName, kRecordSize,
-                                       platform::kAccessReadWrite, platform::kDenyNone))
-        support::dataFileError(files, kPlayersReadError);
-    writeLocked(files, file, playerIndex, player);
-    file.close();
+    support::JournalLock journal(files, fileName, kPlayersReadError);
+    journal.commit({recordWrite(fileName, playerIndex, player)});
 }
 
 }  // namespace zentar::records

@@ -111,9 +111,10 @@ TEST_F(MachineDatFile, EveryFailureIsItsOneLineAndLeavesTheTableAlone) {
         ASSERT_EQ(other.send("lock 0 10 1"), "ok");  // a node in the middle of the file
         EXPECT_EQ(endingMessage([&] { readMachineFile(files, machine, machineFile); }),
                   "Read error: MACHINE.DAT");
-        // A write waits for the whole file before it empties it, and gives up.
+        // A write waits for the whole file before it writes over it, and gives up
+        // with the message of a lock refused.
         EXPECT_EQ(endingMessage([&] { writeMachineFile(files, machine, machineFile); }),
-                  "Error opening file: MACHINE.DAT");
+                  "write error: MACHINE.DAT");
     }
     EXPECT_EQ(machine, defaultMachineTable());
     EXPECT_EQ(readBytes(machineFile), kSysopFile);
@@ -238,7 +239,8 @@ TEST_F(MachineDatFile, AFullOrFailingDiskEndsTheCallWithItsLine) {
          .calls = full,
          .call = [&] { writeMachineFile(files, machine, machineFile); },
          .runTimeError = 101,
-         .line = "Runtime error 101: disk write error (" + machineFile + ")"},
+         // Found by the journal's write, which goes before any byte of the file.
+         .line = "Runtime error 101: disk write error (" + dir / "SLOTS.JNL" + ")"},
         {.what = "a failing disk while it is read",
          .calls = failing,
          .call = [&] { readMachineFile(files, machine, machineFile); },
