@@ -38,6 +38,9 @@ TextColours textColours(std::string_view text, bool knownBefore) {
     return base && foreground && background ? TextColours::kKnown : TextColours::kUnknown;
 }
 
+// The most bytes of a redraw held back (some screens' worth) before it is sent.
+constexpr std::size_t kMostWithheld = 16384;
+
 // The last column and the last row at which a step of the cursor is the same on
 // every ANSI terminal: writing in the last column wraps at once on some and
 // waits on others, and a line feed below row 24 scrolls a 24-row screen.
@@ -506,6 +509,9 @@ void CallerTerminal::text(std::string_view text, std::uint8_t attributeAfter, st
     if (!onlyColours(text)) sendPendingCursor(bytes);
     appendRecoloured(text, bytes);
     follow(text, attributeAfter);
+    // Screens drawn one after another without a wait (keys typed ahead) are not
+    // held back without end: past a few screens' worth the redraw goes as it stands.
+    if (redrawing_ && withheld_.size() > kMostWithheld) finishRedraw(to);
 }
 
 std::optional<TerminalColours> CallerTerminal::pendingColours() const {

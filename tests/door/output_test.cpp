@@ -586,6 +586,24 @@ TEST(Redraw, ABellShowsTheScreenDrawnSoFar) {
     EXPECT_EQ(vt.textAt(5, 6, 4), "More");
 }
 
+// Screens drawn one after another without a wait (keys typed ahead) are not held
+// back without end: the caller gets bytes before the next flush, and the last
+// screen at it.
+TEST(Redraw, ScreensDrawnWithoutAWaitAreNotHeldBackWithoutEnd) {
+    CallerOutput caller;
+    for (int i = 0; i < 40; ++i) {
+        clearScreen(caller.out);
+        gotoXY(caller.out, 1, 2);
+        writeText(caller.out, std::string(700, static_cast<char>('a' + i % 26)));
+    }
+    EXPECT_FALSE(caller.out.lineBuffer.empty() && caller.line.sent().empty());
+    flushOutput(caller.out);
+    helpers::VtScreen vt(80, 25, helpers::VtEncoding::cp437);
+    vt.feed(caller.line.sent());
+    EXPECT_EQ(vt.textAt(1, 2, 3), "nnn");
+    EXPECT_EQ(vt.textAt(1, 1, 3), "   ");
+}
+
 TEST_F(Remote, ABrightBackgroundBlinks) {
     setColor(out, 15, 9);
     EXPECT_EQ(sent(), "\033[0;5;1;37;44m");
