@@ -177,10 +177,7 @@ void rollOverCycle(FileAccess& files, const CycleRolloverLock& /*held*/,
     // new one, which the next call finishes.
     support::JournalLock journal(files);
     std::vector<support::JournalWrite> writes;
-    const CycleRecordBytes cycleBytes = encodeCycleRecord(cycle);
-    writes.push_back(
-        rolloverWrite(kCycleFileName, 0, std::string(cycleBytes.begin(), cycleBytes.end()),
-                      kCycleRecordSize, kCycleOpenForWriteError, kCycleLockForWriteError));
+    writes.push_back(cycleJournalWrite(cycle, kCycleOpenForWriteError));
     addStakeResets(files, journal, settings, writes);
     writes.push_back(bulletinWrite(names.ascii, bulletins.ascii, false));
     writes.push_back(bulletinWrite(names.ansi, bulletins.ansi, true));

@@ -4,12 +4,14 @@
 // recovery) and what it must find after a power cut anywhere in them.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/clock.hpp"
+#include "platform/system_calls.hpp"
 #include "support/file_access.hpp"
 
 namespace zentar::powercut {
@@ -22,6 +24,33 @@ inline constexpr std::int32_t kStake = 1000;
 struct CallWorld {
     platform::ManualClock& clock;
     support::FileAccess& files;
+};
+
+// A clock and the shared files for one run of a call, console lines dropped.
+struct World {
+    platform::ManualClock clock{platform::Date{2026, 3, 1, 0}, platform::TimeOfDay{10, 0, 0, 0}};
+    support::FileAccess files{clock, support::kInitialOpenMode, true, [](std::string_view) {}};
+    CallWorld world{clock, files};
+};
+
+// The kernel's calls with the syncs left out, where what is on the disk does not
+// matter (a kill leaves the page cache whole) or is the model's business.
+class WithoutSyncs : public platform::SystemCalls {
+  public:
+    int fdatasync(int) override { return 0; }
+    int fsync(int) override { return 0; }
+};
+
+// The current directory for the life of the object.
+class InDirectory {
+  public:
+    explicit InDirectory(const std::filesystem::path& dir) { std::filesystem::current_path(dir); }
+    ~InDirectory() { std::filesystem::current_path(previous_); }
+    InDirectory(const InDirectory&) = delete;
+    InDirectory& operator=(const InDirectory&) = delete;
+
+  private:
+    std::filesystem::path previous_ = std::filesystem::current_path();
 };
 
 struct CallStep {

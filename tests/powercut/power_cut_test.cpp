@@ -13,10 +13,9 @@
 // Each cut point is tried with every choice of what survives when there are at
 // most ZENTAR_POWER_CUT_EVERY of them (64 here), otherwise with the extreme
 // choices (all lost, all kept, each file alone the other way, each file torn
-// sector by sector) and
-// ZENTAR_POWER_CUT_SAMPLES random ones (10 here) from ZENTAR_POWER_CUT_SEED.
-// `make soak` runs them at full length. A failure names the call path, the
-// system call after which the power was cut, and what survived.
+// sector by sector) and ZENTAR_POWER_CUT_SAMPLES random ones (10 here) from
+// ZENTAR_POWER_CUT_SEED; `make soak` runs 65 536 and 2 000. A failure names the
+// call path, the system call after which the power was cut, and what survived.
 //
 // And every sync the door makes is needed: with any one of them left undone, a
 // cut somewhere finds a file broken.
@@ -58,25 +57,6 @@ struct Settings {
     std::uint64_t told = envNumber("ZENTAR_POWER_CUT_TOLD", 3);
 };
 
-// The kernel's calls with the syncs left out: the model keeps what is on the
-// disk, and the setting up and the recoveries need not wait for it.
-class WithoutSyncs : public platform::SystemCalls {
-  public:
-    int fdatasync(int) override { return 0; }
-    int fsync(int) override { return 0; }
-};
-
-class InDirectory {
-  public:
-    explicit InDirectory(const fs::path& dir) { fs::current_path(dir); }
-    ~InDirectory() { fs::current_path(previous_); }
-    InDirectory(const InDirectory&) = delete;
-    InDirectory& operator=(const InDirectory&) = delete;
-
-  private:
-    fs::path previous_ = fs::current_path();
-};
-
 // The lock, journal and temporary files are the door's own workings: what they
 // must hold is judged by the data files the next call finds.
 bool judged(const std::string& name) {
@@ -104,12 +84,6 @@ struct Recorded {
     std::vector<DiskEvent> events;
     std::vector<std::size_t> stepEnds;
     std::vector<Files> moments;  // 0: before the first step; k: after step k
-};
-
-struct World {
-    platform::ManualClock clock{platform::Date{2026, 3, 1, 0}, platform::TimeOfDay{10, 0, 0, 0}};
-    support::FileAccess files{clock, support::kInitialOpenMode, true, [](std::string_view) {}};
-    CallWorld world{clock, files};
 };
 
 Recorded record(const CallPath& path, const fs::path& dir) {
