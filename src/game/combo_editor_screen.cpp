@@ -130,15 +130,20 @@ std::string totalText(std::uint16_t total) {
     return fitted(support::intToText(total), kTotalWidth, Align::left, true);
 }
 
+// Each row in turn: the symbol, ": ", the weight, "/" and the total. A symbol's
+// text sets only some of its colours, so the rest come from the colour in force:
+// the total's cyan of the row before it (white, from the frame, for the first).
 void drawWeightBoxes(door::Output& out, const MachineTable& machine, FieldPositions& positions) {
+    const std::string total = "/" + totalText(machine.weightTotal);
     for (int symbol = 0; symbol < kSymbolCount; ++symbol) {
         const int column = boxStartColumn(symbol);
         const int row = weightRow(symbol);
         writeAt(out, column, row, symbolText(static_cast<ReelSymbol>(symbol)));
         writeAt(out, column + kColonOffset, row, ": ");
         drawFieldValue(out, machine, editorFieldNumber(FieldKind::weight, symbol), positions);
+        door::setColor(out, kCyan, kBlack);
+        writeAt(out, column + kSlashOffset, row, total);
     }
-    drawWeightTotals(out, machine.weightTotal);
 }
 
 void drawHeadings(door::Output& out) {
@@ -189,9 +194,6 @@ FieldEntry fieldEntry(int field) {
 void drawEditorFrame(door::Output& out) {
     door::setColor(out, kWhite, kBlack);
     door::clearScreen(out);
-    // ESC [2J homes the cursor on an ANSI-BBS terminal but not on a VT100-like
-    // one; the frame is drawn line by line from the top left on either.
-    door::gotoXY(out, 1, 1);
     door::setColor(out, kBlue, kBlack);
     door::writeLine(out, kBoxSides);
     door::writeLine(out, kBoxSides);

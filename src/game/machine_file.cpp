@@ -57,7 +57,7 @@ void writeMachineFile(support::FileAccess& files, const MachineTable& machine,
     write.lockLength = support::kWholeTextFile;
     write.prompt = true;
     write.openError = kMachineOpenError;
-    write.lockError = kMachineOpenError;
+    write.lockError = kMachineWriteError;
     support::JournalLock journal(files, fileName, kMachineOpenError);
     journal.commit({write});
 }

@@ -39,7 +39,8 @@ void readMachineFile(support::FileAccess& files, MachineTable& machine,
 // whose rest is then cut off, so a disk that refuses the new text (a run-time
 // error) leaves the old file whole until the next call makes the entry. Messages:
 // kMachineOpenError when it, or the journal beside it, cannot be opened for
-// writing (a read-only file included) or locked.
+// writing (a read-only file included), kMachineWriteError when it cannot be
+// locked.
 void writeMachineFile(support::FileAccess& files, const MachineTable& machine,
                       std::string_view fileName = kMachineFileName);
 
