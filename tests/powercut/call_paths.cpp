@@ -154,19 +154,12 @@ CallPath rollover(const std::string& name, std::uint16_t cycleLength, int daysLa
 
 std::vector<CallPath> callPaths() {
     std::vector<CallPath> paths;
-    {
-        CallPath first{"the first call in an empty directory",
-                       [](CallWorld&) {},
-                       kEarlier,
-                       wholeCall("Ann", 7),
-                       nextCallStarts,
-                       {kBulletins}};
-        // The standings update writes the first bulletins without a sync: a cut
-        // may lose them, or keep their length without their bytes. Not judged
-        // here until the update syncs them.
-        first.unjudged = kBulletins;
-        paths.push_back(std::move(first));
-    }
+    paths.push_back({"the first call in an empty directory",
+                     [](CallWorld&) {},
+                     kEarlier,
+                     wholeCall("Ann", 7),
+                     nextCallStarts,
+                     {kBulletins}});
     // The first merge of the standings, which creates the temporaries.
     paths.push_back({"the second call in a new directory",
                      [](CallWorld& w) {

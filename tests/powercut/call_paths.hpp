@@ -70,8 +70,6 @@ struct CallPath {
     // Files that must all come from the same moment (the state before a step or
     // after it); PLAYERS.DAT outside a group is judged record by record.
     std::vector<std::vector<std::string>> groups;
-    // Files not judged on this path, with the reason.
-    std::vector<std::string> unjudged = {};
     // Whether a cut inside step `k` (from 1) may leave the state before it: false
     // where the recovery finishes the step (a rollover, which the next call makes
     // again when it finds the old cycle).

@@ -125,15 +125,11 @@ std::vector<std::string> judge(const CallPath& path, const Recorded& r,
                                const std::vector<std::size_t>& allowed, const Files& found) {
     std::vector<std::string> problems;
     std::set<std::string> names;
-    const auto judgedHere = [&](const std::string& name) {
-        return judged(name) &&
-               std::find(path.unjudged.begin(), path.unjudged.end(), name) == path.unjudged.end();
-    };
     for (const Files& m : r.moments)
         for (const auto& [name, bytes] : m)
-            if (judgedHere(name)) names.insert(name);
+            if (judged(name)) names.insert(name);
     for (const auto& [name, bytes] : found)
-        if (judgedHere(name)) names.insert(name);
+        if (judged(name)) names.insert(name);
 
     const auto moment = [&](std::size_t k) {
         return k == 0 ? std::string("before the call") : "after \"" + path.steps[k - 1].name + "\"";
@@ -147,7 +143,6 @@ std::vector<std::string> judge(const CallPath& path, const Recorded& r,
     };
     std::set<std::string> grouped;
     for (const std::vector<std::string>& group : path.groups) {
-        if (!judgedHere(group.front())) continue;
         bool fits = false;
         for (const std::size_t k : allowed) {
             bool all = true;
