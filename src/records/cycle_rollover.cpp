@@ -181,11 +181,16 @@ void rollOverCycle(FileAccess& files, const CycleRolloverLock& /*held*/,
     addStakeResets(files, journal, settings, writes);
     writes.push_back(bulletinWrite(names.ascii, bulletins.ascii, false));
     writes.push_back(bulletinWrite(names.ansi, bulletins.ansi, true));
-    // The temporaries get the new bulletins too: a copy mark of an earlier update
-    // that comes back after a power cut (its clearing is not synced) then copies
-    // the new cycle's lines, never the old cycle's.
-    writes.push_back(bulletinWrite(names.asciiTemp, std::move(bulletins.ascii), false));
-    writes.push_back(bulletinWrite(names.ansiTemp, std::move(bulletins.ansi), true));
+    // And the standings lock file emptied (its byte stays locked by `standings`):
+    // an earlier update's journal or copy mark, which the update replaced in it
+    // without a sync, must not come back after a power cut and be written again
+    // over the new cycle's bulletins. An empty lock file makes the next update
+    // rewrite the bulletins whole.
+    support::JournalWrite emptied =
+        rolloverWrite(standingsLockName(settings.bulletinName), 0, {}, 0,
+                      "Error opening file: Standings lock!", "Lock error: Standings lock!");
+    emptied.cut = true;
+    writes.push_back(std::move(emptied));
     journal.commit(writes);
     applyStakeReset(caller, settings.cycleLength, settings.startingMoney);
 }
