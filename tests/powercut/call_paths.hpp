@@ -8,6 +8,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/clock.hpp"
@@ -39,6 +40,21 @@ class WithoutSyncs : public platform::SystemCalls {
   public:
     int fdatasync(int) override { return 0; }
     int fsync(int) override { return 0; }
+};
+
+// The same after a power cut: the machine has started again, so the kernel's
+// boot id is another one (what the standings trust only within one boot).
+class AfterPowerCut : public WithoutSyncs {
+  public:
+    explicit AfterPowerCut(std::filesystem::path bootIdFile) : bootIdFile_(std::move(bootIdFile)) {}
+    int open(const char* path, int flags, mode_t mode) override {
+        if (std::string_view(path) == "/proc/sys/kernel/random/boot_id")
+            return SystemCalls::open(bootIdFile_.c_str(), flags, mode);
+        return SystemCalls::open(path, flags, mode);
+    }
+
+  private:
+    std::filesystem::path bootIdFile_;
 };
 
 // The current directory for the life of the object.

@@ -1,6 +1,6 @@
 // Power cuts after every system call of every call path that writes the data
 // directory (power_cut_disk.hpp acts them out). After each cut the next call's
-// start (its recovery) must find:
+// start (its recovery), on a machine started again (another boot id), must find:
 // - every player record as it was before the step the cut fell in or as the step
 //   left it, whole, each name once, none lost that a finished step created;
 // - MACHINE.DAT, CYCLE.DAT and the time bank old or new, whole;
@@ -224,6 +224,8 @@ CutRun cutEverywhere(const CallPath& path, const Recorded& r, const Settings& se
                      std::optional<std::size_t> ignoredSync = std::nullopt) {
     CutRun run;
     helpers::TempDir cutDir;
+    helpers::TempDir elsewhere;
+    elsewhere.write("boot_id", "00000000-0000-4000-8000-000000000000\n");
     DiskModel model(r.moments.front());
     for (std::size_t i = 0; i < r.events.size(); ++i) {
         const DiskEvent& event = r.events[i];
@@ -250,8 +252,8 @@ CutRun cutEverywhere(const CallPath& path, const Recorded& r, const Settings& se
                 InDirectory in(cutDir.path());
                 World w;
                 w.clock.set(path.today, {10, 0, 0, 0});
-                WithoutSyncs quiet;
-                platform::ScopedSystemCalls install(quiet);
+                AfterPowerCut rebooted(elsewhere.file("boot_id"));
+                platform::ScopedSystemCalls install(rebooted);
                 const std::optional<support::ProgramEnd> end =
                     helpers::endingOf([&] { path.recover(w.world); });
                 if (end) {
