@@ -61,6 +61,27 @@ void syncDirectoryOf(const std::string& path) {
 const std::string kOld = std::string(512, 'a') + std::string(512, 'b');
 const std::string kNew = std::string(512, 'A') + std::string(512, 'B');
 
+// The file overwritten with kNew, synced when `sync`.
+std::function<void(const std::string&)> overwrite(bool sync) {
+    return [sync](const std::string& p) {
+        const int fd = openFile(p, 0);
+        writeAt(fd, 0, kNew);
+        if (sync) platform::systemCalls().fdatasync(fd);
+        platform::systemCalls().close(fd);
+    };
+}
+
+// The file created holding "new", synced, and its directory too when `directory`.
+std::function<void(const std::string&)> create(bool directory) {
+    return [directory](const std::string& p) {
+        const int fd = openFile(p, O_CREAT);
+        writeAt(fd, 0, "new");
+        platform::systemCalls().fdatasync(fd);
+        platform::systemCalls().close(fd);
+        if (directory) syncDirectoryOf(p);
+    };
+}
+
 TEST(PowerCutDisk, WhatACutMayLeave) {
     struct Case {
         const char* what;
@@ -70,22 +91,10 @@ TEST(PowerCutDisk, WhatACutMayLeave) {
     } cases[] = {
         {"an overwrite of two sectors, not synced: old, new or torn",
          kOld,
-         [](const std::string& p) {
-             const int fd = openFile(p, 0);
-             writeAt(fd, 0, kNew);
-             platform::systemCalls().close(fd);
-         },
+         overwrite(false),
          {kOld, kNew, kNew.substr(0, 512) + kOld.substr(512),
           kOld.substr(0, 512) + kNew.substr(512)}},
-        {"the same, synced",
-         kOld,
-         [](const std::string& p) {
-             const int fd = openFile(p, 0);
-             writeAt(fd, 0, kNew);
-             platform::systemCalls().fdatasync(fd);
-             platform::systemCalls().close(fd);
-         },
-         {kNew}},
+        {"the same, synced", kOld, overwrite(true), {kNew}},
         {"an append, not synced: any length it had, bytes never written as zeros",
          "xy",
          [](const std::string& p) {
@@ -94,25 +103,8 @@ TEST(PowerCutDisk, WhatACutMayLeave) {
              platform::systemCalls().close(fd);
          },
          {"xy", "xyz", std::string("xy\0", 3)}},
-        {"a new file synced, its directory not: there or not",
-         "",
-         [](const std::string& p) {
-             const int fd = openFile(p, O_CREAT);
-             writeAt(fd, 0, "new");
-             platform::systemCalls().fdatasync(fd);
-             platform::systemCalls().close(fd);
-         },
-         {"-", "new"}},
-        {"the same with its directory synced",
-         "",
-         [](const std::string& p) {
-             const int fd = openFile(p, O_CREAT);
-             writeAt(fd, 0, "new");
-             platform::systemCalls().fdatasync(fd);
-             platform::systemCalls().close(fd);
-             syncDirectoryOf(p);
-         },
-         {"new"}},
+        {"a new file synced, its directory not: there or not", "", create(false), {"-", "new"}},
+        {"the same with its directory synced", "", create(true), {"new"}},
         {"a removal, its directory not synced: gone or back",
          "old",
          [](const std::string& p) { platform::systemCalls().unlink(p.c_str()); },
