@@ -14,8 +14,11 @@
 //
 // The entry is the list of writes (file name, offset, bytes, whether the file ends
 // after them, the range other nodes lock to read them), its length and a CRC-32,
-// so that an entry cut short or mixed with an older one's sectors is no entry. A
-// commit goes in this order, each step on the disk before the next begins:
+// so that an entry cut short or mixed with an older one's sectors is no entry.
+// Every file of a commit is opened, and every range it writes locked, before the
+// entry is written: a file that cannot be opened or a range another node keeps
+// ends the call with nothing written and no entry left. Then, in this order, each
+// step on the disk before the next begins:
 // - fdatasync of the journal with the entry: no file byte changes before the
 //   entry can be made again;
 // - fsync of the directory when the journal file was created by this lock, so
@@ -26,10 +29,10 @@
 // - the journal emptied, with no sync of its own: an entry that comes back after
 //   a power cut writes again what the files hold. Every later write of a player
 //   record, CYCLE.DAT or MACHINE.DAT goes through the journal, and its entry
-//   replaces this one on the disk first; the bulletins, which a rollover writes
-//   here and the standings update copies over outside the journal, are updated
-//   only after the same call's save of its player record, whose entry does the
-//   same.
+//   replaces this one on the disk first; the bulletins and the standings lock
+//   file, which a rollover writes here and the standings update writes outside
+//   the journal, are updated only after the same call's save of its player
+//   record, whose entry does the same.
 // One journal lock (a byte far past the entry, waited for in turn as a gate) is
 // held from before the entry is written until it is emptied, so nodes commit one
 // at a time. Failures write one line through files.message and end the program
