@@ -16,6 +16,9 @@ namespace zentar::support {
 namespace {
 
 constexpr std::string_view kMagic = "ZJN1";
+// A write's flags in the entry.
+constexpr std::uint32_t kCut = 1;
+constexpr std::uint32_t kMayCreate = 2;
 
 std::uint32_t crc32(std::string_view bytes) {
     static const std::array<std::uint32_t, 256> table = [] {
@@ -74,6 +77,9 @@ std::span<const std::uint8_t> asBytes(std::string_view text) {
 struct Target {
     RecordFile file;
     bool wasEmpty = false;  // the file held nothing: perhaps it was just created
+    // Made again from a left entry: a file that must not be created is gone
+    // (removed since), and there is nothing of it to finish.
+    bool gone = false;
     std::vector<std::unique_ptr<LockedRegion>> locks;
 };
 
@@ -85,9 +91,16 @@ std::vector<std::unique_ptr<Target>> openTargets(FileAccess& files,
         const JournalWrite& w = writes[i];
         if (i == 0 || writes[i - 1].name != w.name) {
             Target& target = *targets.emplace_back(std::make_unique<Target>());
+            if (!first && !w.mayCreate) {
+                const platform::OpenStatus there =
+                    platform::probeOpen(w.name, platform::kAccessReadWrite | platform::kDenyNone);
+                target.gone = there.error == platform::kDosFileNotFound ||
+                              there.error == platform::kDosPathNotFound;
+            }
+            if (target.gone) continue;
             const std::uint8_t openMode = files.defaultOpenMode;
             const bool opened =
-                first && !w.mayCreate
+                !w.mayCreate
                     ? openRecordFileShared(files, target.file, w.name, 1,
                                            platform::kAccessReadWrite, platform::kDenyNone)
                     : openOrCreateRecordFileShared(files, target.file, w.name, 1,
@@ -97,6 +110,7 @@ std::vector<std::unique_ptr<Target>> openTargets(FileAccess& files,
             target.wasEmpty = target.file.byteSize() == 0;
         }
         Target& target = *targets.back();
+        if (target.gone) continue;
         target.locks.push_back(
             std::make_unique<LockedRegion>(files, target.file, w.lockOffset, w.lockLength,
                                            first ? w.lockError : kJournalFinishError,
@@ -113,10 +127,15 @@ void makeWrites(const std::vector<JournalWrite>& writes,
     for (std::size_t i = 0; i < writes.size(); ++i) {
         const JournalWrite& w = writes[i];
         Target& target = *targets[t];
+        const bool last = i + 1 == writes.size() || writes[i + 1].name != w.name;
+        if (target.gone) {
+            t += last ? 1 : 0;
+            continue;
+        }
         target.file.seek(w.offset);
         target.file.writeBlock(asBytes(w.bytes));
         if (w.cut) target.file.truncate();
-        if (i + 1 < writes.size() && writes[i + 1].name == w.name) continue;
+        if (!last) continue;
         target.file.sync();
         if (target.wasEmpty) target.file.syncEntry();
         for (auto& lock : target.locks)
@@ -137,7 +156,7 @@ std::string encodeJournalEntry(const std::vector<JournalWrite>& writes) {
         putU32(out, w.offset);
         putU32(out, static_cast<std::uint32_t>(w.bytes.size()));
         out += w.bytes;
-        putU32(out, w.cut ? 1 : 0);
+        putU32(out, (w.cut ? kCut : 0u) | (w.mayCreate ? kMayCreate : 0u));
         putU32(out, w.lockOffset);
         putU32(out, w.lockLength);
     }
@@ -161,7 +180,9 @@ std::optional<std::vector<JournalWrite>> decodeJournalEntry(std::string_view byt
         w.name = std::string(in.bytes(in.u32()));
         w.offset = in.u32();
         w.bytes = std::string(in.bytes(in.u32()));
-        w.cut = in.u32() != 0;
+        const std::uint32_t flags = in.u32();
+        w.cut = (flags & kCut) != 0;
+        w.mayCreate = (flags & kMayCreate) != 0;
         w.lockOffset = in.u32();
         w.lockLength = in.u32();
         writes.push_back(std::move(w));

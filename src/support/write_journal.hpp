@@ -64,9 +64,10 @@ inline constexpr int kJournalLockWaitMs = 60'000;
 // name as the shared opens take it); when `cut`, the file ends after them. The
 // write is made holding [lockOffset, lockOffset + lockLength), the range the
 // file's readers lock, waited for promptly when `prompt` (lockRegionPromptly).
-// When it is first made (not made again from an entry left by an earlier call):
-// a file that does not exist is created only when `mayCreate`, and `openError`
-// or `lockError` is the console line of an open or a lock that fails.
+// A file that does not exist is created only when `mayCreate`; made again from an
+// entry left by an earlier call, a write to such a file that is gone is passed
+// by. When the write is first made, `openError` or `lockError` is the console
+// line of an open or a lock that fails.
 struct JournalWrite {
     std::string name;
     std::uint32_t offset = 0;
