@@ -16,6 +16,10 @@ namespace zentar::support {
 namespace {
 
 constexpr std::string_view kMagic = "ZJN1";
+// The magic and the entry's length, which the file begins with.
+constexpr std::size_t kJournalHeadSize = 8;
+// What the magic is overwritten with once the entry is made.
+constexpr std::string_view kNoEntry{"\0\0\0\0", 4};
 // A write's flags in the entry.
 constexpr std::uint32_t kCut = 1;
 constexpr std::uint32_t kMayCreate = 2;
@@ -149,6 +153,7 @@ void makeWrites(const std::vector<JournalWrite>& writes,
 
 std::string encodeJournalEntry(const std::vector<JournalWrite>& writes) {
     std::string out(kMagic);
+    putU32(out, 0);  // the entry's length, once known
     putU32(out, static_cast<std::uint32_t>(writes.size()));
     for (const JournalWrite& w : writes) {
         putU32(out, static_cast<std::uint32_t>(w.name.size()));
@@ -160,19 +165,37 @@ std::string encodeJournalEntry(const std::vector<JournalWrite>& writes) {
         putU32(out, w.lockOffset);
         putU32(out, w.lockLength);
     }
-    putU32(out, static_cast<std::uint32_t>(out.size() + 8));
+    const auto size = static_cast<std::uint32_t>(out.size() + 8);
+    putU32(out, size);
+    for (int k = 0; k < 4; ++k)
+        out[kMagic.size() + static_cast<std::size_t>(k)] =
+            static_cast<char>((size >> (8 * k)) & 0xFF);
     putU32(out, crc32(out));
     return out;
 }
 
+namespace {
+
+// The length of the entry `head` begins, or nullopt for none.
+std::optional<std::uint32_t> journalEntrySize(std::string_view head) {
+    if (head.size() < kJournalHeadSize || !head.starts_with(kMagic)) return std::nullopt;
+    Reader in{head.substr(kMagic.size(), 4)};
+    const std::uint32_t size = in.u32();
+    if (size < kJournalHeadSize + 12) return std::nullopt;
+    return size;
+}
+
+}  // namespace
+
 std::optional<std::vector<JournalWrite>> decodeJournalEntry(std::string_view bytes) {
-    if (bytes.size() < kMagic.size() + 12 || !bytes.starts_with(kMagic)) return std::nullopt;
+    const std::optional<std::uint32_t> size = journalEntrySize(bytes);
+    if (!size || *size > bytes.size()) return std::nullopt;
+    bytes = bytes.substr(0, *size);
     Reader tail{bytes.substr(bytes.size() - 8)};
-    const std::uint32_t size = tail.u32();
+    const std::uint32_t endSize = tail.u32();
     const std::uint32_t crc = tail.u32();
-    if (size != bytes.size() || crc != crc32(bytes.substr(0, bytes.size() - 4)))
-        return std::nullopt;
-    Reader in{bytes.substr(kMagic.size(), bytes.size() - kMagic.size() - 8)};
+    if (endSize != *size || crc != crc32(bytes.substr(0, bytes.size() - 4))) return std::nullopt;
+    Reader in{bytes.substr(kJournalHeadSize, bytes.size() - kJournalHeadSize - 8)};
     const std::uint32_t n = in.u32();
     std::vector<JournalWrite> writes;
     for (std::uint32_t k = 0; k < n && in.ok; ++k) {
@@ -213,9 +236,13 @@ JournalLock::JournalLock(FileAccess& files, std::string_view besideFile, std::st
 }
 
 void JournalLock::finishLeftEntry() {
-    const std::uint32_t size = file_.byteSize();
-    if (size == 0) return;
-    std::vector<std::uint8_t> bytes(size);
+    std::vector<std::uint8_t> head(kJournalHeadSize);
+    file_.seek(0);
+    head.resize(file_.readBlock(head));
+    const std::optional<std::uint32_t> size =
+        journalEntrySize({reinterpret_cast<const char*>(head.data()), head.size()});
+    if (!size) return;
+    std::vector<std::uint8_t> bytes(*size);
     file_.seek(0);
     bytes.resize(file_.readBlock(bytes));
     const std::optional<std::vector<JournalWrite>> left =
@@ -224,25 +251,29 @@ void JournalLock::finishLeftEntry() {
         auto targets = openTargets(files_, *left, false);
         makeWrites(*left, targets);
     }
+    clearEntry();
+}
+
+void JournalLock::clearEntry() {
     file_.seek(0);
-    file_.truncate();
+    file_.writeBlock(asBytes(kNoEntry));
 }
 
 void JournalLock::commit(const std::vector<JournalWrite>& writes) {
     if (writes.empty()) return;
     auto targets = openTargets(files_, writes, true);
+    // Written over the last entry, whose rest past this one's end stays: the file
+    // keeps its length (and its sync its cost) from one commit to the next.
     const std::string entry = encodeJournalEntry(writes);
     file_.seek(0);
     file_.writeBlock(asBytes(entry));
-    file_.truncate();
     file_.sync();
     if (created_) {
         file_.syncEntry();
         created_ = false;
     }
     makeWrites(writes, targets);
-    file_.seek(0);
-    file_.truncate();
+    clearEntry();
 }
 
 void finishJournal(FileAccess& files) {

@@ -26,15 +26,17 @@
 // - each file written under its lock, then its fdatasync, and the fsync of its
 //   directory when the file was empty (so perhaps just created): no entry is let
 //   go before what it wrote is on the disk;
-// - the journal emptied, with no sync of its own: an entry that comes back after
-//   a power cut writes again what the files hold. Every later write of a player
+// - the entry cleared (its first bytes overwritten; the file keeps its length, so
+//   that the next entry's sync has no length to write), with no sync of its own:
+//   an entry that comes back after a power cut writes again what the files hold.
+//   Every later write of a player
 //   record, CYCLE.DAT or MACHINE.DAT goes through the journal, and its entry
 //   replaces this one on the disk first; the bulletins and the standings lock
 //   file, which a rollover writes here and the standings update writes outside
 //   the journal, are updated only after the same call's save of its player
 //   record, whose entry does the same.
 // One journal lock (a byte far past the entry, waited for in turn as a gate) is
-// held from before the entry is written until it is emptied, so nodes commit one
+// held from before the entry is written until it is cleared, so nodes commit one
 // at a time. Failures write one line through files.message and end the program
 // with 0 (support::dataFileError); a write the disk refuses is a run-time error,
 // and leaves the entry for the next call to make again.
@@ -81,8 +83,9 @@ struct JournalWrite {
     std::string_view lockError;
 };
 
-// The journal entry's bytes for `writes`, and the writes back from them
-// (nullopt for bytes that are no whole entry).
+// The journal entry's bytes for `writes`, and the writes back from the bytes an
+// entry begins (nullopt for no whole entry there; bytes past its end are not
+// its own).
 std::string encodeJournalEntry(const std::vector<JournalWrite>& writes);
 std::optional<std::vector<JournalWrite>> decodeJournalEntry(std::string_view bytes);
 
@@ -109,6 +112,7 @@ class JournalLock {
 
   private:
     void finishLeftEntry();
+    void clearEntry();
 
     FileAccess& files_;
     RecordFile file_;

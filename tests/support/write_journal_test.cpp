@@ -43,7 +43,7 @@ struct WriteJournal : ::testing::Test {
     void nextHolder() { JournalLock lock(files, dir / "X.DAT"); }
 };
 
-// A commit leaves the files written and the journal empty.
+// A commit leaves the files written and no entry in the journal.
 TEST_F(WriteJournal, ACommitWritesEveryFileAndEmptiesTheJournal) {
     writeBytes(dir / "A.DAT", "aaaaaaaaaa");
     {
@@ -53,7 +53,7 @@ TEST_F(WriteJournal, ACommitWritesEveryFileAndEmptiesTheJournal) {
     }
     EXPECT_EQ(readBytes(dir / "A.DAT"), "aaXYaaaaZ");
     EXPECT_EQ(readBytes(dir / "B.DAT"), "new file");
-    EXPECT_EQ(readBytes(journal), "");
+    EXPECT_FALSE(decodeJournalEntry(readBytes(journal)));
     EXPECT_TRUE(messages.empty());
 }
 
@@ -82,7 +82,7 @@ TEST_F(WriteJournal, TheNextHolderMakesALeftEntryOnlyWhenItIsWhole) {
         EXPECT_EQ(readBytes(dir / "A.DAT"), c.after);
         // A file the entry may not create, removed since, stays removed.
         EXPECT_FALSE(dir.exists("GONE.DAT"));
-        EXPECT_EQ(readBytes(journal), "");
+        EXPECT_FALSE(decodeJournalEntry(readBytes(journal)));
     }
     EXPECT_TRUE(messages.empty());
 }
