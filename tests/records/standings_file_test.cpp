@@ -22,6 +22,7 @@
 #include <sstream>
 #include <thread>
 
+#include "helpers/numbered_calls.hpp"
 #include "helpers/program_ending.hpp"
 #include "helpers/temp_dir.hpp"
 #include "platform/dos_mode.hpp"
@@ -77,6 +78,18 @@ struct StandingsFile : ::testing::Test {
     void putBulletins(const std::string& fixture) {
         writeBytes(names.ascii, fixtureData(fixture + ".BBS"));
         writeBytes(names.ansi, fixtureData(fixture + ".ANS"));
+    }
+    // Puts `count` players ("Player1000", ...) into the standings of `where`, with
+    // amounts of `step` apart (modulo 1000); their names.
+    std::set<std::string> addPlayers(int count, int step, const std::string& where) {
+        std::set<std::string> added;
+        for (int i = 0; i < count; ++i) {
+            const std::string name = "Player" + std::to_string(1000 + i);
+            added.insert(name);
+            updateStandings(files, where, player(name, (i * step) % 1000), nobodyYet(),
+                            clearScreen);
+        }
+        return added;
     }
     void expectBulletins(const std::string& fixture) {
         EXPECT_EQ(readBytes(names.ascii), fixtureData(fixture + ".BBS")) << fixture << ".BBS";
@@ -440,12 +453,7 @@ TEST_F(StandingsFile, ManyNodesUpdatingAgainAndAgainLoseNoLine) {
 // update when its temporaries were written whole.
 TEST_F(StandingsFile, AnUpdateKilledAtAnyByteLosesNoLine) {
     // 300 players: bulletins of about 22 000 and 26 000 bytes, many copy blocks.
-    std::set<std::string> before;
-    for (int i = 0; i < 300; ++i) {
-        const std::string name = "Player" + std::to_string(1000 + i);
-        before.insert(name);
-        updateStandings(files, base, player(name, (i * 37) % 1000), nobodyYet(), clearScreen);
-    }
+    const std::set<std::string> before = addPlayers(300, 37, base);
     const std::string asciiBefore = readBytes(names.ascii), ansiBefore = readBytes(names.ansi);
     struct Case {
         const char* file;  // where the writes stop
@@ -472,6 +480,59 @@ TEST_F(StandingsFile, AnUpdateKilledAtAnyByteLosesNoLine) {
         if (c.finished) expected.insert("Killed");
         expectEveryCaller(names, expected);
         EXPECT_TRUE(messages.empty()) << testing::PrintToString(messages);
+    }
+}
+
+// Every system call of an update in turn refused (EIO) or the node killed there
+// (SIGKILL), on the range path and on the whole rewrite: after the next calls
+// the two bulletins list the same players in the same order, each once, with
+// every line that was there before; the cut caller's line is there or not.
+TEST_F(StandingsFile, AnUpdateRefusedOrKilledAtAnyCallLosesNoLine) {
+    std::set<std::string> expected = addPlayers(30, 37, base);
+    const std::string lockName = standingsLockName(base);
+    for (const bool killed : {false, true}) {
+        for (const bool whole : {false, true}) {
+            std::size_t at = 0;
+            for (;; ++at) {
+                const std::string cut = (killed ? "Killed" : "Refused") +
+                                        std::string(whole ? "W" : "R") + std::to_string(at);
+                SCOPED_TRACE(testing::Message() << cut << (whole ? ", a whole rewrite" : ""));
+                // No state: the update cannot know the files and rewrites them whole.
+                if (whole) writeBytes(lockName, "");
+                const std::int32_t money = static_cast<std::int32_t>((at * 53) % 1000);
+                bool reached = false;
+                std::string hit;
+                if (killed) {
+                    StandingsNode node(dir.path(), {"update-killed-call", base, cut,
+                                                    std::to_string(money), std::to_string(at)});
+                    reached = node.wait() == 128 + SIGKILL;
+                } else {
+                    helpers::NumberedCalls calls(at, EIO);
+                    {
+                        platform::ScopedSystemCalls install(calls);
+                        helpers::endingOf([&] {
+                            updateStandings(files, base, player(cut, money), nobodyYet(),
+                                            clearScreen);
+                        });
+                    }
+                    reached = calls.reached();
+                    hit = calls.hit;
+                }
+                SCOPED_TRACE(hit);
+                messages.clear();
+                for (int call = 0; call < 2; ++call)
+                    updateStandings(files, base, player("Next", 5 + call + static_cast<int>(at)),
+                                    nobodyYet(), clearScreen);
+                EXPECT_TRUE(messages.empty()) << testing::PrintToString(messages);
+                expected.insert("Next");
+                if (readBytes(names.ascii).find("    " + cut + " ") != std::string::npos)
+                    expected.insert(cut);
+                expectEveryCaller(names, expected);
+                if (::testing::Test::HasFailure() || !reached) break;
+            }
+            // The update was cut at every one of its calls.
+            EXPECT_GT(at, 40u);
+        }
     }
 }
 
@@ -593,12 +654,7 @@ class RecordedSyncs : public platform::SystemCalls {
 };
 
 TEST_F(StandingsFile, AFullDiskNeverLeavesABrokenBulletin) {
-    std::set<std::string> before;
-    for (int i = 0; i < 40; ++i) {
-        const std::string name = "Player" + std::to_string(1000 + i);
-        before.insert(name);
-        updateStandings(files, base, player(name, i * 10), nobodyYet(), clearScreen);
-    }
+    const std::set<std::string> before = addPlayers(40, 10, base);
     const std::string asciiBefore = readBytes(names.ascii), ansiBefore = readBytes(names.ansi);
     struct Case {
         const char* file;
@@ -889,12 +945,7 @@ TEST_F(StandingsFile, AFullTmpfsNeverLeavesABrokenBulletin) {
     } unmount{mountPoint};
     const std::string smallBase = mountPoint + "/SLOTS";
     const StandingsFileNames small = standingsFileNames(smallBase);
-    std::set<std::string> callers;
-    for (int i = 0; i < 40; ++i) {
-        const std::string name = "Player" + std::to_string(1000 + i);
-        callers.insert(name);
-        updateStandings(files, smallBase, player(name, i * 10), nobodyYet(), clearScreen);
-    }
+    std::set<std::string> callers = addPlayers(40, 10, smallBase);
     // Fill the disk to the last byte.
     const std::string filler = mountPoint + "/FILLER";
     {
