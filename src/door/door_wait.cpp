@@ -3,9 +3,14 @@
 #include <algorithm>
 
 #include "door/attached_console.hpp"
+#include "platform/ending_signals.hpp"
 #include "support/program_end.hpp"
 
 namespace zentar::door {
+
+std::string stoppedBy(int signal) {
+    return "stopped by " + platform::signalName(signal);
+}
 
 namespace {
 // Ends the call when a stop signal came, the console is gone or, in a remote
@@ -14,11 +19,11 @@ namespace {
 void endOnStop(Door& door) {
     if (door.wakeup != nullptr && door.wakeup->stopSignal() != 0) {
         door.stopActedOn = true;
-        support::endProgram(0);
+        support::endProgram(0, stoppedBy(door.wakeup->stopSignal()));
     }
-    if (door.keyboard.hungUp()) support::endProgram(0);
+    if (door.keyboard.hungUp()) support::endProgram(0, std::string(kConsoleHungUp));
     if (door.isRemote() && door.out.line != nullptr && !door.out.line->carrier())
-        support::endProgram(0);
+        support::endProgram(0, std::string(kCallerHungUp));
 }
 }  // namespace
 
@@ -33,7 +38,7 @@ void pauseBeforeRetry(Door& door, int milliseconds) {
         door.stopActedOn = true;
         return true;
     };
-    if (stopped()) support::endProgram(0);
+    if (stopped()) support::endProgram(0, stoppedBy(door.wakeup->stopSignal()));
     const std::int64_t deadline = door.clock.steadyMilliseconds() + milliseconds;
     platform::WaitSources sources;
     sources.wakeup = door.wakeup != nullptr ? door.wakeup->descriptor() : -1;
@@ -42,7 +47,7 @@ void pauseBeforeRetry(Door& door, int milliseconds) {
         if (left <= 0) return;
         const platform::WaitResult result = door.waiter.wait(sources, static_cast<int>(left));
         if (result.wakeup && door.wakeup != nullptr) door.wakeup->drain();
-        if (stopped()) support::endProgram(0);
+        if (stopped()) support::endProgram(0, stoppedBy(door.wakeup->stopSignal()));
     }
 }
 
@@ -63,6 +68,8 @@ void waitForInput(Door& door, int timeoutMs) {
     // An attached console found gone while keys were read (by the flush, or just
     // now) or the view drawn is let go, and the wait only looks: a closed
     // connection is no longer waited on, so it would not show the loss again.
+    // So does one taken now (it said it wants the console since the last wait):
+    // its first screen is drawn at the next wait's refresh.
     if (serviceAttachedConsole(door, false)) timeoutMs = 0;
     if (const int esc = door.keyboard.msUntilDeadline(); esc >= 0) {
         timeoutMs = std::min(timeoutMs, esc);
@@ -80,7 +87,10 @@ void waitForInput(Door& door, int timeoutMs) {
         }
     }
     sources.wakeup = door.wakeup != nullptr ? door.wakeup->descriptor() : -1;
-    if (door.attached != nullptr) sources.listener = door.attached->socket.descriptor();
+    if (door.attached != nullptr) {
+        sources.listener = door.attached->socket.descriptor();
+        sources.clients = door.attached->pendingDescriptors;
+    }
     const platform::WaitResult result = door.waiter.wait(sources, std::max(0, timeoutMs));
     if (result.wakeup && door.wakeup != nullptr) door.wakeup->drain();
     // A hung-up line stays ready for ever: let the line see it, so that it leaves

@@ -10,16 +10,18 @@ namespace zentar::platform {
 
 WaitResult PollWaiter::wait(const WaitSources& sources, int timeoutMs) {
     // poll() skips negative descriptors, so absent sources need no special case.
-    pollfd fds[5] = {{sources.console, POLLIN, 0},
-                     {sources.line, POLLIN, 0},
-                     {sources.wakeup, POLLIN, 0},
-                     {sources.lineOutput, POLLOUT, 0},
-                     {sources.listener, POLLIN, 0}};
+    std::vector<pollfd> fds = {{sources.console, POLLIN, 0},
+                               {sources.line, POLLIN, 0},
+                               {sources.wakeup, POLLIN, 0},
+                               {sources.lineOutput, POLLOUT, 0},
+                               {sources.listener, POLLIN, 0}};
+    for (const int client : sources.clients)
+        fds.push_back({client, POLLIN, 0});
     const std::int64_t deadline = clock_.steadyMilliseconds() + std::max(timeoutMs, 0);
     int ready;
     int left = timeoutMs;
     for (;;) {
-        ready = ::poll(fds, 5, left);
+        ready = ::poll(fds.data(), fds.size(), left);
         if (ready >= 0 || errno != EINTR) break;
         if (timeoutMs >= 0) {
             left =
@@ -39,6 +41,8 @@ WaitResult PollWaiter::wait(const WaitSources& sources, int timeoutMs) {
     result.lineWritable = (fds[3].revents & POLLOUT) != 0;
     result.wakeup = (fds[2].revents & (POLLIN | kHangUp)) != 0;
     result.listenerReady = (fds[4].revents & POLLIN) != 0;
+    for (std::size_t i = 5; i < fds.size(); ++i)
+        result.clientReady |= (fds[i].revents & (POLLIN | kHangUp)) != 0;
     return result;
 }
 
@@ -81,6 +85,7 @@ WaitResult ManualWaiter::wait(const WaitSources&, int timeoutMs) {
         result.lineWritable |= e.reported.lineWritable;
         result.wakeup |= e.reported.wakeup;
         result.listenerReady |= e.reported.listenerReady;
+        result.clientReady |= e.reported.clientReady;
     }
     return result;
 }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "platform/clock.hpp"
@@ -27,6 +28,10 @@ struct WaitSources {
     int lineOutput = -1;  // waited on for room to send (a flush that the line holds up)
     // The socket a sysop's terminal attaches through (a headless door's console).
     int listener = -1;
+    // Connections to that socket that have not yet said what they want, and
+    // other descriptors to be read when they have something (the attach
+    // client's doors).
+    std::span<const int> clients{};
 };
 
 struct WaitResult {
@@ -38,6 +43,7 @@ struct WaitResult {
     bool lineWritable = false;   // the line's output has room
     bool wakeup = false;         // a signal arrived (see SignalWakeup)
     bool listenerReady = false;  // a sysop's terminal asks to attach
+    bool clientReady = false;    // one of the clients has bytes or went away
 };
 
 // The seam readKey waits through; tests give it a ManualWaiter.
