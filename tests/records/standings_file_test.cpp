@@ -536,6 +536,32 @@ TEST_F(StandingsFile, AnUpdateRefusedOrKilledAtAnyCallLosesNoLine) {
     }
 }
 
+// The first caller ever, killed at each system call of the update in turn: the
+// next lock alone (a rollover's, before any update) finds no bulletins or both
+// whole with that caller's line, never an empty or a lone one.
+TEST_F(StandingsFile, FirstBulletinsKilledAtAnyCallAreFinishedByTheNextLock) {
+    std::size_t at = 0;
+    for (;; ++at) {
+        SCOPED_TRACE(testing::Message() << "killed at call " << at);
+        for (const std::string& name :
+             {names.ascii, names.ansi, names.asciiTemp, names.ansiTemp, standingsLockName(base)})
+            std::filesystem::remove(name);
+        StandingsNode node(dir.path(),
+                           {"update-killed-call", base, "First", "500", std::to_string(at)});
+        const bool killed = node.wait() == 128 + SIGKILL;
+        { const StandingsLock held(files, base); }
+        const bool ascii = std::filesystem::exists(names.ascii);
+        EXPECT_EQ(std::filesystem::exists(names.ansi), ascii);
+        if (ascii) expectEveryCaller(names, {"First"});
+        updateStandings(files, base, player("Next", 5), nobodyYet(), clearScreen);
+        expectEveryCaller(
+            names, ascii ? std::set<std::string>{"First", "Next"} : std::set<std::string>{"Next"});
+        if (::testing::Test::HasFailure() || !killed) break;
+    }
+    EXPECT_GT(at, 20u);
+    EXPECT_TRUE(messages.empty()) << testing::PrintToString(messages);
+}
+
 // The first caller ever, killed after *base*.BBS is written and before *base*.ANS
 // is: every later call goes on, and the pair is mended with the first caller's line.
 TEST_F(StandingsFile, AFirstCallerKilledBetweenTheTwoBulletinsStopsNoLaterCall) {
