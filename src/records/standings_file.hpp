@@ -4,12 +4,15 @@
 // standings.hpp; this file opens, locks, reads and writes the four files around
 // them.
 //
-// Every bulletin or temporary written is created empty for writing (access write,
-// deny none) and every one read is opened read-only (deny none), each locked as a
-// whole right after it is opened and unlocked right before it is closed. The
-// temporaries are copied onto the bulletins with support::copyFile and stay on
-// disk. Each failure below writes its one line through files.message and ends the
-// program with exit code 0; files already replaced stay replaced.
+// Every bulletin written whole is created empty for writing (access write, deny
+// none), every temporary opened for writing (created when missing) and every
+// bulletin read opened read-only (deny none), each locked as a whole right after
+// it is opened and unlocked right before it is closed. A bulletin that changes
+// in place (a range, or a copy of a temporary with support::copyFile) is held
+// for itself (deny all) while it changes, so no reader sees it half written. The
+// temporaries stay on disk. Each failure below writes its one line through
+// files.message and ends the program with exit code 0; files already replaced
+// stay replaced.
 //
 // Nodes that write the bulletins take turns: each whole rewrite (from the test
 // whether the bulletins exist to the copy onto them) is done holding a
@@ -125,10 +128,12 @@ inline constexpr int kStandingsLockWaitMs = 60'000;
 // today's date (files.clock) and `caller.money`.
 // - No bulletin at all (fileExists, in the default open mode as it stands), or
 //   both empty: writes first bulletins of eleven lines, whose top line names
-//   cycle.topName with cycle.topAmount and whose date line shows today. Failures:
-//   "Error opening file: ASCII bulletin!" / "write error: ASCII bulletin!"
-//   (create / lock of *base*.BBS), then the same with "ANSI bulletin!" for
-//   *base*.ANS; a bulletin that cannot be written is found before either is.
+//   cycle.topName with cycle.topAmount and whose date line shows today, both
+//   journalled first so that a cut write is finished by the next lock (never an
+//   empty or a lone bulletin). Failures: "Error opening file: ASCII bulletin!" /
+//   "write error: ASCII bulletin!" (create / lock of *base*.BBS), then the same
+//   with "ANSI bulletin!" for *base*.ANS; a bulletin that cannot be written is
+//   found before either is.
 // - One of the pair missing or empty, or cut short (not bulletinIsWhole) beside a
 //   whole one (a node killed between the two or inside one, a file removed): the
 //   merge below works from the other one's lines in both forms (ansiLinesFor,
