@@ -140,7 +140,7 @@ void writeBulletins(FileAccess& files, const StandingsLock& held, const Standing
         support::dataFileError(files, "Error opening file: ASCII bulletin!");
     if (!writable(names.ansi)) support::dataFileError(files, "Error opening file: ANSI bulletin!");
     const bool created = !exists(names.ascii) || !exists(names.ansi);
-    JournalFrame journal;
+    JournalFrame journal(data.ascii.size() + data.ansi.size());
     for (const auto& [form, bytes] :
          {std::pair{BulletinForm::ascii, &data.ascii}, std::pair{BulletinForm::ansi, &data.ansi}}) {
         journal.addPiece(form, 0, bytes->size(), bytes->size());
@@ -316,7 +316,8 @@ void updateRange(FileAccess& files, const StandingsLock& held, const StandingsFi
 
     // The journal: each bulletin's new range, built from its old one (read, used
     // and let go one bulletin at a time).
-    JournalFrame journal;
+    JournalFrame journal(change.newRangeBytes(last.asciiShape, BulletinForm::ascii) +
+                         change.newRangeBytes(last.ansiShape, BulletinForm::ansi));
     struct Side {
         BulletinForm form;
         OpenBulletin* bulletin;

@@ -210,7 +210,8 @@ LockFileContents parseLockFile(std::string_view bytes) {
     return contents;
 }
 
-JournalFrame::JournalFrame() : bytes_(frameHead(kJournalKind)) {
+JournalFrame::JournalFrame(std::uint64_t capacity) : bytes_(frameHead(kJournalKind)) {
+    bytes_.reserve(kFrameHead + 1 + 2 * kPieceHead + static_cast<std::size_t>(capacity));
     bytes_ += '\0';  // the piece count
 }
 

@@ -60,7 +60,9 @@ LockFileContents parseLockFile(std::string_view bytes);
 // caller straight after addPiece, so the range is held once.
 class JournalFrame {
   public:
-    JournalFrame();
+    // `capacity`: the bytes of all the pieces to come, so that the frame is
+    // allocated once.
+    explicit JournalFrame(std::uint64_t capacity = 0);
     // Starts a piece of `length` bytes; append them to bytes() before the next call.
     void addPiece(BulletinForm form, std::uint64_t offset, std::uint64_t newSize,
                   std::uint64_t length);
