@@ -272,17 +272,26 @@ TEST_F(StandingsFile, EachFormOfABulletinRebuildsTheOther) {
 TEST_F(StandingsFile, AWriteProtectedBulletinKeepsThePairTogether) {
     for (const bool ansiProtected : {true, false}) {
         SCOPED_TRACE(ansiProtected ? "ANSI protected" : "ASCII protected");
+        // Protected after an update that could be followed by a range update.
         putBulletins("insert");
+        updateStandings(files, base, player("Al", 1), nobodyYet(), clearScreen);
+        const std::string ascii = readBytes(names.ascii), ansi = readBytes(names.ansi);
         const std::string& protectedName = ansiProtected ? names.ansi : names.ascii;
         std::filesystem::permissions(protectedName, std::filesystem::perms::owner_read |
                                                         std::filesystem::perms::group_read |
                                                         std::filesystem::perms::others_read);
         messages.clear();
-        updateStandings(files, base, player("Al", 1), nobodyYet(), clearScreen);
+        updateStandings(files, base, player("Bo", 2), nobodyYet(), clearScreen);
         EXPECT_EQ(messages, std::vector<std::string>{"unable to locate destination"});
         std::filesystem::permissions(protectedName, std::filesystem::perms::owner_write,
                                      std::filesystem::perm_options::add);
-        expectBulletins("insert");
+        EXPECT_EQ(readBytes(names.ascii), ascii);
+        EXPECT_EQ(readBytes(names.ansi), ansi);
+        // Nothing was left for the next lock to finish.
+        messages.clear();
+        { const StandingsLock held(files, base); }
+        EXPECT_EQ(readBytes(names.ascii), ascii);
+        EXPECT_TRUE(messages.empty());
     }
     // First bulletins: the ANSI one write-protected (and empty) stops before either.
     std::filesystem::remove(names.ascii);
