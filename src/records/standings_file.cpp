@@ -246,6 +246,13 @@ struct Temporaries {
     std::optional<platform::FileStamp> asciiStamp, ansiStamp;
 };
 
+// The bytes [from, from + length) of an open bulletin, all of them.
+std::string readExactly(TextFile& file, std::uint64_t from, std::uint64_t length) {
+    std::string bytes = file.readAt(size32(from), static_cast<std::size_t>(length));
+    if (bytes.size() != length) support::runTimeError(platform::kDosReadFault, file.name());
+    return bytes;
+}
+
 // Streams the bytes [from, to) of the open bulletin `bulletin` to the end of what
 // `temporary` holds so far, a block at a time.
 void copyBytes(TextFile& bulletin, std::uint64_t from, std::uint64_t to, TextFile& temporary) {
@@ -253,18 +260,9 @@ void copyBytes(TextFile& bulletin, std::uint64_t from, std::uint64_t to, TextFil
     while (from < to) {
         const std::size_t length =
             static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, to - from));
-        const std::string block = bulletin.readAt(size32(from), length);
-        if (block.size() != length) support::runTimeError(platform::kDosReadFault, bulletin.name());
-        temporary.writeAll(block);
+        temporary.writeAll(readExactly(bulletin, from, length));
         from += length;
     }
-}
-
-// The bytes [from, from + length) of an open bulletin, all of them.
-std::string readExactly(TextFile& file, std::uint64_t from, std::uint64_t length) {
-    std::string bytes = file.readAt(size32(from), static_cast<std::size_t>(length));
-    if (bytes.size() != length) support::runTimeError(platform::kDosReadFault, file.name());
-    return bytes;
 }
 
 // The change a range update would make, when the files allow one: both
