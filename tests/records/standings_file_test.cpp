@@ -494,8 +494,9 @@ TEST_F(StandingsFile, AnUpdateKilledAtAnyByteLosesNoLine) {
 
 // Every system call of an update in turn refused (EIO) or the node killed there
 // (SIGKILL), on the range path and on the whole rewrite: after the next calls
-// the two bulletins list the same players in the same order, each once, with
-// every line that was there before; the cut caller's line is there or not.
+// the two bulletins hold exactly the bytes of the whole merges of those calls,
+// with the cut caller's update or without it, and so list the same players in
+// the same order, each once, with every line that was there before.
 TEST_F(StandingsFile, AnUpdateRefusedOrKilledAtAnyCallLosesNoLine) {
     std::set<std::string> expected = addPlayers(30, 37, base);
     const std::string lockName = standingsLockName(base);
@@ -509,6 +510,15 @@ TEST_F(StandingsFile, AnUpdateRefusedOrKilledAtAnyCallLosesNoLine) {
                 // No state: the update cannot know the files and rewrites them whole.
                 if (whole) writeBytes(lockName, "");
                 const std::int32_t money = static_cast<std::int32_t>((at * 53) % 1000);
+                // The bytes the next calls must leave: those of the whole merges,
+                // with the cut caller's (dated as its node dates it) or without.
+                const StandingsData now{readBytes(names.ascii), readBytes(names.ansi)};
+                platform::SystemClock nodeClock;
+                const std::string cutDay =
+                    support::dateText(killed ? static_cast<platform::Clock&>(nodeClock) : clock);
+                StandingsData without = now,
+                              with = mergeStandingsData(now.ascii, now.ansi, {cut, money},
+                                                        {"x", "0"}, cutDay);
                 bool reached = false;
                 std::string hit;
                 if (killed) {
@@ -529,14 +539,23 @@ TEST_F(StandingsFile, AnUpdateRefusedOrKilledAtAnyCallLosesNoLine) {
                 }
                 SCOPED_TRACE(hit);
                 messages.clear();
-                for (int call = 0; call < 2; ++call)
-                    updateStandings(files, base, player("Next", 5 + call + static_cast<int>(at)),
-                                    nobodyYet(), clearScreen);
+                for (int call = 0; call < 2; ++call) {
+                    const StandingsCaller next{"Next", 5 + call + static_cast<int>(at)};
+                    const std::string today = support::dateText(clock);
+                    without =
+                        mergeStandingsData(without.ascii, without.ansi, next, {"x", "0"}, today);
+                    with = mergeStandingsData(with.ascii, with.ansi, next, {"x", "0"}, today);
+                    updateStandings(files, base, player("Next", next.money), nobodyYet(),
+                                    clearScreen);
+                }
                 EXPECT_TRUE(messages.empty()) << testing::PrintToString(messages);
                 expected.insert("Next");
-                if (readBytes(names.ascii).find("    " + cut + " ") != std::string::npos)
-                    expected.insert(cut);
+                const bool finished =
+                    readBytes(names.ascii).find("    " + cut + " ") != std::string::npos;
+                if (finished) expected.insert(cut);
                 expectEveryCaller(names, expected);
+                EXPECT_EQ(readBytes(names.ascii), finished ? with.ascii : without.ascii);
+                EXPECT_EQ(readBytes(names.ansi), finished ? with.ansi : without.ansi);
                 if (::testing::Test::HasFailure() || !reached) break;
             }
             // The update was cut at every one of its calls.
