@@ -506,6 +506,11 @@ void StandingsLock::finishUpdate(const std::optional<StandingsState>& state) con
     writeFrame(stateFrame(state.value_or(StandingsState{})), false);
 }
 
+void StandingsLock::forgetPending() const {
+    writeFrame(stateFrame(StandingsState{}), true);
+    state_.reset();
+}
+
 void StandingsLock::recover(std::string_view base) {
     const std::uint32_t size = file_.byteSize();
     entryNew_ = size == 0;

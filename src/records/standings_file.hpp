@@ -105,6 +105,12 @@ class StandingsLock {
     // The journal or mark is done with: replaced by `state` (none: a state that
     // matches no files, so that the next update rewrites them whole).
     void finishUpdate(const std::optional<StandingsState>& state) const;
+    // For a writer of the bulletins that journals them elsewhere (the rollover's
+    // journal entry): replaces what the lock file holds by a state that matches
+    // no files, on the disk, before that writer's bytes may reach it. Else a
+    // journal or mark of an earlier update whose clearing was not synced could
+    // come back after a power cut and write the old lines over the new bulletins.
+    void forgetPending() const;
     // Puts the directory entries beside the lock file (the bulletins') on the disk.
     void syncDirectory() const { file_.syncEntry(); }
 
@@ -116,7 +122,7 @@ class StandingsLock {
     mutable support::RecordFile file_;
     // The lock byte, held until the lock is destroyed.
     std::optional<support::LockedRegion> held_;
-    std::optional<StandingsState> state_;
+    mutable std::optional<StandingsState> state_;
     // The lock file was empty when opened: it may just have been created.
     mutable bool entryNew_ = false;
 };
