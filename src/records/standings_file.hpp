@@ -155,18 +155,21 @@ inline constexpr int kStandingsLockWaitMs = 60'000;
 //   two ways it goes:
 //   - The range: when both bulletins are what the last update left (their stamps
 //     are the lock's state()) and of one shape with the caller's new lines
-//     (standings_change.hpp), only the ANSI range that changes is read, and only
-//     the changed range of each bulletin is journalled and written in place (3
-//     syncs). The temporaries get the same range, or are written whole when they
+//     (standings_change.hpp): the ASCII bulletin is read a block at a time (it
+//     gives the order), the range that changes read from each, and only that
+//     range journalled and written in place (3 syncs). The temporaries get the
+//     same range, or are written whole (streamed from the bulletins) when they
 //     are not what the last update left; unsynced either way (the journal, not
-//     they, finishes a cut update).
-//   - The whole rewrite, anywhere else: both bulletins read whole, the merge
-//     written to the temporaries and synced, and the temporaries copied onto the
-//     bulletins under a copy mark. Both are copied or neither: when either
-//     bulletin cannot be written (write-protected), "unable to locate
-//     destination" and neither is touched.
+//     they, finishes a cut update). It holds the old and the new range and 12
+//     bytes a player.
+//   - The whole rewrite, anywhere else (lines of other widths, a bulletin edited
+//     or written by another program, no state): both bulletins read whole, the
+//     merge written to the temporaries and synced, and the temporaries copied
+//     onto the bulletins under a copy mark. It holds both bulletins and both
+//     merged files. Both are copied or neither: when either bulletin cannot be
+//     written (write-protected), "unable to locate destination" and neither is
+//     touched.
 //   The top line and date line stay as the bulletin shows them.
-// Either way it holds at most one copy of each bulletin and the changed range.
 void updateStandings(support::FileAccess& files, std::string_view base, const PlayerRecord& caller,
                      const CycleRecord& cycle, const std::function<void()>& clearCallerScreen);
 
