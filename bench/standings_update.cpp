@@ -85,11 +85,17 @@ class Watch : public platform::SystemCalls {
     }
     int close(int fd) override { return ++calls, SystemCalls::close(fd); }
     ssize_t read(int fd, void* buffer, size_t size) override {
-        return ++calls, SystemCalls::read(fd, buffer, size);
+        ++calls;
+        const auto at = Clock::now();
+        const ssize_t got = SystemCalls::read(fd, buffer, size);
+        readMs += millisecondsSince(at);
+        return got;
     }
     ssize_t write(int fd, const void* buffer, size_t size) override {
         ++calls;
+        const auto at = Clock::now();
         const ssize_t put = SystemCalls::write(fd, buffer, size);
+        writeMs += millisecondsSince(at);
         if (put > 0) written += static_cast<std::size_t>(put);
         return put;
     }
@@ -102,8 +108,12 @@ class Watch : public platform::SystemCalls {
     int fallocate(int fd, int mode, off_t offset, off_t length) override {
         return ++calls, SystemCalls::fallocate(fd, mode, offset, length);
     }
-    int fdatasync(int fd) override { return ++calls, ++syncs, SystemCalls::fdatasync(fd); }
-    int fsync(int fd) override { return ++calls, ++syncs, SystemCalls::fsync(fd); }
+    int fdatasync(int fd) override {
+        return timedSync([&] { return SystemCalls::fdatasync(fd); });
+    }
+    int fsync(int fd) override {
+        return timedSync([&] { return SystemCalls::fsync(fd); });
+    }
     int fstat(int fd, struct stat* info) override { return ++calls, SystemCalls::fstat(fd, info); }
     int stat(const char* path, struct stat* info) override {
         return ++calls, SystemCalls::stat(path, info);
@@ -124,10 +134,20 @@ class Watch : public platform::SystemCalls {
         }
         return result;
     }
-    double heldMs = 0;
+    double heldMs = 0, readMs = 0, writeMs = 0, syncMs = 0;
     std::size_t calls = 0, syncs = 0, written = 0;
 
   private:
+    template <class Sync>
+    int timedSync(Sync sync) {
+        ++calls;
+        ++syncs;
+        const auto at = Clock::now();
+        const int result = sync();
+        syncMs += millisecondsSince(at);
+        return result;
+    }
+
     int lockFd_ = -1;
     Clock::time_point takenAt_;
 };
@@ -190,6 +210,7 @@ void journalRewrite(int journal, int ascii, int ansi, const Range& asciiRange,
 struct Figures {
     double updateMs = 0, rangeMs = 0, journalMs = 0, heldMs = 0;
     double calls = 0, syncs = 0, written = 0, rangeBytes = 0;
+    double readMs = 0, writeMs = 0, syncMs = 0;
 };
 
 // How far the callers move: anywhere (a caller drawn from all players, or a new
@@ -250,6 +271,9 @@ Figures measure(const std::string& dir, std::size_t players, int merges, Moves m
         f.calls += static_cast<double>(watch.calls);
         f.syncs += static_cast<double>(watch.syncs);
         f.written += static_cast<double>(watch.written);
+        f.readMs += watch.readMs;
+        f.writeMs += watch.writeMs;
+        f.syncMs += watch.syncMs;
         // The floors, paired with it: the same change, on their own copies.
         StandingsData after{readBytes(base + ".BBS"), readBytes(base + ".ANS")};
         const Range asciiRange = changedRange(now.ascii, after.ascii);
@@ -271,7 +295,7 @@ Figures measure(const std::string& dir, std::size_t players, int merges, Moves m
         now = std::move(after);
     }
     for (double* figure : {&f.updateMs, &f.rangeMs, &f.journalMs, &f.heldMs, &f.calls, &f.syncs,
-                           &f.written, &f.rangeBytes})
+                           &f.written, &f.rangeBytes, &f.readMs, &f.writeMs, &f.syncMs})
         *figure /= merges;
     return f;
 }
@@ -377,6 +401,13 @@ int main(int argc, char** argv) {
         std::printf("%14s %8.1f %6.2f %13.0f %13.0f %6.2fx %13.0f %6.2fx\n", what.c_str(), f.calls,
                     f.syncs, f.written, f.rangeBytes, f.written / f.rangeBytes, 2 * f.rangeBytes,
                     f.written / (2 * f.rangeBytes));
+    std::printf(
+        "\nwhere an update's time goes (ms): in read, write and sync calls, and the rest\n");
+    std::printf("%14s %9s %8s %8s %8s %8s\n", "moves players", "update", "reads", "writes", "syncs",
+                "rest");
+    for (const auto& [what, f] : all)
+        std::printf("%14s %9.3f %8.3f %8.3f %8.3f %8.3f\n", what.c_str(), f.updateMs, f.readMs,
+                    f.writeMs, f.syncMs, f.updateMs - f.readMs - f.writeMs - f.syncMs);
     if (only != 0) {
         std::filesystem::remove_all(dir);
         return 0;
