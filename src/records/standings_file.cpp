@@ -246,10 +246,16 @@ struct Temporaries {
     std::optional<platform::FileStamp> asciiStamp, ansiStamp;
 };
 
-// The bytes [from, from + length) of an open bulletin, all of them.
-std::string readExactly(TextFile& file, std::uint64_t from, std::uint64_t length) {
-    std::string bytes = file.readAt(size32(from), static_cast<std::size_t>(length));
+// The bytes [from, from + length) of an open bulletin, all of them, into
+// `bytes` (whose room serves the next read: no fresh pages for each block).
+void readExactly(TextFile& file, std::uint64_t from, std::uint64_t length, std::string& bytes) {
+    file.readAt(size32(from), static_cast<std::size_t>(length), bytes);
     if (bytes.size() != length) support::runTimeError(platform::kDosReadFault, file.name());
+}
+
+std::string readExactly(TextFile& file, std::uint64_t from, std::uint64_t length) {
+    std::string bytes;
+    readExactly(file, from, length, bytes);
     return bytes;
 }
 
@@ -257,10 +263,12 @@ std::string readExactly(TextFile& file, std::uint64_t from, std::uint64_t length
 // `temporary` holds so far, a block at a time.
 void copyBytes(TextFile& bulletin, std::uint64_t from, std::uint64_t to, TextFile& temporary) {
     constexpr std::size_t kBlock = 1 << 20;
+    std::string block;
     while (from < to) {
         const std::size_t length =
             static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, to - from));
-        temporary.writeAll(readExactly(bulletin, from, length));
+        readExactly(bulletin, from, length, block);
+        temporary.writeAll(block);
         from += length;
     }
 }
@@ -285,10 +293,10 @@ std::optional<StandingsChange> rangeChange(const StandingsLock& held, OpenBullet
     // Blocks of whole lines, of about 256 KiB: the bulletin is never held whole.
     const std::uint32_t blockLines =
         std::max<std::uint32_t>(1, (256u << 10) / std::max<std::uint32_t>(shape.lineBytes, 1));
+    std::string block;
     for (std::uint32_t j = 0; j < shape.players; j += blockLines) {
         const std::uint32_t lines = std::min(blockLines, shape.players - j);
-        const std::string block =
-            readExactly(ascii.file, shape.lineAt(j), std::uint64_t{lines} * shape.lineBytes);
+        readExactly(ascii.file, shape.lineAt(j), std::uint64_t{lines} * shape.lineBytes, block);
         for (std::uint32_t i = 0; i < lines; ++i) {
             if (!scan.add(std::string_view(block).substr(std::size_t{i} * shape.lineBytes,
                                                          shape.lineBytes)))
@@ -324,6 +332,7 @@ void updateRange(FileAccess& files, const StandingsLock& held, const StandingsFi
     };
     const Side sides[] = {{BulletinForm::ascii, &ascii, &last.asciiShape, &temps.ascii},
                           {BulletinForm::ansi, &ansi, &last.ansiShape, &temps.ansi}};
+    std::string old;
     for (const Side& side : sides) {
         const std::uint64_t start = change.rangeStart(*side.shape);
         const std::uint64_t end = change.oldRangeEnd(*side.shape);
@@ -331,9 +340,10 @@ void updateRange(FileAccess& files, const StandingsLock& held, const StandingsFi
         (side.form == BulletinForm::ascii ? state.asciiShape : state.ansiShape) = after;
         journal.addPiece(side.form, start, after.size(),
                          change.newRangeBytes(*side.shape, side.form));
-        appendChangedRange(journal.bytes(), change, *side.shape,
-                           readExactly(side.bulletin->file, start, end - start), side.form);
+        readExactly(side.bulletin->file, start, end - start, old);
+        appendChangedRange(journal.bytes(), change, *side.shape, old, side.form);
     }
+    old = {};
     const std::string_view frame = journal.finish();
     const std::vector<JournalPiece> pieces = journal.pieces();
 
