@@ -101,7 +101,8 @@ std::string nodeSocketPath(const std::string& directory, long node) {
 void listenForConsole(Door& door) {
     const std::string& wanted = door.commandLine.console;
     if (wanted.empty() || door.attached != nullptr) return;
-    const long node = door.call.nodeNumber.value_or(static_cast<long>(::getpid()));
+    const long node =
+        door.call.nodeNumber > 0 ? door.call.nodeNumber : static_cast<long>(::getpid());
     std::string path = wanted;
     std::string why;
     if (isConsoleDirectory(wanted)) {

@@ -6,8 +6,10 @@
 #include <utility>
 
 #include "door/attached_console.hpp"
+#include "door/door_log.hpp"
 #include "door/door_wait.hpp"
 #include "platform/cp437.hpp"
+#include "platform/log_file.hpp"
 #include "support/program_end.hpp"
 
 using namespace zentar::platform::literals;
@@ -78,6 +80,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
         {"--line", &CommandLine::line},
         {"--console", &CommandLine::console},
         {"--drop", &CommandLine::dropPath},
+        {"--log", &CommandLine::logPath},
     };
     for (int i = 1; i < argc; ++i) {
         const std::string_view word = argv[i];
@@ -95,8 +98,9 @@ CommandLine parseCommandLine(int argc, char** argv) {
             }
         }
         if (taken) continue;
-        if (word == "--telnet") {
+        if (word == "--telnet" || word == "--telnet=negotiate") {
             commandLine.telnet = true;
+            commandLine.telnetNegotiates = word != "--telnet";
             continue;
         }
         if (word.size() > 7 && word.starts_with("--com") && word[5] >= '1' && word[5] <= '4' &&
@@ -107,6 +111,10 @@ CommandLine parseCommandLine(int argc, char** argv) {
         // Setting up on a Linux BBS.
         if (word == "--utf8") {
             commandLine.utf8 = true;
+            continue;
+        }
+        if (word == "--names=real" || word == "--names=handle") {
+            commandLine.names = word == "--names=real" ? NameChoice::real : NameChoice::handle;
             continue;
         }
         // Commands that run instead of a call.
@@ -162,19 +170,39 @@ int runDoor(CommandLine commandLine, const std::function<void(Door&)>& game) {
         door.console.window.onBell = [&view] { view->bell(); };
     }
     door.echoToStandardError = door.view == nullptr;
+    door.standardErrorIsCaller = door.commandLine.line == "stdio";
+    // The log first, so that it has every line of the call; one that cannot be
+    // opened is said where the lines would otherwise go, and the call goes on.
+    platform::LogFile log;
+    if (!door.commandLine.logPath.empty()) {
+        if (log.open(door.commandLine.logPath)) {
+            door.log = &log;
+        } else {
+            consoleLine(door, std::string("■ No log at "_cp437) + door.commandLine.logPath + ": " +
+                                  log.error() + "; its lines go to the console.");
+        }
+    }
 
     int exitCode = 0;
+    std::string why = "the caller left";
     try {
         initDoorCall(door);
+        logLine(door, callStartText(door.call));
         game(door);
     } catch (const support::ProgramEnd& end) {
         exitCode = end.exitCode;
-        if (end.runTimeError != 0) consoleLine(door, support::runTimeErrorLine(end));
+        why = end.why;
+        if (end.runTimeError != 0) {
+            why = support::runTimeErrorLine(end);
+            consoleLine(door, why);
+        }
     } catch (const std::exception& failure) {
         // A fault of the program itself: the console is still given back.
-        consoleLine(door, std::string("Internal error: ") + failure.what());
+        why = std::string("Internal error: ") + failure.what();
+        consoleLine(door, why);
         exitCode = 1;
     }
+    logLine(door, callEndText(door.call, why.empty() ? "ended" : why));
     doorExitRoutine(door);
     detachConsole(door);
     door.attached = nullptr;

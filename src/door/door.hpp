@@ -83,6 +83,10 @@ struct CommandLine {
     std::string comDevices[4];
     // --telnet: the line is a raw telnet connection (see platform/telnet_filter).
     bool telnet = false;
+    // --telnet=negotiate: the same where nothing negotiated with the caller's
+    // client before the door got the line; the door offers to echo and to
+    // suppress go-ahead itself (telnet is set too).
+    bool telnetNegotiates = false;
 
     // --console=PATH, or --console with the path as the next word: the Unix
     // socket a sysop's terminal attaches through, whatever the door's standard
@@ -97,6 +101,13 @@ struct CommandLine {
     std::string dropPath;
     // --utf8: the caller's terminal speaks UTF-8, not CP437.
     bool utf8 = false;
+    // --log=PATH (or --log PATH): the file every console line and a line for the
+    // start and the end of each call are appended to (door_log.hpp); empty when
+    // not given.
+    std::string logPath;
+    // --names=real or --names=handle: which of the drop file's names the game
+    // uses (door_config.hpp, NameChoice); boardDefault when not given.
+    NameChoice names = NameChoice::boardDefault;
 
     // ---- Commands that run instead of a call ----
     bool helpWanted = false;     // --help or -h
@@ -106,7 +117,7 @@ struct CommandLine {
     // The first word that looks like an option ("-" and more) but names none;
     // empty when every option was known. The program refuses to start with one.
     std::string unknownOption;
-    // unknownOption is --line, --drop or --console given as the last word,
+    // unknownOption is --line, --drop, --console or --log given as the last word,
     // without its value.
     bool valueMissing = false;
 };
@@ -117,6 +128,13 @@ struct CommandLine {
 CommandLine parseCommandLine(int argc, char** argv);
 
 struct AttachedConsole;
+}  // namespace zentar::door
+
+namespace zentar::platform {
+class LogFile;
+}  // namespace zentar::platform
+
+namespace zentar::door {
 
 struct Door;
 
@@ -190,6 +208,13 @@ struct Door {
     // standard error as well: runDoor sets it when there is no view, so that the
     // sysop of a headless door still reads them.
     bool echoToStandardError = false;
+    // Standard error is the caller's terminal (--line=stdio): the lines written
+    // there are in the caller's character set, CP437 or UTF-8 with --utf8, as
+    // the BBS passes them on.
+    bool standardErrorIsCaller = false;
+    // The sysop's log (--log); null without one. While there is one, console
+    // lines go to it instead of standard error.
+    platform::LogFile* log = nullptr;
     // The exit routine has run; it never runs twice.
     bool exitRoutineDone = false;
     // A stop signal has ended the call already: what the ending still saves waits
@@ -199,13 +224,16 @@ struct Door {
 
 // ---- Console lines (door_startup.cpp) ------------------------------------------
 
-// Writes `text` and a line end on the console only (and to standard error, in
-// UTF-8, when door.echoToStandardError).
+// Writes `text` and a line end on the console, and appends it to the sysop's log
+// (door.log) when there is one; otherwise, when door.echoToStandardError, to
+// standard error, in UTF-8 or, where standard error is the caller's terminal, in
+// the caller's character set.
 void consoleLine(Door& door, std::string_view text);
 
 // ---- Start-up and ending (door_startup.cpp; runDoor in door.cpp) --------------
 
-// The door's start-up, as the program's first action: the configuration file and
+// The door's start-up, as the program's first action: the data directory's locks
+// tested (requireEnforcedLocks), the configuration file and
 // either the local logon or the drop file (readDoorConfig), firstName, the port,
 // then startCall. A failure shows two bells, its message and a line end on the
 // console (on standard error too when headless) and ends the program with exit

@@ -25,7 +25,14 @@ struct HandedOverLine {
 };
 
 struct DoorCall {
-    std::string userName;      // full name, from the drop file or the local logon
+    std::string userName;  // the name in use: real name or handle (NameChoice)
+    // The caller's handle (alias), where the drop file has one (DOOR32.SYS line 7,
+    // DOOR.SYS line 36, CHAIN.TXT line 2); empty otherwise. The start-up makes it
+    // userName when the handle is the name in use.
+    std::string userHandle;
+    // The BBS's node the caller is on, where the drop file says (DOOR32.SYS line
+    // 11, DOOR.SYS line 4); 0 when it does not.
+    std::int32_t nodeNumber = 0;
     std::string firstName;     // userName up to its first blank
     std::string programTitle;  // set by the game; centred on the status line
     std::string userLocation;  // city, where the drop file has one
@@ -42,10 +49,6 @@ struct DoorCall {
     CallTime callStart;                  // time of day at the end of start-up
     // Set by the DOOR32.SYS reader only; the other drop files name a COM port.
     std::optional<HandedOverLine> handedOverLine;
-    // The BBS's node number, where the drop file has one (DOOR.SYS line 4,
-    // DOOR32.SYS line 11) and it is a number above 0; it names the console
-    // socket in a directory of them (--console=DIR/).
-    std::optional<long> nodeNumber;
 
     // A caller on a line (a baud rate from the drop file); false for a local call.
     bool isRemote() const { return baudRate != 0; }

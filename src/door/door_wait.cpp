@@ -3,9 +3,14 @@
 #include <algorithm>
 
 #include "door/attached_console.hpp"
+#include "platform/ending_signals.hpp"
 #include "support/program_end.hpp"
 
 namespace zentar::door {
+
+std::string stoppedBy(int signal) {
+    return "stopped by " + platform::signalName(signal);
+}
 
 namespace {
 // Ends the call when a stop signal came, the console is gone or, in a remote
@@ -14,11 +19,11 @@ namespace {
 void endOnStop(Door& door) {
     if (door.wakeup != nullptr && door.wakeup->stopSignal() != 0) {
         door.stopActedOn = true;
-        support::endProgram(0);
+        support::endProgram(0, stoppedBy(door.wakeup->stopSignal()));
     }
-    if (door.keyboard.hungUp()) support::endProgram(0);
+    if (door.keyboard.hungUp()) support::endProgram(0, std::string(kConsoleHungUp));
     if (door.isRemote() && door.out.line != nullptr && !door.out.line->carrier())
-        support::endProgram(0);
+        support::endProgram(0, std::string(kCallerHungUp));
 }
 }  // namespace
 
@@ -33,7 +38,7 @@ void pauseBeforeRetry(Door& door, int milliseconds) {
         door.stopActedOn = true;
         return true;
     };
-    if (stopped()) support::endProgram(0);
+    if (stopped()) support::endProgram(0, stoppedBy(door.wakeup->stopSignal()));
     const std::int64_t deadline = door.clock.steadyMilliseconds() + milliseconds;
     platform::WaitSources sources;
     sources.wakeup = door.wakeup != nullptr ? door.wakeup->descriptor() : -1;
@@ -42,7 +47,7 @@ void pauseBeforeRetry(Door& door, int milliseconds) {
         if (left <= 0) return;
         const platform::WaitResult result = door.waiter.wait(sources, static_cast<int>(left));
         if (result.wakeup && door.wakeup != nullptr) door.wakeup->drain();
-        if (stopped()) support::endProgram(0);
+        if (stopped()) support::endProgram(0, stoppedBy(door.wakeup->stopSignal()));
     }
 }
 

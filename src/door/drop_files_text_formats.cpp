@@ -34,16 +34,6 @@ std::optional<StartupError> readTextDropFile(DoorCall& call, const DropFileSourc
 
 }  // namespace
 
-namespace {
-// A node number is only a name for the console socket: a field that is no
-// number above 0 leaves the node unknown, never fails the start-up.
-std::optional<long> nodeNumber(const std::string& text) {
-    const std::int32_t n = support::textToInt(text);
-    if (n <= 0) return std::nullopt;
-    return n;
-}
-}  // namespace
-
 std::optional<StartupError> readDoorSys(DoorCall& call, const DropFileSource& files) {
     return readTextDropFile(call, files, "DOOR.SYS", ReadWording::couldNotRead,
                             [](TextFieldReader& in, DoorCall& out) {
@@ -55,7 +45,7 @@ std::optional<StartupError> readDoorSys(DoorCall& call, const DropFileSource& fi
                                     out.baudRate = 0;
                                 }
                                 in.skipLines(1);
-                                out.nodeNumber = nodeNumber(in.text());
+                                out.nodeNumber = support::textToInt(in.text());
                                 in.skipLines(5);
                                 out.userName = in.text();
                                 out.userLocation = in.text();
@@ -65,6 +55,10 @@ std::optional<StartupError> readDoorSys(DoorCall& call, const DropFileSource& fi
                                 in.skipLines(3);
                                 out.timeLimitMinutes = held16(in.number());
                                 out.ansiEnabled = in.flag("GR");
+                                // The long form's alias; a file of the short form ends
+                                // before it.
+                                in.skipLines(15);
+                                out.userHandle = in.text();
                             });
 }
 
@@ -140,7 +134,8 @@ std::optional<StartupError> readSfdoorsDat(DoorCall& call, const DropFileSource&
 std::optional<StartupError> readChainTxt(DoorCall& call, const DropFileSource& files) {
     return readTextDropFile(
         call, files, "CHAIN.TXT", ReadWording::standard, [](TextFieldReader& in, DoorCall& out) {
-            in.skipLines(2);
+            in.skipLines(1);
+            out.userHandle = in.text();
             out.userName = in.text();
             in.skipLines(7);
             out.securityLevel = low16(in.number());
@@ -186,11 +181,12 @@ std::optional<StartupError> readDoor32Sys(DoorCall& call, const DropFileSource& 
                                 line.speed = speed > 0 ? speed : kDoor32RemoteSpeed;
                                 in.skipLines(2);
                                 out.userName = in.text();
-                                in.skipLines(1);
+                                out.userHandle = in.text();
                                 out.securityLevel = low16(in.number());
                                 out.timeLimitMinutes = held16(in.number());
                                 out.ansiEnabled = in.number() >= 1;
-                                out.nodeNumber = nodeNumber(in.text());
+                                // Only a number counts; anything else is no node.
+                                out.nodeNumber = support::textToInt(in.text());
                                 out.commPort = 0;
                                 out.baudRate = line.commType == 0 ? 0 : line.speed;
                                 out.handedOverLine = line;

@@ -23,7 +23,7 @@ std::int32_t secondsOnline(Door& door, const platform::TimeOfDay& now) {
     return secondsSince(wholeSeconds(s.hour, s.minute, s.second), wholeSeconds(now));
 }
 
-[[noreturn]] void endWithMessage(Door& door, std::string_view message) {
+[[noreturn]] void endWithMessage(Door& door, std::string_view message, std::string why) {
     door.out.ending = true;  // a caller's XOFF must not keep the call past its limit
     setColor(door.out, pc::kYellow, pc::kBlack);
     writeLine(door.out, "");
@@ -31,7 +31,7 @@ std::int32_t secondsOnline(Door& door, const platform::TimeOfDay& now) {
     flushOutput(door.out);  // the caller reads it during the pause, as the sysop does
     refreshView(door);
     door.clock.pause(kMessagePauseMs);
-    support::endProgram(0);
+    support::endProgram(0, std::move(why));
 }
 
 }  // namespace
@@ -65,7 +65,7 @@ char readKey(Door& door) {
         std::int32_t periodStart = wholeSeconds(door.clock.timeOfDay());
         drawStatusLine(door, false);
         int periods = 0;
-        if (remote && !carrierDetected(door)) support::endProgram(0);
+        if (remote && !carrierDetected(door)) support::endProgram(0, std::string(kCallerHungUp));
         for (;;) {
             if (door.keyboard.keyWaiting()) break;
             if (remote && remoteKeyWaiting(door)) break;
@@ -75,12 +75,13 @@ char readKey(Door& door) {
                 drawStatusLine(door, false);
                 periodStart = nowSeconds;
                 if (++periods == kInactivityPeriods) {
-                    endWithMessage(door, "Keyboard input time has expired!");
+                    endWithMessage(door, "Keyboard input time has expired!",
+                                   "the inactivity limit");
                 }
             }
             const std::int32_t online = secondsOnline(door, now);
             const std::int32_t left = door.call.timeLimitMinutes - online / 60;
-            if (left < 1) endWithMessage(door, "Sorry, your time has expired!");
+            if (left < 1) endWithMessage(door, "Sorry, your time has expired!", "the time limit");
 
             // Sleep until the next second at which a limit can act: the end of this
             // waiting period, or the minute at which the time runs out. A key or a

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <vector>
 
 #include "platform/dos_mode.hpp"
+#include "platform/page_buffer.hpp"
 #include "support/locked_region.hpp"
 #include "support/program_end.hpp"
 #include "support/shared_files.hpp"
@@ -43,14 +43,14 @@ void copyFile(FileAccess& files, std::string_view source, std::string_view desti
     const std::uint32_t sourceRange = blocksOf(size) + kBlockSize;
     const std::uint32_t destinationRange = blocksOf(size);
     LockedRegion sourceLock(files, from, 0, sourceRange, "read error:  source file");
-    std::vector<std::uint8_t> read;
+    platform::PageBuffer read;
     std::span<const std::uint8_t> bytes;
     if (sourceBytes && sourceBytes->size() == size) {
         bytes = {reinterpret_cast<const std::uint8_t*>(sourceBytes->data()), sourceBytes->size()};
     } else {
         read.resize(size);
-        read.resize(from.readBlock(read));
-        bytes = read;
+        read.resize(from.readBlock(read.span()));
+        bytes = read.span();
     }
     std::optional<LockedRegion> destinationLock;
     if (!bytes.empty())

@@ -408,12 +408,13 @@ TEST(AttachEndToEnd, TheDoorRefusesALinkOrAnOpenDirectoryAndChangesNothing) {
         std::string path;
         std::string line;
     };
+    // Said on standard error, the caller's terminal here, in CP437 ("■" is 254).
     const Case cases[] = {
         {"a link at the path", linked / "console.sock",
-         "■ No console at " + linked / "console.sock" +
+         "\xfe No console at " + linked / "console.sock" +
              ": a link is at the path; the door runs without one."},
         {"a directory others can write", open / "console.sock",
-         "■ No console at " + open / "console.sock" + ": others can write in the directory " +
+         "\xfe No console at " + open / "console.sock" + ": others can write in the directory " +
              open.path().string() + "; the door runs without one."},
     };
     for (const Case& c : cases) {
@@ -462,10 +463,10 @@ TEST(AttachEndToEnd, AStaleSocketIsReplacedALiveOneIsReportedAndATerminalDoorIgn
     // A second door at the same path says so and plays without a console.
     PtySession second(o);
     ASSERT_TRUE(second.waitForText("ready", kWaitMs));
-    // Said on standard error, which is the caller's terminal here too; the game's
-    // first screen clears it away.
+    // Said on standard error, which is the caller's terminal here too, so in the
+    // caller's CP437 ("■" is byte 254); the game's first screen clears it away.
     EXPECT_NE(
-        second.consoleBytes().find("■ No console at " + stale.socket +
+        second.consoleBytes().find("\xfe No console at " + stale.socket +
                                    ": another door listens there; the door runs without one."),
         std::string::npos)
         << second.consoleBytes();
