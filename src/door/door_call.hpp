@@ -31,7 +31,8 @@ struct DoorCall {
     // userName when the handle is the name in use.
     std::string userHandle;
     // The BBS's node the caller is on, where the drop file says (DOOR32.SYS line
-    // 11, DOOR.SYS line 4); 0 when it does not.
+    // 11, DOOR.SYS line 4) and it is a number above 0; 0 when it does not. It
+    // names the console socket in a directory of them (--console=DIR/).
     std::int32_t nodeNumber = 0;
     std::string firstName;     // userName up to its first blank
     std::string programTitle;  // set by the game; centred on the status line

@@ -34,6 +34,14 @@ std::optional<StartupError> readTextDropFile(DoorCall& call, const DropFileSourc
 
 }  // namespace
 
+namespace {
+// A node number is only a name for the console socket: a field that is no
+// number above 0 leaves the node unknown, never fails the start-up.
+std::int32_t nodeNumber(const std::string& text) {
+    return std::max(support::textToInt(text), std::int32_t{0});
+}
+}  // namespace
+
 std::optional<StartupError> readDoorSys(DoorCall& call, const DropFileSource& files) {
     return readTextDropFile(call, files, "DOOR.SYS", ReadWording::couldNotRead,
                             [](TextFieldReader& in, DoorCall& out) {
@@ -45,7 +53,7 @@ std::optional<StartupError> readDoorSys(DoorCall& call, const DropFileSource& fi
                                     out.baudRate = 0;
                                 }
                                 in.skipLines(1);
-                                out.nodeNumber = support::textToInt(in.text());
+                                out.nodeNumber = nodeNumber(in.text());
                                 in.skipLines(5);
                                 out.userName = in.text();
                                 out.userLocation = in.text();
@@ -185,8 +193,7 @@ std::optional<StartupError> readDoor32Sys(DoorCall& call, const DropFileSource& 
                                 out.securityLevel = low16(in.number());
                                 out.timeLimitMinutes = held16(in.number());
                                 out.ansiEnabled = in.number() >= 1;
-                                // Only a number counts; anything else is no node.
-                                out.nodeNumber = support::textToInt(in.text());
+                                out.nodeNumber = nodeNumber(in.text());
                                 out.commPort = 0;
                                 out.baudRate = line.commType == 0 ? 0 : line.speed;
                                 out.handedOverLine = line;

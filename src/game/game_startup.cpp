@@ -14,6 +14,7 @@
 #include "support/config_line.hpp"
 #include "support/program_end.hpp"
 #include "support/text_helpers.hpp"
+#include "support/write_journal.hpp"
 
 namespace zentar::game {
 
@@ -68,6 +69,9 @@ bool startGame(door::Door& door, GameState& state, const std::function<void()>& 
                                            state.dropDirectory);
     call.programTitle = std::string(kProgramTitle);
     if (callerIsSysop(call)) state.configureMenuLine = std::string(kConfigureMenuLine);
+    // What a call that died left in the journal is made first, so that every
+    // file is read whole (write_journal.hpp).
+    support::finishJournal(door.files);
     loadMachineTable(door.files, state.machine);
     if (!call.ansiEnabled && !askForAnsi(door)) return false;
     if (seed) seed();

@@ -481,9 +481,13 @@ TEST(SysopGuide, TheMessagesItQuotesAreThePrograms) {
         EXPECT_NE(run.standardError.find(replaced(c.message, paths) + "\n"), std::string::npos)
             << run.standardError;
     }
-    // Every start-up message of the table has its case above.
+    // Every start-up message of the table has its case above, but for the
+    // refusal of a mount without working locks, which no file system here
+    // brings about: DoorStartup.TheGuideQuotesTheRefusalOfADirectoryWithoutLocks
+    // checks it with the locks refused in the process.
+    const std::string refusedLocks = "■ ERROR: The data directory /mnt/bbs/slots ";
     for (const std::string& message : quoted) {
-        if (message.rfind("■", 0) != 0) continue;
+        if (message.rfind("■", 0) != 0 || message.rfind(refusedLocks, 0) == 0) continue;
         EXPECT_NE(std::find_if(std::begin(cases), std::end(cases),
                                [&](const Case& c) { return message == c.message; }),
                   std::end(cases))
