@@ -148,31 +148,6 @@ void processUsage(pid_t pid, double& cpu, long& wakeups) {
     }
 }
 
-// The interactive list on a pseudo-terminal of its own; its process id.
-pid_t startWatchingList(const std::string& consoles, int& master) {
-    master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    grantpt(master);
-    unlockpt(master);
-    const std::string slave = ptsname(master);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, slave.c_str(), O_RDWR, 0);
-    posix_spawn_file_actions_adddup2(&actions, 0, 1);
-    posix_spawn_file_actions_adddup2(&actions, 0, 2);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-    std::string program = ZENTAR_SLOTS_BIN;
-    std::string attach = "--attach";
-    std::string dir = consoles;
-    char* argv[] = {program.data(), attach.data(), dir.data(), nullptr};
-    pid_t pid = -1;
-    posix_spawn(&pid, argv[0], &actions, &attributes, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    return pid;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -219,7 +194,7 @@ int main(int argc, char** argv) {
                 median(directMs), read);
 
     int master = -1;
-    const pid_t watcher = startWatchingList(consoles, master);
+    const pid_t watcher = bench::spawnOnTerminal({ZENTAR_SLOTS_BIN, "--attach", consoles}, master);
     std::this_thread::sleep_for(std::chrono::seconds(1));  // it connects to every door
     double cpuBefore = 0, cpuAfter = 0;
     long wakeupsBefore = 0, wakeupsAfter = 0;

@@ -182,14 +182,15 @@ TEST(ConsoleDirectory, EveryNodeListedAndOneSteppedInto) {
     PtySession& t = *second;
     ASSERT_TRUE(t.waitUntil([&] { return t.console().findRow("Carla Diaz") != 0; }, kWaitMs));
     t.sendKeys("3\r");
+    // Told in the list, which is still there.
     ASSERT_TRUE(t.waitUntil(
         [&] {
             return t.console().findRow("The door's console is taken: another sysop is attached.") !=
-                   0;
+                       0 &&
+                   t.console().findRow("Doors with a console in") != 0;
         },
         kWaitMs))
         << t.console().screenText();
-    EXPECT_NE(t.console().findRow("Doors with a console in"), 0) << "still the list";
     t.sendKeys("2\r");
     ASSERT_TRUE(t.waitUntil([&] { return t.console().findInRow(26, "Bob Jones") != 0; }, kWaitMs))
         << t.console().screenText();
