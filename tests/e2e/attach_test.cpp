@@ -207,6 +207,30 @@ TEST(AttachEndToEnd, TheAttachedConsoleFitsTheSysopsTerminal) {
     EXPECT_EQ(screen.findInRow(screen.findRow("key 120"), "key 120"), 1);
 }
 
+// A local call with its console on a socket waits for a sysop to attach and
+// type the name, instead of ending for want of a keyboard.
+TEST(AttachEndToEnd, ALocalLogonIsTypedOnTheAttachedConsole) {
+    HeadlessDoor files;  // the configuration, for a door of its own below
+    const std::string socket = files.dir / "local.sock";
+    PtyOptions o;
+    o.arguments = {kDriver, files.dir.file("door.cfg").string(), "LOCAL", "--console=" + socket};
+    PtySession door(o);
+    // Its console lines go to standard error meanwhile, its terminal here.
+    ASSERT_TRUE(door.waitForText("Local Logon", kWaitMs)) << door.console().screenText();
+    PtyOptions a;
+    a.arguments = {ZENTAR_SLOTS_BIN, "--attach", socket};
+    auto sysop = std::make_unique<PtySession>(a);
+    ASSERT_TRUE(sysop->waitForText("Please enter your name:", kWaitMs))
+        << sysop->console().screenText();
+    sysop->sendKeys("Zed Local\r");
+    ASSERT_TRUE(sysop->waitForText("ready", kWaitMs)) << sysop->console().screenText();
+    EXPECT_TRUE(statusShows(*sysop, 24, "Zed Local")) << sysop->console().screenText();
+    EXPECT_FALSE(door.exited());
+    EXPECT_EQ(door.console().findRow("Please enter your name:"), 0)
+        << "the prompt is the console's alone";
+    EXPECT_TRUE(door.consoleModeRestored()) << "the terminal left as it was";
+}
+
 TEST(AttachEndToEnd, OneSysopAtATime) {
     HeadlessDoor door;
     auto first = door.attach();
