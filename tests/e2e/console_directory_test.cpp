@@ -163,6 +163,15 @@ TEST(ConsoleDirectory, EveryNodeListedAndOneSteppedInto) {
     PtySession& s = *sysop;
     ASSERT_TRUE(s.waitUntil([&] { return s.console().findRow("Carla Diaz") != 0; }, kWaitMs))
         << s.console().screenText();
+    // A door that starts meanwhile joins the list, in node order.
+    board.start(5, "Eve Park");
+    ASSERT_TRUE(s.waitUntil(
+        [&] {
+            const int row = s.console().findRow("Eve Park");
+            return row != 0 && row == s.console().findRow("Dan Wu") + 1;
+        },
+        kWaitMs))
+        << s.console().screenText();
     s.sendKeys("3\r");
     ASSERT_TRUE(s.waitUntil([&] { return s.console().findInRow(26, "Carla Diaz") != 0; }, kWaitMs))
         << s.console().screenText();
