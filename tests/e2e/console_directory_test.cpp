@@ -200,7 +200,7 @@ TEST(ConsoleDirectory, EveryNodeListedAndOneSteppedInto) {
         },
         kWaitMs))
         << t.console().screenText();
-    t.sendKeys("2\r");
+    t.sendKeys("\x1b[A\r");  // node 2 stands above node 3
     ASSERT_TRUE(t.waitUntil([&] { return t.console().findInRow(26, "Bob Jones") != 0; }, kWaitMs))
         << t.console().screenText();
 
