@@ -84,13 +84,13 @@ class ScreenTaken {
   public:
     explicit ScreenTaken(Sysop& sysop) : sysop_(sysop) {
         ok_ = sysop.terminal.enterRawMode();
-        if (ok_) sysop.terminal.write(kAlternateScreenOn);
+        if (!ok_) return;
+        // Left again on every ending, a crash signal's too.
+        sysop.terminal.writeOnRestore(kAlternateScreenOff);
+        sysop.terminal.write(kAlternateScreenOn);
     }
     ~ScreenTaken() {
-        if (!ok_) return;
-        sysop_.terminal.write(std::string(platform::kTerminalRestoreBytes) +
-                              std::string(kAlternateScreenOff));
-        sysop_.terminal.restore();
+        if (ok_) sysop_.terminal.restore();
     }
     ScreenTaken(const ScreenTaken&) = delete;
     ScreenTaken& operator=(const ScreenTaken&) = delete;

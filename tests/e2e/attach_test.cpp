@@ -231,6 +231,27 @@ TEST(AttachEndToEnd, ALocalLogonIsTypedOnTheAttachedConsole) {
     EXPECT_TRUE(door.consoleModeRestored()) << "the terminal left as it was";
 }
 
+// An attach client ended by a signal it does not handle still leaves the
+// alternate screen and the raw mode: the sysop's terminal is as it was.
+TEST(AttachEndToEnd, AnAttachClientEndedByASignalGivesTheTerminalBack) {
+    HeadlessDoor door;
+    PtyOptions o;
+    o.arguments = {"/bin/sh", "-c",
+                   "printf 'the sysop shell before\\n'; exec " + std::string(ZENTAR_SLOTS_BIN) +
+                       " --attach " + door.socket};
+    PtySession sysop(o);
+    ASSERT_TRUE(statusShows(sysop, 25, "Time Left : 44")) << sysop.console().screenText();
+    sysop.sendSignal(SIGUSR1);
+    const auto status = sysop.waitForExit(kWaitMs);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->signal, SIGUSR1);
+    EXPECT_TRUE(sysop.consoleModeRestored());
+    EXPECT_EQ(sysop.console().findRow("the sysop shell before"), 1) << sysop.console().screenText();
+    EXPECT_EQ(sysop.console().findRow("Time Left"), 0) << sysop.console().screenText();
+    auto again = door.attach();
+    ASSERT_TRUE(statusShows(*again, 25, "Time Left : 44")) << "the door let go of it";
+}
+
 TEST(AttachEndToEnd, OneSysopAtATime) {
     HeadlessDoor door;
     auto first = door.attach();
