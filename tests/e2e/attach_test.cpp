@@ -73,6 +73,16 @@ bool statusShows(PtySession& sysop, int row, const std::string& text, int timeou
     return sysop.waitUntil([&] { return sysop.console().findInRow(row, text) != 0; }, timeoutMs);
 }
 
+// `--attach socket` on a terminal that showed a line of the sysop's shell
+// before ("the sysop shell before"), as one the sysop types it in does.
+PtyOptions attachAfterText(const std::string& socket) {
+    PtyOptions o;
+    o.arguments = {"/bin/sh", "-c",
+                   "printf 'the sysop shell before\\n'; exec " + std::string(ZENTAR_SLOTS_BIN) +
+                       " --attach " + socket};
+    return o;
+}
+
 TEST(AttachEndToEnd, TheSysopSeesTheConsoleUsesTheKeysAndDetachesWhileTheCallerPlays) {
     HeadlessDoor door;
     PtySession& caller = *door.caller;
@@ -235,11 +245,7 @@ TEST(AttachEndToEnd, ALocalLogonIsTypedOnTheAttachedConsole) {
 // alternate screen and the raw mode: the sysop's terminal is as it was.
 TEST(AttachEndToEnd, AnAttachClientEndedByASignalGivesTheTerminalBack) {
     HeadlessDoor door;
-    PtyOptions o;
-    o.arguments = {"/bin/sh", "-c",
-                   "printf 'the sysop shell before\\n'; exec " + std::string(ZENTAR_SLOTS_BIN) +
-                       " --attach " + door.socket};
-    PtySession sysop(o);
+    PtySession sysop(attachAfterText(door.socket));
     ASSERT_TRUE(statusShows(sysop, 25, "Time Left : 44")) << sysop.console().screenText();
     sysop.sendSignal(SIGUSR1);
     const auto status = sysop.waitForExit(kWaitMs);
@@ -535,11 +541,7 @@ TEST(AttachEndToEnd, ADoorOnATerminalServesItsConsoleOnTheSocketAndLeavesTheTerm
     EXPECT_TRUE(started.consoleModeRestored()) << "the terminal was not put in raw mode";
     EXPECT_EQ(started.console().findRow("Time Left"), 0) << started.console().screenText();
 
-    PtyOptions o;
-    o.arguments = {"/bin/sh", "-c",
-                   "printf 'the sysop shell before\\n'; exec " + std::string(ZENTAR_SLOTS_BIN) +
-                       " --attach " + door.socket};
-    PtySession sysop(o);
+    PtySession sysop(attachAfterText(door.socket));
     ASSERT_TRUE(statusShows(sysop, 25, "Time Left : 44")) << sysop.console().screenText();
     EXPECT_EQ(sysop.console().findRow("the sysop shell before"), 0) << "the door's screen instead";
     started.sendToLine("x");
