@@ -55,6 +55,7 @@
 #include "platform/console_terminal.hpp"
 #include "platform/console_view.hpp"
 #include "platform/line.hpp"
+#include "platform/log_file.hpp"
 #include "platform/wait.hpp"
 #include "platform/wakeup.hpp"
 #include "support/file_access.hpp"
@@ -128,13 +129,6 @@ struct CommandLine {
 CommandLine parseCommandLine(int argc, char** argv);
 
 struct AttachedConsole;
-}  // namespace zentar::door
-
-namespace zentar::platform {
-class LogFile;
-}  // namespace zentar::platform
-
-namespace zentar::door {
 
 struct Door;
 
