@@ -488,14 +488,14 @@ StandingsLock::StandingsLock(FileAccess& files, std::string_view base) : files_(
     files.defaultOpenMode = openMode;
 }
 
-void StandingsLock::writeFrame(std::string_view bytes, bool durable) const {
+void StandingsLock::writeFrame(std::string_view bytes, bool durable, bool cut) const {
     if (durable && entryNew_) {
         file_.syncEntry();
         entryNew_ = false;
     }
     file_.seek(0);
     file_.writeBlock({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
-    file_.truncate();
+    if (cut) file_.truncate();
     if (durable) file_.sync();
 }
 
@@ -505,19 +505,20 @@ void StandingsLock::markCopies(std::optional<std::uint32_t> asciiSize,
     // be new (theirs, or the lock file's) goes there before the mark that points
     // at them, and the mark before the first bulletin byte changes.
     if (entriesNew) entryNew_ = true;
-    writeFrame(copyMarkText({asciiSize, ansiSize}), true);
+    // A mark is the whole file.
+    writeFrame(copyMarkText({asciiSize, ansiSize}), true, true);
 }
 
 void StandingsLock::writeJournal(std::string_view frame) const {
-    writeFrame(frame, true);
+    writeFrame(frame, true, false);
 }
 
 void StandingsLock::finishUpdate(const std::optional<StandingsState>& state) const {
-    writeFrame(stateFrame(state.value_or(StandingsState{})), false);
+    writeFrame(stateFrame(state.value_or(StandingsState{})), false, false);
 }
 
 void StandingsLock::forgetPending() const {
-    writeFrame(stateFrame(StandingsState{}), true);
+    writeFrame(stateFrame(StandingsState{}), true, false);
     state_.reset();
 }
 
@@ -525,9 +526,17 @@ void StandingsLock::recover(std::string_view base) {
     const std::uint32_t size = file_.byteSize();
     entryNew_ = size == 0;
     if (size == 0) return;
-    std::vector<std::uint8_t> bytes(size);
+    // The head, then as much as the frame it starts says.
+    std::vector<std::uint8_t> bytes(std::min<std::size_t>(size, kLockFileHead));
     file_.seek(0);
     bytes.resize(file_.readBlock(bytes));
+    const std::size_t length =
+        lockFileLength({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, size);
+    if (length > bytes.size()) {
+        bytes.resize(length);
+        file_.seek(0);
+        bytes.resize(file_.readBlock(bytes));
+    }
     const LockFileContents contents =
         parseLockFile({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
     const StandingsFileNames names = standingsFileNames(base);

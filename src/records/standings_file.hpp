@@ -116,7 +116,9 @@ class StandingsLock {
 
   private:
     void recover(std::string_view base);
-    void writeFrame(std::string_view bytes, bool durable) const;
+    // Writes `bytes` at the start of the lock file, synced when `durable`; with
+    // `cut` the file ends after them.
+    void writeFrame(std::string_view bytes, bool durable, bool cut) const;
 
     support::FileAccess& files_;
     mutable support::RecordFile file_;

@@ -1,5 +1,6 @@
 #include "records/standings_journal.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 namespace zentar::records {
@@ -198,7 +199,8 @@ LockFileContents parseLockFile(std::string_view bytes) {
     Reader head{bytes.substr(kLengthAt)};
     const std::uint64_t length = head.number(4);
     const std::uint64_t sum = head.number(8);
-    if (bytes.size() != kFrameHead + length) return contents;
+    if (bytes.size() < kFrameHead + length) return contents;
+    bytes = bytes.substr(0, kFrameHead + static_cast<std::size_t>(length));
     const std::string_view payload = bytes.substr(kFrameHead);
     if ((checksum(bytes.substr(4, 5)) ^ rotl(checksum(payload), 17)) != sum) return contents;
     if (bytes[4] == kJournalKind) {
@@ -217,6 +219,13 @@ LockFileContents parseLockFile(std::string_view bytes) {
         if (in.ok && in.rest.empty()) contents.state = state;
     }
     return contents;
+}
+
+std::size_t lockFileLength(std::string_view head, std::size_t fileSize) {
+    if (!head.starts_with(kMagic) || head.size() < kFrameHead)
+        return std::min(fileSize, head.size());
+    Reader in{head.substr(kLengthAt)};
+    return std::min<std::size_t>(fileSize, kFrameHead + static_cast<std::size_t>(in.number(4)));
 }
 
 JournalFrame::JournalFrame(std::uint64_t capacity) : bytes_(frameHead(kJournalKind)) {
