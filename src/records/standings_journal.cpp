@@ -171,7 +171,10 @@ std::vector<JournalPiece> readPieces(std::string_view payload) {
         piece.offset = in.number(8);
         piece.newSize = in.number(8);
         piece.bytes = in.take(in.number(8));
-        if (form > 1 || piece.offset + piece.bytes.size() > piece.newSize) in.ok = false;
+        // A DOS file ends within 4 GiB.
+        if (form > 1 || piece.newSize > 0xFFFF'FFFFu ||
+            piece.offset + piece.bytes.size() > piece.newSize)
+            in.ok = false;
         piece.form = static_cast<BulletinForm>(form);
         pieces.push_back(piece);
     }
