@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 
 #include "helpers/numbered_calls.hpp"
 #include "helpers/program_ending.hpp"
+#include "helpers/system_call_wait.hpp"
 #include "helpers/temp_dir.hpp"
 #include "platform/dos_mode.hpp"
 #include "platform/lock_line.hpp"
@@ -1123,7 +1125,8 @@ TEST_F(StandingsFile, AnUpdateWaitsWhileAnotherNodeRewritesTheBulletins) {
     ASSERT_EQ(holder.readLine(), "held");
     StandingsNode update(dir.path(), {"update", base, "Waiter", "42", "1"});
     update.closeInput();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // It waits in the kernel for the lock the holder has.
+    ASSERT_TRUE(helpers::waitForSystemCall(update.pid(), SYS_fcntl, F_OFD_SETLKW, 20'000));
     EXPECT_FALSE(update.finished());
     EXPECT_FALSE(std::filesystem::exists(names.ascii));  // not even the test whether it exists
 
