@@ -181,16 +181,9 @@ void rollOverCycle(FileAccess& files, const CycleRolloverLock& /*held*/,
     addStakeResets(files, journal, settings, writes);
     writes.push_back(bulletinWrite(names.ascii, bulletins.ascii, false));
     writes.push_back(bulletinWrite(names.ansi, bulletins.ansi, true));
-    // And the standings lock file emptied (its byte stays locked by `standings`):
-    // an earlier update's journal or copy mark, which the update replaced in it
-    // without a sync, must not come back after a power cut and be written again
-    // over the new cycle's bulletins. An empty lock file makes the next update
-    // rewrite the bulletins whole.
-    support::JournalWrite emptied =
-        rolloverWrite(standingsLockName(settings.bulletinName), 0, {}, 0,
-                      "Error opening file: Standings lock!", "Lock error: Standings lock!");
-    emptied.cut = true;
-    writes.push_back(std::move(emptied));
+    // No journal or copy mark of an earlier update, whose clearing was not
+    // synced, may come back after a power cut over the new bulletins.
+    standings.forgetPending();
     journal.commit(writes);
     applyStakeReset(caller, settings.cycleLength, settings.startingMoney);
 }

@@ -81,11 +81,12 @@ inline constexpr std::uint32_t kCycleRolloverLockOffset = 1'000'000'000;
 //    stake is reset changes in its money and losses only.
 // 4. One journal entry: `cycle` into CYCLE.DAT (which must be there: "Error
 //    opening CYCLE.DAT"; bytes 0-267 locked: "error writing to CYCLE.DAT"), the
-//    reset records into PLAYERS.DAT, the new bulletins into both bulletins
+//    reset records into PLAYERS.DAT, and the new bulletins into both bulletins
 //    ("Error opening file: ASCII bulletin!" / "write error: ASCII bulletin!", the
-//    same for ANSI), and the standings lock file emptied, so that no update's
-//    journal or copy mark that a power cut brings back is written again over the
-//    new cycle's bulletins.
+//    same for ANSI). Before it, the standings lock forgets on the disk what an
+//    earlier update left pending (StandingsLock::forgetPending), so that no
+//    update's journal or copy mark that a power cut brings back is written again
+//    over the new cycle's bulletins.
 // 5. applyStakeReset applied to `caller` in memory, so that its next save keeps
 //    the reset.
 // REQUIRES: `held` taken by this node before its end-of-cycle test, as
