@@ -11,8 +11,10 @@
 //                         record synced); the standings update that follows has
 //                         its own journal, measured by bench_standings_update
 //   rollover              the whole rollover of a cycle of 7 days with 100 of the
-//                         players broke: one journal entry for CYCLE.DAT, their
-//                         stakes and the bulletins, synced, then each file synced
+//                         players broke: the standings lock's pending state
+//                         forgotten on the disk, then one journal entry for
+//                         CYCLE.DAT, their stakes and the bulletins, synced, then
+//                         each file synced
 //
 // Prints milliseconds per call with and without the syncs, and the difference.
 // The goal: under 2 ms per call beyond the standings journal's own.
