@@ -32,7 +32,7 @@ std::uint16_t dayNumberOf(const records::RecordDate& date) {
     door::setColor(door.out, pc::kLightRed, pc::kBlack);
     door::writeLine(door.out, "");
     door::writeLine(door.out, kAlreadyPlayingLine);
-    support::endProgram(0);
+    support::endProgram(0, "already playing on another node");
 }
 
 }  // namespace

@@ -185,7 +185,9 @@ TEST(CallerLine, OnASocketPairHandedOverAsDescriptor3) {
 
 // A caller who stops reading for a moment and types on: the keys that arrive
 // while the door waits for room to send are answered as soon as the caller
-// reads again, not at the next minute of the status line.
+// reads again, not at the next minute of the status line. (What the caller is
+// sent is the screen the keys end on: the screens they passed through and the
+// caller never saw need not be sent.)
 TEST(CallerLine, KeysTypedWhileASendWaitsAreAnsweredAtOnce) {
     CallDir call;
     // Plain variables, not a structured binding: clang 14 cannot capture one in
@@ -197,18 +199,18 @@ TEST(CallerLine, KeysTypedWhileASendWaitsAreAnsweredAtOnce) {
     const std::unique_ptr<PtySession> session = startOnDescriptor3(call, doorEnd);
     PtySession& s = *session;
     std::string received;
-    auto menus = [&] {
+    auto shown = [&](std::string_view text) {
         int count = 0;
-        for (std::size_t at = received.find("Make a selection"); at != std::string::npos;
-             at = received.find("Make a selection", at + 1))
+        for (std::size_t at = received.find(text); at != std::string::npos;
+             at = received.find(text, at + 1))
             ++count;
         return count;
     };
-    // Reads the caller's end (and keeps the console drained) until `menusShown`
-    // menus have come or `timeoutMs` passes.
-    auto readUntilMenus = [&](int menusShown, int timeoutMs) {
+    // Reads the caller's end (and keeps the console drained) until `text` has come
+    // `times` times or `timeoutMs` passes.
+    auto readUntil = [&](std::string_view text, int times, int timeoutMs) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (menus() < menusShown && std::chrono::steady_clock::now() < end) {
+        while (shown(text) < times && std::chrono::steady_clock::now() < end) {
             s.pump(0);
             pollfd p{callerEnd, POLLIN, 0};
             if (::poll(&p, 1, 50) <= 0) continue;
@@ -217,9 +219,9 @@ TEST(CallerLine, KeysTypedWhileASendWaitsAreAnsweredAtOnce) {
             if (n <= 0) break;
             received.append(buffer, static_cast<std::size_t>(n));
         }
-        return menus() >= menusShown;
+        return shown(text) >= times;
     };
-    ASSERT_TRUE(readUntilMenus(1, kWaitMs)) << s.console().screenText();
+    ASSERT_TRUE(readUntil("Make a selection", 1, kWaitMs)) << s.console().screenText();
 
     // Three trips to the odds screen and back, typed while nothing is read.
     for (int i = 0; i < 3; ++i) {
@@ -228,8 +230,14 @@ TEST(CallerLine, KeysTypedWhileASendWaitsAreAnsweredAtOnce) {
         ASSERT_EQ(::write(callerEnd, "\r", 1), 1);
         s.pump(300);
     }
-    EXPECT_TRUE(readUntilMenus(4, 5000)) << "menus shown: " << menus() << "\n"
-                                         << s.console().screenText();
+    // The keys typed are answered, the menu shown again, and the next key too.
+    EXPECT_TRUE(readUntil("Make a selection", 2, 5000))
+        << "menus shown: " << shown("Make a selection") << "\n"
+        << s.console().screenText();
+    ASSERT_EQ(::write(callerEnd, "i", 1), 1);
+    EXPECT_TRUE(readUntil("Welcome to", 1, 5000)) << s.console().screenText();
+    ASSERT_EQ(::write(callerEnd, " ", 1), 1);
+    EXPECT_TRUE(readUntil("Make a selection", 3, 5000)) << s.console().screenText();
 
     ASSERT_EQ(::write(callerEnd, "\x1b", 1), 1);
     const std::optional<ExitStatus> status = s.waitForExit(kWaitMs);
@@ -548,6 +556,28 @@ TEST(CallerLine, ATelnetClientTheDoorNegotiatesWithSendsEachKeyAtOnce) {
     EXPECT_EQ(status->exitCode, 0);
 }
 
+// The game on a bare listener: a menu key acts without ENTER, and so does the
+// key that ends the instructions.
+TEST(CallerLine, TheGameActsOnATelnetClientsKeyAtOnceWhenTheDoorNegotiates) {
+    CallDir call;
+    TelnetCall t({ZENTAR_SLOTS_BIN, "zentar.cfg", "--telnet=negotiate", "--line=fd:3"}, call,
+                 false);
+    const VtScreen& screen = t.caller->console();
+    ASSERT_TRUE(t.waitUntil([&] { return screen.findRow("Make a selection:") != 0; }))
+        << screen.screenText() << "\n"
+        << t.session->console().screenText();
+    t.caller->sendKeys("i");
+    ASSERT_TRUE(t.waitUntil([&] { return screen.findRow("The instructions for this game") != 0; }))
+        << screen.screenText();
+    t.caller->sendKeys("x");
+    ASSERT_TRUE(t.waitUntil([&] { return screen.findRow("Make a selection:") != 0; }))
+        << screen.screenText();
+    t.caller->hangUp();
+    const std::optional<ExitStatus> status = t.session->waitForExit(kWaitMs);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->exitCode, 0);
+}
+
 // A telnet caller who says that what follows is compressed, and sends a
 // megabyte of a deflate stream: the door refuses, reads the bytes as the keys
 // they are (the menu has no use for them) without inflating anything, and the
@@ -564,9 +594,21 @@ TEST(CallerLine, ATelnetCallerCannotSwitchOnCompression) {
     s.attachLine(callerEnd);
     ASSERT_TRUE(s.waitForLineText("Make a selection", kWaitMs)) << both(s);
 
-    s.sendToLine("\xff\xfa\x56\xff\xf0" + deflateBomb(1 << 20));
-    s.sendToLine("i");
-    ASSERT_TRUE(s.waitForLineText("The instructions for this game", kWaitMs)) << both(s);
+    // A million keys for the menu take a second or two of the door's time, more
+    // on a busy machine or in a sanitizer's build: the door is given two minutes
+    // to read them (inflated, they would take it far longer).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    const std::string sent = "\xff\xfa\x56\xff\xf0" + deflateBomb(1 << 20) + "i";
+    std::string_view left = sent;
+    while (!left.empty() && std::chrono::steady_clock::now() < deadline) {
+        const ssize_t n = ::write(callerEnd, left.data(), left.size());
+        if (n > 0) left.remove_prefix(static_cast<std::size_t>(n));
+        pollfd room{callerEnd, POLLOUT, 0};
+        ::poll(&room, 1, 50);
+        s.pump(0);  // the console and the caller's screen are read meanwhile
+    }
+    ASSERT_TRUE(left.empty()) << "the door stopped reading; " << left.size() << " bytes left";
+    ASSERT_TRUE(s.waitForLineText("The instructions for this game", 120'000)) << both(s);
     EXPECT_NE(s.lineBytes().find("\xff\xfc\x56\xff\xfe\x56"), std::string::npos)
         << "WONT and DONT COMPRESS2";
 

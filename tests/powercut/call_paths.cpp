@@ -12,6 +12,7 @@
 #include "records/cycle_rollover.hpp"
 #include "records/player_file.hpp"
 #include "records/standings_file.hpp"
+#include "records/standings_journal.hpp"
 #include "records/time_bank.hpp"
 #include "records/time_bank_record.hpp"
 #include "support/write_journal.hpp"
@@ -154,19 +155,13 @@ CallPath rollover(const std::string& name, std::uint16_t cycleLength, int daysLa
 
 std::vector<CallPath> callPaths() {
     std::vector<CallPath> paths;
-    {
-        CallPath first{"the first call in an empty directory",
-                       [](CallWorld&) {},
-                       kEarlier,
-                       wholeCall("Ann", 7),
-                       nextCallStarts,
-                       {kBulletins}};
-        // The standings update writes the first bulletins without a sync: a cut
-        // may lose them, or keep their length without their bytes. Not judged
-        // here until the update syncs them.
-        first.unjudged = kBulletins;
-        paths.push_back(std::move(first));
-    }
+    // The first bulletins are journalled first and synced, with their directory.
+    paths.push_back({"the first call in an empty directory",
+                     [](CallWorld&) {},
+                     kEarlier,
+                     wholeCall("Ann", 7),
+                     nextCallStarts,
+                     {kBulletins}});
     // The first merge of the standings, which creates the temporaries.
     paths.push_back({"the second call in a new directory",
                      [](CallWorld& w) {
@@ -202,6 +197,20 @@ std::vector<CallPath> callPaths() {
                                  " END\r\n";
         helpers::writeBytes("SLOTS.LCK", mark);
     }));
+    // An update whose journal was on the disk and whose state (written after the
+    // bulletins, unsynced) was not: a journal that comes back after a cut must not
+    // write the old cycle's lines over the new bulletins.
+    paths.push_back(rollover("a rollover over an update's journal", 7, 9, [](CallWorld& w) {
+        earlierCalls(w);
+        const std::string ascii = helpers::readBytes("SLOTS.BBS");
+        const std::string ansi = helpers::readBytes("SLOTS.ANS");
+        records::JournalFrame journal(ascii.size() + ansi.size());
+        journal.addPiece(records::BulletinForm::ascii, 0, ascii.size(), ascii.size());
+        journal.bytes() += ascii;
+        journal.addPiece(records::BulletinForm::ansi, 0, ansi.size(), ansi.size());
+        journal.bytes() += ansi;
+        helpers::writeBytes("SLOTS.LCK", std::string(journal.finish()));
+    }));
     {
         // The caller who rolled the cycle over plays and leaves: the standings
         // update then copies over the bulletins the rollover wrote.
@@ -215,6 +224,29 @@ std::vector<CallPath> callPaths() {
         path.groups = {{"CYCLE.DAT"}, kBulletins};
         path.mayLeaveBefore = [](std::size_t step) { return step > 1; };
         paths.push_back(std::move(path));
+    }
+    {
+        // An update on the cycle's last day, then the next call's rollover: what
+        // the update left in the lock file for a power cut to bring back must not
+        // come back over the new cycle's bulletins.
+        auto dee = std::make_shared<CallState>();
+        auto bob = std::make_shared<CallState>();
+        paths.push_back({"an update, then the next call's rollover",
+                         earlierCalls,
+                         dayAfter(9),
+                         {{"Dee's call on the cycle's last day",
+                           [=](CallWorld& w) {
+                               w.clock.set(kEarlier, {10, 0, 0, 0});
+                               startCall(w, *dee, "Dee", 7);
+                               leaveMachine(w, *dee);
+                           }},
+                          {"log-on of Bob, which rolls the cycle over",
+                           [=](CallWorld& w) {
+                               w.clock.set(dayAfter(9), {10, 0, 0, 0});
+                               startCall(w, *bob, "Bob", 7);
+                           }}},
+                         nextCallStarts,
+                         {{"CYCLE.DAT"}, kBulletins}});
     }
     // A file the sysop removed is made again by the next log-on, which then must
     // keep it: each of these calls makes the only directory sync after it.
@@ -230,6 +262,18 @@ std::vector<CallPath> callPaths() {
                          nextCallStarts,
                          {kBulletins}});
     }
+    // The standings' own files removed (the sysop tidying up): the update makes
+    // them again, and rewrites the bulletins whole through new temporaries.
+    paths.push_back({"a call after the sysop removed SLOTS.LCK, SLOTS.TMP and SLOTS.TMA",
+                     [](CallWorld& w) {
+                         earlierCalls(w);
+                         for (const char* name : {"SLOTS.LCK", "SLOTS.TMP", "SLOTS.TMA"})
+                             std::filesystem::remove(name);
+                     },
+                     kEarlier,
+                     wholeCall("Cy", 7),
+                     nextCallStarts,
+                     {kBulletins}});
     paths.push_back({"the editor's save of MACHINE.DAT",
                      earlierCalls,
                      kEarlier,
