@@ -119,7 +119,7 @@ TEST(DoorStartup, ADataDirectoryWithoutWorkingLocksIsRefused) {
     for (int row = 1; row <= 25; ++row)
         screen += rowText(s.door.console.video, row);
     const std::string message =
-        std::string("■ ERROR: The data directory "_cp437) + platform::currentDirectory() +
+        platform::utf8ToCp437("■ ERROR: The data directory ") + platform::currentDirectory() +
         " cannot be shared safely: its file system does not keep a lock from one open out of "
         "another!";
     EXPECT_EQ(screen.find(message), 0u) << screen;
