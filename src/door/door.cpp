@@ -59,11 +59,7 @@ Door::Door(platform::Clock& doorClock, platform::Waiter& doorWaiter,
       terminal(doorTerminal) {
     files.localMessage = [this](std::string_view line) { consoleLine(*this, line); };
     out.ring = &received;
-    out.waiter = &waiter;
-    out.clock = &clock;
-    out.wakeup = &wakeup;
-    out.heldConsoleDescriptor = [this] { return keyboard.pollDescriptor(); };
-    out.serveHeldConsole = [this] { serveSysopKeysInHeldSend(*this); };
+    out.loop = &loop;
 }
 
 CommandLine parseCommandLine(int argc, char** argv) {

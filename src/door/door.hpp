@@ -45,6 +45,7 @@
 #include "door/console.hpp"
 #include "door/door_call.hpp"
 #include "door/door_config.hpp"
+#include "door/event_loop.hpp"
 #include "door/output.hpp"
 #include "door/receive_ring.hpp"
 #include "platform/clock.hpp"
@@ -65,6 +66,9 @@ struct StatusLineState {
     // Whether the console cursor was shown before the status line first hid it;
     // empty until hideCursor or restoreCursor first looks.
     std::optional<bool> savedCursorVisible;
+    // When the status line was last drawn, in whole seconds of the day: a held
+    // send redraws it once a minute, as a key wait does.
+    std::int32_t drawnAt = 0;
 };
 
 // The command line as the door reads it.
@@ -143,6 +147,8 @@ struct Door {
 
     platform::Clock& clock;
     platform::Waiter& waiter;
+    // Every wait of the door runs through it (event_loop.hpp).
+    EventLoop loop{*this};
     FileRetryClock fileClock;
     support::FileAccess files;
     DoorCall call;
@@ -182,8 +188,9 @@ struct Door {
     bool echoToStandardError = false;
     // The exit routine has run; it never runs twice.
     bool exitRoutineDone = false;
-    // A stop signal has ended the call already: what the ending still saves waits
-    // for a busy file as any save does, instead of ending again at once.
+    // The event loop has ended the call already (a stop signal, a hang-up, F9 in a
+    // wait): what the ending still saves waits for a busy file as any save does,
+    // instead of ending again at once.
     bool stopActedOn = false;
 };
 

@@ -109,6 +109,7 @@ void startCall(Door& door) {
     window.setWindow(platform::kDoorWindow);
     door.out.redrawStatusLine = [&door] { drawStatusLine(door, false); };
     drawStatusLine(door, true);
+    door.loop.callStarted();
 }
 
 void doorExitRoutine(Door& door) {

@@ -11,6 +11,7 @@
 // console that went away is let go and one asking to attach is taken.
 
 #include "door/door.hpp"
+#include "door/event_loop.hpp"
 
 namespace zentar::door {
 

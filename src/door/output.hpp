@@ -34,10 +34,10 @@
 #include "door/text_attribute.hpp"
 #include "platform/clock.hpp"
 #include "platform/line.hpp"
-#include "platform/wait.hpp"
-#include "platform/wakeup.hpp"
 
 namespace zentar::door {
+
+class EventLoop;
 
 // The most bytes the line buffer holds: reaching it flushes.
 inline constexpr std::size_t kLineBufferBytes = 4096;
@@ -102,8 +102,8 @@ struct Output {
 
     // What a flush needs to honour the caller's XOFF and to wait for a slow line,
     // borrowed; the Door wires them. Without a ring, XOFF is not looked for;
-    // without a waiter and a clock, a flush waits through the line itself
-    // (Line::waitWritable) and counts its waits.
+    // without a loop, a flush waits through the line itself (Line::waitWritable)
+    // and counts its waits.
     ReceiveRing* ring = nullptr;
     // Set once the call is ending: the caller's XOFF no longer holds a flush, and
     // a line that takes nothing is given up after one wait (kLineDrainWaitMs)
@@ -111,19 +111,10 @@ struct Output {
     // caller who stopped reading cannot keep the node when the sysop quits or a
     // limit ends the call.
     bool ending = false;
-    platform::Waiter* waiter = nullptr;
-    platform::Clock* clock = nullptr;
-    // The door's stop signals (a pointer to the Door's pointer, which may change):
-    // a stop signal ends a flush at once, the rest dropped.
-    platform::SignalWakeup* const* wakeup = nullptr;
-    // The sysop's console while a flush is held (the caller's XOFF, a line that
-    // takes nothing): the descriptor its keys arrive on is waited on too, and
-    // serveHeldConsole runs after every wait, so that the sysop can act on a
-    // held call. It must not write to the caller (it runs inside the flush) and
-    // may end the program. Not used once the call is ending. The Door wires
-    // both; empty: the console is not looked at during a flush.
-    std::function<int()> heldConsoleDescriptor;
-    std::function<void()> serveHeldConsole;
+    // The door's event loop: a held flush waits in it, so that the sysop's console
+    // is served, the call's limits kept and a stop signal or a hang-up seen while
+    // the caller holds the output (EventLoop::waitInHeldSend).
+    EventLoop* loop = nullptr;
 };
 
 // The colour the caller's next character is drawn in, when known: the colour
@@ -144,11 +135,11 @@ void sendByte(Output& out, char byte);
 // nothing is waited for up to kSendTimeoutMs, then the rest is dropped. Once the
 // call is ending (Output::ending) the XOFF is not waited for and a line that
 // takes nothing is given up after one wait. A hang-up or a stop signal drops
-// the rest at once. While it waits, the sysop's console is served
-// (serveHeldConsole); should that end the program, the bytes already sent
-// leave the buffer and the rest stays for the exit routine's flush. Nothing
-// happens without a line. Called before every wait for input and by the exit
-// routine; a buffer that fills goes out through flushLineBuffer.
+// the rest at once. It waits in the door's event loop, which serves the sysop's
+// console and keeps the call's limits meanwhile; should that end the program,
+// the buffer holds what was not sent yet (and what the ending wrote after it)
+// for the exit routine's flush. Nothing happens without a line. Called before every wait for input
+// and by the exit routine; a buffer that fills goes out through flushLineBuffer.
 void flushOutput(Output& out);
 // flushOutput without sendPending: the buffer as it stands. A buffer that fills
 // in the middle of a sequence goes this way, so that nothing pending is sent

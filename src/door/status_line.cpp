@@ -7,6 +7,7 @@
 #include <string>
 
 #include "door/chat.hpp"
+#include "door/day_seconds.hpp"
 #include "door/door.hpp"
 #include "door/dos_shell.hpp"
 #include "support/program_end.hpp"
@@ -117,6 +118,7 @@ void drawStatusLine(Door& door, bool clear) {
     window.moveTo(column, row);
     window.setAttribute(attribute);
     restoreCursor(door);
+    door.status.drawnAt = wholeSeconds(door.clock.timeOfDay());
 }
 
 namespace {

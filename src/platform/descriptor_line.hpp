@@ -51,6 +51,7 @@ class DescriptorLine final : public Line {
     // Polls the output descriptor for room (POLLOUT); false at once after a hang-up.
     bool waitWritable(int timeoutMs) override;
     bool carrier() override;
+    bool hangUpWakesWait() const override { return !watchesCarrier_ && pollDescriptor() >= 0; }
     // A device: raw 8N1 at the divisor rule's rate for `speed` (0: the speed as
     // it is), CTS flow control, DTR and RTS raised; the carrier-detect line is
     // watched when it is raised now (a caller is on the line), else the device is

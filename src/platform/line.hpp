@@ -39,6 +39,11 @@ class Line {
     // The caller is still connected (carrier detect, or the peer has not hung up).
     virtual bool carrier() = 0;
 
+    // A hang-up wakes a wait on pollDescriptor (POLLHUP, end of file), so that a
+    // wait need not look at carrier() on a timer. False for a line without a
+    // descriptor and for a device whose carrier is read from its modem lines.
+    virtual bool hangUpWakesWait() const { return pollDescriptor() >= 0; }
+
     // Programs the line for a caller at `speed` bits per second, 8N1 (0: the
     // speed as it is). Only a serial device has anything to program.
     virtual void configure(std::int32_t) {}

@@ -10,16 +10,23 @@ namespace zentar::platform {
 
 WaitResult PollWaiter::wait(const WaitSources& sources, int timeoutMs) {
     // poll() skips negative descriptors, so absent sources need no special case.
-    pollfd fds[5] = {{sources.console, POLLIN, 0},
-                     {sources.line, POLLIN, 0},
-                     {sources.wakeup, POLLIN, 0},
-                     {sources.lineOutput, POLLOUT, 0},
-                     {sources.listener, POLLIN, 0}};
+    constexpr std::size_t kFixed = 5;
+    pollfd fds[kFixed + kMoreWatches] = {{sources.console, POLLIN, 0},
+                                         {sources.line, POLLIN, 0},
+                                         {sources.wakeup, POLLIN, 0},
+                                         {sources.lineOutput, POLLOUT, 0},
+                                         {sources.listener, POLLIN, 0}};
+    for (std::size_t i = 0; i < kMoreWatches; ++i) {
+        const WaitWatch& watch = sources.more[i];
+        const short events =
+            static_cast<short>((watch.read ? POLLIN : 0) | (watch.write ? POLLOUT : 0));
+        fds[kFixed + i] = {events != 0 ? watch.fd : -1, events, 0};
+    }
     const std::int64_t deadline = clock_.steadyMilliseconds() + std::max(timeoutMs, 0);
     int ready;
     int left = timeoutMs;
     for (;;) {
-        ready = ::poll(fds, 5, left);
+        ready = ::poll(fds, kFixed + kMoreWatches, left);
         if (ready >= 0 || errno != EINTR) break;
         if (timeoutMs >= 0) {
             left =
@@ -39,6 +46,11 @@ WaitResult PollWaiter::wait(const WaitSources& sources, int timeoutMs) {
     result.lineWritable = (fds[3].revents & POLLOUT) != 0;
     result.wakeup = (fds[2].revents & (POLLIN | kHangUp)) != 0;
     result.listenerReady = (fds[4].revents & POLLIN) != 0;
+    for (std::size_t i = 0; i < kMoreWatches; ++i) {
+        const short revents = fds[kFixed + i].revents;
+        result.more[i] = {(revents & POLLIN) != 0, (revents & POLLOUT) != 0,
+                          (revents & kHangUp) != 0};
+    }
     return result;
 }
 
@@ -81,6 +93,11 @@ WaitResult ManualWaiter::wait(const WaitSources&, int timeoutMs) {
         result.lineWritable |= e.reported.lineWritable;
         result.wakeup |= e.reported.wakeup;
         result.listenerReady |= e.reported.listenerReady;
+        for (std::size_t i = 0; i < kMoreWatches; ++i) {
+            result.more[i].readable |= e.reported.more[i].readable;
+            result.more[i].writable |= e.reported.more[i].writable;
+            result.more[i].hangUp |= e.reported.more[i].hangUp;
+        }
     }
     return result;
 }

@@ -66,5 +66,47 @@ TEST(AttachedConsole, ATerminalThatGoesAwayIsLetGoBeforeTheNextWait) {
     }
 }
 
+// A sysop who attaches while a send to the caller is stalled (the caller stopped
+// reading, or holds the output with XOFF) is shown the console at once and can
+// end the call with F9, rather than waiting on the caller.
+TEST(AttachedConsole, ATerminalThatAttachesWhileASendIsStalledIsDrawnAndServedAtOnce) {
+    for (const bool xoff : {false, true}) {
+        SCOPED_TRACE(xoff ? "the caller's XOFF" : "a line that takes nothing");
+        RemoteDoorFixture f;
+        startCall(f.door);
+        f.door.call.userName = "ANN LEE";
+        helpers::TempDir dir;
+        AttachedConsole attached(dir / "console.sock");
+        ASSERT_EQ(attached.socket.outcome(), platform::ConsoleSocket::Outcome::listening);
+        f.door.attached = &attached;
+        if (xoff) {
+            f.line.type("\x13");
+        } else {
+            f.line.holdSends(true);
+        }
+        writeText(f.door.out, std::string(3000, '*'));
+        int client = -1;
+        std::string shown;
+        f.waiter.after(
+            5'000, [&] { client = platform::connectConsoleSocket(dir / "console.sock"); },
+            platform::WaitResult{.listenerReady = true});
+        f.waiter.after(6'000, [&] {
+            char buffer[8192];
+            ssize_t n;
+            while ((n = ::read(client, buffer, sizeof buffer)) > 0)
+                shown.append(buffer, static_cast<std::size_t>(n));
+            ASSERT_EQ(::write(client, kF9, 5), 5);
+        });
+        f.waiter.after(
+            6'000, [] {}, platform::WaitResult{.consoleReady = true});
+        EXPECT_EQ(helpers::exitCodeOf([&] { flushOutput(f.door.out); }), 0);
+        EXPECT_NE(shown.find("Time Left"), std::string::npos) << "drawn at once: " << shown;
+        EXPECT_EQ(f.clock.steadyMilliseconds(), 6'000) << "F9 served at once";
+        detachConsole(f.door);
+        f.door.attached = nullptr;
+        ::close(client);
+    }
+}
+
 }  // namespace
 }  // namespace zentar::door
