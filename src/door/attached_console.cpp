@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "door/event_loop.hpp"
 #include "platform/process.hpp"
 
 namespace zentar::door {
@@ -77,7 +78,22 @@ void runOnAttachedConsole(Door& door, const std::string& program) {
     attached.view->refresh();
     attached.view->restore();  // the cursor shown and the colours reset for the shell
     platform::PseudoTerminalChild child(program, kAttachedSize);
-    const bool stillThere = child.relayUntilExit(attached.connection->descriptor());
+    const int peer = attached.connection->descriptor();
+    bool stillThere = true;
+    for (;;) {
+        if (door.loop.stopSignalled()) {
+            door.loop.endChild(child);
+            break;
+        }
+        const std::int64_t now = door.loop.steadyMilliseconds();
+        const platform::WaitResult ready =
+            door.loop.waitWhileShellRuns(child.watches(peer), child.waitLimitMs(now));
+        const auto relayed = child.relay(peer, ready.more, door.loop.steadyMilliseconds());
+        if (relayed == platform::PseudoTerminalChild::Relay::running) continue;
+        stillThere = relayed != platform::PseudoTerminalChild::Relay::peerGone;
+        if (!stillThere) door.loop.endChild(child);
+        break;
+    }
     if (!stillThere || attached.connection->closed()) {
         detachConsole(door);
         return;

@@ -208,6 +208,43 @@ platform::WaitResult EventLoop::waitWhileShellRuns(
     return result;
 }
 
+namespace {
+// A wait on a child's pidfd alone; without one, a short look now and then.
+constexpr int kChildLookMs = 100;
+std::array<platform::WaitWatch, platform::kMoreWatches> childWatch(
+    const platform::ChildProcess& child) {
+    return {platform::WaitWatch{child.exitDescriptor(), true, false}};
+}
+}  // namespace
+
+bool EventLoop::waitForChild(platform::ChildProcess& child) {
+    while (!child.ended()) {
+        if (stopSignalled()) {
+            endChild(child);
+            return false;
+        }
+        waitWhileShellRuns(childWatch(child), child.exitDescriptor() >= 0 ? -1 : kChildLookMs);
+    }
+    return !stopSignalled();
+}
+
+void EventLoop::endChild(platform::ChildProcess& child) {
+    child.hangUp();
+    const std::int64_t deadline = steadyMilliseconds() + kChildHangUpMs;
+    while (!child.ended()) {
+        const std::int64_t left = deadline - steadyMilliseconds();
+        if (left <= 0) {
+            child.kill();
+            while (!child.ended())
+                waitWhileShellRuns(childWatch(child), kChildLookMs);
+            return;
+        }
+        waitWhileShellRuns(childWatch(child),
+                           static_cast<int>(std::min<std::int64_t>(
+                               left, child.exitDescriptor() >= 0 ? left : kChildLookMs)));
+    }
+}
+
 void pauseBeforeRetry(Door& door, int milliseconds) {
     door.loop.pauseBeforeRetry(milliseconds);
 }

@@ -17,13 +17,17 @@ namespace {
 
 constexpr int kMessageColour = pc::kYellow;
 
-// The console terminal given to `program` while it runs, and taken back.
+// The console terminal given to `program` while it runs, and taken back, also
+// when a stop signal ends the shell (the exit routine then draws on it).
 void runOnConsoleTerminal(Door& door, const std::string& program) {
     platform::ConsoleTerminal& terminal = *door.terminal;
     refreshView(door);
     if (door.view != nullptr) door.view->restore();
     terminal.restore();
-    platform::runOnTerminal(program, terminal.inputDescriptor());
+    {
+        platform::TerminalJob job(program, terminal.inputDescriptor());
+        door.loop.waitForChild(job);
+    }
     terminal.enterRawMode();
     if (door.view != nullptr) {
         if (const auto size = terminal.size()) door.view->setSize(*size);
@@ -56,6 +60,9 @@ void dropToDos(Door& door) {
     if (!platform::changeDirectory(directory)) {
         support::runTimeError(platform::kDosPathNotFound, directory);
     }
+    // A stop signal that ended the shell ends the call, now that both terminals
+    // are the door's again.
+    if (door.loop.stopSignalled()) door.loop.stopCheck();
     // A caller who hung up meanwhile is noticed now. What the caller typed
     // before that is kept for the game.
     if (door.isRemote()) {

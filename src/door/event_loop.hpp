@@ -22,6 +22,7 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/process.hpp"
 #include "platform/wait.hpp"
 
 namespace zentar::door {
@@ -69,6 +70,15 @@ class EventLoop {
     // The door's steady clock, for the deadlines of the waits.
     std::int64_t steadyMilliseconds() const;
 
+    // Waits until `child` (the sysop's shell on the console terminal) ends: on
+    // its pidfd and the wake-up descriptor. A stop signal ends it first
+    // (endChild) and returns false; true when it ended by itself.
+    bool waitForChild(platform::ChildProcess& child);
+
+    // Ends `child` for a stop signal: its process group gets SIGHUP, and
+    // SIGKILL when it has not gone within kChildHangUpMs; waits for it meanwhile.
+    void endChild(platform::ChildProcess& child);
+
     // A stop signal (SIGHUP, SIGTERM, SIGINT) has come.
     bool stopSignalled() const;
 
@@ -105,6 +115,9 @@ class EventLoop {
     std::int64_t lastKeyMs_ = 0;
     std::int64_t sliceStartMs_ = 0;
 };
+
+// How long a child hung up for a stop signal has to go before it is killed.
+inline constexpr int kChildHangUpMs = 500;
 
 // Caller bytes are taken for at most this long before the loop has a turn.
 inline constexpr int kCallerSliceMs = 40;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -92,6 +93,36 @@ TEST(ChatInTheGame, AHangUpDuringTheShellEndsTheCallWhenItReturnsAndKeepsTheWin)
     EXPECT_EQ(status->exitCode, 0);
     EXPECT_TRUE(s.consoleModeRestored());
     EXPECT_EQ(caller.savedMoney(), 650);
+}
+
+// A BBS freeing the node (TERM, HUP or INT to the door) while the sysop is in
+// the shell: the shell's process group is hung up, the console is given back
+// cooked, and the win is saved, within a second.
+TEST(ChatInTheGame, AStopSignalDuringTheShellHangsItUpAndEndsTheCallAtOnce) {
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal);
+        TempDir scripts;
+        const std::string hungUp = scripts.file("hung-up").string();
+        // The shell runs a job in its group, as a sysop's command would; the
+        // group's hang-up is what ends both.
+        scripts.write("shell.sh", "#!/bin/sh\ntrap 'echo hup > \"" + hungUp +
+                                      "\"; exit 1' HUP\necho SHELL-RUNNING\n"
+                                      "sleep 60 & wait\n");
+        std::filesystem::permissions(scripts.file("shell.sh"), std::filesystem::perms::owner_all);
+        CallerAtTheMachine caller({"COMSPEC=" + scripts.file("shell.sh").string()});
+        PtySession& s = *caller.session;
+        s.sendKeys(
+            "\x1b"
+            "d");
+        ASSERT_TRUE(s.waitForText("SHELL-RUNNING", kWaitMs)) << s.console().screenText();
+        s.sendSignal(signal);
+        const auto status = s.waitForExit(1000);
+        ASSERT_TRUE(status) << "still running a second after the signal";
+        EXPECT_EQ(status->exitCode, 0);
+        EXPECT_TRUE(s.consoleModeRestored());
+        EXPECT_EQ(scripts.read("hung-up"), "hup\n");
+        EXPECT_EQ(caller.savedMoney(), 650);
+    }
 }
 
 }  // namespace
