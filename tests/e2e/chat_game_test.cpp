@@ -75,16 +75,32 @@ TEST(ChatInTheGame, AHangUpDuringAChatEndsTheCallAndKeepsTheWin) {
     EXPECT_EQ(caller.savedMoney(), 650);
 }
 
-TEST(ChatInTheGame, AHangUpDuringTheShellEndsTheCallWhenItReturnsAndKeepsTheWin) {
+// The caller at the machine with the sysop in a shell of `body` (after
+// "#!/bin/sh\n"), which has said SHELL-RUNNING.
+struct CallerWithTheSysopInTheShell {
+    explicit CallerWithTheSysopInTheShell(const std::string& body)
+        : comspec([&] {
+              scripts.write("shell.sh", "#!/bin/sh\n" + body);
+              std::filesystem::permissions(scripts.file("shell.sh"),
+                                           std::filesystem::perms::owner_all);
+              return "COMSPEC=" + scripts.file("shell.sh").string();
+          }()),
+          caller({comspec}) {
+        PtySession& s = *caller.session;
+        s.sendKeys(
+            "\x1b"
+            "d");
+        EXPECT_TRUE(s.waitForText("SHELL-RUNNING", kWaitMs)) << s.console().screenText();
+    }
     TempDir scripts;
-    scripts.write("shell.sh", "#!/bin/sh\necho SHELL-RUNNING\nread answer\n");
-    std::filesystem::permissions(scripts.file("shell.sh"), std::filesystem::perms::owner_all);
-    CallerAtTheMachine caller({"COMSPEC=" + scripts.file("shell.sh").string()});
+    std::string comspec;
+    CallerAtTheMachine caller;
+};
+
+TEST(ChatInTheGame, AHangUpDuringTheShellEndsTheCallWhenItReturnsAndKeepsTheWin) {
+    CallerWithTheSysopInTheShell inShell("echo SHELL-RUNNING\nread answer\n");
+    CallerAtTheMachine& caller = inShell.caller;
     PtySession& s = *caller.session;
-    s.sendKeys(
-        "\x1b"
-        "d");
-    ASSERT_TRUE(s.waitForText("SHELL-RUNNING", kWaitMs)) << s.console().screenText();
     s.hangUpLine();
     EXPECT_FALSE(s.waitForExit(300)) << "the shell runs on";
     s.sendKeys("back\r");
@@ -101,26 +117,18 @@ TEST(ChatInTheGame, AHangUpDuringTheShellEndsTheCallWhenItReturnsAndKeepsTheWin)
 TEST(ChatInTheGame, AStopSignalDuringTheShellHangsItUpAndEndsTheCallAtOnce) {
     for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
         SCOPED_TRACE(signal);
-        TempDir scripts;
-        const std::string hungUp = scripts.file("hung-up").string();
         // The shell runs a job in its group, as a sysop's command would; the
         // group's hang-up is what ends both.
-        scripts.write("shell.sh", "#!/bin/sh\ntrap 'echo hup > \"" + hungUp +
-                                      "\"; exit 1' HUP\necho SHELL-RUNNING\n"
-                                      "sleep 60 & wait\n");
-        std::filesystem::permissions(scripts.file("shell.sh"), std::filesystem::perms::owner_all);
-        CallerAtTheMachine caller({"COMSPEC=" + scripts.file("shell.sh").string()});
+        CallerWithTheSysopInTheShell inShell(
+            "trap 'echo hup > hung-up; exit 1' HUP\necho SHELL-RUNNING\nsleep 60 & wait\n");
+        CallerAtTheMachine& caller = inShell.caller;
         PtySession& s = *caller.session;
-        s.sendKeys(
-            "\x1b"
-            "d");
-        ASSERT_TRUE(s.waitForText("SHELL-RUNNING", kWaitMs)) << s.console().screenText();
         s.sendSignal(signal);
         const auto status = s.waitForExit(1000);
         ASSERT_TRUE(status) << "still running a second after the signal";
         EXPECT_EQ(status->exitCode, 0);
         EXPECT_TRUE(s.consoleModeRestored());
-        EXPECT_EQ(scripts.read("hung-up"), "hup\n");
+        EXPECT_EQ(caller.dir.read("hung-up"), "hup\n") << "written in the game's directory";
         EXPECT_EQ(caller.savedMoney(), 650);
     }
 }
