@@ -1,5 +1,6 @@
 #include "door/door.hpp"
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <string>
@@ -62,7 +63,11 @@ Door::Door(platform::Clock& doorClock, platform::Waiter& doorWaiter,
     out.loop = &loop;
 }
 
-CommandLine parseCommandLine(int argc, char** argv) {
+bool CommandLine::has(std::string_view option) const {
+    return std::find(gameOptions.begin(), gameOptions.end(), option) != gameOptions.end();
+}
+
+CommandLine parseCommandLine(int argc, char** argv, std::span<const std::string_view> gameOptions) {
     CommandLine commandLine;
     // The options that take a value, written --name=VALUE or --name VALUE.
     const struct {
@@ -112,8 +117,8 @@ CommandLine parseCommandLine(int argc, char** argv) {
             commandLine.versionWanted = true;
             continue;
         }
-        if (word == "--odds") {
-            commandLine.oddsWanted = true;
+        if (std::find(gameOptions.begin(), gameOptions.end(), word) != gameOptions.end()) {
+            commandLine.gameOptions.emplace_back(word);
             continue;
         }
         if (word.size() > 1 && word.front() == '-') {

@@ -38,6 +38,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,7 +101,11 @@ struct CommandLine {
     // ---- Commands that run instead of a call ----
     bool helpWanted = false;     // --help or -h
     bool versionWanted = false;  // --version
-    bool oddsWanted = false;     // --odds [MACHINE.DAT]: the file is words[0], if any
+    // The game's own options that were given (each a word of its own, without a
+    // value), in their order: the kit knows only the names the game registers.
+    std::vector<std::string> gameOptions;
+    // `option`, one of the game's, was given.
+    bool has(std::string_view option) const;
 
     // The first word that looks like an option ("-" and more) but names none;
     // empty when every option was known. The program refuses to start with one.
@@ -110,10 +115,12 @@ struct CommandLine {
     bool valueMissing = false;
 };
 
-// Splits argv (argv[0] left out) into positional words and the options above. A
-// word that starts with "-" and names no option is kept in unknownOption (the
-// first one only), not as a word.
-CommandLine parseCommandLine(int argc, char** argv);
+// Splits argv (argv[0] left out) into positional words, the kit's options above
+// and the game's own (`gameOptions`, the names the game registers). A word that
+// starts with "-" and names no option is kept in unknownOption (the first one
+// only), not as a word.
+CommandLine parseCommandLine(int argc, char** argv,
+                             std::span<const std::string_view> gameOptions = {});
 
 struct AttachedConsole;
 

@@ -12,7 +12,7 @@
 int main(int argc, char** argv) {
     using namespace zentar;
     if (const auto path = door::attachRequest(argc, argv)) return door::attachConsole(*path);
-    door::CommandLine commandLine = door::parseCommandLine(argc, argv);
+    door::CommandLine commandLine = door::parseCommandLine(argc, argv, game::kGameOptions);
     if (const auto outcome = game::programCommand(commandLine, door::readDiskFile)) {
         support::writeToStandardOutput(outcome->standardOutput);
         support::writeToStandardError(outcome->standardError);
