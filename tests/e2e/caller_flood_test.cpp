@@ -66,18 +66,6 @@ class Flood {
     std::thread thread_;
 };
 
-// Pumps the console until `condition` holds; false after kWaitMs. (The flood's
-// state changes without a byte on the console, which PtySession::waitUntil
-// waits for before it looks again.)
-bool pumpUntil(PtySession& s, const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        s.pump(10);
-    }
-    return true;
-}
-
 // The help page of the sysop's keys comes while the caller's keys keep coming:
 // the caller's bytes are taken in slices between the console's turns, not all
 // of them first.
@@ -95,13 +83,14 @@ TEST(CallerFlood, TheSysopsKeysAreServedWhileTheCallerFloodsTheLine) {
     ASSERT_TRUE(s.waitForText("ready", kWaitMs)) << screen.screenText();
     {
         Flood flood(callerEnd);
-        ASSERT_TRUE(pumpUntil(s, [&] { return flood.ahead(); }))
+        ASSERT_TRUE(s.waitUntilWatching([&] { return flood.ahead(); }, kWaitMs))
             << "the door kept up with the caller's keys";
         s.sendKeys("\x1b[H");  // Home
-        ASSERT_TRUE(pumpUntil(s, [&] { return screen.findInRow(24, "[F6] Take 5 Minutes") == 2; }))
+        ASSERT_TRUE(s.waitUntilWatching(
+            [&] { return screen.findInRow(24, "[F6] Take 5 Minutes") == 2; }, kWaitMs))
             << screen.screenText();
         const std::size_t before = flood.sent();
-        EXPECT_TRUE(pumpUntil(s, [&] { return flood.sent() > before + 64 * 1024; }))
+        EXPECT_TRUE(s.waitUntilWatching([&] { return flood.sent() > before + 64 * 1024; }, kWaitMs))
             << "the caller's keys are still taken";
         s.sendKeys("\x1b[20~");  // F9
         const auto status = s.waitForExit(kWaitMs);

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "helpers/pty_session.hpp"
 #include "helpers/temp_dir.hpp"
 #include "records/player_record.hpp"
+#include "tools/share_holder_client.hpp"
 
 namespace zentar::helpers {
 namespace {
@@ -129,6 +131,39 @@ TEST(ChatInTheGame, AStopSignalDuringTheShellHangsItUpAndEndsTheCallAtOnce) {
         EXPECT_EQ(status->exitCode, 0);
         EXPECT_TRUE(s.consoleModeRestored());
         EXPECT_EQ(caller.dir.read("hung-up"), "hup\n") << "written in the game's directory";
+        EXPECT_EQ(caller.savedMoney(), 650);
+    }
+}
+
+// The caller leaves the machine while another node holds the standings bulletin
+// (opened denying all), so the door waits between attempts to update it: a
+// hang-up or the sysop's F9 ends the call at once rather than after the minute
+// of attempts, with the win already saved and both terminals given back.
+TEST(ChatInTheGame, AHangUpOrF9DuringTheWaitForABusyFileEndsTheCallAtOnce) {
+    struct Case {
+        const char* name;
+        std::function<void(PtySession&)> end;
+    };
+    const Case cases[] = {
+        {"a hang-up", [](PtySession& s) { s.hangUpLine(); }},
+        {"F9", [](PtySession& s) { s.sendKeys("\x1b[20~"); }},
+        {"SIGTERM", [](PtySession& s) { s.sendSignal(SIGTERM); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CallerAtTheMachine caller;
+        PtySession& s = *caller.session;
+        test_tools::ShareHolder other;
+        caller.dir.write("ZENTAR.BBS", "");
+        ASSERT_EQ(other.send("open 0 10 " + caller.dir.file("ZENTAR.BBS").string()), "ok");
+        s.sendToLine("\x1b");  // leaving the machine saves the record, then the standings
+        ASSERT_TRUE(s.waitUntilWatching([&] { return caller.savedMoney() == 650; }, kWaitMs));
+        ASSERT_FALSE(s.exited()) << s.console().screenText();
+        c.end(s);
+        const auto status = s.waitForExit(1000);
+        ASSERT_TRUE(status) << "still waiting for the file a second after " << c.name;
+        EXPECT_EQ(status->exitCode, 0);
+        EXPECT_TRUE(s.consoleModeRestored());
         EXPECT_EQ(caller.savedMoney(), 650);
     }
 }

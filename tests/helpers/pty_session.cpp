@@ -238,13 +238,19 @@ bool PtySession::pump(int timeoutMs) {
 }
 
 bool PtySession::waitUntil(const std::function<bool()>& condition, int timeoutMs) {
+    return waitUntilWatching(condition, timeoutMs, timeoutMs);
+}
+
+bool PtySession::waitUntilWatching(const std::function<bool()>& condition, int timeoutMs,
+                                   int everyMs) {
     const std::int64_t deadline = nowMs() + timeoutMs;
     for (;;) {
         if (condition()) return true;
         const std::int64_t left = deadline - nowMs();
         if (left <= 0) return false;
         // Without a pidfd the child's end is seen by a short poll instead.
-        const int slice = pidfd_ < 0 && !status_ ? std::min<std::int64_t>(left, 20) : left;
+        const std::int64_t most = pidfd_ < 0 && !status_ ? std::min(everyMs, 20) : everyMs;
+        const int slice = static_cast<int>(std::min<std::int64_t>(left, most));
         if (!pump(slice)) {
             reap(false);
             const bool consoleOpen = master_ >= 0 && !consoleEnded_;

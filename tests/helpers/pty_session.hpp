@@ -73,6 +73,10 @@ class PtySession {
     // Pumps until `condition` holds (checked after every read) or `timeoutMs`
     // passes; false on the time-out.
     bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+    // The same for a condition on something the program's output does not show
+    // (a file it writes, a thread of the test): looked at every `everyMs` too.
+    bool waitUntilWatching(const std::function<bool()>& condition, int timeoutMs = 5000,
+                           int everyMs = 10);
     // Pumps until `text` (UTF-8) shows in a row of the console / of the line.
     bool waitForText(std::string_view text, int timeoutMs = 5000);
     bool waitForLineText(std::string_view text, int timeoutMs = 5000);
