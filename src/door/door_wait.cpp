@@ -169,6 +169,8 @@ void EventLoop::waitInHeldSend(bool forRoom, int timeoutMs) {
         if (result.lineHangUp) line.carrier();
         return;
     }
+    // The console shows what the caller is still to get, as at a key wait.
+    refreshView(door);
     turn(Kind::heldSend, sources, timeoutMs);
     if (limits) keepLimits();
 }
