@@ -1,8 +1,11 @@
 # The two commands of the README:
 #   make run    builds and starts a local game in ./run (created on first use)
 #   make check  installs missing Debian packages, builds, and runs every test,
-#               once normally, once with the sanitizers and once built with clang
-#               (with a few seconds of each fuzz target), and builds the
+#               once normally and once with the sanitizers; builds everything once
+#               more with clang (for its warnings) and runs there the unit tests and
+#               a few seconds of each fuzz target (the end-to-end, crash and soak
+#               tests, which only repeat the other builds' runs, are left out of
+#               it: see the clang test preset); and builds the
 #               release program as a sysop would install it, with its Debian
 #               package checked (scripts/check-package); the sources must
 #               stand as the repository's .clang-format writes them

@@ -1,29 +1,29 @@
-// updateStandings on disk against two floors of the same work, measured in the
-// same run, paired merge by merge on the same bulletins:
+// updateStandings on disk against two floors of the same change, measured in
+// the same run, paired update by update (the floors work on copies of the
+// bulletins of their own, so that the update's files stay as it left them):
 //
-// - the plain floor: each bulletin opened, read in one read, written back in one
-//   write and closed; nothing else, nothing synced. What the update would cost if
-//   a power cut did not matter.
-// - the durable floor: the least I/O with which an in-place rewrite of the same
-//   bytes survives a power cut, done with raw system calls in one process and no
-//   locks: both bulletins opened and read whole; both temporaries opened, written
-//   whole and fdatasync'd; the mark file opened, the mark written and fdatasync'd;
-//   both bulletins written whole and each fdatasync'd; the mark cleared (ftruncate
-//   to 0, not synced); every file closed. The temporaries and the mark file are
-//   its own (FLOOR.TMP, FLOOR.TMA, FLOOR.LCK), created and their directory
-//   fsync'd once before the first merge: later updates change no directory entry,
-//   so no directory fsync is needed each time.
+// - the range floor: for each bulletin, the bytes the update changed (from the
+//   first to the last byte that differs) read in one read and written back in
+//   one write; nothing synced. What the change costs if a power cut did not
+//   matter.
+// - the journal floor: the least I/O with which the same change survives a power
+//   cut: both ranges written to a journal file and fdatasync'd, then each range
+//   written into its bulletin and the bulletin fdatasync'd (3 syncs), with raw
+//   system calls, no locks and no reading.
 //
 // Prints for 1 000, 10 000 and 100 000 players the time of one update, both
-// floors, both ratios, and how long the standings lock was held. Then one update
-// of an unsorted 50 000-line bulletin against a sorted one of the same size (time
-// and peak memory, each in a process of its own), and the peak memory of an
-// update over a bulletin of 8 MB of line ends.
+// floors and the ratios, how long the standings lock was held, and per update
+// the system calls, syncs and bytes written against the floors' (the range floor
+// writes each range once, the journal floor twice). Then the peak memory of one
+// update of 100 000 players in a process of its own against the larger
+// bulletin's size; one update of an unsorted 50 000-line bulletin against a
+// sorted one (time and peak memory, each in a process of its own, both rewritten
+// whole); and the peak memory of an update over a bulletin of 8 MB of line ends
+// and one of bare CRs.
 //
 //   bench_standings_update [PLAYERS]   (PLAYERS alone: only that size's first table)
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,6 +34,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <string_view>
@@ -65,16 +66,52 @@ void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// Notes when the standings lock (byte 0 of the .LCK file) is taken and released.
+std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Counts every system call of an update, its syncs and the bytes it writes, and
+// notes when the standings lock (byte 0 of the .LCK file) is taken and released.
 // The lock file is known from its open, so that watching costs no system call.
-class LockWatch : public platform::SystemCalls {
+class Watch : public platform::SystemCalls {
   public:
     int open(const char* path, int flags, mode_t mode) override {
+        ++calls;
         const int fd = SystemCalls::open(path, flags, mode);
         if (fd >= 0 && std::string_view(path).ends_with(".LCK")) lockFd_ = fd;
         return fd;
     }
+    int close(int fd) override { return ++calls, SystemCalls::close(fd); }
+    ssize_t read(int fd, void* buffer, size_t size) override {
+        return ++calls, SystemCalls::read(fd, buffer, size);
+    }
+    ssize_t write(int fd, const void* buffer, size_t size) override {
+        ++calls;
+        const ssize_t put = SystemCalls::write(fd, buffer, size);
+        if (put > 0) written += static_cast<std::size_t>(put);
+        return put;
+    }
+    off_t lseek(int fd, off_t offset, int whence) override {
+        return ++calls, SystemCalls::lseek(fd, offset, whence);
+    }
+    int ftruncate(int fd, off_t length) override {
+        return ++calls, SystemCalls::ftruncate(fd, length);
+    }
+    int fallocate(int fd, int mode, off_t offset, off_t length) override {
+        return ++calls, SystemCalls::fallocate(fd, mode, offset, length);
+    }
+    int fdatasync(int fd) override { return ++calls, ++syncs, SystemCalls::fdatasync(fd); }
+    int fsync(int fd) override { return ++calls, ++syncs, SystemCalls::fsync(fd); }
+    int fstat(int fd, struct stat* info) override { return ++calls, SystemCalls::fstat(fd, info); }
+    int stat(const char* path, struct stat* info) override {
+        return ++calls, SystemCalls::stat(path, info);
+    }
+    int fcntlInt(int fd, int command, int argument) override {
+        return ++calls, SystemCalls::fcntlInt(fd, command, argument);
+    }
     int fcntlLock(int fd, int command, struct flock* lock) override {
+        ++calls;
         const int result = SystemCalls::fcntlLock(fd, command, lock);
         if (command == F_OFD_SETLK && result == 0 && lock->l_start == 0 && lock->l_len == 1 &&
             fd == lockFd_) {
@@ -87,6 +124,7 @@ class LockWatch : public platform::SystemCalls {
         return result;
     }
     double heldMs = 0;
+    std::size_t calls = 0, syncs = 0, written = 0;
 
   private:
     int lockFd_ = -1;
@@ -99,67 +137,58 @@ int openFile(const std::string& path, int flags = 0) {
     return fd;
 }
 
-std::string readWhole(int fd) {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) std::abort();
-    std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
-    if (::pread(fd, bytes.data(), bytes.size(), 0) != info.st_size) std::abort();
-    return bytes;
-}
-
-void writeWhole(int fd, const std::string& bytes) {
-    if (::pwrite(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()))
-        std::abort();
-}
-
 void syncData(int fd) {
     if (::fdatasync(fd) != 0) std::abort();
 }
 
-// The plain floor: one read of the whole file and one write of it back.
-void readAndWriteBack(const std::string& path) {
-    const int fd = openFile(path);
-    writeWhole(fd, readWhole(fd));
-    ::close(fd);
+// What an update changed in one bulletin: the bytes from the first that differs
+// to the last (counted from the end), as they are now, and the file's new size.
+struct Range {
+    std::size_t offset = 0;
+    std::string bytes;
+    std::size_t oldLength = 0;  // of the bytes replaced
+};
+
+Range changedRange(const std::string& before, const std::string& after) {
+    std::size_t first = 0;
+    while (first < before.size() && first < after.size() && before[first] == after[first])
+        ++first;
+    std::size_t tail = 0;
+    while (tail < before.size() - first && tail < after.size() - first &&
+           before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+        ++tail;
+    return {first, after.substr(first, after.size() - first - tail), before.size() - first - tail};
 }
 
-// The durable floor's own temporaries and mark file, made before the first merge
-// with their directory entries on the disk.
-void prepareDurableFloor(const std::string& dir) {
-    for (const char* name : {"/FLOOR.TMP", "/FLOOR.TMA", "/FLOOR.LCK"})
-        ::close(openFile(dir + name, O_CREAT));
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0) std::abort();
-    ::close(fd);
+// The range floor: the old bytes of the range read, the new ones written back.
+void rangeRewrite(int fd, const Range& range) {
+    std::string old(std::max(range.oldLength, std::size_t{1}), '\0');
+    if (::pread(fd, old.data(), range.oldLength, static_cast<off_t>(range.offset)) < 0)
+        std::abort();
+    if (::pwrite(fd, range.bytes.data(), range.bytes.size(), static_cast<off_t>(range.offset)) !=
+        static_cast<ssize_t>(range.bytes.size()))
+        std::abort();
 }
 
-// The durable floor: see the header comment.
-void durableRewrite(const std::string& dir, const std::string& base) {
-    const int ascii = openFile(base + ".BBS");
-    const int ansi = openFile(base + ".ANS");
-    const std::string asciiBytes = readWhole(ascii);
-    const std::string ansiBytes = readWhole(ansi);
-    const int asciiTemp = openFile(dir + "/FLOOR.TMP");
-    const int ansiTemp = openFile(dir + "/FLOOR.TMA");
-    writeWhole(asciiTemp, asciiBytes);
-    syncData(asciiTemp);
-    writeWhole(ansiTemp, ansiBytes);
-    syncData(ansiTemp);
-    const int mark = openFile(dir + "/FLOOR.LCK");
-    writeWhole(mark, "COPY " + std::to_string(asciiBytes.size()) + " " +
-                         std::to_string(ansiBytes.size()) + " END\r\n");
-    syncData(mark);
-    writeWhole(ascii, asciiBytes);
-    syncData(ascii);
-    writeWhole(ansi, ansiBytes);
-    syncData(ansi);
-    if (::ftruncate(mark, 0) != 0) std::abort();
-    for (const int fd : {ascii, ansi, asciiTemp, ansiTemp, mark})
-        ::close(fd);
+// The journal floor: see the header comment.
+void journalRewrite(int journal, int ascii, int ansi, const Range& asciiRange,
+                    const Range& ansiRange) {
+    const std::string bytes = asciiRange.bytes + ansiRange.bytes;
+    if (::pwrite(journal, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()))
+        std::abort();
+    syncData(journal);
+    for (const auto& [fd, range] : {std::pair{ascii, &asciiRange}, std::pair{ansi, &ansiRange}}) {
+        if (::pwrite(fd, range->bytes.data(), range->bytes.size(),
+                     static_cast<off_t>(range->offset)) !=
+            static_cast<ssize_t>(range->bytes.size()))
+            std::abort();
+        syncData(fd);
+    }
 }
 
 struct Figures {
-    double updateMs = 0, floorMs = 0, durableMs = 0, heldMs = 0;
+    double updateMs = 0, rangeMs = 0, journalMs = 0, heldMs = 0;
+    double calls = 0, syncs = 0, written = 0, rangeBytes = 0;
 };
 
 Figures measure(const std::string& dir, std::size_t players, int merges) {
@@ -168,123 +197,210 @@ Figures measure(const std::string& dir, std::size_t players, int merges) {
     const std::string base = dir + "/SCORES";
     writeFile(base + ".BBS", start.ascii);
     writeFile(base + ".ANS", start.ansi);
-    prepareDurableFloor(dir);
+    for (const char* name : {"/FLOOR.BBS", "/FLOOR.ANS", "/FLOOR.JNL"})
+        ::close(openFile(dir + name, O_CREAT | O_TRUNC));
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) std::abort();
+    ::close(fd);
     platform::SystemClock clock;
     support::FileAccess files{clock};
     CycleRecord cycle;
-    Figures f;
     std::uniform_int_distribution<std::int32_t> amount(-100,
                                                        static_cast<std::int32_t>(players / 4));
+    const auto caller = [&] {
+        PlayerRecord record;
+        record.name = playerName(random() % (players + players / 5));
+        record.money = amount(random);
+        return record;
+    };
+    // The first update rewrites the files whole and leaves the state the later
+    // ones start from.
+    updateStandings(files, base, caller(), cycle, {});
+    StandingsData now{readBytes(base + ".BBS"), readBytes(base + ".ANS")};
+    writeFile(dir + "/FLOOR.BBS", now.ascii);
+    writeFile(dir + "/FLOOR.ANS", now.ansi);
+    Figures f;
     for (int m = 0; m < merges; ++m) {
-        PlayerRecord caller;
-        caller.name = playerName(random() % (players + players / 5));
-        caller.money = amount(random);
-        LockWatch watch;
+        Watch watch;
         auto at = Clock::now();
         {
             const platform::ScopedSystemCalls install(watch);
-            updateStandings(files, base, caller, cycle, {});
+            updateStandings(files, base, caller(), cycle, {});
         }
         f.updateMs += millisecondsSince(at);
         f.heldMs += watch.heldMs;
-        // The floors, paired with it: the same two files.
+        f.calls += static_cast<double>(watch.calls);
+        f.syncs += static_cast<double>(watch.syncs);
+        f.written += static_cast<double>(watch.written);
+        // The floors, paired with it: the same change, on their own copies.
+        StandingsData after{readBytes(base + ".BBS"), readBytes(base + ".ANS")};
+        const Range asciiRange = changedRange(now.ascii, after.ascii);
+        const Range ansiRange = changedRange(now.ansi, after.ansi);
+        f.rangeBytes += static_cast<double>(asciiRange.bytes.size() + ansiRange.bytes.size());
+        const int ascii = openFile(dir + "/FLOOR.BBS"), ansi = openFile(dir + "/FLOOR.ANS");
+        const int journal = openFile(dir + "/FLOOR.JNL");
         at = Clock::now();
-        readAndWriteBack(base + ".BBS");
-        readAndWriteBack(base + ".ANS");
-        f.floorMs += millisecondsSince(at);
+        rangeRewrite(ascii, asciiRange);
+        rangeRewrite(ansi, ansiRange);
+        f.rangeMs += millisecondsSince(at);
         at = Clock::now();
-        durableRewrite(dir, base);
-        f.durableMs += millisecondsSince(at);
+        journalRewrite(journal, ascii, ansi, asciiRange, ansiRange);
+        f.journalMs += millisecondsSince(at);
+        for (const int file : {ascii, ansi, journal})
+            ::close(file);
+        writeFile(dir + "/FLOOR.BBS", after.ascii);
+        writeFile(dir + "/FLOOR.ANS", after.ansi);
+        now = std::move(after);
     }
-    f.updateMs /= merges;
-    f.floorMs /= merges;
-    f.durableMs /= merges;
-    f.heldMs /= merges;
+    for (double* figure : {&f.updateMs, &f.rangeMs, &f.journalMs, &f.heldMs, &f.calls, &f.syncs,
+                           &f.written, &f.rangeBytes})
+        *figure /= merges;
     return f;
 }
 
-// Runs one update over the given bulletins in a child process: its time and the
-// child's peak resident memory in KiB.
+// One update of the bulletins of `base` in this process (the child's side of
+// updateInChild): prints its time in ms.
+int updateOnce(const std::string& base) {
+    platform::SystemClock clock;
+    support::FileAccess files{clock};
+    PlayerRecord caller;
+    caller.name = "New caller";
+    caller.money = 12345;
+    const auto at = Clock::now();
+    updateStandings(files, base, caller, CycleRecord{}, {});
+    const double ms = millisecondsSince(at);
+    // The peak of this process since its exec (wait4's figure would count the
+    // memory of the parent it was forked from).
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    long peakKiB = -1;
+    while (std::getline(status, line))
+        if (line.starts_with("VmHWM:")) peakKiB = std::atol(line.c_str() + 6);
+    std::printf("%.3f %ld\n", ms, peakKiB);
+    return 0;
+}
+
+// Runs one update over the given bulletins in a fresh process (this program run
+// again), so that its peak memory is its own: its time and the process's peak
+// resident memory in KiB (VmHWM). With `primed`, an update in this process first leaves
+// the state that lets the child's update rewrite a range only.
 struct ChildFigures {
     double ms = 0;
     long peakKiB = 0;
 };
 
-ChildFigures updateInChild(const std::string& dir, const StandingsData& data) {
+ChildFigures updateInChild(const std::string& dir, const StandingsData& data, bool primed) {
     const std::string base = dir + "/ALONE";
+    std::filesystem::remove(base + ".LCK");
     writeFile(base + ".BBS", data.ascii);
     writeFile(base + ".ANS", data.ansi);
+    if (primed) {
+        platform::SystemClock clock;
+        support::FileAccess files{clock};
+        PlayerRecord first;
+        first.name = "First caller";
+        first.money = 1;
+        updateStandings(files, base, first, CycleRecord{}, {});
+    }
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) std::abort();
     const pid_t pid = ::fork();
     if (pid == 0) {
-        platform::SystemClock clock;
-        support::FileAccess files{clock};
-        PlayerRecord caller;
-        caller.name = "New caller";
-        caller.money = 12345;
-        const auto at = Clock::now();
-        updateStandings(files, base, caller, CycleRecord{}, {});
-        const double ms = millisecondsSince(at);
-        if (::write(pipeFds[1], &ms, sizeof ms) != sizeof ms) _exit(1);
-        _exit(0);
+        ::dup2(pipeFds[1], 1);
+        ::execl("/proc/self/exe", "bench_standings_update", "--one", base.c_str(),
+                static_cast<char*>(nullptr));
+        _exit(127);
     }
     ::close(pipeFds[1]);
-    ChildFigures f;
-    if (::read(pipeFds[0], &f.ms, sizeof f.ms) != sizeof f.ms) f.ms = -1;
+    char text[64] = {};
+    const ssize_t got = ::read(pipeFds[0], text, sizeof text - 1);
     ::close(pipeFds[0]);
+    ChildFigures f{-1, -1};
+    if (got > 0) std::sscanf(text, "%lf %ld", &f.ms, &f.peakKiB);
     int status = 0;
-    struct rusage usage {};
-    ::wait4(pid, &status, 0, &usage);
-    f.peakKiB = usage.ru_maxrss;
+    ::waitpid(pid, &status, 0);
     return f;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string_view(argv[1]) == "--one") return updateOnce(argv[2]);
     const std::size_t only = argc > 1 ? std::stoul(argv[1]) : 0;
     char pattern[] = "/tmp/zentar-bench-update-XXXXXX";
     if (::mkdtemp(pattern) == nullptr) return 1;
     const std::string dir = pattern;
 
     std::printf(
-        "updateStandings on disk against the plain floor (one read and one write per\n"
-        "bulletin) and the durable floor (the least synced I/O a power cut cannot break)\n");
-    std::printf("%8s %7s %10s %10s %7s %11s %7s %13s\n", "players", "merges", "update ms",
-                "floor ms", "ratio", "durable ms", "ratio", "lock held ms");
+        "updateStandings on disk against the range floor (one read and one write of the\n"
+        "changed range of each bulletin, unsynced) and the journal floor (the range\n"
+        "journalled and written with 3 syncs, the least a power cut cannot break)\n");
+    std::printf("%8s %7s %10s %9s %7s %11s %7s %9s\n", "players", "merges", "update ms", "range ms",
+                "ratio", "journal ms", "ratio", "lock ms");
+    std::vector<std::pair<std::size_t, Figures>> all;
     for (const std::size_t n : {1'000u, 10'000u, 100'000u}) {
         if (only != 0 && n != only) continue;
-        const int merges = n <= 1'000 ? 100 : n <= 10'000 ? 20 : 10;
+        const int merges = n <= 1'000 ? 100 : n <= 10'000 ? 40 : 20;
         const Figures f = measure(dir, n, merges);
-        std::printf("%8zu %7d %10.3f %10.3f %6.1fx %11.3f %6.1fx %13.3f\n", n, merges, f.updateMs,
-                    f.floorMs, f.updateMs / f.floorMs, f.durableMs, f.updateMs / f.durableMs,
+        all.emplace_back(n, f);
+        std::printf("%8zu %7d %10.3f %9.3f %6.1fx %11.3f %6.1fx %9.3f\n", n, merges, f.updateMs,
+                    f.rangeMs, f.updateMs / f.rangeMs, f.journalMs, f.updateMs / f.journalMs,
                     f.heldMs);
     }
+    std::printf(
+        "\nper update: system calls, syncs and bytes written (range floor: 2 reads and 2\n"
+        "writes, the range once; journal floor: 3 writes, 3 syncs, the range twice)\n");
+    std::printf("%8s %8s %6s %13s %13s %7s %13s %7s\n", "players", "calls", "syncs",
+                "bytes written", "range bytes", "ratio", "journal bytes", "ratio");
+    for (const auto& [n, f] : all)
+        std::printf("%8zu %8.1f %6.2f %13.0f %13.0f %6.2fx %13.0f %6.2fx\n", n, f.calls, f.syncs,
+                    f.written, f.rangeBytes, f.written / f.rangeBytes, 2 * f.rangeBytes,
+                    f.written / (2 * f.rangeBytes));
     if (only != 0) {
         std::filesystem::remove_all(dir);
         return 0;
     }
 
+    std::mt19937 random(100'000);
+    const StandingsData large = bulletins(100'000, false, random);
+    const ChildFigures ranged = updateInChild(dir, large, true);
+    const ChildFigures whole = updateInChild(dir, large, false);
+    const ChildFigures empty = updateInChild(dir, {}, false);
+    const double largerKiB =
+        static_cast<double>(std::max(large.ascii.size(), large.ansi.size())) / 1024.0;
+    std::printf("\npeak memory of one update of 100 000 players, in a process of its own\n");
+    std::printf("%-28s %10s %10s %14s\n", "", "ms", "peak KiB", "/ larger file");
+    std::printf("%-28s %10s %10.0f %14s\n", "the larger bulletin", "", largerKiB, "");
+    for (const auto& [what, f] :
+         {std::pair{"range update", ranged}, std::pair{"whole rewrite", whole},
+          std::pair{"first bulletins (no files)", empty}})
+        std::printf("%-28s %10.3f %10ld %13.2fx\n", what, f.ms, f.peakKiB,
+                    static_cast<double>(f.peakKiB) / largerKiB);
+
     std::printf("\none update of a 50 000-line bulletin, each in a process of its own\n");
     std::printf("%-12s %10s %12s %8s %12s %8s\n", "bulletin", "ms", "ratio", "", "peak KiB",
                 "ratio");
-    std::mt19937 random(50'000);
-    const ChildFigures sorted = updateInChild(dir, bulletins(50'000, false, random));
-    const ChildFigures unsorted = updateInChild(dir, bulletins(50'000, true, random));
+    const ChildFigures sorted = updateInChild(dir, bulletins(50'000, false, random), false);
+    const ChildFigures unsorted = updateInChild(dir, bulletins(50'000, true, random), false);
     std::printf("%-12s %10.3f %12s %8s %12ld %8s\n", "sorted", sorted.ms, "", "", sorted.peakKiB,
                 "");
     std::printf("%-12s %10.3f %11.2fx %8s %12ld %7.2fx\n", "unsorted", unsorted.ms,
                 unsorted.ms / sorted.ms, "", unsorted.peakKiB,
                 static_cast<double>(unsorted.peakKiB) / static_cast<double>(sorted.peakKiB));
 
-    // A damaged bulletin: the header, then 8 MB of line ends.
-    StandingsData ends = standingsData(clearStandings({"Nobody yet!", "0"}, "06-01-24"));
-    ends.ascii += std::string(8 << 20, '\n');
-    ends.ansi += std::string(8 << 20, '\n');
-    const ChildFigures damaged = updateInChild(dir, ends);
-    std::printf("\nbulletins of 8 MB of line ends each (16 MB): one update %.1f ms, peak %ld KiB\n",
-                damaged.ms, damaged.peakKiB);
+    // Damaged bulletins: the header, then 8 MB of line ends (LF, then bare CR).
+    for (const char end : {'\n', '\r'}) {
+        StandingsData ends = standingsData(clearStandings({"Nobody yet!", "0"}, "06-01-24"));
+        ends.ascii += std::string(8 << 20, end);
+        ends.ansi += std::string(8 << 20, end);
+        const ChildFigures damaged = updateInChild(dir, ends, false);
+        std::printf(
+            "\nbulletins of 8 MB of %s each (16 MB): one update %.1f ms, peak %ld KiB, "
+            "files afterwards %zu and %zu bytes\n",
+            end == '\n' ? "LFs" : "bare CRs", damaged.ms, damaged.peakKiB,
+            static_cast<std::size_t>(std::filesystem::file_size(dir + "/ALONE.BBS")),
+            static_cast<std::size_t>(std::filesystem::file_size(dir + "/ALONE.ANS")));
+    }
 
     std::filesystem::remove_all(dir);
     return 0;

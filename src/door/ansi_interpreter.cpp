@@ -1,6 +1,7 @@
 #include "door/ansi_interpreter.hpp"
 
 #include "door/text_attribute.hpp"
+#include "platform/ascii.hpp"
 
 namespace zentar::door {
 
@@ -15,18 +16,12 @@ constexpr std::uint8_t kFormFeed = 12;
 constexpr std::uint8_t kEscape = 27;
 constexpr std::uint8_t kDelete = 127;
 
-bool isDigit(std::uint8_t c) {
-    return c >= '0' && c <= '9';
-}
-
 // Reads the parameters of a finished sequence from the front.
 class ParameterReader {
   public:
     explicit ParameterReader(std::string_view text) : text_(text) {}
 
-    bool nextIsDigit() const {
-        return pos_ < text_.size() && isDigit(static_cast<std::uint8_t>(text_[pos_]));
-    }
+    bool nextIsDigit() const { return pos_ < text_.size() && platform::isAsciiDigit(text_[pos_]); }
 
     // Takes the run of digits at the front; an empty run reads as 0.
     std::uint16_t number() {
@@ -128,7 +123,7 @@ void AnsiInterpreter::afterEscape(TextWindow& window, std::uint8_t c) {
 }
 
 void AnsiInterpreter::afterBracket(TextWindow& window, std::uint8_t c) {
-    if (isDigit(c)) {
+    if (platform::isAsciiDigit(static_cast<char>(c))) {
         escape_.push_back(static_cast<char>(c));
         return;
     }
@@ -166,7 +161,7 @@ void AnsiInterpreter::afterBracket(TextWindow& window, std::uint8_t c) {
 }
 
 void AnsiInterpreter::withParameters(TextWindow& window, std::uint8_t c) {
-    if (isDigit(c) || c == ';') {
+    if (platform::isAsciiDigit(static_cast<char>(c)) || c == ';') {
         if (escape_.size() < kMaxEscapeLength) escape_.push_back(static_cast<char>(c));
         return;
     }

@@ -4,6 +4,7 @@
 // both end the call the same way.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace zentar::door {
@@ -16,10 +17,13 @@ inline constexpr std::int64_t kInactivityMs = 3 * 61 * 1000;
 
 inline constexpr std::string_view kInactivityMessage = "Keyboard input time has expired!";
 inline constexpr std::string_view kTimeExpiredMessage = "Sorry, your time has expired!";
+// Why the call ended, as the sysop's log says it.
+inline constexpr std::string_view kInactivityLimit = "the inactivity limit";
+inline constexpr std::string_view kTimeLimit = "the time limit";
 
 // Ends the call for a limit: `message` in yellow on its own line for the caller
 // and the console, sent without waiting for the caller's XOFF, a pause of a
-// second for both to read it, then support::endProgram(0).
-[[noreturn]] void endCallWithMessage(Door& door, std::string_view message);
+// second for both to read it, then support::endProgram(0) for `why`.
+[[noreturn]] void endCallWithMessage(Door& door, std::string_view message, std::string why);
 
 }  // namespace zentar::door

@@ -7,8 +7,10 @@
 #include <utility>
 
 #include "door/attached_console.hpp"
+#include "door/door_log.hpp"
 #include "door/door_wait.hpp"
 #include "platform/cp437.hpp"
+#include "platform/log_file.hpp"
 #include "support/program_end.hpp"
 
 using namespace zentar::platform::literals;
@@ -63,6 +65,8 @@ Door::Door(platform::Clock& doorClock, platform::Waiter& doorWaiter,
     out.loop = &loop;
 }
 
+Door::~Door() = default;
+
 bool CommandLine::has(std::string_view option) const {
     return std::find(gameOptions.begin(), gameOptions.end(), option) != gameOptions.end();
 }
@@ -77,6 +81,7 @@ CommandLine parseCommandLine(int argc, char** argv, std::span<const std::string_
         {"--line", &CommandLine::line},
         {"--console", &CommandLine::console},
         {"--drop", &CommandLine::dropPath},
+        {"--log", &CommandLine::logPath},
     };
     for (int i = 1; i < argc; ++i) {
         const std::string_view word = argv[i];
@@ -94,8 +99,9 @@ CommandLine parseCommandLine(int argc, char** argv, std::span<const std::string_
             }
         }
         if (taken) continue;
-        if (word == "--telnet") {
+        if (word == "--telnet" || word == "--telnet=negotiate") {
             commandLine.telnet = true;
+            commandLine.telnetNegotiates = word != "--telnet";
             continue;
         }
         if (word.size() > 7 && word.starts_with("--com") && word[5] >= '1' && word[5] <= '4' &&
@@ -106,6 +112,10 @@ CommandLine parseCommandLine(int argc, char** argv, std::span<const std::string_
         // Setting up on a Linux BBS.
         if (word == "--utf8") {
             commandLine.utf8 = true;
+            continue;
+        }
+        if (word == "--names=real" || word == "--names=handle") {
+            commandLine.names = word == "--names=real" ? NameChoice::real : NameChoice::handle;
             continue;
         }
         // Commands that run instead of a call.
@@ -142,9 +152,12 @@ int runDoor(CommandLine commandLine, const std::function<void(Door&)>& game) {
     platform::PollWaiter waiter(clock);
 
     // The console is the terminal the program runs in, unless the caller's line is
-    // on standard input and output.
+    // on standard input and output, or the console is served on a socket: then a
+    // terminal the door was started on (some boards start doors on a hidden one)
+    // is left as it is.
     platform::ConsoleTerminal terminal(0, 1);
-    const bool consoleWanted = commandLine.line != "stdio" && terminal.isTerminal();
+    const bool consoleWanted =
+        commandLine.line != "stdio" && commandLine.console.empty() && terminal.isTerminal();
     const bool raw = consoleWanted && terminal.enterRawMode();
     platform::SignalWakeup wakeup;
 
@@ -158,33 +171,43 @@ int runDoor(CommandLine commandLine, const std::function<void(Door&)>& game) {
         door.console.window.onBell = [&view] { view->bell(); };
     }
     door.echoToStandardError = door.view == nullptr;
-    // A door on a terminal has its console; only a headless one listens for one.
-    std::optional<AttachedConsole> attached;
-    if (!raw && !door.commandLine.console.empty()) {
-        attached.emplace(door.commandLine.console);
-        if (attached->socket.outcome() == platform::ConsoleSocket::Outcome::listening) {
-            door.attached = &*attached;
+    door.standardErrorIsCaller = door.commandLine.line == "stdio";
+    // The log first, so that it has every line of the call; one that cannot be
+    // opened is said where the lines would otherwise go, and the call goes on.
+    platform::LogFile log;
+    if (!door.commandLine.logPath.empty()) {
+        if (log.open(door.commandLine.logPath)) {
+            door.log = &log;
         } else {
-            consoleLine(door, std::string("■ No console at "_cp437) + door.commandLine.console +
-                                  ": " + attached->socket.error() + "; the door runs without one.");
+            consoleLine(door, std::string("■ No log at "_cp437) + door.commandLine.logPath + ": " +
+                                  log.error() + "; its lines go to the console.");
         }
     }
 
     int exitCode = 0;
+    std::string why = "the caller left";
     try {
         initDoorCall(door);
+        logLine(door, callStartText(door.call));
         game(door);
     } catch (const support::ProgramEnd& end) {
         exitCode = end.exitCode;
-        if (end.runTimeError != 0) consoleLine(door, support::runTimeErrorLine(end));
+        why = end.why;
+        if (end.runTimeError != 0) {
+            why = support::runTimeErrorLine(end);
+            consoleLine(door, why);
+        }
     } catch (const std::exception& failure) {
         // A fault of the program itself: the console is still given back.
-        consoleLine(door, std::string("Internal error: ") + failure.what());
+        why = std::string("Internal error: ") + failure.what();
+        consoleLine(door, why);
         exitCode = 1;
     }
+    logLine(door, callEndText(door.call, why.empty() ? "ended" : why));
     doorExitRoutine(door);
     detachConsole(door);
     door.attached = nullptr;
+    door.ownedAttached.reset();
     door.console.window.onBell = nullptr;
     return exitCode;
 }

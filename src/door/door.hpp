@@ -16,6 +16,8 @@
 //   terminal             the console terminal in raw mode; null when headless
 //   wakeup               the stop and resize signals; null in tests that need none
 //   attached             a sysop's terminal attached from afar; null when none can be
+//                        (runDoor's own is in ownedAttached)
+//   activity             what the game says the caller is doing, for the doors' list
 //
 // A test of code that reads keys, without a terminal:
 //
@@ -46,6 +48,7 @@
 #include "door/console.hpp"
 #include "door/door_call.hpp"
 #include "door/door_config.hpp"
+#include "door/door_status.hpp"
 #include "door/event_loop.hpp"
 #include "door/output.hpp"
 #include "door/receive_ring.hpp"
@@ -85,10 +88,16 @@ struct CommandLine {
     std::string comDevices[4];
     // --telnet: the line is a raw telnet connection (see platform/telnet_filter).
     bool telnet = false;
+    // --telnet=negotiate: the same where nothing negotiated with the caller's
+    // client before the door got the line; the door offers to echo and to
+    // suppress go-ahead itself (telnet is set too).
+    bool telnetNegotiates = false;
 
     // --console=PATH, or --console with the path as the next word: the Unix
-    // socket a sysop's terminal attaches through when the door runs headless;
-    // empty when not given.
+    // socket a sysop's terminal attaches through, whatever the door's standard
+    // streams are (a terminal the door runs on is then left alone); a path that
+    // ends in "/", or names a directory, is the directory of every node's
+    // socket (nodeN.sock). Empty when not given.
     std::string console;
 
     // ---- Setting up on a Linux BBS ----
@@ -97,6 +106,13 @@ struct CommandLine {
     std::string dropPath;
     // --utf8: the caller's terminal speaks UTF-8, not CP437.
     bool utf8 = false;
+    // --log=PATH (or --log PATH): the file every console line and a line for the
+    // start and the end of each call are appended to (door_log.hpp); empty when
+    // not given.
+    std::string logPath;
+    // --names=real or --names=handle: which of the drop file's names the game
+    // uses (door_config.hpp, NameChoice); boardDefault when not given.
+    NameChoice names = NameChoice::boardDefault;
 
     // ---- Commands that run instead of a call ----
     bool helpWanted = false;     // --help or -h
@@ -110,7 +126,7 @@ struct CommandLine {
     // The first word that looks like an option ("-" and more) but names none;
     // empty when every option was known. The program refuses to start with one.
     std::string unknownOption;
-    // unknownOption is --line, --drop or --console given as the last word,
+    // unknownOption is --line, --drop, --console or --log given as the last word,
     // without its value.
     bool valueMissing = false;
 };
@@ -123,6 +139,13 @@ CommandLine parseCommandLine(int argc, char** argv,
                              std::span<const std::string_view> gameOptions = {});
 
 struct AttachedConsole;
+}  // namespace zentar::door
+
+namespace zentar::platform {
+class LogFile;
+}  // namespace zentar::platform
+
+namespace zentar::door {
 
 struct Door;
 
@@ -149,6 +172,7 @@ struct Door {
     // attaches those it has.
     Door(platform::Clock& clock, platform::Waiter& waiter,
          platform::ConsoleTerminal* terminal = nullptr);
+    ~Door();
     Door(const Door&) = delete;  // out and files refer to this door's members
     Door& operator=(const Door&) = delete;
 
@@ -170,6 +194,10 @@ struct Door {
     // (attached_console.hpp); null without --console or when the door has a
     // terminal of its own.
     AttachedConsole* attached = nullptr;
+    std::unique_ptr<AttachedConsole> ownedAttached;
+    // Set by the game whenever the caller moves on (the main menu, the machine,
+    // the scores...); read only to tell a sysop listing the doors.
+    CallerActivity activity;
     CommandLine commandLine;
     // A caller on a line rather than at the console (DoorCall::isRemote).
     bool isRemote() const { return call.isRemote(); }
@@ -193,6 +221,13 @@ struct Door {
     // standard error as well: runDoor sets it when there is no view, so that the
     // sysop of a headless door still reads them.
     bool echoToStandardError = false;
+    // Standard error is the caller's terminal (--line=stdio): the lines written
+    // there are in the caller's character set, CP437 or UTF-8 with --utf8, as
+    // the BBS passes them on.
+    bool standardErrorIsCaller = false;
+    // The sysop's log (--log); null without one. While there is one, console
+    // lines go to it instead of standard error.
+    platform::LogFile* log = nullptr;
     // The exit routine has run; it never runs twice.
     bool exitRoutineDone = false;
     // The event loop has ended the call already (a stop signal, a hang-up, F9 in a
@@ -203,13 +238,16 @@ struct Door {
 
 // ---- Console lines (door_startup.cpp) ------------------------------------------
 
-// Writes `text` and a line end on the console only (and to standard error, in
-// UTF-8, when door.echoToStandardError).
+// Writes `text` and a line end on the console, and appends it to the sysop's log
+// (door.log) when there is one; otherwise, when door.echoToStandardError, to
+// standard error, in UTF-8 or, where standard error is the caller's terminal, in
+// the caller's character set.
 void consoleLine(Door& door, std::string_view text);
 
 // ---- Start-up and ending (door_startup.cpp; runDoor in door.cpp) --------------
 
-// The door's start-up, as the program's first action: the configuration file and
+// The door's start-up, as the program's first action: the data directory's locks
+// tested (requireEnforcedLocks), the configuration file and
 // either the local logon or the drop file (readDoorConfig), firstName, the port,
 // then startCall. A failure shows two bells, its message and a line end on the
 // console (on standard error too when headless) and ends the program with exit

@@ -25,7 +25,15 @@ struct HandedOverLine {
 };
 
 struct DoorCall {
-    std::string userName;      // full name, from the drop file or the local logon
+    std::string userName;  // the name in use: real name or handle (NameChoice)
+    // The caller's handle (alias), where the drop file has one (DOOR32.SYS line 7,
+    // DOOR.SYS line 36, CHAIN.TXT line 2); empty otherwise. The start-up makes it
+    // userName when the handle is the name in use.
+    std::string userHandle;
+    // The BBS's node the caller is on, where the drop file says (DOOR32.SYS line
+    // 11, DOOR.SYS line 4) and it is a number above 0; 0 when it does not. It
+    // names the console socket in a directory of them (--console=DIR/).
+    std::int32_t nodeNumber = 0;
     std::string firstName;     // userName up to its first blank
     std::string programTitle;  // set by the game; centred on the status line
     std::string userLocation;  // city, where the drop file has one

@@ -1,4 +1,5 @@
 #include "door/door_config.hpp"
+#include "platform/ascii.hpp"
 
 #include "door/drop_files_text.hpp"
 #include "platform/cp437.hpp"
@@ -11,18 +12,18 @@ using namespace zentar::platform::literals;
 using drop_files_detail::ReadWording;
 
 const std::vector<BbsType> kBbsTypes = {
-    {"GAP", "DOOR.SYS", &readDoorSys, ReadWording::couldNotRead},
+    {"GAP", "DOOR.SYS", &readDoorSys, ReadWording::couldNotRead, true},
     {"PCB", "PCBOARD.SYS", &readPcboardSys},
     {"SF", "SFDOORS.DAT", &readSfdoorsDat},
     {"RBBS", "DORINFO1.DEF", &readDorinfoDef, ReadWording::noMark},
     {"WC", "CALLINFO.BBS", &readCallinfoBbs},
     {"HALVIK", "HALVIK.SYS", &readHalvikSys},
-    {"WWIV", "CHAIN.TXT", &readChainTxt},
-    {"DOOR32", "DOOR32.SYS", &readDoor32Sys},
+    {"WWIV", "CHAIN.TXT", &readChainTxt, ReadWording::standard, true},
+    {"DOOR32", "DOOR32.SYS", &readDoor32Sys, ReadWording::standard, true, true},
 };
 
 const BbsType* findBbsType(std::string_view line1) {
-    const std::string upper = support::upperCase(line1);
+    const std::string upper = platform::upperAscii(line1);
     for (const BbsType& type : kBbsTypes) {
         if (type.keyword == upper) return &type;
     }
@@ -54,7 +55,7 @@ DoorConfigResult failedWith(std::string message) {
 }  // namespace
 
 DoorConfigResult readDoorConfig(const std::vector<std::string>& words, const DoorConfigFiles& files,
-                                DoorCall& call, std::string_view dropPath) {
+                                DoorCall& call, std::string_view dropPath, NameChoice names) {
     if (words.empty()) {
         return failedWith(
             std::string("■ ERROR: Config file name not specified on command line!"_cp437));
@@ -92,7 +93,7 @@ DoorConfigResult readDoorConfig(const std::vector<std::string>& words, const Doo
     }
 
     DoorConfigResult result;
-    if (words.size() >= 2 && support::upperCase(words[1]) == "LOCAL") {
+    if (words.size() >= 2 && platform::upperAscii(words[1]) == "LOCAL") {
         call = std::move(configured);
         result.outcome = DoorConfigResult::Outcome::localLogonWanted;
         return result;
@@ -104,13 +105,22 @@ DoorConfigResult readDoorConfig(const std::vector<std::string>& words, const Doo
     const BbsType* type = findBbsType(bbsType);
     if (type == nullptr) {
         return failedWith(std::string("■ Error in configuration--invalid BBS type '"_cp437) +
-                          support::upperCase(bbsType) + "'!");
+                          platform::upperAscii(bbsType) + "'!");
     }
     if (!dropFileNamed.empty() &&
-        support::upperCase(dropFileNamed) != support::upperCase(type->dropFile)) {
+        platform::upperAscii(dropFileNamed) != platform::upperAscii(type->dropFile)) {
+        // Nothing there at all: most likely a node directory not made yet, which
+        // is what the sysop needs to hear, not which file the type reads.
+        if (files.dropFiles.read(std::string(dropPath), 0, 0).status == FileRead::Status::notFound)
+            return failedWith(std::string("■ ERROR: --drop names "_cp437) + std::string(dropPath) +
+                              ", but there is no such directory!");
         return failedWith(std::string("■ ERROR: --drop names "_cp437) + dropFileNamed +
                           ", but BBS type " + std::string(type->keyword) + " reads " +
                           std::string(type->dropFile) + "!");
+    }
+    if (names == NameChoice::handle && !type->hasHandle) {
+        return failedWith(std::string("■ ERROR: --names=handle, but "_cp437) +
+                          std::string(type->dropFile) + " has no handle!");
     }
     call = std::move(configured);
     const DoorCall beforeReader = call;
@@ -119,6 +129,9 @@ DoorConfigResult readDoorConfig(const std::vector<std::string>& words, const Doo
         result.failure = std::move(failure);
         return result;
     }
+    const bool handleWanted =
+        names == NameChoice::handle || (names == NameChoice::boardDefault && type->handleByDefault);
+    if (handleWanted && !isBlankName(call.userHandle)) call.userName = call.userHandle;
     // A drop file that names no caller (empty, or not a drop file at all) is not
     // a call: every such caller would share one nameless player record.
     if (isBlankName(call.userName)) {

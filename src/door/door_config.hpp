@@ -24,6 +24,13 @@
 
 namespace zentar::door {
 
+// Which of the drop file's names is the caller's name in the game (the player
+// record, the standings, the status line, the sysop check against line 4).
+// boardDefault is the handle for DOOR32.SYS, whose BBSes show callers by handle,
+// and the real name for the older drop files, as their formats define the name.
+// A handle that is empty or blank gives the real name.
+enum class NameChoice { boardDefault, real, handle };
+
 // The files the configuration step reads.
 struct DoorConfigFiles {
     // Reads the door configuration file `name`, exactly as typed on the command
@@ -69,9 +76,16 @@ struct DoorConfigResult {
 // `dropPath` (--drop), when not empty, replaces line 2: a directory is the drop
 // file's directory; anything else is the drop file itself, whose directory is
 // the one it is in and whose name must be the BBS type's drop file (in any
-// letter case), or the start-up fails saying which file the type reads.
+// letter case), or the start-up fails saying which file the type reads; when
+// nothing at all is there, it fails saying there is no such directory.
+//
+// `names` chooses the name in use (NameChoice): userName is then the handle or
+// the real name. NameChoice::handle for a BBS type whose drop file has no
+// handle is a failure ("■ ERROR: --names=handle, but SFDOORS.DAT has no
+// handle!"), found before the drop file is read.
 DoorConfigResult readDoorConfig(const std::vector<std::string>& words, const DoorConfigFiles& files,
-                                DoorCall& call, std::string_view dropPath = {});
+                                DoorCall& call, std::string_view dropPath = {},
+                                NameChoice names = NameChoice::boardDefault);
 
 // The BBS types in the order they are matched, and the reader of each.
 using DropFileReader = std::optional<StartupError> (*)(DoorCall&, const DropFileSource&);
@@ -82,6 +96,8 @@ struct BbsType {
     // How the reader words a file it cannot read, for the failures found after
     // it (a drop file with no caller's name in it).
     drop_files_detail::ReadWording wording = drop_files_detail::ReadWording::standard;
+    bool hasHandle = false;        // the drop file gives the caller's handle too
+    bool handleByDefault = false;  // and the BBSes that write it show callers by it
 };
 extern const std::vector<BbsType> kBbsTypes;
 

@@ -2,11 +2,15 @@
 
 #include <string>
 
+#include "door/attached_console.hpp"
 #include "door/door_files.hpp"
+#include "door/door_log.hpp"
 #include "door/door_wait.hpp"
 #include "door/serial_port.hpp"
 #include "platform/cp437.hpp"
+#include "platform/lock_check.hpp"
 #include "platform/pc_colors.hpp"
+#include "platform/process.hpp"
 #include "support/program_end.hpp"
 
 using namespace zentar::platform::literals;
@@ -55,13 +59,18 @@ std::string readConsoleLine(Door& door) {
 void consoleLine(Door& door, std::string_view text) {
     localWrite(door.console, text);
     localWrite(door.console, "\r\n");
-    if (door.echoToStandardError) support::writeLineToStandardError(platform::cp437ToUtf8(text));
+    if (door.log != nullptr) {
+        logLine(door, text);
+    } else if (door.echoToStandardError) {
+        const bool cp437 = door.standardErrorIsCaller && !door.commandLine.utf8;
+        support::writeLineToStandardError(cp437 ? std::string(text) : platform::cp437ToUtf8(text));
+    }
 }
 
 void startupFailure(Door& door, std::string_view message) {
     localWrite(door.console, "\a\a");
     consoleLine(door, message);
-    support::endProgram(0);
+    support::endProgram(0, "start-up failed");
 }
 
 void localLogon(Door& door) {
@@ -76,11 +85,24 @@ void initDoorCall(Door& door) {
     initDoorCall(door, diskDoorConfigFiles());
 }
 
+void requireEnforcedLocks(Door& door) {
+    const platform::LockCheck locks = platform::checkLocksEnforced(".");
+    if (locks.enforced) return;
+    startupFailure(door, std::string("■ ERROR: The data directory "_cp437) +
+                             platform::currentDirectory() +
+                             " cannot be shared safely: " + locks.reason + "!");
+}
+
 void initDoorCall(Door& door, const DoorConfigFiles& files) {
     // The exit routine needs no installing: whatever ends the program unwinds to
     // runDoor, which runs it.
+    requireEnforcedLocks(door);
     const DoorConfigResult config =
-        readDoorConfig(door.commandLine.words, files, door.call, door.commandLine.dropPath);
+        readDoorConfig(door.commandLine.words, files, door.call, door.commandLine.dropPath,
+                       door.commandLine.names);
+    // Once the node is known, and before the local logon, which a sysop may
+    // attach to type.
+    listenForConsole(door);
     switch (config.outcome) {
         case DoorConfigResult::Outcome::failed:
             startupFailure(door, config.failure ? config.failure->message : std::string());

@@ -8,9 +8,14 @@
 #include "door/attached_console.hpp"
 #include "door/call_limits.hpp"
 #include "door/day_seconds.hpp"
+#include "platform/ending_signals.hpp"
 #include "support/program_end.hpp"
 
 namespace zentar::door {
+
+std::string stoppedBy(int signal) {
+    return "stopped by " + platform::signalName(signal);
+}
 
 namespace {
 
@@ -39,11 +44,14 @@ bool EventLoop::stopSignalled() const {
 }
 
 void EventLoop::stopCheck() {
-    const bool stop = stopSignalled() || door_.keyboard.hungUp() ||
-                      (door_.isRemote() && door_.out.line != nullptr && !door_.out.line->carrier());
-    if (!stop) return;
-    door_.stopActedOn = true;
-    support::endProgram(0);
+    const auto end = [this](std::string why) {
+        door_.stopActedOn = true;
+        support::endProgram(0, std::move(why));
+    };
+    if (stopSignalled()) end(stoppedBy(door_.wakeup->stopSignal()));
+    if (door_.keyboard.hungUp()) end(std::string(kConsoleHungUp));
+    if (door_.isRemote() && door_.out.line != nullptr && !door_.out.line->carrier())
+        end(std::string(kCallerHungUp));
 }
 
 bool EventLoop::sliceUsed() {
@@ -72,7 +80,10 @@ platform::WaitResult EventLoop::turn(Kind kind, platform::WaitSources sources, i
     if (kind != Kind::key) serveHeldConsole();
     sources.wakeup = door.wakeup != nullptr ? door.wakeup->descriptor() : -1;
     sources.console = door.keyboard.pollDescriptor();
-    if (door.attached != nullptr) sources.listener = door.attached->socket.descriptor();
+    if (door.attached != nullptr) {
+        sources.listener = door.attached->socket.descriptor();
+        sources.clients = door.attached->pendingDescriptors;
+    }
     if (const int esc = door.keyboard.msUntilDeadline(); esc >= 0) {
         timeoutMs = std::min(timeoutMs, esc);
     }
@@ -111,6 +122,8 @@ void EventLoop::waitForKey(int timeoutMs) {
     // An attached console found gone while keys were read (by the flush, or just
     // now) or the view drawn is let go, and the wait only looks: a closed
     // connection is no longer waited on, so it would not show the loss again.
+    // So does one taken now (it said it wants the console since the last wait):
+    // its first screen is drawn at the next wait's refresh.
     if (serviceAttachedConsole(door, false)) timeoutMs = 0;
     platform::WaitSources sources;
     // In a local call nothing is read from the line, so bytes waiting there must
@@ -133,11 +146,12 @@ int EventLoop::keepLimits() {
     const platform::TimeOfDay now = door.clock.timeOfDay();
     const std::int32_t nowSeconds = wholeSeconds(now);
     const std::int64_t idleMs = nowMs - lastKeyMs_;
-    if (idleMs >= kInactivityMs) endCallWithMessage(door, kInactivityMessage);
+    if (idleMs >= kInactivityMs)
+        endCallWithMessage(door, kInactivityMessage, std::string(kInactivityLimit));
     const CallTime& s = door.call.callStart;
     const std::int32_t online = secondsSince(wholeSeconds(s.hour, s.minute, s.second), nowSeconds);
     const std::int32_t left = door.call.timeLimitMinutes - online / 60;
-    if (left < 1) endCallWithMessage(door, kTimeExpiredMessage);
+    if (left < 1) endCallWithMessage(door, kTimeExpiredMessage, std::string(kTimeLimit));
     std::int32_t sinceDrawn = secondsSince(door.status.drawnAt, nowSeconds);
     if (sinceDrawn > kStatusMinuteSeconds) {
         drawStatusLine(door, false);

@@ -15,6 +15,12 @@
 
 namespace zentar::door {
 
+// Why a call ended, as its line in the sysop's log says it.
+inline constexpr std::string_view kCallerHungUp = "the caller hung up";
+inline constexpr std::string_view kConsoleHungUp = "the console hung up";
+// "stopped by SIGHUP": a stop signal (the BBS's, mostly) ended the call.
+std::string stoppedBy(int signal);
+
 // REQUIRES: timeoutMs >= 0 (the door never waits without a limit).
 void waitForInput(Door& door, int timeoutMs);
 

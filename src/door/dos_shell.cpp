@@ -67,7 +67,7 @@ void dropToDos(Door& door) {
     // before that is kept for the game.
     if (door.isRemote()) {
         remoteKeyWaiting(door);
-        if (!carrierDetected(door)) support::endProgram(0);
+        if (!carrierDetected(door)) support::endProgram(0, std::string(kCallerHungUp));
     }
     restoreScreenRect(door.console.video, 1, 1, platform::kScreenColumns, platform::kScreenRows,
                       saved.cells);

@@ -1,4 +1,5 @@
 #include "door/drop_files_messages.hpp"
+#include "platform/ascii.hpp"
 
 #include "door/drop_files_source.hpp"
 #include "door/drop_files_text.hpp"
@@ -23,7 +24,7 @@ bool isDosDirectory(std::string_view dropFilePath) {
 // directory keeps its upper-case, backslashed form.
 std::string pathAndName(std::string_view dropFilePath, std::string_view name) {
     if (!isDosDirectory(dropFilePath)) return dropFileName(dropFilePath, name);
-    return support::upperCase(dropFilePath) + std::string(name);
+    return platform::upperAscii(dropFilePath) + std::string(name);
 }
 }  // namespace
 

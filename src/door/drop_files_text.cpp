@@ -1,5 +1,6 @@
 #include "door/drop_files_text.hpp"
 
+#include "platform/ascii.hpp"
 #include "support/text_lines.hpp"
 
 namespace zentar::door {
@@ -8,12 +9,8 @@ namespace {
 
 constexpr std::size_t kMaxTokenLength = 32;
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 int hexValue(char c) {
-    if (isDigit(c)) return c - '0';
+    if (platform::isAsciiDigit(c)) return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
@@ -30,7 +27,7 @@ std::optional<std::int32_t> parseWholePart(std::string_view token) {
     const std::string_view whole = token.substr(0, point);
     const std::string_view fraction = token.substr(point + 1);
     for (const char c : fraction) {
-        if (!isDigit(c)) return std::nullopt;
+        if (!platform::isAsciiDigit(c)) return std::nullopt;
     }
     if (whole.find('$') != std::string_view::npos) return std::nullopt;
     return parseWholeNumber(whole);
@@ -63,7 +60,7 @@ std::optional<std::int32_t> parseWholeNumber(std::string_view token) {
     std::int64_t value = 0;
     const std::int64_t limit = negative ? 2147483648LL : 2147483647LL;
     for (; i < token.size(); ++i) {
-        if (!isDigit(token[i])) return std::nullopt;
+        if (!platform::isAsciiDigit(token[i])) return std::nullopt;
         value = value * 10 + (token[i] - '0');
         if (value > limit) return std::nullopt;
     }
@@ -129,7 +126,7 @@ std::int32_t TextFieldReader::readToken(bool crossLines, Decimals decimals) {
 
 int TextFieldReader::portCharacter() {
     const std::string line = text();
-    if (line.size() < 4 || !isDigit(line[3])) return 0;
+    if (line.size() < 4 || !platform::isAsciiDigit(line[3])) return 0;
     return line[3] - '0';
 }
 

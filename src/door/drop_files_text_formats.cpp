@@ -34,6 +34,15 @@ std::optional<StartupError> readTextDropFile(DoorCall& call, const DropFileSourc
 
 }  // namespace
 
+namespace {
+// A node number is only a name for the console socket: a field that is no
+// number above 0 leaves the node unknown (0), never fails the start-up.
+std::int32_t nodeNumber(const std::string& text) {
+    const std::int32_t n = support::textToInt(text);
+    return n > 0 ? n : 0;
+}
+}  // namespace
+
 std::optional<StartupError> readDoorSys(DoorCall& call, const DropFileSource& files) {
     return readTextDropFile(call, files, "DOOR.SYS", ReadWording::couldNotRead,
                             [](TextFieldReader& in, DoorCall& out) {
@@ -44,7 +53,9 @@ std::optional<StartupError> readDoorSys(DoorCall& call, const DropFileSource& fi
                                     in.skipLines(1);
                                     out.baudRate = 0;
                                 }
-                                in.skipLines(7);
+                                in.skipLines(1);
+                                out.nodeNumber = nodeNumber(in.text());
+                                in.skipLines(5);
                                 out.userName = in.text();
                                 out.userLocation = in.text();
                                 out.userPhone = in.text();
@@ -53,6 +64,10 @@ std::optional<StartupError> readDoorSys(DoorCall& call, const DropFileSource& fi
                                 in.skipLines(3);
                                 out.timeLimitMinutes = held16(in.number());
                                 out.ansiEnabled = in.flag("GR");
+                                // The long form's alias; a file of the short form ends
+                                // before it.
+                                in.skipLines(15);
+                                out.userHandle = in.text();
                             });
 }
 
@@ -128,7 +143,8 @@ std::optional<StartupError> readSfdoorsDat(DoorCall& call, const DropFileSource&
 std::optional<StartupError> readChainTxt(DoorCall& call, const DropFileSource& files) {
     return readTextDropFile(
         call, files, "CHAIN.TXT", ReadWording::standard, [](TextFieldReader& in, DoorCall& out) {
-            in.skipLines(2);
+            in.skipLines(1);
+            out.userHandle = in.text();
             out.userName = in.text();
             in.skipLines(7);
             out.securityLevel = low16(in.number());
@@ -174,10 +190,11 @@ std::optional<StartupError> readDoor32Sys(DoorCall& call, const DropFileSource& 
                                 line.speed = speed > 0 ? speed : kDoor32RemoteSpeed;
                                 in.skipLines(2);
                                 out.userName = in.text();
-                                in.skipLines(1);
+                                out.userHandle = in.text();
                                 out.securityLevel = low16(in.number());
                                 out.timeLimitMinutes = held16(in.number());
                                 out.ansiEnabled = in.number() >= 1;
+                                out.nodeNumber = nodeNumber(in.text());
                                 out.commPort = 0;
                                 out.baudRate = line.commType == 0 ? 0 : line.speed;
                                 out.handedOverLine = line;

@@ -26,7 +26,7 @@ std::int32_t secondsOnline(Door& door, const platform::TimeOfDay& now) {
 
 }  // namespace
 
-void endCallWithMessage(Door& door, std::string_view message) {
+void endCallWithMessage(Door& door, std::string_view message, std::string why) {
     door.out.ending = true;  // a caller's XOFF must not keep the call past its limit
     setColor(door.out, pc::kYellow, pc::kBlack);
     writeLine(door.out, "");
@@ -34,7 +34,7 @@ void endCallWithMessage(Door& door, std::string_view message) {
     flushOutput(door.out);  // the caller reads it during the pause, as the sysop does
     refreshView(door);
     door.clock.pause(kMessagePauseMs);
-    support::endProgram(0);
+    support::endProgram(0, std::move(why));
 }
 
 std::int16_t minutesOnline(Door& door) {
@@ -66,7 +66,7 @@ char readKey(Door& door) {
         std::int32_t periodStart = wholeSeconds(door.clock.timeOfDay());
         drawStatusLine(door, false);
         int periods = 0;
-        if (remote && !carrierDetected(door)) support::endProgram(0);
+        if (remote && !carrierDetected(door)) support::endProgram(0, std::string(kCallerHungUp));
         for (;;) {
             if (door.keyboard.keyWaiting()) break;
             // The caller's bytes are taken in slices: a caller who keeps the door
@@ -78,12 +78,12 @@ char readKey(Door& door) {
                 drawStatusLine(door, false);
                 periodStart = nowSeconds;
                 if (++periods == kInactivityPeriods) {
-                    endCallWithMessage(door, kInactivityMessage);
+                    endCallWithMessage(door, kInactivityMessage, std::string(kInactivityLimit));
                 }
             }
             const std::int32_t online = secondsOnline(door, now);
             const std::int32_t left = door.call.timeLimitMinutes - online / 60;
-            if (left < 1) endCallWithMessage(door, kTimeExpiredMessage);
+            if (left < 1) endCallWithMessage(door, kTimeExpiredMessage, std::string(kTimeLimit));
 
             // Sleep until the next second at which a limit can act: the end of this
             // waiting period, or the minute at which the time runs out. A key or a

@@ -23,8 +23,11 @@ namespace {
 std::unique_ptr<platform::Line> withFilters(std::unique_ptr<platform::Line> line,
                                             const CommandLine& commandLine) {
     if (commandLine.telnet) {
-        line = std::make_unique<platform::FilteredLine>(std::move(line),
-                                                        std::make_unique<platform::TelnetFilter>());
+        const platform::TelnetMode mode = commandLine.telnetNegotiates
+                                              ? platform::TelnetMode::negotiate
+                                              : platform::TelnetMode::passive;
+        line = std::make_unique<platform::FilteredLine>(
+            std::move(line), std::make_unique<platform::TelnetFilter>(mode));
     }
     // Above the telnet protocol: what it converts is the caller's data.
     if (commandLine.utf8) {

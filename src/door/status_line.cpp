@@ -9,6 +9,7 @@
 #include "door/chat.hpp"
 #include "door/day_seconds.hpp"
 #include "door/door.hpp"
+#include "door/door_wait.hpp"
 #include "door/dos_shell.hpp"
 #include "support/program_end.hpp"
 
@@ -136,7 +137,7 @@ bool consoleOnlyKey(Door& door, const platform::BiosKey& key, bool act) {
             if (act) changeTimeLimit(door, kMinutesPerKey);
             return true;
         case code::kF9:
-            if (act) support::endProgram(0);
+            if (act) support::endProgram(0, "the sysop ended it (F9)");
             return true;
         case code::kHome:
             if (act) {
@@ -171,7 +172,7 @@ char readLocalKey(Door& door) {
 }
 
 void serveSysopKeysInHeldSend(Door& door) {
-    if (door.keyboard.hungUp()) support::endProgram(0);
+    if (door.keyboard.hungUp()) support::endProgram(0, std::string(kConsoleHungUp));
     const auto consoleOnly = [&door](const platform::BiosKey& key) {
         return consoleOnlyKey(door, key, false);
     };

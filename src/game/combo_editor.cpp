@@ -6,8 +6,10 @@
 #include <optional>
 #include <string>
 
+#include "game/editor_odds.hpp"
 #include "game/machine_file.hpp"
 #include "game/screen_helpers.hpp"
+#include "platform/ascii.hpp"
 #include "platform/pc_colors.hpp"
 #include "support/text_helpers.hpp"
 
@@ -19,6 +21,7 @@ constexpr char kEnter = 13;
 constexpr char kEscape = 27;
 constexpr char kBackspace = 8;
 constexpr int kPromptRow = 10;
+constexpr int kReturnRow = 12;
 constexpr std::uint8_t kFewestBells = 1;
 constexpr std::uint8_t kMostBells = 29;
 // What an entry starts from, and what it gives when nothing was typed.
@@ -100,8 +103,7 @@ void editValue(door::Door& door, MachineTable& machine, const EditorField& f, in
 }  // namespace
 
 std::string editNumberField(door::Door& door, int width) {
-    std::string text =
-        overtypeEntry(door, width, [](char key) { return key >= '0' && key <= '9'; });
+    std::string text = overtypeEntry(door, width, platform::isAsciiDigit);
     std::erase(text, ' ');
     return text;
 }
@@ -126,6 +128,7 @@ void editMachineTable(door::Door& door, MachineTable& machine, std::string_view 
     FieldPositions positions{};
     int field = 1;
     bool edited = false;
+    const MachineTable opened = machine;
     drawEditorFrame(door.out);
     drawComboTable(door.out, machine, positions);
     for (;;) {
@@ -137,12 +140,19 @@ void editMachineTable(door::Door& door, MachineTable& machine, std::string_view 
             edited = true;
             editComboField(door, machine, field, positions);
         }
+        if (isKey(key, 'O')) {
+            showEditorOdds(door, machine);
+            drawEditorFrame(door.out);
+            drawComboTable(door.out, machine, positions);
+        }
         field = fieldAfterKey(field, key);
     }
     if (!edited) return;
     door::clearScreen(door.out);
     door::setColor(door.out, pc::kLightCyan, pc::kBlack);
     writeCentered(door.out, kPromptRow, kEditorExitPrompt);
+    door::setColor(door.out, pc::kYellow, pc::kBlack);
+    writeCentered(door.out, kReturnRow, returnToPlayerLine(opened, machine));
     for (;;) {
         const char key = door::readKey(door);
         if (isKey(key, 'R')) {

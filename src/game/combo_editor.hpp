@@ -24,9 +24,12 @@ inline constexpr std::string_view kEditorExitPrompt =
 
 // The whole editor on `machine`: the frame and the table drawn, field 1 first, then
 // keys until ESC (fieldAfterKey says where each key leads; E edits the field with
-// editComboField before moving on). The table is not redrawn between keys. When E
-// was never pressed the editor returns at once; otherwise it clears the screen,
-// shows kEditorExitPrompt centred on row 10 in light cyan and reads keys until
+// editComboField before moving on; O shows the odds of the table as it stands,
+// showEditorOdds, then draws the editor again on the same field). The table is
+// not redrawn between other keys. When E was never pressed the editor returns at
+// once; otherwise it clears the screen, shows kEditorExitPrompt centred on row 10
+// in light cyan, below it on row 12 in yellow the return to player of the table
+// as the editor found it and as it stands (returnToPlayerLine), and reads keys until
 // R (readMachineFile: the file's table replaces the edits), S (writeMachineFile)
 // or C (the edits stay for this run); either letter case, other keys ignored.
 // File errors end the program as those two say.

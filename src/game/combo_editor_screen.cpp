@@ -130,15 +130,20 @@ std::string totalText(std::uint16_t total) {
     return fitted(support::intToText(total), kTotalWidth, Align::left, true);
 }
 
+// Each row in turn: the symbol, ": ", the weight, "/" and the total. A symbol's
+// text sets only some of its colours, so the rest come from the colour in force:
+// the total's cyan of the row before it (white, from the frame, for the first).
 void drawWeightBoxes(door::Output& out, const MachineTable& machine, FieldPositions& positions) {
+    const std::string total = "/" + totalText(machine.weightTotal);
     for (int symbol = 0; symbol < kSymbolCount; ++symbol) {
         const int column = boxStartColumn(symbol);
         const int row = weightRow(symbol);
         writeAt(out, column, row, symbolText(static_cast<ReelSymbol>(symbol)));
         writeAt(out, column + kColonOffset, row, ": ");
         drawFieldValue(out, machine, editorFieldNumber(FieldKind::weight, symbol), positions);
+        door::setColor(out, kCyan, kBlack);
+        writeAt(out, column + kSlashOffset, row, total);
     }
-    drawWeightTotals(out, machine.weightTotal);
 }
 
 void drawHeadings(door::Output& out) {

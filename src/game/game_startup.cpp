@@ -1,4 +1,5 @@
 #include "game/game_startup.hpp"
+#include "platform/ascii.hpp"
 
 #include <string>
 
@@ -26,11 +27,18 @@ std::uint16_t dayNumberOf(const records::RecordDate& date) {
     return records::dayNumber(date.day, date.month, date.year);
 }
 
+[[noreturn]] void refuseSecondNode(door::Door& door) {
+    door::setColor(door.out, pc::kLightRed, pc::kBlack);
+    door::writeLine(door.out, "");
+    door::writeLine(door.out, kAlreadyPlayingLine);
+    support::endProgram(0);
+}
+
 }  // namespace
 
 void readPlayConfig(GameState& state) {
     const std::string_view file = state.configFileName;
-    state.timePlayAllowed = support::upperCase(support::readConfigLine(file, 9)) == "TIME";
+    state.timePlayAllowed = platform::upperAscii(support::readConfigLine(file, 9)) == "TIME";
     state.maxTime = lineNumber16(file, 10);
     state.bulletinName = support::readConfigLine(file, 11);
     state.dailyTurns = lineNumber16(file, 7);
@@ -70,6 +78,7 @@ bool startGame(door::Door& door, GameState& state, const std::function<void()>& 
     state.cycleLength = readCycleLength(state.configFileName);
     state.playerIndex = records::loadPlayer(
         door.files, call.userName, {state.startingMoney, state.dailyTurns}, today, state.player);
+    if (!state.playerHold.take(door.files, state.playerIndex, state.player)) refuseSecondNode(door);
     const std::uint16_t todayNumber = records::todayDayNumber(door.clock);
     records::refreshDailyTurns(state.player, dayNumberOf(state.player.lastPlayed), todayNumber,
                                state.dailyTurns);

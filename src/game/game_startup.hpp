@@ -17,6 +17,11 @@
 
 namespace zentar::game {
 
+// What a caller sees who is playing on another node already (on both screens),
+// before the call ends.
+inline constexpr std::string_view kAlreadyPlayingLine =
+    "Sorry!  You are already playing on another node.";
+
 inline constexpr std::uint16_t kDefaultDailyTurns = 50;
 inline constexpr std::int32_t kDefaultStartingMoney = 5000;
 
@@ -32,7 +37,11 @@ void readPlayConfig(GameState& state);
 std::uint16_t readCycleLength(std::string_view configFileName);
 
 // The start-up, steps in order. Returns false when the caller declined ANSI: then
-// nothing after the machine table is loaded. `seed` (when set) is called once, at
+// nothing after the machine table is loaded. The caller's record, once found or
+// made, is held for the call (state.playerHold) and read again under the hold;
+// when another call holds it, kAlreadyPlayingLine is shown and the call ends
+// (exit code 0) before anything is written: no new day's turns, no rollover, no
+// time bank. `seed` (when set) is called once, at
 // the point where the generator is to be seeded from the clock.
 bool startGame(door::Door& door, GameState& state, const std::function<void()>& seed);
 

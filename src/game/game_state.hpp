@@ -13,6 +13,7 @@
 #include "game/main_menu_screen.hpp"
 #include "platform/random.hpp"
 #include "records/cycle_record.hpp"
+#include "records/player_hold.hpp"
 #include "records/player_record.hpp"
 #include "records/time_bank.hpp"
 
@@ -42,6 +43,9 @@ struct GameState {
     // Where `player` lies in PLAYERS.DAT (what loadPlayer found); savePlayer writes
     // it back there.
     std::uint32_t playerIndex = 0;
+    // The caller's record held for this call, from the start-up to the end of the
+    // run (records/player_hold.hpp).
+    records::PlayerHold playerHold;
 
     bool awaitingMenuKey = false;  // the main menu reads keys while true
     bool menuOpen = true;          // the main menu runs while true

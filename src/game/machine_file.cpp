@@ -53,7 +53,7 @@ void writeMachineFile(support::FileAccess& files, const MachineTable& machine,
         support::dataFileError(files, kMachineOpenError);
     // Another node reading or writing the file: the open waits for it, as it
     // would for its sharing.
-    support::LockedRegion lock(files, file, 0, support::kWholeTextFile, kMachineOpenError,
+    support::LockedRegion lock(files, file, 0, support::kWholeTextFile, kMachineWriteError,
                                support::LockWait::promptly());
     const std::string text = machineFileText(machine);
     file.seek(0);

@@ -37,7 +37,7 @@ void readMachineFile(support::FileAccess& files, MachineTable& machine,
 // the new text goes over the old, whose rest is then cut off, so a disk that
 // refuses the new text (a run-time error) leaves the old file whole. Messages:
 // kMachineOpenError when it cannot be opened for writing (a read-only file
-// included) or locked.
+// included), kMachineWriteError when it cannot be locked.
 void writeMachineFile(support::FileAccess& files, const MachineTable& machine,
                       std::string_view fileName = kMachineFileName);
 

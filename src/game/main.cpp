@@ -11,7 +11,9 @@
 
 int main(int argc, char** argv) {
     using namespace zentar;
-    if (const auto path = door::attachRequest(argc, argv)) return door::attachConsole(*path);
+    if (const auto command = door::attachRequest(argc, argv)) {
+        return door::runAttachCommand(*command);
+    }
     door::CommandLine commandLine = door::parseCommandLine(argc, argv, game::kGameOptions);
     if (const auto outcome = game::programCommand(commandLine, door::readDiskFile)) {
         support::writeToStandardOutput(outcome->standardOutput);

@@ -8,16 +8,13 @@
 #include "game/play_loop.hpp"
 #include "game/scores_screen.hpp"
 #include "game/screen_helpers.hpp"
+#include "platform/ascii.hpp"
 
 namespace zentar::game {
 
 namespace {
 
 constexpr char kEscape = 27;
-
-char upperKey(char key) {
-    return (key >= 'a' && key <= 'z') ? static_cast<char>(key - 'a' + 'A') : key;
-}
 
 void drawMenu(door::Door& door, const GameState& state) {
     showMainMenu(door.out, state.player.turnsLeft, state.configureMenuLine);
@@ -60,7 +57,7 @@ void runMainMenu(door::Door& door, GameState& state) {
         drawMenu(door, state);
         while (state.awaitingMenuKey) {
             state.lastKey = door::readKey(door);
-            switch (upperKey(state.lastKey)) {
+            switch (platform::asciiUpper(state.lastKey)) {
                 case 'P':
                     if (const std::string_view refusal = playRefusal(state); !refusal.empty()) {
                         showErrorLine(door.out, refusal);

@@ -87,7 +87,7 @@ std::string formatOddsReport(const OddsReport& report, const MachineTable& table
         if (s != 0) out += " ";
         out += std::to_string(report.drawCounts[s]);
     }
-    out += " by symbol); " + countText(report.all) + " weighed reel lines.\n\n";
+    out += " by symbol),\nso " + countText(report.all) + " weighed reel lines in all.\n\n";
     out += " #  combination      pays  turns    probability       one in  share of return\n";
     for (int k = 1; k <= kComboCount; ++k) {
         const PayCombo& combo = table.combo(k);
@@ -112,7 +112,8 @@ std::string formatOddsReport(const OddsReport& report, const MachineTable& table
     std::string turns = decimalText(report.turnsNet, report.all, 6);
     if (report.turnsNet >= 0) turns = "+" + turns;
     out += "Turns per pull:    " + turns + "  (" + countText(report.turnsNet) + " / " +
-           countText(report.all) + "; free turns less one per losing line)\n";
+           countText(report.all) + ")\n";
+    out += "                   free turns, less one for each losing line\n";
     return out;
 }
 

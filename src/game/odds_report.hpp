@@ -41,7 +41,9 @@ std::string percentText(OddsCount count, OddsCount all, int decimals);
 // The printed report: a heading naming `source`, one row per combination (pays,
 // turns, weighed lines, probability per pull, one pull in how many, and its share
 // of the return), the losing line, then the hit rate, the return to player and
-// the average change of turns per pull, each with its exact fraction.
+// the average change of turns per pull, each with its exact fraction. Lines run
+// past 80 columns only for tables of very large weights or pays, whose counts
+// run to many digits.
 std::string formatOddsReport(const OddsReport& report, const MachineTable& table,
                              std::string_view source);
 

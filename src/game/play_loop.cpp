@@ -1,12 +1,14 @@
 #include "game/play_loop.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 #include "game/input_text.hpp"
 #include "game/machine_screen.hpp"
 #include "game/screen_helpers.hpp"
 #include "game/spin.hpp"
+#include "platform/ascii.hpp"
 #include "records/player_file.hpp"
 #include "records/standings_file.hpp"
 #include "support/program_end.hpp"
@@ -23,10 +25,6 @@ constexpr std::int32_t kTimeBet = 1;
 constexpr int kBetColumn = 34;
 constexpr int kBetRow = 17;
 constexpr std::string_view kBetFieldBlanks = "        ";
-
-char upperKey(char key) {
-    return (key >= 'a' && key <= 'z') ? static_cast<char>(key - 'a' + 'A') : key;
-}
 
 // Sums that a saturated win could carry past the bounds of the field stay at
 // the bound instead of wrapping round to the opposite sign.
@@ -149,11 +147,18 @@ void pullHandle(door::Door& door, GameState& state) {
 }
 
 // What the caller's play leaves behind: the record in PLAYERS.DAT, then the
-// caller's line in the standings.
-void finishPlay(door::Door& door, GameState& state) {
+// caller's line in the standings. At the end of play the caller's screen is
+// cleared once the bulletins are read, for the menu that follows; when the call
+// is ending the save draws nothing, so the last screen ("Sorry, your time has
+// expired!" and the like) stays as the caller left it.
+enum class PlayEnd { leftTheMachine, callEnding };
+void finishPlay(door::Door& door, GameState& state, PlayEnd end) {
     records::savePlayer(door.files, state.playerIndex, door.clock.today(), state.player);
+    std::function<void()> clearCallerScreen;
+    if (end == PlayEnd::leftTheMachine)
+        clearCallerScreen = [&door] { door::clearScreen(door.out); };
     records::updateStandings(door.files, state.bulletinName, state.player, state.cycle,
-                             [&door] { door::clearScreen(door.out); });
+                             clearCallerScreen);
 }
 
 // The keys of the play loop, until play ends.
@@ -161,7 +166,7 @@ void playUntilDone(door::Door& door, GameState& state) {
     while (state.playing) {
         state.lastKey = door::readKey(door);
         state.playing = true;
-        switch (upperKey(state.lastKey)) {
+        switch (platform::asciiUpper(state.lastKey)) {
             case kEscape:
                 state.playing = false;
                 break;
@@ -204,10 +209,10 @@ void runPlayLoop(door::Door& door, GameState& state) {
         // play, so that hanging up neither loses a win nor undoes a loss. An
         // ending inside this save (a data file that cannot be written) goes on as
         // that ending: nothing here runs twice.
-        finishPlay(door, state);
+        finishPlay(door, state, PlayEnd::callEnding);
         throw;
     }
-    finishPlay(door, state);
+    finishPlay(door, state, PlayEnd::leftTheMachine);
 }
 
 }  // namespace zentar::game

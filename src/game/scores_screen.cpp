@@ -3,17 +3,14 @@
 #include <cstdint>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "game/screen_helpers.hpp"
 #include "platform/dos_mode.hpp"
 #include "platform/pc_colors.hpp"
 #include "records/standings_layout.hpp"
 #include "support/file_exists.hpp"
-#include "support/locked_region.hpp"
+#include "support/paged_text_file.hpp"
 #include "support/program_end.hpp"
-#include "support/shared_files.hpp"
-#include "support/text_file.hpp"
 
 namespace zentar::game {
 
@@ -36,35 +33,9 @@ bool contains(std::string_view line, char c) {
     return line.find(c) != std::string_view::npos;
 }
 
-// The bulletin's lines as read under its lock, handed out one by one after the
-// lock is gone: past the last, lines read as empty, as the file's do.
-class BulletinLines {
-  public:
-    explicit BulletinLines(std::vector<std::string> lines) : lines_(std::move(lines)) {}
-    bool atEnd() const { return next_ >= lines_.size(); }
-    std::string readLine() { return atEnd() ? std::string() : std::move(lines_[next_++]); }
-
-  private:
-    std::vector<std::string> lines_;
-    std::size_t next_ = 0;
-};
-
-// Reads every line of the open bulletin, which is locked whole meanwhile; the
-// lock and the file are let go before anything waits for a key, so that no other
-// node's update waits for a caller who is reading the scores.
-BulletinLines readBulletin(door::Door& door, support::TextFile& file) {
-    support::LockedRegion lock(door.files, file, kScoresLockError);
-    std::vector<std::string> lines;
-    while (!file.atEnd())
-        lines.push_back(file.readLine());
-    lock.unlock();
-    file.close();
-    return BulletinLines(std::move(lines));
-}
-
 // The next line that may be shown: lines holding "@" (the BBS's own codes, and a
 // player whose name has one) are passed over wherever they stand.
-std::string nextShowableLine(BulletinLines& file) {
+std::string nextShowableLine(support::PagedTextFile& file) {
     std::string line;
     do {
         line = file.readLine();
@@ -86,12 +57,7 @@ void showScores(door::Door& door, std::string_view bulletinName) {
         return;
     }
 
-    support::TextFile bulletin;
-    if (!support::openTextShared(door.files, bulletin, name, platform::kAccessRead,
-                                 platform::kDenyNone)) {
-        support::dataFileError(door.files, kScoresOpenError);
-    }
-    BulletinLines file = readBulletin(door, bulletin);
+    support::PagedTextFile file(door.files, name, kScoresOpenError, kScoresLockError);
 
     file.readLine();  // "@CLS@": the screen is cleared already
     const std::string top = file.readLine();
@@ -108,6 +74,7 @@ void showScores(door::Door& door, std::string_view bulletinName) {
 
         if (line != records::kAnsiFooterRule) door::writeLine(out, records::kAnsiFooterRule);
         waitForKeyAt23(door);
+        file.restartPage();
         line = nextShowableLine(file);
         if (contains(line, '$')) {
             door::clearScreen(out);

@@ -8,7 +8,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/system_calls.hpp"
 
@@ -40,7 +43,75 @@ bool somebodyListens(const sockaddr_un& address) {
     return rc == 0;
 }
 
+// A user the door trusts with its files: itself or root.
+bool trustedOwner(uid_t owner) {
+    return owner == ::geteuid() || owner == 0;
+}
+
+// Why the directory `directory` (and every one above it) is no safe place for a
+// socket; empty when it is.
+std::string untrustedDirectory(const std::string& directory) {
+    char resolved[PATH_MAX];
+    if (::realpath(directory.c_str(), resolved) == nullptr) {
+        return "its directory " + directory + " cannot be reached: " + std::strerror(errno);
+    }
+    std::filesystem::path at(resolved);
+    for (;;) {
+        struct stat info {};
+        if (::stat(at.c_str(), &info) != 0) {
+            return "its directory " + at.string() + " cannot be read: " + std::strerror(errno);
+        }
+        if (!S_ISDIR(info.st_mode)) return at.string() + " is not a directory";
+        if (!trustedOwner(info.st_uid)) {
+            return "the directory " + at.string() + " belongs to another user";
+        }
+        if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (info.st_mode & S_ISVTX) == 0) {
+            return "others can write in the directory " + at.string();
+        }
+        if (!at.has_relative_path()) return {};
+        at = at.parent_path();
+    }
+}
+
 }  // namespace
+
+std::string untrustedConsolePath(const std::string& path) {
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    if (std::string why = untrustedDirectory(parent.empty() ? "." : parent.string());
+        !why.empty()) {
+        return why;
+    }
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0) {
+        if (S_ISLNK(info.st_mode)) return "a link is at the path";
+        if (!S_ISSOCK(info.st_mode)) return "a file that is not a socket is in the way";
+        if (!trustedOwner(info.st_uid)) return "the socket there belongs to another user";
+    } else if (errno != ENOENT) {
+        return std::strerror(errno);
+    }
+    return {};
+}
+
+std::string prepareConsoleDirectory(const std::string& directory) {
+    std::filesystem::path dir(directory);
+    while (dir.has_relative_path() && !dir.has_filename())
+        dir = dir.parent_path();  // "DIR/" is DIR
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+        return "the directory " + dir.string() + " cannot be made: " + std::strerror(errno);
+    }
+    struct stat info {};
+    if (::lstat(dir.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        return "a link is at " + dir.string();
+    }
+    return untrustedDirectory(dir.string());
+}
+
+std::optional<uid_t> peerUid(int fd) {
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) return std::nullopt;
+    return credentials.uid;
+}
 
 ConsoleConnection::~ConsoleConnection() {
     if (fd_ >= 0) ::close(fd_);
@@ -81,12 +152,12 @@ ConsoleSocket::ConsoleSocket(const std::string& path) : path_(path) {
         error_ = "the path is empty or too long for a socket";
         return;
     }
+    if (std::string why = untrustedConsolePath(path); !why.empty()) {
+        error_ = std::move(why);
+        return;
+    }
     struct stat info {};
     if (::lstat(path.c_str(), &info) == 0) {
-        if (!S_ISSOCK(info.st_mode)) {
-            error_ = "a file that is not a socket is in the way";
-            return;
-        }
         if (somebodyListens(address)) {
             outcome_ = Outcome::inUse;
             error_ = "another door listens there";
@@ -99,12 +170,14 @@ ConsoleSocket::ConsoleSocket(const std::string& path) : path_(path) {
         error_ = std::strerror(errno);
         return;
     }
-    // The file is made with the mode the umask leaves: only the owner's rights.
+    // The file is made with the mode the umask leaves: only the owner's rights,
+    // from the moment it exists. Nothing changes it by path later, which a link
+    // swapped in meanwhile could redirect.
     const mode_t previousMask = ::umask(0177);
     const int bound = ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     const int bindErrno = errno;
     ::umask(previousMask);
-    if (bound != 0 || ::chmod(path.c_str(), 0600) != 0 || ::listen(fd_, kBacklog) != 0 ||
+    if (bound != 0 || ::listen(fd_, kBacklog) != 0 || ::fstat(fd_, &info) != 0 ||
         ::lstat(path.c_str(), &info) != 0) {
         error_ = std::strerror(bound != 0 ? bindErrno : errno);
         if (bound == 0) ::unlink(path.c_str());
@@ -131,13 +204,12 @@ std::optional<int> ConsoleSocket::accept(uid_t& peerUid) {
     const int fd = retryOnInterrupt(
         [&] { return ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK); });
     if (fd < 0) return std::nullopt;
-    ucred credentials{};
-    socklen_t size = sizeof credentials;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) {
+    const std::optional<uid_t> uid = platform::peerUid(fd);
+    if (!uid) {
         ::close(fd);
         return std::nullopt;
     }
-    peerUid = credentials.uid;
+    peerUid = *uid;
     return fd;
 }
 
@@ -162,6 +234,28 @@ int connectConsoleSocket(const std::string& path) {
         return -1;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    return fd;
+}
+
+int connectToDoor(const std::string& path, std::string& why) {
+    if (std::string untrusted = untrustedConsolePath(path); !untrusted.empty()) {
+        why = "Refused the console at " + path + ": " + untrusted + ".";
+        return -1;
+    }
+    const int fd = connectConsoleSocket(path);
+    if (fd < 0) {
+        const int saved = errno;  // the caller tells a stale socket by it
+        why = "Cannot attach to the door's console at " + path + ": " + std::strerror(saved);
+        errno = saved;
+        return -1;
+    }
+    const std::optional<uid_t> uid = peerUid(fd);
+    if (!uid || !peerMayAttach(*uid)) {
+        ::close(fd);
+        why = "Refused the console at " + path + ": another user listens there" +
+              (uid ? " (user id " + std::to_string(*uid) + ")." : ".");
+        return -1;
+    }
     return fd;
 }
 

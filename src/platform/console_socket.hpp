@@ -4,9 +4,13 @@
 // The byte stream is plain: from the door, what the console terminal is to show
 // (the view's output, or a refusal line); to the door, the keys typed.
 //
-// The socket file is made with mode 0600, so only the door's user (and root)
-// can connect; the door checks the peer's user id as well, since the file's
-// mode can be changed after the fact.
+// Nobody else can pose as either end. The socket file is made with mode 0600
+// from the start (the umask is set around bind; nothing is changed by path
+// afterwards), so only the door's user (and root) can connect, and the door
+// checks the peer's user id as well. Both ends trust a path only by the rules
+// of trustedConsolePath: no link at it, and no directory on the way that
+// another user could change. The attach client also checks whom it reached
+// (SO_PEERCRED): the door's own user or root.
 
 #include <sys/types.h>
 
@@ -52,7 +56,8 @@ class ConsoleSocket {
     };
 
     // Listens at `path`. A socket file there that nobody listens on (left by a
-    // door that was killed) is replaced; any other kind of file is left alone.
+    // door that was killed) is replaced; any other kind of file is left alone,
+    // and a path untrustedConsolePath refuses is not used (error() says why).
     explicit ConsoleSocket(const std::string& path);
     // Stops listening and removes the socket file, if it is still the one made.
     ~ConsoleSocket();
@@ -77,11 +82,33 @@ class ConsoleSocket {
     ino_t inode_ = 0;
 };
 
-// The user ids that may attach: the door's own, and root.
+// The user ids that may attach: the door's own, and root. The same holds of
+// the user a client finds listening.
 bool peerMayAttach(uid_t peerUid);
 
+// Why `path` cannot be trusted as a console socket's path; empty when it can.
+// Refused: a link at the path (never followed), a file there that is not a
+// socket or is another user's (neither ours nor root's), and a path whose
+// directory, or any directory above it, belongs to another user or can be
+// written by others (group or world) without the sticky bit: in such a
+// directory another user could move the socket aside and put their own there.
+std::string untrustedConsolePath(const std::string& path);
+
+// The user id of the process at the other end of a connected Unix socket.
+std::optional<uid_t> peerUid(int fd);
+
 // Connects to the door listening at `path`: the descriptor (non-blocking,
-// close-on-exec), or -1 with errno set.
+// close-on-exec), or -1 with errno set. Checks nothing; see connectToDoor.
 int connectConsoleSocket(const std::string& path);
+
+// Connects to the door at `path` after checking that the path may be trusted
+// and that the listener is the door's own user or root. The descriptor, or -1
+// and `why` set to one line saying what was refused or what failed.
+int connectToDoor(const std::string& path, std::string& why);
+
+// Makes `directory` for the console sockets of many doors: created with mode
+// 0700 when missing (its parent must be trusted), then held to the same rules.
+// Empty when it may be used, else why not.
+std::string prepareConsoleDirectory(const std::string& directory);
 
 }  // namespace zentar::platform

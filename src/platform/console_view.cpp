@@ -91,7 +91,9 @@ ConsoleView::ConsoleView(const VideoMemory& video, int fd)
           terminalSize(fd).value_or(kPcScreen)) {}
 
 ConsoleView::ConsoleView(const VideoMemory& video, WriteCall write, TerminalSize size)
-    : video_(video), write_(std::move(write)), size_(size) {}
+    : video_(video), write_(std::move(write)), size_(size) {
+    place();
+}
 
 void ConsoleView::bell() {
     ++bells_;
@@ -100,47 +102,59 @@ void ConsoleView::bell() {
 void ConsoleView::setSize(TerminalSize size) {
     if (size == size_) return;
     size_ = size;
+    place();
     invalidate();
 }
 
 void ConsoleView::invalidate() {
     shownKnown_ = false;
-    noticeShown_ = false;
     pen_ = -1;
     cursor_.known = false;
     cursorShown_.reset();
 }
 
-bool ConsoleView::tooSmall() const {
-    return size_.columns < kScreenColumns || size_.rows < kScreenRows;
+void ConsoleView::place() {
+    Placement p;
+    p.notice = size_.columns < kScreenColumns || size_.rows < kScreenRows;
+    p.firstRow = p.notice ? 2 : 1;
+    const int rowsLeft = size_.rows - p.firstRow + 1;
+    p.column = size_.columns > kScreenColumns ? (size_.columns - kScreenColumns) / 2 + 1 : 1;
+    p.row = p.firstRow + (rowsLeft > kScreenRows ? (rowsLeft - kScreenRows) / 2 : 0);
+    placement_ = p;
+}
+
+bool ConsoleView::visible(int column, int row) const {
+    const int x = column + placement_.column - 1;
+    const int y = row + placement_.row - 1;
+    return x >= 1 && x <= size_.columns && y >= placement_.firstRow && y <= size_.rows;
 }
 
 void ConsoleView::refresh() {
     std::string out;
-    if (tooSmall()) {
-        if (!noticeShown_) drawTooSmallNotice(out);
-    } else {
-        if (!video_.cursorVisible && cursorShown_ != false) {
-            out += "\x1b[?25l";  // hidden before anything moves
-            cursorShown_ = false;
-        }
-        const bool whole = !shownKnown_;
-        if (whole) startFullRedraw(out);
-        for (int row = 1; row <= kScreenRows; ++row) {
-            for (int column = 1; column <= kScreenColumns; ++column) {
-                const Cell& shown = shown_[row - 1][column - 1];
-                if (whole || video_.character(column, row) != shown.character ||
-                    video_.attribute(column, row) != shown.attribute) {
-                    drawCell(out, column, row);
-                }
+    const bool cursorOnTerminal =
+        video_.cursorVisible && visible(video_.cursorColumn, video_.cursorRow);
+    if (!cursorOnTerminal && cursorShown_ != false) {
+        out += "\x1b[?25l";  // hidden before anything moves
+        cursorShown_ = false;
+    }
+    const bool whole = !shownKnown_;
+    if (whole) startFullRedraw(out);
+    for (int row = 1; row <= kScreenRows; ++row) {
+        for (int column = 1; column <= kScreenColumns; ++column) {
+            const Cell& shown = shown_[row - 1][column - 1];
+            if ((whole || video_.character(column, row) != shown.character ||
+                 video_.attribute(column, row) != shown.attribute) &&
+                visible(column, row)) {
+                drawCell(out, column, row);
             }
         }
-        if (video_.cursorVisible) {
-            moveCursor(out, video_.cursorColumn, video_.cursorRow);
-            if (cursorShown_ != true) {
-                out += "\x1b[?25h";
-                cursorShown_ = true;
-            }
+    }
+    if (cursorOnTerminal) {
+        moveCursor(out, video_.cursorColumn + placement_.column - 1,
+                   video_.cursorRow + placement_.row - 1);
+        if (cursorShown_ != true) {
+            out += "\x1b[?25h";
+            cursorShown_ = true;
         }
     }
     out.append(static_cast<std::size_t>(bells_), '\a');
@@ -150,12 +164,17 @@ void ConsoleView::refresh() {
 
 void ConsoleView::restore() {
     std::string out;
-    if (!tooSmall() && shownKnown_) moveCursor(out, video_.cursorColumn, video_.cursorRow);
-    if (tooSmall() && noticeShown_) {
-        // The cursor stands just after the size notice: what follows the door
-        // starts on the next line. A later refresh says the size again.
-        out += "\r\n";
-        noticeShown_ = false;
+    if (shownKnown_) {
+        if (visible(video_.cursorColumn, video_.cursorRow)) {
+            const int column =
+                video_.cursorColumn == 1 ? 1 : video_.cursorColumn + placement_.column - 1;
+            moveCursor(out, column, video_.cursorRow + placement_.row - 1);
+        } else {
+            // Below everything drawn: the last row, then a line of its own.
+            moveCursor(out, 1, size_.rows);
+            out += "\r\n";
+            cursor_.known = false;
+        }
     }
     out += kTerminalRestoreBytes;
     send(out);
@@ -163,7 +182,7 @@ void ConsoleView::restore() {
     cursorShown_ = true;
 }
 
-// One line at the top of a cleared terminal, cut to its width so it never wraps.
+// One line at the top of the terminal, cut to its width so it never wraps.
 void ConsoleView::drawTooSmallNotice(std::string& out) {
     std::string notice = "Please make this terminal at least " + std::to_string(kScreenColumns) +
                          " x " + std::to_string(kScreenRows) + " (it is " +
@@ -171,32 +190,31 @@ void ConsoleView::drawTooSmallNotice(std::string& out) {
     if (size_.columns > 1 && notice.size() > static_cast<std::size_t>(size_.columns - 1)) {
         notice.resize(static_cast<std::size_t>(size_.columns - 1));
     }
-    out += "\x1b[0m\x1b[H\x1b[2J";
     out += notice;
-    noticeShown_ = true;
-    shownKnown_ = false;
-    pen_ = -1;
-    cursor_.known = false;
+    cursor_ = Cursor{true, static_cast<int>(notice.size()) + 1, 1, false};
 }
 
 // The terminal's contents are unknown: drop any scrolling region another program
-// left, clear it (also what lies beyond 80 x 25); the caller then draws every cell.
+// left, clear it (also what lies beyond 80 x 25), say the size needed when it is
+// too small; the caller then draws every cell that fits.
 void ConsoleView::startFullRedraw(std::string& out) {
     out += "\x1b[0m\x1b[r\x1b[H\x1b[2J";
     pen_ = -1;
     cursor_ = Cursor{true, 1, 1, false};
+    if (placement_.notice) drawTooSmallNotice(out);
     shownKnown_ = true;
 }
 
 void ConsoleView::drawCell(std::string& out, int column, int row) {
     const std::uint8_t character = video_.character(column, row);
     const std::uint8_t attribute = video_.attribute(column, row);
-    moveCursor(out, column, row);
+    const int x = column + placement_.column - 1;
+    moveCursor(out, x, row + placement_.row - 1);
     setPen(out, attribute);
     appendCp437AsUtf8(out, character);
     shown_[row - 1][column - 1] = Cell{character, attribute};
-    if (column < kScreenColumns) {
-        cursor_.column = column + 1;
+    if (x < size_.columns) {
+        cursor_.column = x + 1;
     } else {
         cursor_.pending = true;
     }
@@ -225,18 +243,25 @@ void ConsoleView::moveCursor(std::string& out, int column, int row) {
 // costs fewer bytes than `moveCost`.
 bool ConsoleView::reprintGap(std::string& out, int column, int row, std::size_t moveCost) {
     if (cursor_.pending || column <= cursor_.column || pen_ < 0) return false;
+    // From terminal positions to the screen's.
+    const int first = cursor_.column - placement_.column + 1;
+    const int last = column - placement_.column;  // the cell before the target
+    const int screenRow = row - placement_.row + 1;
+    if (first < 1 || last > kScreenColumns || !VideoMemory::contains(first, screenRow)) {
+        return false;
+    }
     std::size_t cost = 0;
-    for (int x = cursor_.column; x < column; ++x) {
-        const Cell& shown = shown_[row - 1][x - 1];
-        if (shown.attribute != pen_ || shown.character != video_.character(x, row) ||
-            shown.attribute != video_.attribute(x, row)) {
+    for (int x = first; x <= last; ++x) {
+        const Cell& shown = shown_[screenRow - 1][x - 1];
+        if (shown.attribute != pen_ || shown.character != video_.character(x, screenRow) ||
+            shown.attribute != video_.attribute(x, screenRow)) {
             return false;
         }
         cost += glyphBytes(shown.character);
         if (cost >= moveCost) return false;
     }
-    for (int x = cursor_.column; x < column; ++x)
-        appendCp437AsUtf8(out, shown_[row - 1][x - 1].character);
+    for (int x = first; x <= last; ++x)
+        appendCp437AsUtf8(out, shown_[screenRow - 1][x - 1].character);
     cursor_.column = column;
     return true;
 }

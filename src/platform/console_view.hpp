@@ -8,9 +8,12 @@
 //
 // Cells are shown as the CP437 glyph in UTF-8, in the PC colours as SGR (bright as
 // bold, the blink bit as blink); the terminal cursor stands at the video cursor, or
-// is hidden when the video cursor is. A terminal smaller than 80 x 25 gets a single
-// line saying what size is needed, and the screen is drawn whole once it is large
-// enough again.
+// is hidden when the video cursor is (or lies outside what is shown).
+//
+// Where the screen stands on the terminal: centred in a terminal larger than
+// 80 x 25. A smaller one gets one line at its top saying what size is needed, and
+// below it as much of the screen as fits, from its top left corner; nothing is
+// ever written past the terminal's edge. A new size (setSize) draws it all again.
 //
 // Without a terminal there is no view: the door keeps drawing into video memory.
 // The view does not touch the terminal's mode (termios); its owner does that.
@@ -59,19 +62,30 @@ class ConsoleView {
 
     // Gives the terminal back: cursor at the video cursor (also when hidden), colours
     // reset, cursor visible. The screen stays as the last refresh left it, so refresh
-    // first to leave the final screen. On a terminal too small for the screen the
-    // cursor goes to the line below the size notice. The view may be refreshed
-    // again afterwards.
+    // first to leave the final screen. A cursor in the first column goes to the
+    // terminal's first column, so that what follows starts at its left edge; one
+    // that lies outside what is shown goes to a fresh line below all of it. The
+    // view may be refreshed again afterwards.
     void restore();
+
+    // Where screen cell 1,1 stands on the terminal (1-based), and the first terminal
+    // row the screen may use (2 below a size notice, else 1).
+    struct Placement {
+        int column = 1;
+        int row = 1;
+        int firstRow = 1;
+        bool notice = false;  // the terminal is smaller than 80 x 25
+    };
+    Placement placement() const { return placement_; }
 
   private:
     struct Cell {
         std::uint8_t character = 0;
         std::uint8_t attribute = 0;
     };
-    // The terminal cursor as far as the view knows it. After a glyph in the last
-    // column it is "pending": the terminal wraps on the next glyph, so only moves
-    // that do not depend on the column (CR, column-absolute) are used from there.
+    // The terminal cursor as far as the view knows it, in terminal positions. After
+    // a glyph in the terminal's last column it is "pending": the terminal wraps on the next glyph,
+    // so only moves that do not depend on the column (CR, column-absolute) are used from there.
     struct Cursor {
         bool known = false;
         int column = 1;
@@ -79,10 +93,13 @@ class ConsoleView {
         bool pending = false;
     };
 
-    bool tooSmall() const;
+    void place();
+    // The terminal position of a screen cell is on the terminal.
+    bool visible(int column, int row) const;
     void drawTooSmallNotice(std::string& out);
     void startFullRedraw(std::string& out);
     void drawCell(std::string& out, int column, int row);
+    // Moves the terminal cursor to a terminal position.
     void moveCursor(std::string& out, int column, int row);
     bool reprintGap(std::string& out, int column, int row, std::size_t moveCost);
     void setPen(std::string& out, std::uint8_t attribute);
@@ -91,9 +108,9 @@ class ConsoleView {
     const VideoMemory& video_;
     WriteCall write_;
     TerminalSize size_;
+    Placement placement_;
     Cell shown_[kScreenRows][kScreenColumns]{};
     bool shownKnown_ = false;
-    bool noticeShown_ = false;
     int pen_ = -1;  // attribute the terminal draws with; -1 unknown
     Cursor cursor_;
     std::optional<bool> cursorShown_;

@@ -1,6 +1,7 @@
 #include "platform/ending_signals.hpp"
 
 #include <csignal>
+#include <cstring>
 
 namespace zentar::platform {
 
@@ -30,6 +31,11 @@ bool isEndingSignal(int signal) {
         default:
             return signal >= SIGRTMIN && signal <= SIGRTMAX;
     }
+}
+
+std::string signalName(int signal) {
+    if (const char* name = ::sigabbrev_np(signal)) return std::string("SIG") + name;
+    return "signal " + std::to_string(signal);
 }
 
 }  // namespace zentar::platform

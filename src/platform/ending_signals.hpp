@@ -11,8 +11,14 @@
 // Whoever restores a terminal from a handler of these leaves alone a signal that
 // is ignored when it installs the handler: the process would not end by it.
 
+#include <string>
+
 namespace zentar::platform {
 
 bool isEndingSignal(int signal);
+
+// The signal's name as the sysop knows it ("SIGHUP"); "signal N" for one that
+// has none.
+std::string signalName(int signal);
 
 }  // namespace zentar::platform

@@ -9,16 +9,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/ascii.hpp"
 #include "platform/dos_errors.hpp"
 #include "platform/system_calls.hpp"
 
 namespace zentar::platform {
 
 namespace {
-
-char upperChar(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 std::vector<std::string> splitComponents(std::string_view name) {
     std::vector<std::string> parts;
@@ -162,7 +159,7 @@ bool matchPart(std::string_view pattern, std::string_view part) {
             if (pattern[k] != '?') return false;
             continue;
         }
-        if (pattern[k] != '?' && upperChar(pattern[k]) != upperChar(part[k])) return false;
+        if (pattern[k] != '?' && asciiUpper(pattern[k]) != asciiUpper(part[k])) return false;
     }
     return part.size() <= pattern.size();
 }
@@ -180,24 +177,9 @@ void splitExtension(std::string_view name, std::string_view& base, std::string_v
 
 }  // namespace
 
-std::string upperAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        c = upperChar(c);
-    return out;
-}
-
 bool isDirectoryName(std::string_view name) {
     const ResolvedName resolved = resolveDosName(name);
     return resolved.error == 0 && isDirectory(resolved.path);
-}
-
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (upperChar(a[i]) != upperChar(b[i])) return false;
-    }
-    return true;
 }
 
 ResolvedName resolveDosName(std::string_view name) {

@@ -33,12 +33,6 @@ void forgetDirectoryListings();
 // `name`, resolved as above, is an existing directory.
 bool isDirectoryName(std::string_view name);
 
-// `text` with a to z made A to Z; nothing else changes.
-std::string upperAscii(std::string_view text);
-
-// True when `a` and `b` are equal but for the letter case of a to z.
-bool equalIgnoringCase(std::string_view a, std::string_view b);
-
 // DOS find-first matching of one file name against a pattern: name and extension
 // (after the last dot) are matched separately; `?` matches any one character or
 // nothing at the end of the part; `*` matches the rest of its part. So "*.*"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/ascii.hpp"
 #include "platform/cp437.hpp"
 
 namespace zentar::platform {
@@ -233,7 +234,7 @@ std::array<int, 4> parameters(std::string_view text) {
             inSub = false;
         } else if (c == ':') {
             inSub = true;
-        } else if (c >= '0' && c <= '9' && !inSub) {
+        } else if (isAsciiDigit(c) && !inSub) {
             out[field] = std::min(out[field] * 10 + (c - '0'), 9999);
         }
     }

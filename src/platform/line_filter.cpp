@@ -6,13 +6,24 @@
 namespace zentar::platform {
 
 FilteredLine::FilteredLine(std::unique_ptr<Line> inner, std::unique_ptr<ByteFilter> filter)
-    : inner_(std::move(inner)), filter_(std::move(filter)) {}
+    : inner_(std::move(inner)), filter_(std::move(filter)) {
+    sendReplies();
+}
+
+void FilteredLine::sendReplies() {
+    replies_.clear();
+    filter_->takeReplies(replies_);
+    if (replies_.empty()) return;
+    if (pending_.size() + replies_.size() <= kMaxOwedReplyBytes) pending_ += replies_;
+    pending_.erase(0, inner_->send(pending_));
+}
 
 std::size_t FilteredLine::receive(char* buffer, std::size_t max) {
     const std::size_t n = inner_->receive(buffer, max);
     if (n == 0) return 0;
     std::string decoded;
     filter_->fromCaller(std::string_view(buffer, n), decoded);
+    sendReplies();
     const std::size_t kept = std::min(decoded.size(), max);
     decoded.copy(buffer, kept);
     return kept;

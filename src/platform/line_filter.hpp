@@ -24,10 +24,20 @@ class ByteFilter {
     virtual void fromCaller(std::string_view in, std::string& out) = 0;
     // Appends to `out` the bytes that carry `byte` to the caller.
     virtual void toCaller(char byte, std::string& out) = 0;
+    // Moves to the end of `out` what the filter has to send the caller of its own
+    // accord (a protocol's answers), in order; nothing by default.
+    virtual void takeReplies(std::string& /*out*/) {}
 };
 
+// What a filter sends of its own goes out between two whole conversions of the
+// door's bytes: at once where the inner line takes it (when the line is made,
+// and after each receive), else before anything more of the door's. Up to
+// kMaxOwedReplyBytes wait; a caller that asks for more and never reads loses
+// the rest.
 class FilteredLine final : public Line {
   public:
+    static constexpr std::size_t kMaxOwedReplyBytes = 4096;
+
     FilteredLine(std::unique_ptr<Line> inner, std::unique_ptr<ByteFilter> filter);
 
     int pollDescriptor() const override { return inner_->pollDescriptor(); }
@@ -45,9 +55,15 @@ class FilteredLine final : public Line {
     void configure(std::int32_t speed) override { inner_->configure(speed); }
 
   private:
+    // Takes the filter's replies and sends what the inner line takes of what is owed.
+    void sendReplies();
+
     std::unique_ptr<Line> inner_;
     std::unique_ptr<ByteFilter> filter_;
-    std::string pending_;  // the rest of a conversion the inner line took part of
+    // What the wire is owed before the next of the door's bytes: the rest of a
+    // conversion the inner line took part of, then the filter's replies.
+    std::string pending_;
+    std::string replies_;  // scratch
     std::string encoded_;  // scratch
 };
 

@@ -43,6 +43,9 @@ int SystemCalls::fstat(int fd, struct stat* info) {
 int SystemCalls::stat(const char* path, struct stat* info) {
     return ::stat(path, info);
 }
+int SystemCalls::unlink(const char* path) {
+    return ::unlink(path);
+}
 int SystemCalls::fcntlLock(int fd, int command, struct flock* lock) {
     return ::fcntl(fd, command, lock);
 }

@@ -30,6 +30,7 @@ class SystemCalls {
     virtual int fsync(int fd);
     virtual int fstat(int fd, struct stat* info);
     virtual int stat(const char* path, struct stat* info);
+    virtual int unlink(const char* path);
     // fcntl with a struct flock argument (F_OFD_SETLK, F_OFD_GETLK).
     virtual int fcntlLock(int fd, int command, struct flock* lock);
     // fcntl with an int argument (F_GETFL, F_SETFL).

@@ -11,22 +11,23 @@ namespace zentar::platform {
 WaitResult PollWaiter::wait(const WaitSources& sources, int timeoutMs) {
     // poll() skips negative descriptors, so absent sources need no special case.
     constexpr std::size_t kFixed = 5;
-    pollfd fds[kFixed + kMoreWatches] = {{sources.console, POLLIN, 0},
-                                         {sources.line, POLLIN, 0},
-                                         {sources.wakeup, POLLIN, 0},
-                                         {sources.lineOutput, POLLOUT, 0},
-                                         {sources.listener, POLLIN, 0}};
-    for (std::size_t i = 0; i < kMoreWatches; ++i) {
-        const WaitWatch& watch = sources.more[i];
+    std::vector<pollfd> fds = {{sources.console, POLLIN, 0},
+                               {sources.line, POLLIN, 0},
+                               {sources.wakeup, POLLIN, 0},
+                               {sources.lineOutput, POLLOUT, 0},
+                               {sources.listener, POLLIN, 0}};
+    for (const WaitWatch& watch : sources.more) {
         const short events =
             static_cast<short>((watch.read ? POLLIN : 0) | (watch.write ? POLLOUT : 0));
-        fds[kFixed + i] = {events != 0 ? watch.fd : -1, events, 0};
+        fds.push_back({events != 0 ? watch.fd : -1, events, 0});
     }
+    for (const int client : sources.clients)
+        fds.push_back({client, POLLIN, 0});
     const std::int64_t deadline = clock_.steadyMilliseconds() + std::max(timeoutMs, 0);
     int ready;
     int left = timeoutMs;
     for (;;) {
-        ready = ::poll(fds, kFixed + kMoreWatches, left);
+        ready = ::poll(fds.data(), fds.size(), left);
         if (ready >= 0 || errno != EINTR) break;
         if (timeoutMs >= 0) {
             left =
@@ -51,6 +52,8 @@ WaitResult PollWaiter::wait(const WaitSources& sources, int timeoutMs) {
         result.more[i] = {(revents & POLLIN) != 0, (revents & POLLOUT) != 0,
                           (revents & kHangUp) != 0};
     }
+    for (std::size_t i = kFixed + kMoreWatches; i < fds.size(); ++i)
+        result.clientReady |= (fds[i].revents & (POLLIN | kHangUp)) != 0;
     return result;
 }
 
@@ -98,6 +101,7 @@ WaitResult ManualWaiter::wait(const WaitSources&, int timeoutMs) {
             result.more[i].writable |= e.reported.more[i].writable;
             result.more[i].hangUp |= e.reported.more[i].hangUp;
         }
+        result.clientReady |= e.reported.clientReady;
     }
     return result;
 }

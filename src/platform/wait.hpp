@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "platform/clock.hpp"
@@ -46,6 +47,10 @@ struct WaitSources {
     int listener = -1;
     // Descriptors of one kind of wait only (the shell's child, its relay).
     std::array<WaitWatch, kMoreWatches> more{};
+    // Connections to that socket that have not yet said what they want, and
+    // other descriptors to be read when they have something (the attach
+    // client's doors).
+    std::span<const int> clients{};
 };
 
 struct WaitResult {
@@ -58,6 +63,7 @@ struct WaitResult {
     bool wakeup = false;         // a signal arrived (see SignalWakeup)
     bool listenerReady = false;  // a sysop's terminal asks to attach
     std::array<WatchReady, kMoreWatches> more{};  // of WaitSources::more, in its order
+    bool clientReady = false;                     // one of the clients has bytes or went away
 };
 
 // The seam readKey waits through; tests give it a ManualWaiter.

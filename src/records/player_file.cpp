@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <optional>
 #include <span>
-#include <vector>
 
 #include "platform/dos_mode.hpp"
+#include "platform/page_buffer.hpp"
 #include "support/file_exists.hpp"
 #include "support/locked_region.hpp"
 #include "support/program_end.hpp"
@@ -42,8 +42,7 @@ bool holdsName(std::span<const std::uint8_t> bytes, std::string_view name) {
 // waits only for a record it has to read. Returns how many whole records were
 // read.
 std::size_t readBlockLocked(support::FileAccess& files, support::RecordFile& file,
-                            std::uint32_t index, std::uint32_t count,
-                            std::vector<std::uint8_t>& block) {
+                            std::uint32_t index, std::uint32_t count, platform::PageBuffer& block) {
     std::span<std::uint8_t> wanted(block.data(), std::size_t{count} * kPlayerRecordSize);
     file.seek(index);
     // At most one search block: the byte count always fits the lock's length.
@@ -59,13 +58,14 @@ std::size_t readBlockLocked(support::FileAccess& files, support::RecordFile& fil
     return got;
 }
 
-// Looks through the whole records from `from` on for `name`; `searched` ends as
-// the number of whole records the search has seen. A record cut short at the end
-// of the file is never one of them.
+// Looks through the whole records from `from` on for `name`, reading them into
+// `block` (REQUIRES: room for kSearchBlockRecords records); `searched` ends as the
+// number of whole records the search has seen. A record cut short at the end of
+// the file is never one of them.
 std::optional<std::uint32_t> search(support::FileAccess& files, support::RecordFile& file,
                                     std::string_view name, std::uint32_t from,
-                                    std::uint32_t& searched, PlayerRecord& found) {
-    std::vector<std::uint8_t> block(std::size_t{kSearchBlockRecords} * kPlayerRecordSize);
+                                    std::uint32_t& searched, PlayerRecord& found,
+                                    platform::PageBuffer& block) {
     std::uint32_t count = file.size();
     for (std::uint32_t i = from;;) {
         if (i >= count) {
@@ -128,9 +128,11 @@ std::uint32_t loadPlayer(support::FileAccess& files, std::string_view userName,
         support::dataFileError(files, kPlayersCreateError);
     }
 
+    // One block for both searches, on a page boundary (page_buffer.hpp).
+    platform::PageBuffer block(std::size_t{kSearchBlockRecords} * kPlayerRecordSize);
     PlayerRecord found;
     std::uint32_t searched = 0;
-    if (const auto index = search(files, file, name, 0, searched, found)) {
+    if (const auto index = search(files, file, name, 0, searched, found, block)) {
         file.close();
         player = std::move(found);
         return *index;
@@ -142,7 +144,7 @@ std::uint32_t loadPlayer(support::FileAccess& files, std::string_view userName,
     support::LockedRegion gate(files, file.handle(), kPlayerAppendGate, 1,
                                kPlayersLockForWriteError,
                                support::LockWait::shortHeld(kAppendGateWaitMs));
-    if (const auto index = search(files, file, name, searched, searched, found)) {
+    if (const auto index = search(files, file, name, searched, searched, found, block)) {
         gate.unlock();
         file.close();
         player = std::move(found);

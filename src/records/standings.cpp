@@ -154,7 +154,10 @@ MergeInput collectEntries(std::string_view ascii, std::string_view ansi,
             in.ansiHeader[i] = n;
             continue;
         }
-        if (a == kAsciiFooterRule || a == kMoreLine) continue;
+        // Footer lines go with their ANSI lines, and so do empty lines, which list
+        // no player: a bulletin damaged into line ends costs the merge nothing for
+        // them and is not rewritten with every bare CR or LF become CR LF.
+        if (a.empty() || a == kAsciiFooterRule || a == kMoreLine) continue;
         if (isShownPlayersLine(a, shownName)) {
             if (found) continue;
             found = true;

@@ -58,11 +58,11 @@ StandingsLines firstStandings(const StandingsCaller& caller, const TopPlayer& to
 // each bulletin unchanged (so the top player and the start date stay as shown),
 // then every player line in order of decreasing amount as the exchange sort of
 // standings_sort.hpp puts them, then the footer. Old footer lines (the rule line
-// and "@MORE@", recognised in the ASCII bulletin) are dropped with their ANSI
-// lines. The caller's line (isPlayersLine) is replaced by the caller's new lines
-// dated `today`, or added at the end of the list before sorting when there is
-// none. A caller found on several lines keeps only the first of them: a bulletin
-// holds one line per player.
+// and "@MORE@", recognised in the ASCII bulletin) and empty lines (which list no
+// player) are dropped with their ANSI lines. The caller's line (isPlayersLine)
+// is replaced by the caller's new lines dated `today`, or added at the end of the
+// list before sorting when there is none. A caller found on several lines keeps
+// only the first of them: a bulletin holds one line per player.
 StandingsLines mergeStandings(const StandingsLines* current, const StandingsCaller& caller,
                               const TopPlayer& top, std::string_view today);
 

@@ -1,12 +1,18 @@
 #include "records/standings_file.hpp"
 
+#include <algorithm>
 #include <cstdint>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/dos_errors.hpp"
 #include "platform/dos_file.hpp"
 #include "platform/dos_mode.hpp"
+#include "platform/file_stamp.hpp"
 #include "records/day_number.hpp"
+#include "records/standings_change.hpp"
+#include "records/standings_journal.hpp"
 #include "support/file_copy.hpp"
 #include "support/file_exists.hpp"
 #include "support/locked_region.hpp"
@@ -80,53 +86,146 @@ bool writable(const std::string& name) {
     return status.ok() || status.error == platform::kDosFileNotFound;
 }
 
-// Writes both bulletins whole, the ASCII one first, each created, locked,
-// written in one write, unlocked and closed.
-void writeBulletins(FileAccess& files, const StandingsFileNames& names, const StandingsData& data) {
+// Whether `name` exists now (an open of it would find it).
+bool exists(const std::string& name) {
+    return platform::probeOpen(name, platform::kAccessRead | platform::kDenyNone).error !=
+           platform::kDosFileNotFound;
+}
+
+std::uint32_t size32(std::uint64_t size) {
+    // Files past 4 GiB are refused by the shapes; a journal names no larger offset.
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(size, 0xFFFF'FFFFu));
+}
+
+// Puts `bytes` at `offset` of the bulletin `name` and makes it `newSize` bytes
+// long, on the disk; the bulletin is held for itself while it changes (deny all,
+// the written bytes locked), as a copy holds it. Room for a longer file is
+// reserved first. A bulletin that cannot be opened ends the call: whoever asked
+// for the write keeps its journal for the next lock. Gives the bulletin's stamp
+// as written.
+std::optional<platform::FileStamp> writeRange(FileAccess& files, const std::string& name,
+                                              std::uint64_t offset, std::uint64_t newSize,
+                                              std::string_view bytes) {
+    support::RecordFile to;
+    if (!support::openOrCreateRecordFileShared(files, to, name, 1, platform::kAccessWrite,
+                                               platform::kDenyAll))
+        support::dataFileError(files, "unable to locate destination");
+    std::optional<support::LockedRegion> lock;
+    if (!bytes.empty())
+        lock.emplace(files, to, size32(offset), size32(bytes.size()),
+                     "error reading destination file");
+    to.reserve(size32(newSize));
+    to.seek(size32(offset));
+    to.writeBlock({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    to.seek(size32(newSize));
+    to.truncate();
+    to.sync();
+    std::optional<platform::FileStamp> stamp = platform::fileStamp(to.handle());
+    if (lock) lock->unlock();
+    to.close();
+    return stamp;
+}
+
+const std::string& bulletinOf(const StandingsFileNames& names, BulletinForm form) {
+    return form == BulletinForm::ascii ? names.ascii : names.ansi;
+}
+
+// Writes both bulletins whole, through a journal of both (they are small: first
+// bulletins, a clear), the ASCII one first, each created, locked, written in one
+// write, synced, unlocked and closed; the directory synced when either was
+// created. The state left names both, with temporaries that do not match them.
+void writeBulletins(FileAccess& files, const StandingsLock& held, const StandingsFileNames& names,
+                    const StandingsData& data) {
     if (!writable(names.ascii))
         support::dataFileError(files, "Error opening file: ASCII bulletin!");
     if (!writable(names.ansi)) support::dataFileError(files, "Error opening file: ANSI bulletin!");
-    TextFile ascii;
-    createLocked(files, ascii, names.ascii, "Error opening file: ASCII bulletin!",
-                 "write error: ASCII bulletin!");
-    ascii.writeAll(data.ascii);
-    unlockAndClose(files, ascii);
+    const bool created = !exists(names.ascii) || !exists(names.ansi);
+    JournalFrame journal;
+    for (const auto& [form, bytes] :
+         {std::pair{BulletinForm::ascii, &data.ascii}, std::pair{BulletinForm::ansi, &data.ansi}}) {
+        journal.addPiece(form, 0, bytes->size(), bytes->size());
+        journal.bytes() += *bytes;
+    }
+    held.writeJournal(journal.finish());
 
-    TextFile ansi;
-    createLocked(files, ansi, names.ansi, "Error opening file: ANSI bulletin!",
-                 "write error: ANSI bulletin!");
-    ansi.writeAll(data.ansi);
-    unlockAndClose(files, ansi);
+    StandingsState state;
+    state.bootId = platform::bootId();
+    const auto write = [&](const std::string& name, const std::string& bytes,
+                           std::string_view openFailure, std::string_view lockFailure,
+                           platform::FileStamp& stamp) {
+        TextFile file;
+        createLocked(files, file, name, openFailure, lockFailure);
+        file.writeAll(bytes);
+        file.sync();
+        stamp = platform::fileStamp(file.handle()).value_or(platform::FileStamp{});
+        unlockAndClose(files, file);
+    };
+    write(names.ascii, data.ascii, "Error opening file: ASCII bulletin!",
+          "write error: ASCII bulletin!", state.ascii);
+    write(names.ansi, data.ansi, "Error opening file: ANSI bulletin!",
+          "write error: ANSI bulletin!", state.ansi);
+    if (created) held.syncDirectory();
+    const auto asciiShape = bulletinShape(data.ascii, BulletinForm::ascii);
+    const auto ansiShape = bulletinShape(data.ansi, BulletinForm::ansi);
+    if (!asciiShape || !ansiShape) {
+        held.finishUpdate(std::nullopt);
+        return;
+    }
+    state.asciiShape = *asciiShape;
+    state.ansiShape = *ansiShape;
+    held.finishUpdate(state);
 }
 
 // Copies both temporaries onto the bulletins under the copy mark, or neither
-// when either bulletin cannot be written.
-// `written`, when given, holds the bytes just written to the temporaries.
+// when either bulletin cannot be written. A copy that cannot open its files ends
+// the call with the mark kept. `written`, when given, holds the bytes just
+// written to the temporaries; `state`, when given, is completed with the
+// bulletins' stamps and left in the lock file.
 void copyTemporaries(FileAccess& files, const StandingsLock& held, const StandingsFileNames& names,
-                     std::uint32_t asciiSize, std::uint32_t ansiSize,
-                     const StandingsData* written = nullptr) {
+                     std::uint32_t asciiSize, std::uint32_t ansiSize, bool entriesNew,
+                     const StandingsData* written = nullptr,
+                     std::optional<StandingsState> state = std::nullopt) {
     if (!writable(names.ascii) || !writable(names.ansi)) {
         files.message("unable to locate destination");
         return;
     }
-    held.markCopies(asciiSize, ansiSize);
+    held.markCopies(asciiSize, ansiSize, entriesNew);
     const auto bytesOf = [written](const std::string StandingsData::*member) {
         return written ? std::optional<std::string_view>(written->*member) : std::nullopt;
     };
-    support::copyFile(files, names.asciiTemp, names.ascii, bytesOf(&StandingsData::ascii));
-    support::copyFile(files, names.ansiTemp, names.ansi, bytesOf(&StandingsData::ansi));
-    held.clearCopies();
+    platform::FileStamp asciiStamp, ansiStamp;
+    if (!support::copyFile(files, names.asciiTemp, names.ascii, bytesOf(&StandingsData::ascii),
+                           &asciiStamp) ||
+        !support::copyFile(files, names.ansiTemp, names.ansi, bytesOf(&StandingsData::ansi),
+                           &ansiStamp))
+        support::endProgram(0);
+    if (state) {
+        state->ascii = asciiStamp;
+        state->ansi = ansiStamp;
+    }
+    held.finishUpdate(state);
 }
 
-// The bytes of a bulletin that exists, or nullopt.
-std::optional<std::string> readBulletin(FileAccess& files, const std::string& name,
-                                        std::string_view openFailure,
-                                        std::string_view lockFailure) {
-    if (!support::fileExists(files, name)) return std::nullopt;
+// A bulletin opened and locked for reading, with its stamp as opened.
+struct OpenBulletin {
     TextFile file;
-    openLocked(files, file, name, openFailure, lockFailure);
-    std::string data = file.takeData();
-    unlockAndClose(files, file);
+    std::optional<platform::FileStamp> stamp;
+};
+
+// Opens and locks `name` for reading when it exists; leaves `out` closed when not.
+void openBulletin(FileAccess& files, OpenBulletin& out, const std::string& name,
+                  std::string_view openFailure, std::string_view lockFailure) {
+    if (!support::fileExists(files, name)) return;
+    openLocked(files, out.file, name, openFailure, lockFailure);
+    out.stamp = platform::fileStamp(out.file.handle());
+}
+
+// Every byte of an open bulletin, which is then unlocked and closed; nullopt
+// for one that was not open.
+std::optional<std::string> takeBulletin(FileAccess& files, OpenBulletin& bulletin) {
+    if (!bulletin.file.isOpen()) return std::nullopt;
+    std::string data = bulletin.file.takeData();
+    unlockAndClose(files, bulletin.file);
     return data;
 }
 
@@ -140,30 +239,177 @@ std::string otherForm(const std::string& data, bool toAnsi) {
     return bulletinData(toAnsi ? ansiLinesFor(lines) : asciiLinesFor(lines));
 }
 
-void mergeThroughTemporaries(FileAccess& files, const StandingsLock& held,
-                             const StandingsFileNames& names, const StandingsCaller& caller,
-                             const TopPlayer& top, std::string_view today,
-                             const std::function<void()>& clearCallerScreen) {
-    TextFile asciiTemp, ansiTemp;
-    openTemporary(files, asciiTemp, names.asciiTemp,
+// The temporaries of a merge, open and locked for writing, with their stamps as
+// opened.
+struct Temporaries {
+    TextFile ascii, ansi;
+    std::optional<platform::FileStamp> asciiStamp, ansiStamp;
+};
+
+// Streams the bytes [from, to) of the open bulletin `bulletin` to the end of what
+// `temporary` holds so far, a block at a time.
+void copyBytes(TextFile& bulletin, std::uint64_t from, std::uint64_t to, TextFile& temporary) {
+    constexpr std::size_t kBlock = 1 << 20;
+    while (from < to) {
+        const std::size_t length =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, to - from));
+        const std::string block = bulletin.readAt(size32(from), length);
+        if (block.size() != length) support::runTimeError(platform::kDosReadFault, bulletin.name());
+        temporary.writeAll(block);
+        from += length;
+    }
+}
+
+// The bytes [from, from + length) of an open bulletin, all of them.
+std::string readExactly(TextFile& file, std::uint64_t from, std::uint64_t length) {
+    std::string bytes = file.readAt(size32(from), static_cast<std::size_t>(length));
+    if (bytes.size() != length) support::runTimeError(platform::kDosReadFault, file.name());
+    return bytes;
+}
+
+// The change a range update would make, when the files allow one: both
+// bulletins as the last update left them (their stamps are the state's) and the
+// ASCII one still of its shape, read a block at a time.
+std::optional<StandingsChange> rangeChange(const StandingsLock& held, OpenBulletin& ascii,
+                                           const OpenBulletin& ansi, const StandingsCaller& caller,
+                                           std::string_view today) {
+    const std::optional<StandingsState>& last = held.state();
+    if (!last || !ascii.stamp || ascii.stamp != last->ascii || !ansi.stamp ||
+        ansi.stamp != last->ansi || last->asciiShape.size() != last->ascii.size ||
+        last->ansiShape.size() != last->ansi.size)
+        return std::nullopt;
+    const BulletinShape& shape = last->asciiShape;
+    if (!isShapedHeader(readExactly(ascii.file, 0, shape.headerBytes)) ||
+        readExactly(ascii.file, shape.lineAt(shape.players), shape.footerBytes) !=
+            bulletinFooter(BulletinForm::ascii))
+        return std::nullopt;
+    StandingsScan scan(shape, last->ansiShape, caller, today);
+    // Blocks of whole lines, of about 256 KiB: the bulletin is never held whole.
+    const std::uint32_t blockLines =
+        std::max<std::uint32_t>(1, (256u << 10) / std::max<std::uint32_t>(shape.lineBytes, 1));
+    for (std::uint32_t j = 0; j < shape.players; j += blockLines) {
+        const std::uint32_t lines = std::min(blockLines, shape.players - j);
+        const std::string block =
+            readExactly(ascii.file, shape.lineAt(j), std::uint64_t{lines} * shape.lineBytes);
+        for (std::uint32_t i = 0; i < lines; ++i) {
+            if (!scan.add(std::string_view(block).substr(std::size_t{i} * shape.lineBytes,
+                                                         shape.lineBytes)))
+                return std::nullopt;
+        }
+    }
+    return scan.finish();
+}
+
+// The range update (see updateStandings): both bulletins are still open and
+// locked, of the shapes the lock's state gives.
+void updateRange(FileAccess& files, const StandingsLock& held, const StandingsFileNames& names,
+                 Temporaries& temps, OpenBulletin& ascii, OpenBulletin& ansi,
+                 const StandingsChange& change, const std::function<void()>& clearCallerScreen) {
+    const StandingsState& last = *held.state();
+    StandingsState state;
+    state.bootId = platform::bootId();
+    // Temporaries are only trusted within the boot that wrote them: written
+    // without a sync, a power cut may have left them older than their stamps.
+    const bool temporariesCurrent = last.temporariesCurrent && state.bootId == last.bootId &&
+                                    !state.bootId.empty() && temps.asciiStamp == last.asciiTemp &&
+                                    temps.ansiStamp == last.ansiTemp;
+
+    // The journal: each bulletin's new range, built from its old one (read, used
+    // and let go one bulletin at a time).
+    JournalFrame journal;
+    struct Side {
+        BulletinForm form;
+        OpenBulletin* bulletin;
+        const BulletinShape* shape;
+        TextFile* temp;
+    };
+    const Side sides[] = {{BulletinForm::ascii, &ascii, &last.asciiShape, &temps.ascii},
+                          {BulletinForm::ansi, &ansi, &last.ansiShape, &temps.ansi}};
+    for (const Side& side : sides) {
+        const std::uint64_t start = change.rangeStart(*side.shape);
+        const std::uint64_t end = change.oldRangeEnd(*side.shape);
+        const BulletinShape after = change.newShape(*side.shape, side.form);
+        (side.form == BulletinForm::ascii ? state.asciiShape : state.ansiShape) = after;
+        journal.addPiece(side.form, start, after.size(),
+                         change.newRangeBytes(*side.shape, side.form));
+        appendChangedRange(journal.bytes(), change, *side.shape,
+                           readExactly(side.bulletin->file, start, end - start), side.form);
+    }
+    const std::string_view frame = journal.finish();
+    const std::vector<JournalPiece> pieces = journal.pieces();
+
+    // The temporaries: the same range, or whole, the rest streamed from the
+    // bulletins.
+    for (std::size_t i = 0; i < 2; ++i) {
+        const Side& side = sides[i];
+        const JournalPiece& piece = pieces[i];
+        if (temporariesCurrent) {
+            side.temp->writeAt(size32(piece.offset), piece.bytes);
+        } else {
+            side.temp->seek(0);
+            copyBytes(side.bulletin->file, 0, piece.offset, *side.temp);
+            side.temp->writeAll(piece.bytes);
+            copyBytes(side.bulletin->file, change.oldRangeEnd(*side.shape), side.shape->size(),
+                      *side.temp);
+        }
+        side.temp->seek(size32(piece.newSize));
+        side.temp->cutRest();
+    }
+    unlockAndClose(files, ascii.file);
+    unlockAndClose(files, ansi.file);
+    if (clearCallerScreen) clearCallerScreen();
+    state.asciiTemp = platform::fileStamp(temps.ascii.handle()).value_or(platform::FileStamp{});
+    state.ansiTemp = platform::fileStamp(temps.ansi.handle()).value_or(platform::FileStamp{});
+    state.temporariesCurrent = true;
+    unlockAndClose(files, temps.ascii);
+    unlockAndClose(files, temps.ansi);
+
+    held.writeJournal(frame);
+    for (const JournalPiece& piece : pieces) {
+        const auto stamp = writeRange(files, bulletinOf(names, piece.form), piece.offset,
+                                      piece.newSize, piece.bytes);
+        (piece.form == BulletinForm::ascii ? state.ascii : state.ansi) =
+            stamp.value_or(platform::FileStamp{});
+    }
+    held.finishUpdate(state);
+}
+
+void mergeStandingsFiles(FileAccess& files, const StandingsLock& held,
+                         const StandingsFileNames& names, const StandingsCaller& caller,
+                         const TopPlayer& top, std::string_view today,
+                         const std::function<void()>& clearCallerScreen) {
+    Temporaries temps;
+    openTemporary(files, temps.ascii, names.asciiTemp,
                   "Error opening file: Temporary ASCII bulletin!",
                   "write error: Temporary ASCII bulletin!");
-    openTemporary(files, ansiTemp, names.ansiTemp, "Error opening file: Temporary ANSI bulletin!",
+    temps.asciiStamp = platform::fileStamp(temps.ascii.handle());
+    openTemporary(files, temps.ansi, names.ansiTemp, "Error opening file: Temporary ANSI bulletin!",
                   "write error: Temporary ANSI bulletin!");
-    std::optional<std::string> ascii =
-        readBulletin(files, names.ascii, "Error opening file: ASCII Display Bulletin!",
-                     "Read error: ASCII bulletin!");
-    std::optional<std::string> ansi =
-        readBulletin(files, names.ansi, "Error opening file: ANSI Display Bulletin!",
-                     "Read error: ANSI bulletin!");
+    temps.ansiStamp = platform::fileStamp(temps.ansi.handle());
+    OpenBulletin asciiFile, ansiFile;
+    openBulletin(files, asciiFile, names.ascii, "Error opening file: ASCII Display Bulletin!",
+                 "Read error: ASCII bulletin!");
+    openBulletin(files, ansiFile, names.ansi, "Error opening file: ANSI Display Bulletin!",
+                 "Read error: ANSI bulletin!");
+    if (asciiFile.file.isOpen() && ansiFile.file.isOpen()) {
+        if (const std::optional<StandingsChange> change =
+                rangeChange(held, asciiFile, ansiFile, caller, today)) {
+            updateRange(files, held, names, temps, asciiFile, ansiFile, *change, clearCallerScreen);
+            return;
+        }
+        asciiFile.file.seek(0);
+    }
+
+    std::optional<std::string> ascii = takeBulletin(files, asciiFile);
+    std::optional<std::string> ansi = takeBulletin(files, ansiFile);
     if (clearCallerScreen) clearCallerScreen();
     if (!hasLines(ascii) && !hasLines(ansi)) {
         // Both empty: as if there were none.
-        writeTemporary(asciiTemp, {});
-        writeTemporary(ansiTemp, {});
-        unlockAndClose(files, asciiTemp);
-        unlockAndClose(files, ansiTemp);
-        writeBulletins(files, names, standingsData(firstStandings(caller, top, today)));
+        writeTemporary(temps.ascii, {});
+        writeTemporary(temps.ansi, {});
+        unlockAndClose(files, temps.ascii);
+        unlockAndClose(files, temps.ansi);
+        writeBulletins(files, held, names, standingsData(firstStandings(caller, top, today)));
         return;
     }
     // One of the pair lost, or cut short beside a whole one: rebuilt from the other.
@@ -178,49 +424,30 @@ void mergeThroughTemporaries(FileAccess& files, const StandingsLock& held,
     StandingsData merged = mergeStandingsData(*ascii, *ansi, caller, top, today);
     ascii.reset();
     ansi.reset();
-    writeTemporary(asciiTemp, merged.ascii);
-    writeTemporary(ansiTemp, merged.ansi);
-    unlockAndClose(files, asciiTemp);
-    unlockAndClose(files, ansiTemp);
+    // A temporary found empty may just have been created: its entry is synced
+    // before the mark that names it.
+    const bool entriesNew = !temps.asciiStamp || temps.asciiStamp->size == 0 || !temps.ansiStamp ||
+                            temps.ansiStamp->size == 0;
+    writeTemporary(temps.ascii, merged.ascii);
+    writeTemporary(temps.ansi, merged.ansi);
+    std::optional<StandingsState> state;
+    const auto asciiShape = bulletinShape(merged.ascii, BulletinForm::ascii);
+    const auto ansiShape = bulletinShape(merged.ansi, BulletinForm::ansi);
+    if (asciiShape && ansiShape) {
+        state.emplace();
+        state->bootId = platform::bootId();
+        state->asciiShape = *asciiShape;
+        state->ansiShape = *ansiShape;
+        state->asciiTemp =
+            platform::fileStamp(temps.ascii.handle()).value_or(platform::FileStamp{});
+        state->ansiTemp = platform::fileStamp(temps.ansi.handle()).value_or(platform::FileStamp{});
+        state->temporariesCurrent = true;
+    }
+    unlockAndClose(files, temps.ascii);
+    unlockAndClose(files, temps.ansi);
     copyTemporaries(files, held, names, static_cast<std::uint32_t>(merged.ascii.size()),
-                    static_cast<std::uint32_t>(merged.ansi.size()), &merged);
-}
-
-// The copy mark in the lock file: "COPY", the two sizes ("-" for a copy not to
-// be made), "END" and CR LF.
-constexpr std::string_view kMarkHead = "COPY ";
-constexpr std::string_view kMarkTail = " END\r\n";
-
-std::string sizeText(std::optional<std::uint32_t> size) {
-    return size ? std::to_string(*size) : "-";
-}
-
-struct CopyMark {
-    std::optional<std::uint32_t> ascii, ansi;
-};
-
-std::optional<CopyMark> parseMark(std::string_view text) {
-    if (!text.starts_with(kMarkHead) || !text.ends_with(kMarkTail)) return std::nullopt;
-    text.remove_prefix(kMarkHead.size());
-    text.remove_suffix(kMarkTail.size());
-    const std::size_t blank = text.find(' ');
-    if (blank == std::string_view::npos) return std::nullopt;
-    const auto sizeOf = [](std::string_view t, std::optional<std::uint32_t>& out) {
-        if (t == "-") return true;
-        if (t.empty() || t.size() > 10) return false;
-        std::uint64_t v = 0;
-        for (const char c : t) {
-            if (c < '0' || c > '9') return false;
-            v = v * 10 + static_cast<std::uint64_t>(c - '0');
-        }
-        if (v > 0xFFFFFFFFu) return false;
-        out = static_cast<std::uint32_t>(v);
-        return true;
-    };
-    CopyMark mark;
-    if (!sizeOf(text.substr(0, blank), mark.ascii) || !sizeOf(text.substr(blank + 1), mark.ansi))
-        return std::nullopt;
-    return mark;
+                    static_cast<std::uint32_t>(merged.ansi.size()), entriesNew, &merged,
+                    std::move(state));
 }
 
 // The size of `name` in bytes, or nullopt when it cannot be opened.
@@ -245,59 +472,79 @@ StandingsLock::StandingsLock(FileAccess& files, std::string_view base) : files_(
     const bool opened = support::openOrCreateRecordFileShared(
         files, file_, standingsLockName(base), 1, platform::kAccessReadWrite, platform::kDenyNone);
     files.defaultOpenMode = openMode;
-    if (!opened) {
-        // Where no lock file can be made, the bulletins mostly cannot be written
-        // either; their own messages then tell the sysop what is wrong.
-        files.message("Error opening file: Standings lock!");
-        return;
-    }
+    if (!opened) support::dataFileError(files, "Error opening file: Standings lock!");
     held_.emplace(files, file_.handle(), 0, 1, "Lock error: Standings lock!",
                   support::LockWait::shortHeld(kStandingsLockWaitMs));
-    finishCopies(base);
+    recover(base);
     files.defaultOpenMode = openMode;
 }
 
+void StandingsLock::writeFrame(std::string_view bytes, bool durable) const {
+    if (durable && entryNew_) {
+        file_.syncEntry();
+        entryNew_ = false;
+    }
+    file_.seek(0);
+    file_.writeBlock({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    file_.truncate();
+    if (durable) file_.sync();
+}
+
 void StandingsLock::markCopies(std::optional<std::uint32_t> asciiSize,
-                               std::optional<std::uint32_t> ansiSize) const {
-    if (!file_.isOpen()) return;
-    const std::string mark = std::string(kMarkHead) + sizeText(asciiSize) + " " +
-                             sizeText(ansiSize) + std::string(kMarkTail);
-    // The temporaries' bytes are on the disk already; their directory entries (and
-    // the lock file's), which the first update creates, go there before the mark
-    // that points at them, and the mark before the first bulletin byte changes.
-    // What the lock file held before the mark needs no sync of its own: a mark
-    // left by an earlier update only copies whole temporaries again.
-    file_.syncEntry();
-    file_.seek(0);
-    file_.writeBlock({reinterpret_cast<const std::uint8_t*>(mark.data()), mark.size()});
-    file_.truncate();
-    file_.sync();
+                               std::optional<std::uint32_t> ansiSize, bool entriesNew) const {
+    // The temporaries' bytes are on the disk already; a directory entry that may
+    // be new (theirs, or the lock file's) goes there before the mark that points
+    // at them, and the mark before the first bulletin byte changes.
+    if (entriesNew) entryNew_ = true;
+    writeFrame(copyMarkText({asciiSize, ansiSize}), true);
 }
 
-void StandingsLock::clearCopies() const {
-    if (!file_.isOpen()) return;
-    file_.seek(0);
-    file_.truncate();
+void StandingsLock::writeJournal(std::string_view frame) const {
+    writeFrame(frame, true);
 }
 
-void StandingsLock::finishCopies(std::string_view base) const {
-    if (file_.byteSize() == 0) return;
-    std::vector<std::uint8_t> bytes(std::min<std::uint32_t>(file_.byteSize(), 64));
+void StandingsLock::finishUpdate(const std::optional<StandingsState>& state) const {
+    writeFrame(stateFrame(state.value_or(StandingsState{})), false);
+}
+
+void StandingsLock::recover(std::string_view base) {
+    const std::uint32_t size = file_.byteSize();
+    entryNew_ = size == 0;
+    if (size == 0) return;
+    std::vector<std::uint8_t> bytes(size);
     file_.seek(0);
     bytes.resize(file_.readBlock(bytes));
-    const std::optional<CopyMark> mark =
-        parseMark({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
-    if (mark) {
+    const LockFileContents contents =
+        parseLockFile({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    const StandingsFileNames names = standingsFileNames(base);
+    if (contents.state) {
+        state_ = contents.state;
+        return;
+    }
+    if (contents.mark) {
         // The temporaries were whole when the mark was written, and only a holder
         // of this lock writes them: one that still has its marked size is copied
-        // again, which finishes the update that was cut short.
-        const StandingsFileNames names = standingsFileNames(base);
-        if (mark->ascii && fileSize(files_, names.asciiTemp) == mark->ascii)
-            support::copyFile(files_, names.asciiTemp, names.ascii);
-        if (mark->ansi && fileSize(files_, names.ansiTemp) == mark->ansi)
-            support::copyFile(files_, names.ansiTemp, names.ansi);
+        // again, which finishes the update that was cut short. One that cannot be
+        // opened ends the call with the mark kept; one that is gone or of another
+        // size was not what the mark named.
+        for (const auto& [marked, temp, bulletin] :
+             {std::tuple{contents.mark->ascii, &names.asciiTemp, &names.ascii},
+              std::tuple{contents.mark->ansi, &names.ansiTemp, &names.ansi}}) {
+            if (!marked || !exists(*temp)) continue;
+            const std::optional<std::uint32_t> tempSize = fileSize(files_, *temp);
+            if (!tempSize) {
+                files_.message("unable to locate source");
+                support::endProgram(0);
+            }
+            if (*tempSize == *marked && !support::copyFile(files_, *temp, *bulletin))
+                support::endProgram(0);
+        }
     }
-    clearCopies();
+    for (const JournalPiece& piece : contents.journal)
+        writeRange(files_, bulletinOf(names, piece.form), piece.offset, piece.newSize, piece.bytes);
+    // What the bulletins hold now was not left by a whole update: the next one
+    // rewrites them whole.
+    finishUpdate(std::nullopt);
 }
 
 void updateStandings(FileAccess& files, std::string_view base, const PlayerRecord& caller,
@@ -310,10 +557,10 @@ void updateStandings(FileAccess& files, std::string_view base, const PlayerRecor
 
     const StandingsLock held(files, base);
     if (!support::fileExists(files, names.ascii) && !support::fileExists(files, names.ansi)) {
-        writeBulletins(files, names, standingsData(firstStandings(who, top, today)));
+        writeBulletins(files, held, names, standingsData(firstStandings(who, top, today)));
         return;
     }
-    mergeThroughTemporaries(files, held, names, who, top, today, clearCallerScreen);
+    mergeStandingsFiles(files, held, names, who, top, today, clearCallerScreen);
 }
 
 std::optional<LeaderTexts> readLeader(FileAccess& files, const StandingsLock& /*held*/,
@@ -328,9 +575,9 @@ std::optional<LeaderTexts> readLeader(FileAccess& files, const StandingsLock& /*
     return readLeader(lines);
 }
 
-void clearStandings(FileAccess& files, const StandingsLock& /*held*/, std::string_view base,
+void clearStandings(FileAccess& files, const StandingsLock& held, std::string_view base,
                     const TopPlayer& top) {
-    writeBulletins(files, standingsFileNames(base),
+    writeBulletins(files, held, standingsFileNames(base),
                    standingsData(clearStandings(top, support::dateText(files.clock))));
 }
 
@@ -396,7 +643,7 @@ void pruneStandings(FileAccess& files, const StandingsLock& held, std::string_vi
             current = {};
             return kept;
         });
-    copyTemporaries(files, held, names, asciiSize, ansiSize);
+    copyTemporaries(files, held, names, asciiSize, ansiSize, true);
 }
 
 }  // namespace zentar::records

@@ -28,6 +28,7 @@
 #include "records/cycle_record.hpp"
 #include "records/player_record.hpp"
 #include "records/standings.hpp"
+#include "records/standings_journal.hpp"
 #include "support/file_access.hpp"
 #include "support/locked_region.hpp"
 #include "support/record_file.hpp"
@@ -41,61 +42,80 @@ std::string standingsLockName(std::string_view base);
 // rewrites the bulletins of `base`. Taking it waits for the node that holds it
 // with support::lockShortHeld for up to kStandingsLockWaitMs (the minute every
 // shared open and lock waits), so the waiters have it in the order they came,
-// each at the moment of its release. A holder keeps it for one whole rewrite.
-// How long that is, bench_standings_update measures: for bulletins of 1 000,
-// 10 000 and 100 000 players, the time from the system call that takes the lock byte to the one
-// that releases it, within one updateStandings, averaged over its merges. In a
-// release build on ext4 that is about 1.8, 6 and 45 ms, against about 1.3, 4 and
-// 33 ms for the least synced I/O with which the same rewrite survives a power
-// cut (the durable floor the benchmark prints beside it). The lock file is
-// created when missing and never emptied by the lock itself. The default open
-// mode is left as it was, so the lock changes nothing the later opens and
-// fileExists tests see. Released when destroyed, also when the program ends
-// through ProgramEnd, and by the system when the process dies.
+// each at the moment of its release. A holder keeps it for one whole update.
+// How long that is, bench_standings_update measures. The lock file is created
+// when missing. The default open mode is left as it was, so the lock changes
+// nothing the later opens and fileExists tests see. Released when destroyed, also
+// when the program ends through ProgramEnd, and by the system when the process
+// dies.
 //
-// The lock file also says when a copy of the temporaries onto the bulletins is
-// under way: markCopies writes the sizes of the temporaries into it once they
-// are written whole and before the first byte of a bulletin is overwritten, and
-// clearCopies empties it when both copies are done. A node killed (or a disk
-// that filled) between the two leaves the mark; the next StandingsLock, once had,
-// finishes that update by copying again each temporary that still has its marked
-// size, then clears the mark. So an update cut short at any byte never loses a
-// line: before the mark the bulletins are as they were, after it the temporaries
-// are whole. (A mark cut short is no mark: it ends with a fixed tail.)
-// A power cut is covered as well, by the order in which things reach the disk:
-// both temporaries are synced when written, the directory and then the mark
-// before the first bulletin byte changes, and each bulletin before the mark is
-// cleared. Clearing is not synced: a mark that comes back only copies whole
-// temporaries again.
+// The lock file also carries what makes an update cut short (a node killed, a
+// full disk, a refused call, a power cut) finish or never have started; see
+// standings_journal.hpp for its forms:
+// - A journal of the bytes an update writes into the bulletins, written and
+//   synced (sync 1) before the first bulletin byte changes; each bulletin is
+//   synced after its bytes (syncs 2 and 3). The lock's holder, once it has the
+//   lock, writes again every piece of a journal it finds whole (a torn one fails
+//   its checksum: nothing of it reached a bulletin), syncing each bulletin.
+// - A copy mark, for an update that rewrites the bulletins whole through the
+//   temporaries: the temporaries are synced, then the mark (sync), then each
+//   bulletin is copied and synced by copyFile. The holder copies again each
+//   temporary that still has its marked size.
+// - The directory is synced (fsync) before a journal or mark only when the lock
+//   file or a temporary the mark names may just have been created (it was empty
+//   when opened): only a created entry needs it. Created bulletins get their
+//   directory synced after their bytes.
+// - Once done, the journal or mark is replaced by the state the update left,
+//   without a sync: a journal or mark that comes back after a power cut only
+//   writes the same bytes again, and a state lost makes the next update rewrite
+//   the files whole.
+// A journal or mark is never cleared unfinished: a bulletin or temporary that
+// cannot be opened while it is finished ends the call ("unable to locate
+// source" / "unable to locate destination", exit code 0) with the journal or
+// mark kept for the next lock.
 //
 // Failures: the lock is not had within the minute: "Lock error: Standings
 // lock!", and the program ends with 0. The lock file cannot be opened or created
-// (a missing or read-only directory): "Error opening file: Standings lock!", and
-// the work goes on without the lock (and without marks), so that the bulletins'
-// own operations say what is wrong with them.
-// Without file sharing (files.shareLoaded false) it locks nothing, as every lock.
+// (a missing or read-only directory, or a .LCK that is read-only, a link, a FIFO
+// or a directory): "Error opening file: Standings lock!", and the program ends
+// with 0: no update goes ahead unlocked. Without file sharing
+// (files.shareLoaded false) it locks nothing, as every lock, but still journals.
 class StandingsLock {
   public:
     StandingsLock(support::FileAccess& files, std::string_view base);
     StandingsLock(const StandingsLock&) = delete;
     StandingsLock& operator=(const StandingsLock&) = delete;
 
+    // The state the last update left, when the lock file holds one.
+    const std::optional<StandingsState>& state() const { return state_; }
+
     // Records that the temporaries, of `asciiSize` and `ansiSize` bytes (nullopt
     // for one that is not to be copied), are about to be copied onto the
-    // bulletins. A full disk ends the program as a run-time error (101) before any
-    // bulletin is touched.
-    void markCopies(std::optional<std::uint32_t> asciiSize,
-                    std::optional<std::uint32_t> ansiSize) const;
-    void clearCopies() const;
+    // bulletins. `entriesNew`: a temporary may just have been created. A full
+    // disk ends the program as a run-time error (101) before any bulletin is
+    // touched.
+    void markCopies(std::optional<std::uint32_t> asciiSize, std::optional<std::uint32_t> ansiSize,
+                    bool entriesNew) const;
+    // Writes the journal frame `frame` (JournalFrame::finish) and puts it on the
+    // disk.
+    void writeJournal(std::string_view frame) const;
+    // The journal or mark is done with: replaced by `state` (none: a state that
+    // matches no files, so that the next update rewrites them whole).
+    void finishUpdate(const std::optional<StandingsState>& state) const;
+    // Puts the directory entries beside the lock file (the bulletins') on the disk.
+    void syncDirectory() const { file_.syncEntry(); }
 
   private:
-    void finishCopies(std::string_view base) const;
+    void recover(std::string_view base);
+    void writeFrame(std::string_view bytes, bool durable) const;
 
     support::FileAccess& files_;
     mutable support::RecordFile file_;
-    // The lock byte, held until the lock is destroyed; none when the lock file
-    // could not be opened.
+    // The lock byte, held until the lock is destroyed.
     std::optional<support::LockedRegion> held_;
+    std::optional<StandingsState> state_;
+    // The lock file was empty when opened: it may just have been created.
+    mutable bool entryNew_ = false;
 };
 
 inline constexpr int kStandingsLockWaitMs = 60'000;
@@ -113,19 +133,29 @@ inline constexpr int kStandingsLockWaitMs = 60'000;
 //   whole one (a node killed between the two or inside one, a file removed): the
 //   merge below works from the other one's lines in both forms (ansiLinesFor,
 //   asciiLinesFor), which mends the pair.
-// - Otherwise merges through the temporaries: *base*.TMP and *base*.TMA are
-//   created and locked ("Error opening file: Temporary ASCII bulletin!" /
+// - Otherwise merges: *base*.TMP and *base*.TMA are opened (created when
+//   missing) and locked ("Error opening file: Temporary ASCII bulletin!" /
 //   "write error: Temporary ASCII bulletin!", the same with "Temporary ANSI
 //   bulletin!"), *base*.BBS and *base*.ANS opened and locked for reading ("Error
 //   opening file: ASCII Display Bulletin!" / "Read error: ASCII bulletin!", the
-//   same with "ANSI Display Bulletin!" / "Read error: ANSI bulletin!") and read
-//   whole; `clearCallerScreen` is called once they are read; the bulletins are
-//   closed, the merge of standings.hpp (mergeStandingsData) is written to the
-//   temporaries, each in one write, and the temporaries are copied onto the
-//   bulletins under a copy mark (see StandingsLock). Both are copied or neither:
-//   when either bulletin cannot be written (write-protected), "unable to locate
-//   destination" and neither is touched. The top line and date line stay as the
-//   bulletin shows them.
+//   same with "ANSI Display Bulletin!" / "Read error: ANSI bulletin!");
+//   `clearCallerScreen` is called once they are read. The bytes that come out
+//   are those of the merge of standings.hpp (mergeStandingsData), whichever of
+//   two ways it goes:
+//   - The range: when both bulletins are what the last update left (their stamps
+//     are the lock's state()) and of one shape with the caller's new lines
+//     (standings_change.hpp), only the ANSI range that changes is read, and only
+//     the changed range of each bulletin is journalled and written in place (3
+//     syncs). The temporaries get the same range, or are written whole when they
+//     are not what the last update left; unsynced either way (the journal, not
+//     they, finishes a cut update).
+//   - The whole rewrite, anywhere else: both bulletins read whole, the merge
+//     written to the temporaries and synced, and the temporaries copied onto the
+//     bulletins under a copy mark. Both are copied or neither: when either
+//     bulletin cannot be written (write-protected), "unable to locate
+//     destination" and neither is touched.
+//   The top line and date line stay as the bulletin shows them.
+// Either way it holds at most one copy of each bulletin and the changed range.
 void updateStandings(support::FileAccess& files, std::string_view base, const PlayerRecord& caller,
                      const CycleRecord& cycle, const std::function<void()>& clearCallerScreen);
 
@@ -142,7 +172,9 @@ std::optional<LeaderTexts> readLeader(support::FileAccess& files, const Standing
 
 // Rewrites both bulletins with header and footer and no players: top line of
 // `top`, date line of today. Failures as for the first bulletins of
-// updateStandings (both found writable before either is written).
+// updateStandings (both found writable before either is written). Journalled as
+// an update's range (the range being the whole of both), so that a cut clear is
+// finished by the next lock.
 void clearStandings(support::FileAccess& files, const StandingsLock& held, std::string_view base,
                     const TopPlayer& top);
 
@@ -158,7 +190,8 @@ void clearStandings(support::FileAccess& files, const StandingsLock& held, std::
 //   bulletin") and locked ("Write Error ANSI Bulletin"), the kept lines written,
 //   both closed.
 // The ANSI pass keeps the lines paired with the ASCII lines kept, as read in the
-// ASCII pass. Both temporaries are copied at the end, together, as an update's.
+// ASCII pass. Both temporaries are synced and copied at the end, together, under
+// a copy mark, as an update's whole rewrite.
 void pruneStandings(support::FileAccess& files, const StandingsLock& held, std::string_view base,
                     const TopPlayer& top);
 

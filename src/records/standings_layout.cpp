@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/ascii.hpp"
 #include "support/text_helpers.hpp"
 #include "support/text_lines.hpp"
 
@@ -24,10 +25,6 @@ void insertCode(std::string& text, std::size_t pos, std::string_view code) {
     if (pos == std::string::npos) return;
     text.insert(pos, code);
     text = support::shortString(text);
-}
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
 }
 
 }  // namespace
@@ -134,7 +131,8 @@ std::size_t playerLineDate(std::string_view line, bool colours) {
     constexpr std::string_view kDatePattern = "00-00-00";
     for (std::size_t i = 0; i < kDatePattern.size(); ++i) {
         const char c = line[date + i];
-        if (kDatePattern[i] == '-' ? c != '-' : !isDigit(c)) return std::string_view::npos;
+        if (kDatePattern[i] == '-' ? c != '-' : !platform::isAsciiDigit(c))
+            return std::string_view::npos;
     }
     return date;
 }
@@ -149,7 +147,8 @@ bool isShownPlayersLine(std::string_view line, std::string_view n) {
     constexpr std::string_view kDatePattern = "00-00-00";
     const std::string_view date = line.substr(prefix, kDatePattern.size());
     for (std::size_t i = 0; i < date.size(); ++i) {
-        if (kDatePattern[i] == '-' ? date[i] != '-' : !isDigit(date[i])) return false;
+        if (kDatePattern[i] == '-' ? date[i] != '-' : !platform::isAsciiDigit(date[i]))
+            return false;
     }
     return true;
 }

@@ -40,7 +40,7 @@ void FileAccess::message(std::string_view line) const {
 
 void dataFileError(const FileAccess& files, std::string_view line) {
     files.message(line);
-    endProgram(0);
+    endProgram(0, "data file error: " + std::string(line));
 }
 
 }  // namespace zentar::support

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <vector>
 
 #include "platform/dos_mode.hpp"
+#include "platform/page_buffer.hpp"
 #include "support/locked_region.hpp"
 #include "support/program_end.hpp"
 #include "support/shared_files.hpp"
@@ -24,18 +24,18 @@ std::uint32_t blocksOf(std::uint32_t bytes) {
 
 }  // namespace
 
-void copyFile(FileAccess& files, std::string_view source, std::string_view destination,
-              std::optional<std::string_view> sourceBytes) {
+bool copyFile(FileAccess& files, std::string_view source, std::string_view destination,
+              std::optional<std::string_view> sourceBytes, platform::FileStamp* destinationStamp) {
     RecordFile from, to;
     if (!openRecordFileShared(files, from, source, 1, platform::kAccessRead, platform::kDenyAll)) {
         files.message("unable to locate source");
-        return;
+        return false;
     }
     if (!openOrCreateRecordFileShared(files, to, destination, 1, platform::kAccessWrite,
                                       platform::kDenyAll)) {
         files.message("unable to locate destination");
         from.close();
-        return;
+        return false;
     }
     const std::uint32_t size = from.byteSize();
     // The source's range also covers the block just past its end, where a block
@@ -43,14 +43,14 @@ void copyFile(FileAccess& files, std::string_view source, std::string_view desti
     const std::uint32_t sourceRange = blocksOf(size) + kBlockSize;
     const std::uint32_t destinationRange = blocksOf(size);
     LockedRegion sourceLock(files, from, 0, sourceRange, "read error:  source file");
-    std::vector<std::uint8_t> read;
+    platform::PageBuffer read;
     std::span<const std::uint8_t> bytes;
     if (sourceBytes && sourceBytes->size() == size) {
         bytes = {reinterpret_cast<const std::uint8_t*>(sourceBytes->data()), sourceBytes->size()};
     } else {
         read.resize(size);
-        read.resize(from.readBlock(read));
-        bytes = read;
+        read.resize(from.readBlock(read.span()));
+        bytes = read.span();
     }
     std::optional<LockedRegion> destinationLock;
     if (!bytes.empty())
@@ -59,10 +59,14 @@ void copyFile(FileAccess& files, std::string_view source, std::string_view desti
     to.writeBlock(bytes);
     to.truncate();
     to.sync();
+    if (destinationStamp) {
+        if (const auto stamp = platform::fileStamp(to.handle())) *destinationStamp = *stamp;
+    }
     sourceLock.unlock();
     if (destinationLock) destinationLock->unlock();
     from.close();
     to.close();
+    return true;
 }
 
 }  // namespace zentar::support

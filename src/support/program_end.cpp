@@ -4,12 +4,12 @@
 
 namespace zentar::support {
 
-void endProgram(int exitCode) {
-    throw ProgramEnd{exitCode, 0, {}};
+void endProgram(int exitCode, std::string why) {
+    throw ProgramEnd{exitCode, 0, {}, std::move(why)};
 }
 
 void runTimeError(int dosError, std::string what) {
-    throw ProgramEnd{dosError, dosError, std::move(what)};
+    throw ProgramEnd{dosError, dosError, std::move(what), {}};
 }
 
 namespace {

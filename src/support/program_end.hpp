@@ -14,10 +14,13 @@ struct ProgramEnd {
     // one line on the console before the exit routine runs.
     int runTimeError = 0;
     std::string what;  // what failed (a file name), for that line
+    // Why the call ended, in a few words for the sysop's log ("the caller hung
+    // up"); empty where the ending gives none.
+    std::string why;
 };
 
-// Ends the call with `exitCode`. Never returns.
-[[noreturn]] void endProgram(int exitCode);
+// Ends the call with `exitCode`, for the reason `why`. Never returns.
+[[noreturn]] void endProgram(int exitCode, std::string why = {});
 
 // Ends the program as a run-time I/O error: the line on the console, then exit
 // code = `dosError`. Never returns.

@@ -58,6 +58,74 @@ bool openShared(FileAccess& files, File& file, std::uint16_t access, std::uint16
     return ok;
 }
 
+// How often a promptly taken lock is tried again at once before a pause.
+constexpr int kPromptAttempts = 200;
+
+// `attempt`, tried again at once while it finds the range held by another open.
+template <class Attempt>
+auto prompt(Attempt attempt) {
+    return [attempt] {
+        int error = attempt();
+        for (int i = 1; i < kPromptAttempts && error == platform::kDosLockViolation; ++i) {
+            platform::systemCalls().schedYield();
+            error = attempt();
+        }
+        return error;
+    };
+}
+
+// The range [offset, offset + length) of `handle`, which an attempt found held:
+// waited for in the kernel until `deadline` (steady milliseconds on the clock),
+// as lockRegion describes. `attempt` (0 or a DOS error) is tried again after a
+// failure that is not the range being held. 0 once the range is had, else the
+// DOS error of the last try.
+template <class Attempt>
+int waitInKernel(FileAccess& files, platform::DosHandle handle, std::uint32_t offset,
+                 std::uint32_t length, std::int64_t deadline, int error, Attempt attempt) {
+    for (;;) {
+        const std::int64_t left = deadline - files.clock.steadyMilliseconds();
+        if (left <= 0) return error;
+        if (error == platform::kDosLockViolation) {
+            const int slice = static_cast<int>(std::min<std::int64_t>(left, kKernelWaitSliceMs));
+            const int waited = platform::waitForRegionOf(handle, offset, length, slice);
+            if (waited == 0) return 0;
+            // A slice that ran out costs a pause of 0, which lets the clock see a
+            // stop signal; a wait the kernel could not make, a whole pause.
+            files.clock.pause(waited == platform::kDosLockViolation ? 0 : kShareRetryPauseMs);
+        } else {
+            files.clock.pause(kShareRetryPauseMs);
+        }
+        error = attempt();
+        if (error == 0) return 0;
+    }
+}
+
+// Runs `attempt` (0 or a DOS error) until it locks the range it names. On a clock
+// that runs in real time the range, once found held, is waited for in the kernel
+// for up to the minute of the retries; on another clock every failed attempt is
+// followed by a pause, kShareAttempts times at most, and `promptly` first tries
+// again at once as prompt() does.
+template <class Attempt>
+std::uint16_t lockWithRetries(FileAccess& files, platform::DosHandle handle, std::uint32_t offset,
+                              std::uint32_t length, Attempt attempt, bool promptly = false) {
+    if (!files.shareLoaded) return 0;
+    if (files.clock.isRealTime()) {
+        const std::int64_t deadline =
+            files.clock.steadyMilliseconds() + std::int64_t{kShareAttempts} * kShareRetryPauseMs;
+        const int error = attempt();
+        if (error == 0) return 0;
+        return static_cast<std::uint16_t>(
+            waitInKernel(files, handle, offset, length, deadline, error, attempt));
+    }
+    int error = 0;
+    for (int i = 1; i <= kShareAttempts; ++i) {
+        error = promptly ? prompt(attempt)() : attempt();
+        if (error == 0) return 0;
+        files.clock.pause(kShareRetryPauseMs);
+    }
+    return static_cast<std::uint16_t>(error);
+}
+
 }  // namespace
 
 bool openTextShared(FileAccess& files, TextFile& file, std::string_view name, std::uint16_t access,
@@ -75,15 +143,29 @@ namespace {
 // at the open or stay until the writer cuts them.
 bool openTextForWriting(FileAccess& files, TextFile& file, std::string_view name,
                         std::uint16_t access, std::uint16_t sharing, bool empty) {
+    const std::int64_t deadline =
+        files.clock.steadyMilliseconds() + std::int64_t{kShareAttempts} * kShareRetryPauseMs;
     const auto shared = [&](platform::DosFile& f, std::uint8_t /*mode*/) {
         platform::OpenStatus status = f.openOrCreate(name, kCreateMode);
         if (!status.ok()) return status;
-        if (f.lock(0, kWholeTextFile) != 0) {
+        const int locked = f.lock(0, kWholeTextFile);
+        if (locked != 0 && files.clock.isRealTime()) {
+            // Another node is reading or writing the old contents: the lock is
+            // had the moment it lets go, within the open's minute.
+            if (waitInKernel(files, f.handle(), 0, kWholeTextFile, deadline, locked,
+                             [&] { return f.lock(0, kWholeTextFile); }) != 0) {
+                f.close();
+                status.error = platform::kDosAccessDenied;
+                return status;
+            }
+        } else if (locked != 0) {
             // Another node is reading or writing the old contents: wait for it.
             f.close();
             status.error = platform::kDosAccessDenied;
             status.sharingConflict = true;
-        } else if (empty && f.truncate() != 0) {
+            return status;
+        }
+        if (empty && f.truncate() != 0) {
             f.close();
             status.error = platform::kDosAccessDenied;
         }
@@ -147,42 +229,10 @@ bool openOrCreateRecordFileShared(FileAccess& files, RecordFile& file, std::stri
                               &platform::DosFile::openOrCreate, kCreateMode);
 }
 
-namespace {
-
-// Runs `attempt` (0 or a DOS error) until it locks, kShareAttempts times at most.
-template <class Attempt>
-std::uint16_t lockWithRetries(FileAccess& files, Attempt attempt) {
-    if (!files.shareLoaded) return 0;
-    int error = 0;
-    for (int i = 1; i <= kShareAttempts; ++i) {
-        error = attempt();
-        if (error == 0) return 0;
-        files.clock.pause(kShareRetryPauseMs);
-    }
-    return static_cast<std::uint16_t>(error);
-}
-
-// How often a promptly taken lock is tried again at once before a pause.
-constexpr int kPromptAttempts = 200;
-
-// `attempt`, tried again at once while it finds the range held by another open.
-template <class Attempt>
-auto prompt(Attempt attempt) {
-    return [attempt] {
-        int error = attempt();
-        for (int i = 1; i < kPromptAttempts && error == platform::kDosLockViolation; ++i) {
-            platform::systemCalls().schedYield();
-            error = attempt();
-        }
-        return error;
-    };
-}
-
-}  // namespace
-
 std::uint16_t lockRegion(FileAccess& files, platform::DosHandle handle, std::uint32_t offset,
                          std::uint32_t length) {
-    return lockWithRetries(files, [&] { return platform::lockRegionOf(handle, offset, length); });
+    return lockWithRetries(files, handle, offset, length,
+                           [&] { return platform::lockRegionOf(handle, offset, length); });
 }
 
 std::uint16_t lockShortHeld(FileAccess& files, platform::DosHandle handle, std::uint32_t offset,
@@ -230,7 +280,8 @@ void unlockRegion(FileAccess& files, platform::DosHandle handle, std::uint32_t o
 
 std::uint16_t lockRegion(FileAccess& files, RecordFile& file, std::uint32_t offset,
                          std::uint32_t length) {
-    return lockWithRetries(files, [&] { return file.lock(offset, length); });
+    return lockWithRetries(files, file.handle(), offset, length,
+                           [&] { return file.lock(offset, length); });
 }
 
 void unlockRegion(FileAccess& files, RecordFile& file, std::uint32_t offset, std::uint32_t length) {
@@ -239,18 +290,21 @@ void unlockRegion(FileAccess& files, RecordFile& file, std::uint32_t offset, std
 
 std::uint16_t lockRegionPromptly(FileAccess& files, RecordFile& file, std::uint32_t offset,
                                  std::uint32_t length) {
-    return lockWithRetries(files, prompt([&] { return file.lock(offset, length); }));
+    return lockWithRetries(
+        files, file.handle(), offset, length, [&] { return file.lock(offset, length); }, true);
 }
 
 std::uint16_t lockRegionPromptly(FileAccess& files, platform::DosHandle handle,
                                  std::uint32_t offset, std::uint32_t length) {
-    return lockWithRetries(files, prompt([handle, offset, length] {
-                               return platform::lockRegionOf(handle, offset, length);
-                           }));
+    return lockWithRetries(
+        files, handle, offset, length,
+        [&] { return platform::lockRegionOf(handle, offset, length); }, true);
 }
 
 std::uint16_t lockTextFilePromptly(FileAccess& files, TextFile& file) {
-    return lockWithRetries(files, prompt([&] { return file.lock(0, kWholeTextFile); }));
+    return lockWithRetries(
+        files, file.handle(), 0, kWholeTextFile, [&] { return file.lock(0, kWholeTextFile); },
+        true);
 }
 
 int tryLockRegion(FileAccess& files, RecordFile& file, std::uint32_t offset, std::uint32_t length) {
@@ -258,7 +312,8 @@ int tryLockRegion(FileAccess& files, RecordFile& file, std::uint32_t offset, std
 }
 
 std::uint16_t lockTextFile(FileAccess& files, TextFile& file) {
-    return lockWithRetries(files, [&] { return file.lock(0, kWholeTextFile); });
+    return lockWithRetries(files, file.handle(), 0, kWholeTextFile,
+                           [&] { return file.lock(0, kWholeTextFile); });
 }
 
 void unlockTextFile(FileAccess& files, TextFile& file) {

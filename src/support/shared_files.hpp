@@ -15,7 +15,13 @@
 // is one plain attempt and the locks do nothing.
 //
 // Locks are byte ranges of DOS offsets and lengths, exclusive against every other
-// open of the file; lockRegion retries any failure 60 times, 1000 ms apart.
+// open of the file. A lock gives up after about a minute. On a clock that runs in
+// real time (Clock::isRealTime) a range another node holds is waited for in the
+// kernel, so it is had the moment that node lets it go: in slices of at most
+// kKernelWaitSliceMs, each followed by a pause of 0 on the clock, so that a stop
+// signal is seen within a slice; any other failure pauses 1000 ms before the next
+// attempt. On another clock (the tests' manual ones) every failed attempt is
+// followed by a pause of 1000 ms, 60 attempts in all.
 
 #include <cstdint>
 #include <string_view>
@@ -40,7 +46,9 @@ bool openTextShared(FileAccess& files, TextFile& file, std::string_view name, st
 // only becomes the default open mode). With sharing in force the whole-file range
 // is locked before the file is emptied and stays locked until unlockTextFile or
 // close, so no other node ever reads the emptied file; an existing file another
-// node holds locked makes the create wait and retry like a sharing conflict.
+// node holds locked is waited for as a lock is (see above: in the kernel on a
+// real-time clock, for the open's minute), or, on another clock, closed and
+// tried again like a sharing conflict.
 bool createTextShared(FileAccess& files, TextFile& file, std::string_view name,
                       std::uint16_t access, std::uint16_t sharing);
 
@@ -75,8 +83,8 @@ bool openOrCreateRecordFileShared(FileAccess& files, RecordFile& file, std::stri
                                   std::uint16_t sharing);
 
 // Locks `length` bytes from `offset` of the open file `handle`: 0 when locked (or
-// without sharing), otherwise the DOS error of the last of 60 attempts (33 when
-// another node holds the bytes).
+// without sharing), otherwise the DOS error of the last attempt (33 when another
+// node still holds the bytes after the minute).
 std::uint16_t lockRegion(FileAccess& files, platform::DosHandle handle, std::uint32_t offset,
                          std::uint32_t length);
 
@@ -111,10 +119,10 @@ std::uint16_t lockRegion(FileAccess& files, RecordFile& file, std::uint32_t offs
 void unlockRegion(FileAccess& files, RecordFile& file, std::uint32_t offset, std::uint32_t length);
 
 // As lockRegion and lockTextFile, for a lock that other nodes hold only for the
-// few system calls of one read or write of a small file (MACHINE.DAT): a range
-// found held is tried again at once a number of times, yielding the processor in
-// between, before each pause of the retries. Two nodes that meet on it then do
-// not cost one of them a second; a range held for longer waits as lockRegion.
+// few system calls of one read or write of a small file (MACHINE.DAT). On a clock
+// that is not real time a range found held is tried again at once a number of
+// times, yielding the processor in between, before each pause of the retries;
+// on a real-time clock the kernel's wait already has it at the release.
 std::uint16_t lockRegionPromptly(FileAccess& files, RecordFile& file, std::uint32_t offset,
                                  std::uint32_t length);
 std::uint16_t lockRegionPromptly(FileAccess& files, platform::DosHandle handle,

@@ -124,6 +124,28 @@ void TextFile::flush() {
     if (put < size) fail(kDiskWriteError);
 }
 
+std::string TextFile::readAt(std::uint32_t offset, std::size_t length) {
+    if (!isOpen()) fail(kFileNotOpen);
+    if (writing_) fail(kNotOpenForInput);
+    if (const int error = file_.seek(offset); error != 0) fail(error);
+    std::string bytes(length, '\0');
+    std::size_t got = 0;
+    if (const int error = file_.read(bytes.data(), length, got); error != 0) fail(error);
+    bytes.resize(got);
+    return bytes;
+}
+
+void TextFile::seek(std::uint32_t offset) {
+    if (!isOpen()) fail(kFileNotOpen);
+    flush();
+    if (const int error = file_.seek(offset); error != 0) fail(error);
+}
+
+void TextFile::writeAt(std::uint32_t offset, std::string_view text) {
+    seek(offset);
+    writeAll(text);
+}
+
 void TextFile::cutRest() {
     flush();
     if (const int error = file_.truncate(); error != 0) fail(error);

@@ -71,6 +71,15 @@ class TextFile {
     // (DosFile::sync).
     void sync();
 
+    // Reads `length` bytes from `offset` (fewer at the end of the file), past
+    // the line reading: for a file whose layout is known.
+    std::string readAt(std::uint32_t offset, std::size_t length);
+    // Writes the buffered text out, then `text` at `offset`; the writing goes on
+    // after it.
+    void writeAt(std::uint32_t offset, std::string_view text);
+    // Moves the writing to `offset` (the buffered text written out first).
+    void seek(std::uint32_t offset);
+
     // Byte-range lock of the open file, as RecordFile's: the open knows its
     // access, so the kernel is not asked for it.
     int lock(std::uint32_t offset, std::uint32_t length) { return file_.lock(offset, length); }

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "platform/ascii.hpp"
+
 namespace zentar::support {
 
 std::string intToText(std::int32_t value) {
@@ -26,7 +28,7 @@ std::int32_t textToInt(std::string_view text) {
     for (; i < text.size(); ++i) {
         const char c = text[i];
         int digit = -1;
-        if (c >= '0' && c <= '9')
+        if (platform::isAsciiDigit(c))
             digit = c - '0';
         else if (base == 16 && c >= 'a' && c <= 'f')
             digit = c - 'a' + 10;
@@ -48,14 +50,6 @@ std::string dateText(platform::Clock& clock) {
     const std::string year = std::to_string(today.year);
     return twoDigits(today.month) + "-" + twoDigits(today.day) + "-" +
            (year.size() >= 4 ? year.substr(2, 2) : twoDigits(today.year % 100));
-}
-
-std::string upperCase(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
 }
 
 std::string withoutControlCharacters(std::string_view text) {

@@ -21,9 +21,6 @@ std::int32_t textToInt(std::string_view text);
 // Today's date as MM-DD-YY, e.g. 07-04-93.
 std::string dateText(platform::Clock& clock);
 
-// `text` with a to z made A to Z; every other byte (CP437 letters too) unchanged.
-std::string upperCase(std::string_view text);
-
 // `text` with every control character (bytes 0 to 31: ESC, CR, LF, Ctrl-Z and the
 // rest) made '?': a text from outside that can neither start a terminal's escape
 // sequence nor break or end a line where it is written.

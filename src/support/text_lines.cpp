@@ -38,6 +38,15 @@ bool TextLineReader::next(std::string_view& line) {
     return true;
 }
 
+std::vector<std::string> textLines(std::string_view data) {
+    TextLineReader reader(data);
+    std::vector<std::string> lines;
+    std::string line;
+    while (reader.next(line))
+        lines.push_back(line);
+    return lines;
+}
+
 std::string textLine(std::string_view data, int n) {
     TextLineReader reader(data);
     std::string line;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zentar::support {
 
@@ -43,6 +44,9 @@ class TextLineReader {
 inline bool hasTextLines(std::string_view data) {
     return !data.empty() && data.front() != kCtrlZ;
 }
+
+// Every line of `data`, as a reader over it gives them.
+std::vector<std::string> textLines(std::string_view data);
 
 // Line `n` (counted from 1) of `data`; empty past the end, and for n below 1.
 std::string textLine(std::string_view data, int n);

@@ -1,5 +1,3 @@
-// Which command lines ask for the attach client rather than a door.
-
 #include "door/attach_client.hpp"
 
 #include <gtest/gtest.h>
@@ -8,18 +6,23 @@
 #include <string>
 #include <vector>
 
+#include "door/door_status.hpp"
+
 namespace zentar::door {
 namespace {
 
 TEST(AttachRequest, OnlyAsTheFirstOption) {
     struct Case {
         std::vector<std::string> args;
-        std::optional<std::string> path;
+        std::optional<AttachCommand> command;
     };
     const Case cases[] = {
-        {{"zentar-slots", "--attach", "/run/zs.sock"}, "/run/zs.sock"},
-        {{"zentar-slots", "--attach=/run/zs.sock"}, "/run/zs.sock"},
-        {{"zentar-slots", "--attach"}, ""},  // attachConsole then says it cannot connect
+        {{"zentar-slots", "--attach", "/run/zs.sock"}, AttachCommand{"/run/zs.sock", false}},
+        {{"zentar-slots", "--attach=/run/zs.sock"}, AttachCommand{"/run/zs.sock", false}},
+        {{"zentar-slots", "--attach", "/run/zs/", "--list"}, AttachCommand{"/run/zs/", true}},
+        {{"zentar-slots", "--attach=/run/zs", "--list"}, AttachCommand{"/run/zs", true}},
+        // The client then says it cannot connect.
+        {{"zentar-slots", "--attach"}, AttachCommand{"", false}},
         {{"zentar-slots", "NODE1.CFG", "--attach", "/run/zs.sock"}, std::nullopt},
         {{"zentar-slots", "--console=/run/zs.sock", "NODE1.CFG"}, std::nullopt},
         {{"zentar-slots"}, std::nullopt},
@@ -29,8 +32,53 @@ TEST(AttachRequest, OnlyAsTheFirstOption) {
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());
-        EXPECT_EQ(attachRequest(static_cast<int>(argv.size()), argv.data()), c.path) << args.size();
+        EXPECT_EQ(attachRequest(static_cast<int>(argv.size()), argv.data()), c.command)
+            << args.size();
     }
+}
+
+// What a door says of itself comes back as it was said; a line that does not
+// hold together is no status at all.
+TEST(DoorStatusLine, ReadsBackWhatTheDoorSaid) {
+    const DoorStatus full{3, "Ann Lée", 12, 48, 1500, "machine", true};
+    DoorStatus noBalance{17, "Bob", 0, 60, std::nullopt, "menu", false};
+    for (const DoorStatus& status : {full, noBalance}) {
+        const std::string line = encodeDoorStatus(status);
+        ASSERT_TRUE(line.ends_with('\n'));
+        EXPECT_EQ(decodeDoorStatus(line.substr(0, line.size() - 1)), status) << line;
+    }
+    // A caller's name with a tab or line end in it cannot break the line apart.
+    const DoorStatus sly{4, "Eve\tsysop=1\nnode=9", 1, 2, 3, "menu", false};
+    const std::string line = encodeDoorStatus(sly);
+    EXPECT_EQ(line.find('\n'), line.size() - 1);
+    const auto read = decodeDoorStatus(line.substr(0, line.size() - 1));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->node, 4);
+    EXPECT_FALSE(read->sysopAttached);
+    EXPECT_EQ(read->caller, "Eve sysop=1 node=9");
+
+    const char* const broken[] = {
+        "",
+        "caller=Ann\ton=1",        // no node
+        "node=three\tcaller=Ann",  // a node that is no number
+        "node=3\ton=12x",          // nor minutes
+        "node=3\tbalance=99999999999999999999",
+    };
+    for (const char* text : broken)
+        EXPECT_FALSE(decodeDoorStatus(text)) << text;
+    EXPECT_FALSE(decodeDoorStatus("node=3\tcaller=" + std::string(kMaxStatusLine, 'x')));
+    // Names it does not know are passed over, for doors that say more.
+    EXPECT_EQ(decodeDoorStatus("node=5\tmood=good\tleft=7")->minutesLeft, 7);
+}
+
+TEST(DoorListLine, ColumnsAndWhatADoorMayNotShow) {
+    EXPECT_EQ(doorListLine({3, "Ann Lée", 12, 48, 1500, "machine", true}),
+              "   3  Ann Lée                12 min   48 left      1500  machine     attached");
+    EXPECT_EQ(doorListLine({12, "A caller with a name longer than twenty", 100, -5, std::nullopt,
+                            "scores", false}),
+              "  12  A caller with a name  100 min   -5 left         -  scores      -");
+    // Text with no CP437 form, C1 controls among it, is shown as '?'.
+    EXPECT_EQ(doorListLine({1, "x\u009b2Jy", 0, 1, 0, "menu", false}).substr(6, 5), "x?2Jy");
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 #include "door/attached_console.hpp"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "door/door_test_support.hpp"
 #include "door/door_wait.hpp"
@@ -44,6 +46,7 @@ TEST(AttachedConsole, ATerminalThatGoesAwayIsLetGoBeforeTheNextWait) {
         f.door.attached = &attached;
         const int client = platform::connectConsoleSocket(dir / "console.sock");
         ASSERT_GE(client, 0);
+        ASSERT_EQ(::write(client, &kAttachRequest, 1), 1);
         serviceAttachedConsole(f.door, true);
         ASSERT_TRUE(consoleAttached(f.door));
         waitForInput(f.door, 1000);  // the whole console drawn on the terminal
@@ -64,6 +67,96 @@ TEST(AttachedConsole, ATerminalThatGoesAwayIsLetGoBeforeTheNextWait) {
         EXPECT_EQ(keys, c.lastKeys);
         f.door.attached = nullptr;
     }
+}
+
+// Reads one line the door sent, waiting for it up to a bound.
+std::string readLine(int fd) {
+    std::string line;
+    char c = 0;
+    pollfd p{fd, POLLIN, 0};
+    while (::poll(&p, 1, 5000) > 0 && ::read(fd, &c, 1) == 1) {
+        line += c;
+        if (c == '\n') break;
+    }
+    return line;
+}
+
+bool nothingWaits(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 0;
+}
+
+// A connection says what it wants before it is served, at the door's waits: a
+// listing client is told the door's status at once and again only when it
+// changes, and the sysop's console is still free meanwhile.
+TEST(AttachedConsole, ConnectionsSayWhatTheyWantAndListersHearOfEveryChange) {
+    DoorFixture f;
+    helpers::TempDir dir;
+    AttachedConsole attached(dir / "console.sock", 7);
+    ASSERT_EQ(attached.socket.outcome(), platform::ConsoleSocket::Outcome::listening);
+    f.door.attached = &attached;
+    f.door.call.userName = "Ann Lee";
+    f.door.call.timeLimitMinutes = 30;
+    startCall(f.door);
+    f.door.activity = {"menu", 250};
+
+    const int lister = platform::connectConsoleSocket(dir / "console.sock");
+    ASSERT_GE(lister, 0);
+    serviceAttachedConsole(f.door, true);
+    ASSERT_EQ(attached.pendingDescriptors.size(), 1u) << "waited on until it says something";
+    EXPECT_FALSE(consoleAttached(f.door));
+    ASSERT_EQ(::write(lister, &kStatusRequest, 1), 1);
+    waitForInput(f.door, 1000);
+    EXPECT_TRUE(attached.pendingDescriptors.empty());
+    EXPECT_EQ(readLine(lister), encodeDoorStatus({7, "Ann Lee", 0, 30, 250, "menu", false}));
+
+    waitForInput(f.door, 1000);
+    EXPECT_TRUE(nothingWaits(lister)) << "nothing changed, nothing said";
+
+    f.door.activity = {"machine", 240};
+    const int sysop = platform::connectConsoleSocket(dir / "console.sock");
+    ASSERT_GE(sysop, 0);
+    ASSERT_EQ(::write(sysop, &kAttachRequest, 1), 1);
+    serviceAttachedConsole(f.door, true);
+    EXPECT_TRUE(consoleAttached(f.door));
+    EXPECT_EQ(readLine(lister), encodeDoorStatus({7, "Ann Lee", 0, 30, 240, "machine", true}));
+    f.clock.advance(61'000);
+    waitForInput(f.door, 1000);
+    const auto later = decodeDoorStatus(readLine(lister));
+    ASSERT_TRUE(later);
+    EXPECT_EQ(later->minutesOn, 1);
+    EXPECT_EQ(later->minutesLeft, 29);
+    ::close(sysop);
+    ::close(lister);
+    waitForInput(f.door, 1000);
+    EXPECT_FALSE(consoleAttached(f.door));
+    f.door.attached = nullptr;
+}
+
+TEST(AttachedConsole, ConnectionsThatNeverSayAnythingAreBounded) {
+    DoorFixture f;
+    helpers::TempDir dir;
+    AttachedConsole attached(dir / "console.sock");
+    f.door.attached = &attached;
+    std::vector<int> silent;
+    for (std::size_t i = 0; i < kMaxPendingConnections + 3; ++i) {
+        silent.push_back(platform::connectConsoleSocket(dir / "console.sock"));
+        serviceAttachedConsole(f.door, true);
+    }
+    EXPECT_EQ(attached.pending.size(), kMaxPendingConnections);
+    // The oldest were closed: the door's end of them is gone.
+    char c;
+    EXPECT_EQ(::read(silent.front(), &c, 1), 0);
+    // A sysop who asks now is still served.
+    const int sysop = platform::connectConsoleSocket(dir / "console.sock");
+    ASSERT_EQ(::write(sysop, &kAttachRequest, 1), 1);
+    serviceAttachedConsole(f.door, true);
+    EXPECT_TRUE(consoleAttached(f.door));
+    for (const int fd : silent)
+        ::close(fd);
+    ::close(sysop);
+    detachConsole(f.door);
+    f.door.attached = nullptr;
 }
 
 // A sysop who attaches while a send to the caller is stalled (the caller stopped
@@ -88,7 +181,11 @@ TEST(AttachedConsole, ATerminalThatAttachesWhileASendIsStalledIsDrawnAndServedAt
         int client = -1;
         std::string shown;
         f.waiter.after(
-            5'000, [&] { client = platform::connectConsoleSocket(dir / "console.sock"); },
+            5'000,
+            [&] {
+                client = platform::connectConsoleSocket(dir / "console.sock");
+                ASSERT_EQ(::write(client, &kAttachRequest, 1), 1);
+            },
             platform::WaitResult{.listenerReady = true});
         f.waiter.after(6'000, [&] {
             char buffer[8192];

@@ -11,6 +11,7 @@
 
 #include "door/drop_files_test_support.hpp"
 #include "door/drop_files_text.hpp"
+#include "platform/ascii.hpp"
 #include "platform/cp437.hpp"
 #include "support/text_helpers.hpp"
 #include "support/text_lines.hpp"
@@ -60,9 +61,9 @@ struct ConfigRun {
 };
 
 ConfigRun run(const ConfigFiles& config, const std::vector<std::string>& words,
-              std::string_view dropPath = {}) {
+              std::string_view dropPath = {}, NameChoice names = NameChoice::boardDefault) {
     ConfigRun r;
-    r.result = readDoorConfig(words, config.files(), r.call, dropPath);
+    r.result = readDoorConfig(words, config.files(), r.call, dropPath, names);
     return r;
 }
 
@@ -285,7 +286,7 @@ TEST(DoorConfig, BinaryOrRandomConfigurationFilesFailCleanly) {
     EXPECT_EQ(line1.size(), 62u);
     EXPECT_EQ(binary.result.failure->message,
               std::string("■ Error in configuration--invalid BBS type '"_cp437) +
-                  support::upperCase(line1) + "'!");
+                  platform::upperAscii(line1) + "'!");
 
     std::mt19937 random(7);
     for (int round = 0; round < 300; ++round) {
@@ -351,6 +352,8 @@ TEST(DoorConfig, DropOptionNamesTheDirectoryOrTheDropFileItself) {
          Outcome::failed, "", "/sbbs/node4/DOOR32.SYS not found!"},
         {"another BBS type's file", "/sbbs/node3/DOOR.SYS", "/sbbs/node3/DOOR.SYS", false,
          Outcome::failed, "", "--drop names DOOR.SYS, but BBS type DOOR32 reads DOOR32.SYS!"},
+        {"a directory not made yet", "/sbbs/node9", "/sbbs/node3/DOOR32.SYS", false,
+         Outcome::failed, "", "--drop names /sbbs/node9, but there is no such directory!"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -366,7 +369,59 @@ TEST(DoorConfig, DropOptionNamesTheDirectoryOrTheDropFileItself) {
             continue;
         }
         EXPECT_EQ(r.call.dropFilePath, c.dropFilePath);
-        EXPECT_EQ(r.call.userName, "John Doe");
+        EXPECT_EQ(r.call.userName, "JD");
+    }
+}
+
+// The name in use: the handle of DOOR32.SYS unless real names are asked for, the
+// real name of the older drop files unless the handle is asked for and the file
+// has one. A blank handle gives the real name rather than a nameless caller.
+TEST(DoorConfig, NamesAreTheHandleOrTheRealNameAsChosen) {
+    const std::string door32 = "0\n0\n0\nBBS\n1\nZorro Sysop\nZorro\n50\n44\n1\n3\n";
+    const std::string door32Blank = "0\n0\n0\nBBS\n1\nZorro Sysop\n   \n50\n44\n1\n3\n";
+    // kDoorSys holds the short form's 20 lines; the long form goes on to line 36,
+    // the alias.
+    std::string longDoorSys = kDoorSys;
+    for (int line = 21; line < 36; ++line)
+        longDoorSys += "0\r\n";
+    longDoorSys += "Zorro\r\n";
+    const struct {
+        const char* what;
+        const char* type;
+        const char* file;
+        std::string bytes;
+        NameChoice names;
+        const char* userName;  // or the failure's message after "■ ERROR: "
+        bool fails;
+    } cases[] = {
+        {"DOOR32.SYS", "DOOR32", "DOOR32.SYS", door32, NameChoice::boardDefault, "Zorro", false},
+        {"DOOR32.SYS, real names", "DOOR32", "DOOR32.SYS", door32, NameChoice::real, "Zorro Sysop",
+         false},
+        {"DOOR32.SYS, handles", "DOOR32", "DOOR32.SYS", door32, NameChoice::handle, "Zorro", false},
+        {"DOOR32.SYS, a blank handle", "DOOR32", "DOOR32.SYS", door32Blank,
+         NameChoice::boardDefault, "Zorro Sysop", false},
+        {"DOOR.SYS", "GAP", "DOOR.SYS", longDoorSys, NameChoice::boardDefault, "JOHN DOE", false},
+        {"DOOR.SYS, handles", "GAP", "DOOR.SYS", longDoorSys, NameChoice::handle, "Zorro", false},
+        {"DOOR.SYS of the short form, handles", "GAP", "DOOR.SYS", kDoorSys, NameChoice::handle,
+         "JOHN DOE", false},
+        {"SFDOORS.DAT has no handle", "SF", "SFDOORS.DAT", "1\nJOHN DOE\n", NameChoice::handle,
+         "--names=handle, but SFDOORS.DAT has no handle!", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ConfigFiles config;
+        config.inMemory["all.cfg"] =
+            std::string(c.type) + "\r\n/bbs/node3\r\nBBS\r\nZorro\r\n0\r\n";
+        config.dropFiles.add(std::string("/bbs/node3/") + c.file, c.bytes);
+        const ConfigRun r = run(config, {"all.cfg"}, {}, c.names);
+        if (c.fails) {
+            ASSERT_TRUE(r.result.failure.has_value());
+            EXPECT_EQ(r.result.failure->message, std::string("■ ERROR: "_cp437) + c.userName);
+            EXPECT_TRUE(config.dropFiles.asked().empty()) << "refused before the drop file";
+            continue;
+        }
+        ASSERT_EQ(r.result.outcome, Outcome::dropFileRead);
+        EXPECT_EQ(r.call.userName, c.userName);
     }
 }
 

@@ -15,9 +15,12 @@
 #include "door/drop_files_test_support.hpp"
 #include "door/text_attribute.hpp"
 #include "helpers/command_line.hpp"
+#include "helpers/lock_faults.hpp"
 #include "helpers/remote_call.hpp"
 #include "helpers/temp_dir.hpp"
 #include "platform/cp437.hpp"
+#include "platform/process.hpp"
+#include "platform/system_calls.hpp"
 
 namespace zentar::door {
 namespace {
@@ -96,6 +99,34 @@ TEST(DoorStartup, EveryFailureRingsTwiceShowsItsMessageAndEndsWithZero) {
     StartedDoor s;
     s.start({dir.file("nodrop.cfg").string()}, diskDoorConfigFiles());
     EXPECT_TRUE(s.shows("DOOR.SYS not found!"));
+}
+
+// A data directory whose locks keep nobody out: the door refuses to start with
+// one line naming the directory and why, before it reads anything else (the
+// configuration file is never looked for).
+TEST(DoorStartup, ADataDirectoryWithoutWorkingLocksIsRefused) {
+    StartedDoor s;
+    helpers::LockFaults faults(helpers::LockFault::locksIgnored);
+    int exitCode = -1;
+    {
+        platform::ScopedSystemCalls installed(faults);
+        exitCode = s.start({"NoSuch.cfg"}, diskDoorConfigFiles());
+    }
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(s.bells, 2);
+    std::string screen;
+    for (int row = 1; row <= 25; ++row)
+        screen += rowText(s.door.console.video, row);
+    const std::string message =
+        std::string("■ ERROR: The data directory "_cp437) + platform::currentDirectory() +
+        " cannot be shared safely: its file system does not keep a lock from one open out of "
+        "another!";
+    EXPECT_EQ(screen.find(message), 0u) << screen;
+    EXPECT_FALSE(s.shows("NoSuch.cfg"));
+
+    StartedDoor fine;
+    fine.start({"NoSuch.cfg"}, diskDoorConfigFiles());
+    EXPECT_TRUE(fine.shows("Unable to open file 'NoSuch.cfg'")) << "this machine's locks work";
 }
 
 TEST(DoorStartup, ADropFileOnDiskIsFoundWhateverItsLetterCase) {
@@ -242,6 +273,28 @@ TEST(CommandLineWords, OptionsOfTheLineAndPortsAreTakenOutOfThePositionalWords) 
     EXPECT_EQ(line.line, "stdio") << "the last --line counts";
     EXPECT_EQ(line.comDevices[1], "/dev/ttyUSB0");
     EXPECT_TRUE(line.comDevices[0].empty());
+}
+
+TEST(CommandLineWords, TheTelnetProtocolPassiveOrNegotiating) {
+    struct Case {
+        std::vector<std::string> words;
+        bool telnet;
+        bool negotiates;
+        std::string unknown;
+    };
+    const Case cases[] = {
+        {{"A.CFG"}, false, false, ""},
+        {{"A.CFG", "--telnet"}, true, false, ""},
+        {{"A.CFG", "--telnet=negotiate"}, true, true, ""},
+        {{"A.CFG", "--telnet=yes"}, false, false, "--telnet=yes"},
+    };
+    for (const Case& c : cases) {
+        const CommandLine line = helpers::parseWords(c.words);
+        EXPECT_EQ(line.telnet, c.telnet) << c.words.back();
+        EXPECT_EQ(line.telnetNegotiates, c.negotiates) << c.words.back();
+        EXPECT_EQ(line.unknownOption, c.unknown) << c.words.back();
+        EXPECT_EQ(line.words, (std::vector<std::string>{"A.CFG"}));
+    }
 }
 
 TEST(CommandLineWords, TheConsoleSocketInEitherSpelling) {

@@ -76,7 +76,7 @@ TEST(Door32Sys, EachWritersFileGivesItsCallRecord) {
         call.dropFilePath = "/sbbs/node1\\";
         call.commPort = 3;  // the format has none: it must not stay
         ASSERT_EQ(readDoor32Sys(call, files.source()), std::nullopt);
-        EXPECT_EQ(call.userName, c.userName);
+        EXPECT_EQ(call.userName, c.userName) << "the reader gives the real name";
         EXPECT_EQ(call.securityLevel, c.securityLevel);
         EXPECT_EQ(call.timeLimitMinutes, c.timeLimitMinutes);
         EXPECT_EQ(call.ansiEnabled, c.ansiEnabled);
@@ -87,6 +87,32 @@ TEST(Door32Sys, EachWritersFileGivesItsCallRecord) {
         EXPECT_EQ(call.handedOverLine->commType, c.commType);
         EXPECT_EQ(call.handedOverLine->handle, c.handle);
         EXPECT_EQ(call.handedOverLine->speed, c.speed);
+    }
+}
+
+TEST(Door32Sys, TheHandleAndTheNodeAreReadBesideTheName) {
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* handle;
+        std::int32_t node;
+    } cases[] = {
+        {"both there", "2\n7\n38400\nSynchronet\n12\nZorro Sysop\nZorro\n50\n44\n1\n3\n", "Zorro",
+         3},
+        {"a file that ends after the name", "2\n7\n38400\nSynchronet\n12\nZorro Sysop\n", "", 0},
+        {"a node that is no number", "0\n0\n0\nBBS\n1\nZorro Sysop\nZorro\n5\n9\n1\nlocal\n",
+         "Zorro", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryFiles files;
+        files.add("/sbbs/node1/DOOR32.SYS", c.bytes);
+        DoorCall call;
+        call.dropFilePath = "/sbbs/node1\\";
+        ASSERT_EQ(readDoor32Sys(call, files.source()), std::nullopt);
+        EXPECT_EQ(call.userName, "Zorro Sysop");
+        EXPECT_EQ(call.userHandle, c.handle);
+        EXPECT_EQ(call.nodeNumber, c.node);
     }
 }
 

@@ -152,6 +152,39 @@ TEST(DropFiles, EachTextFormatFillsItsFields) {
     }
 }
 
+// Beside the caller's name, the handle and the node where a format gives them.
+// A node that is not a number is no node, not a failed read: nothing else in
+// the call depends on it.
+TEST(DropFiles, HandlesAndNodesWhereTheFormatHasThem) {
+    std::vector<std::string> longDoorSys = withLine(kDoorSys, 4, "3");
+    longDoorSys.resize(52, "0");
+    longDoorSys[35 - 1] = "The Sysop";
+    longDoorSys[36 - 1] = "Zorro";
+    const struct {
+        const char* what;
+        Reader reader;
+        const char* file;
+        std::vector<std::string> lines;
+        const char* handle;
+        std::int32_t node;
+    } cases[] = {
+        {"DOOR.SYS, short form", &readDoorSys, "DOOR.SYS", kDoorSys, "", 1},
+        {"DOOR.SYS, long form", &readDoorSys, "DOOR.SYS", longDoorSys, "Zorro", 3},
+        {"DOOR.SYS, a node that is no number", &readDoorSys, "DOOR.SYS",
+         withLine(kDoorSys, 4, "one"), "", 0},
+        {"CHAIN.TXT", &readChainTxt, "CHAIN.TXT", kChainTxt, "JD", 0},
+        {"SFDOORS.DAT", &readSfdoorsDat, "SFDOORS.DAT", kSfdoorsDat, "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome out = readText(c.reader, c.file, joinLines(c.lines));
+        ASSERT_EQ(out.error, std::nullopt);
+        EXPECT_EQ(out.call.userName, "JOHN DOE") << "the name stays the real name";
+        EXPECT_EQ(out.call.userHandle, c.handle);
+        EXPECT_EQ(out.call.nodeNumber, c.node);
+    }
+}
+
 TEST(DropFiles, ShortFilesAreNoFailure) {
     // Cut after line 3, or empty: missing text lines are empty, missing numbers 0.
     for (const TextFormat& format : kTextFormats) {

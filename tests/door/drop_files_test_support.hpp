@@ -16,15 +16,11 @@
 
 #include "door/drop_files_source.hpp"
 #include "helpers/file_bytes.hpp"
+#include "platform/ascii.hpp"
 
 namespace zentar::door::test_files {
 
-inline std::string upperAscii(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
-}
+using platform::upperAscii;
 
 inline FileRead sliceOf(const std::string& bytes, std::uint64_t offset, std::size_t size) {
     if (offset >= bytes.size()) return FileRead::okBytes({});

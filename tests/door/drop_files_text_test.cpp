@@ -175,9 +175,5 @@ TEST(TextFieldReader, FlagIsTheWholeLineExactly) {
     }
 }
 
-TEST(UpperCase, OnlyAToZChangeInDropFilePaths) {
-    EXPECT_EQ(support::upperCase("c:\\bbs\\node1 \x82t\xE9-9"), "C:\\BBS\\NODE1 \x82T\xE9-9");
-}
-
 }  // namespace
 }  // namespace zentar::door

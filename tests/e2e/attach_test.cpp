@@ -138,22 +138,17 @@ TEST(AttachEndToEnd, WhatCannotAttach) {
     struct Case {
         const char* name;
         std::string path;
-        int columns;
-        int rows;
         const char* shown;
     };
     const Case cases[] = {
-        {"a terminal too small", door.socket, 79, 25,
-         "The door's console needs a terminal of 80 x 25 or more; this one is 79 x 25."},
-        {"no door there", door.dir.file("none.sock").string(), 80, 25,
+        {"no door there", door.dir.file("none.sock").string(),
          "Cannot attach to the door's console at"},
+        {"a file that is no socket", door.dir.file("door.cfg").string(), "Refused the console at"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PtyOptions o;
         o.arguments = {ZENTAR_SLOTS_BIN, "--attach", c.path};
-        o.columns = c.columns;
-        o.rows = c.rows;
         PtySession sysop(o);
         const auto status = sysop.waitForExit(kWaitMs);
         ASSERT_TRUE(status);
@@ -163,6 +158,50 @@ TEST(AttachEndToEnd, WhatCannotAttach) {
     }
     auto sysop = door.attach();
     ASSERT_TRUE(statusShows(*sysop, 24, "CAL LER")) << "the console is still free";
+}
+
+// The sysop's terminal resized while attached: the console is drawn again at
+// once, centred in a larger terminal, and in a smaller one below a line saying
+// the size needed, with nothing written past the edge (an emulator of the
+// terminal's size would wrap or scroll it, and the rows would move).
+TEST(AttachEndToEnd, TheAttachedConsoleFitsTheSysopsTerminal) {
+    HeadlessDoor door;
+    auto sysop = door.attach();
+    ASSERT_TRUE(statusShows(*sysop, 25, "Time Left : 44")) << sysop->console().screenText();
+    const VtScreen& screen = sysop->console();
+    struct Case {
+        int columns, rows;
+        int left, top;  // where the door's screen stands
+        const char* notice;
+    };
+    const Case cases[] = {
+        {100, 30, 11, 3, nullptr},
+        {70, 20, 1, 2, "Please make this terminal at least 80 x 25 (it is 70 x 20)."},
+        {100, 30, 11, 3, nullptr},
+        {80, 25, 1, 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows));
+        sysop->resizeConsole(c.columns, c.rows);
+        ASSERT_TRUE(sysop->waitUntil(
+            [&] { return screen.findInRow(c.top + 1, "Hello, CAL") == c.left; }, kWaitMs))
+            << screen.screenText();
+        if (c.notice != nullptr) {
+            EXPECT_EQ(screen.writtenRow(1), c.notice);
+            EXPECT_EQ(screen.findRow("Time Left"), 0) << "the status line does not fit";
+        } else {
+            ASSERT_TRUE(sysop->waitUntil(
+                [&] { return screen.findInRow(c.top + 24, "Time Left : 44") == c.left + 65; },
+                kWaitMs))
+                << screen.screenText();
+            EXPECT_EQ(screen.findRow("Please make this terminal"), 0);
+        }
+        EXPECT_EQ(screen.findRow("Door kit driver"), c.top) << screen.screenText();
+    }
+    // The door goes on drawing into the placed screen.
+    door.caller->sendKeys("x");
+    ASSERT_TRUE(sysop->waitForText("key 120", kWaitMs));
+    EXPECT_EQ(screen.findInRow(screen.findRow("key 120"), "key 120"), 1);
 }
 
 TEST(AttachEndToEnd, OneSysopAtATime) {
@@ -228,9 +267,171 @@ TEST(AttachEndToEnd, AnotherUserIsRefusedEvenWhenTheSocketIsOpenToAll) {
     std::filesystem::permissions(door.socket, std::filesystem::perms::all);
     EXPECT_EQ(connectAs(65534, door.socket),
               "Refused: the door's console is for the door's own user only.\r\n");
-    // Nobody is attached afterwards: the door's own user may still attach.
+    // Nobody is attached afterwards: the door's own user may still attach, once
+    // the directory is its own again (in one open to all it trusts nothing).
+    std::filesystem::permissions(door.dir.path(), std::filesystem::perms::owner_all);
     auto sysop = door.attach();
-    ASSERT_TRUE(statusShows(*sysop, 24, "CAL LER"));
+    ASSERT_TRUE(statusShows(*sysop, 24, "CAL LER")) << sysop->console().screenText();
+}
+
+// Another user listening at `path` from a child process: it binds the socket
+// (as root first when `bindAsRoot`, so that the file is root's), becomes `uid`
+// and listens, and counts the bytes of the first connection it gets.
+class ListenerAs {
+  public:
+    ListenerAs(uid_t uid, const std::string& path, bool bindAsRoot) {
+        int ready[2];
+        if (::pipe(ready) != 0 || ::pipe(received_) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+            const auto bindIt = [&] {
+                return ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+            };
+            if (bindAsRoot && !bindIt()) ::_exit(2);
+            if (::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(2);
+            if (!bindAsRoot && !bindIt()) ::_exit(2);
+            if (::listen(fd, 4) != 0) ::_exit(2);
+            [[maybe_unused]] auto w = ::write(ready[1], "r", 1);
+            const int peer = ::accept(fd, nullptr, nullptr);
+            std::size_t total = 0;
+            char buffer[256];
+            ssize_t n;
+            while (peer >= 0 && (n = ::read(peer, buffer, sizeof buffer)) > 0)
+                total += static_cast<std::size_t>(n);
+            const std::string count = std::to_string(total);
+            w = ::write(received_[1], count.data(), count.size());
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(received_[1]);
+        char c;
+        listening_ = ::read(ready[0], &c, 1) == 1;
+        ::close(ready[0]);
+    }
+    ~ListenerAs() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        ::close(received_[0]);
+    }
+    bool listening() const { return listening_; }
+    // What its first connection sent, once that connection closed.
+    std::string bytesReceived() {
+        std::string count;
+        char buffer[32];
+        ssize_t n;
+        while ((n = ::read(received_[0], buffer, sizeof buffer)) > 0)
+            count.append(buffer, static_cast<std::size_t>(n));
+        return count;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int received_[2] = {-1, -1};
+    bool listening_ = false;
+};
+
+// The rows of the screen that hold anything.
+int rowsWritten(const VtScreen& screen) {
+    int rows = 0;
+    for (int row = 1; row <= screen.rows(); ++row)
+        rows += screen.writtenRow(row).empty() ? 0 : 1;
+    return rows;
+}
+
+// Another user's socket where the sysop expects the door's: swapped in through
+// a directory others can write, or listened on by another user behind a file
+// that looks right. --attach refuses each with one line and sends it nothing.
+TEST(AttachEndToEnd, AnotherUsersSocketAtThePathIsRefusedWithOneLine) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    constexpr uid_t kNobody = 65534;
+    struct Case {
+        const char* name;
+        std::filesystem::perms directoryMode;
+        bool bindAsRoot;
+        const char* refusal;
+    };
+    using std::filesystem::perms;
+    const Case cases[] = {
+        {"a directory open to all", perms::all, false, "others can write in the directory"},
+        {"a sticky directory open to all", perms::all | perms::sticky_bit, false,
+         "the socket there belongs to another user"},
+        {"a root-owned file, another user listening", perms::owner_all, true,
+         "another user listens there (user id 65534)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::filesystem::permissions(dir.path(), c.directoryMode);
+        const std::string path = dir.file("console.sock").string();
+        ListenerAs fake(kNobody, path, c.bindAsRoot);
+        ASSERT_TRUE(fake.listening());
+        PtyOptions o;
+        o.arguments = {ZENTAR_SLOTS_BIN, "--attach", path};
+        o.columns = 250;  // the line with its paths on one row
+        PtySession sysop(o);
+        const auto status = sysop.waitForExit(kWaitMs);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(status->exitCode, 1);
+        const VtScreen& screen = sysop.console();
+        EXPECT_EQ(screen.findRow("Refused the console at " + path + ": "), 1)
+            << screen.screenText();
+        EXPECT_NE(screen.findRow(c.refusal), 0) << screen.screenText();
+        EXPECT_EQ(rowsWritten(screen), 1) << screen.screenText();
+        EXPECT_TRUE(sysop.consoleModeRestored());
+        if (c.bindAsRoot) {
+            EXPECT_EQ(fake.bytesReceived(), "0") << "not a key sent to it";
+        }
+    }
+}
+
+// What the door refuses at start-up, with one line, touching nothing: a link
+// at the console path (never followed, nothing it points at changed), and a
+// directory others can write.
+TEST(AttachEndToEnd, TheDoorRefusesALinkOrAnOpenDirectoryAndChangesNothing) {
+    HeadlessDoor files;  // its door.cfg and drop file, for the doors below
+    TempDir elsewhere;
+    elsewhere.write("precious", "root's file");
+    std::filesystem::permissions(elsewhere.file("precious"), std::filesystem::perms(0644));
+    TempDir linked;
+    std::filesystem::create_symlink(elsewhere.file("precious"), linked.file("console.sock"));
+    TempDir open;
+    std::filesystem::permissions(open.path(), std::filesystem::perms::all);
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"a link at the path", linked / "console.sock",
+         "■ No console at " + linked / "console.sock" +
+             ": a link is at the path; the door runs without one."},
+        {"a directory others can write", open / "console.sock",
+         "■ No console at " + open / "console.sock" + ": others can write in the directory " +
+             open.path().string() + "; the door runs without one."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtyOptions o;
+        o.arguments = {kDriver, files.dir.file("door.cfg").string(), "--line", "stdio",
+                       "--console=" + c.path};
+        PtySession door(o);
+        ASSERT_TRUE(door.waitForText("ready", kWaitMs));
+        EXPECT_NE(door.consoleBytes().find(c.line), std::string::npos) << door.consoleBytes();
+        door.sendKeys("q");
+        ASSERT_TRUE(door.waitForExit(kWaitMs));
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(linked.file("console.sock")));
+    EXPECT_EQ(std::filesystem::status(elsewhere.file("precious")).permissions(),
+              std::filesystem::perms(0644));
+    EXPECT_EQ(elsewhere.read("precious"), "root's file");
+    EXPECT_FALSE(std::filesystem::exists(open.file("console.sock")));
 }
 
 TEST(AttachEndToEnd, AStaleSocketIsReplacedALiveOneIsReportedAndATerminalDoorIgnoresIt) {
@@ -261,20 +462,47 @@ TEST(AttachEndToEnd, AStaleSocketIsReplacedALiveOneIsReportedAndATerminalDoorIgn
     // A second door at the same path says so and plays without a console.
     PtySession second(o);
     ASSERT_TRUE(second.waitForText("ready", kWaitMs));
-    // Said on standard error, which is the caller's terminal here too; the game's
-    // first screen clears it away.
+    // Said on standard error, which is the caller's terminal here too, so in the
+    // caller's CP437 ("■" is byte 254); the game's first screen clears it away.
     EXPECT_NE(
-        second.consoleBytes().find("■ No console at " + stale.socket +
+        second.consoleBytes().find("\xfe No console at " + stale.socket +
                                    ": another door listens there; the door runs without one."),
         std::string::npos)
         << second.consoleBytes();
     second.sendKeys("q");
     ASSERT_TRUE(second.waitForExit(kWaitMs));
     EXPECT_TRUE(stale.socketExists()) << "the live door's socket stays";
+}
 
-    // A door on a terminal of its own has its console there.
-    HeadlessDoor onTerminal({}, false);
-    EXPECT_FALSE(onTerminal.socketExists());
+// A door started on a terminal (some boards start socket-mode doors on a hidden
+// one) with --console=PATH serves its console on the socket and leaves that
+// terminal as it was; a sysop who detaches gets their own terminal back as they
+// had it, with nothing of the door's screen on it.
+TEST(AttachEndToEnd, ADoorOnATerminalServesItsConsoleOnTheSocketAndLeavesTheTerminalAlone) {
+    HeadlessDoor door({}, false);
+    PtySession& started = *door.caller;
+    ASSERT_TRUE(door.socketExists());
+    EXPECT_TRUE(started.consoleModeRestored()) << "the terminal was not put in raw mode";
+    EXPECT_EQ(started.console().findRow("Time Left"), 0) << started.console().screenText();
+
+    PtyOptions o;
+    o.arguments = {"/bin/sh", "-c",
+                   "printf 'the sysop shell before\\n'; exec " + std::string(ZENTAR_SLOTS_BIN) +
+                       " --attach " + door.socket};
+    PtySession sysop(o);
+    ASSERT_TRUE(statusShows(sysop, 25, "Time Left : 44")) << sysop.console().screenText();
+    EXPECT_EQ(sysop.console().findRow("the sysop shell before"), 0) << "the door's screen instead";
+    started.sendToLine("x");
+    ASSERT_TRUE(sysop.waitForText("key 120", kWaitMs)) << sysop.console().screenText();
+    sysop.sendKeys(kDetach);
+    ASSERT_TRUE(sysop.waitForExit(kWaitMs));
+    EXPECT_TRUE(sysop.consoleModeRestored());
+    const VtScreen& back = sysop.console();
+    EXPECT_EQ(back.findRow("the sysop shell before"), 1) << back.screenText();
+    EXPECT_EQ(back.findRow("Detached from the door's console."), 2) << back.screenText();
+    EXPECT_EQ(back.findRow("Time Left"), 0) << back.screenText();
+    EXPECT_EQ(back.findRow("key 120"), 0) << back.screenText();
+    EXPECT_TRUE(started.consoleModeRestored());
 }
 
 TEST(AttachEndToEnd, TheShellRunsOnTheAttachedTerminal) {

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "helpers/deflate_bomb.hpp"
 #include "helpers/door_sys.hpp"
 #include "helpers/file_bytes.hpp"
 #include "helpers/pty_session.hpp"
@@ -419,10 +420,12 @@ TEST(CallerLine, HeadlessWithStandardInputOnDevNullTheCallerOnASocket) {
 }
 
 // Debian's telnet client as the caller, in a terminal of its own, connected to
-// a listener of the test that negotiates as a BBS does and hands the accepted
-// socket to the door.
+// a listener of the test that negotiates as a BBS does (unless `bbsNegotiates`
+// is false: a bare listener, as socat is) and hands the accepted socket to the
+// door.
 struct TelnetCall {
-    explicit TelnetCall(std::vector<std::string> door, const CallDir& call) {
+    explicit TelnetCall(std::vector<std::string> door, const CallDir& call,
+                        bool bbsNegotiates = true) {
         PtyOptions client;
         client.arguments = {
             "/usr/bin/telnet", "-8", "-E", "-c", "127.0.0.1", std::to_string(listener.port())};
@@ -433,8 +436,10 @@ struct TelnetCall {
         // suppress go-ahead, and asks for the window size and the terminal type.
         // The client's answers arrive after the door has the socket.
         const std::string opening = "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x1f\xff\xfd\x18";
-        EXPECT_EQ(::write(accepted, opening.data(), opening.size()),
-                  static_cast<ssize_t>(opening.size()));
+        if (bbsNegotiates) {
+            EXPECT_EQ(::write(accepted, opening.data(), opening.size()),
+                      static_cast<ssize_t>(opening.size()));
+        }
         PtyOptions o = call.options({});
         o.arguments.front() = door.front();
         o.arguments.insert(o.arguments.end(), door.begin() + 1, door.end());
@@ -455,6 +460,18 @@ struct TelnetCall {
     }
 };
 
+// The rows of the kit driver's "key N" lines on `screen`, each as it shows, with
+// whatever stands before it in its row.
+std::vector<std::string> driverKeys(const VtScreen& screen) {
+    std::vector<std::string> keys;
+    for (int row = 1; row <= screen.rows(); ++row) {
+        std::string text = screen.rowText(row);
+        text.erase(text.find_last_not_of(' ') + 1);
+        if (text.find("key ") != std::string::npos) keys.push_back(text);
+    }
+    return keys;
+}
+
 TEST(CallerLine, ATelnetClientsNegotiationNeverShowsAsKeys) {
     CallDir call({"GAP", "DOOR.SYS", doorSys()});
     call.dir.write("door.cfg",
@@ -468,14 +485,8 @@ TEST(CallerLine, ATelnetClientsNegotiationNeverShowsAsKeys) {
     t.caller->sendKeys("x\r");
     ASSERT_TRUE(t.waitUntil([&] { return screen.findRow("key 13") != 0; })) << screen.screenText();
     // Every key the door read, in order: only what was typed, ENTER as one CR.
-    std::vector<std::string> keys;
-    for (int row = 1; row <= screen.rows(); ++row) {
-        std::string text = screen.rowText(row);
-        text.erase(text.find_last_not_of(' ') + 1);
-        if (const std::size_t at = text.find("key "); at != std::string::npos)
-            keys.push_back(text.substr(at));
-    }
-    EXPECT_EQ(keys, (std::vector<std::string>{"key 120", "key 13"})) << screen.screenText();
+    EXPECT_EQ(driverKeys(screen), (std::vector<std::string>{"key 120", "key 13"}))
+        << screen.screenText();
 
     const auto hungUp = std::chrono::steady_clock::now();
     t.caller->hangUp();  // the client's window closes, and with it the connection
@@ -500,6 +511,70 @@ TEST(CallerLine, TheGameMenuReachesATelnetClient) {
     t.caller->hangUp();
     const std::optional<ExitStatus> status = t.session->waitForExit(kWaitMs);
     ASSERT_TRUE(status);
+    EXPECT_EQ(status->exitCode, 0);
+}
+
+// A telnet client on a bare listener, nothing negotiated but what the door
+// offers: the client goes into character mode, so each key reaches the door as
+// it is typed, shows only as the door draws it (the client echoes nothing
+// itself), and ENTER is one CR.
+TEST(CallerLine, ATelnetClientTheDoorNegotiatesWithSendsEachKeyAtOnce) {
+    CallDir call({"GAP", "DOOR.SYS", doorSys()});
+    call.dir.write("door.cfg",
+                   "GAP\r\n" + call.dir.path().string() + "\r\nThe BBS\r\nThe Sysop\r\n0\r\n");
+    TelnetCall t(
+        {ZENTAR_TOOLS_DIR "/door_kit_driver", "door.cfg", "--telnet=negotiate", "--line=fd:3"},
+        call, false);
+    const VtScreen& screen = t.caller->console();
+    ASSERT_TRUE(t.waitUntil([&] { return screen.findRow("ready") != 0; }))
+        << screen.screenText() << "\n"
+        << t.session->console().screenText();
+    const int readyRow = screen.findRow("ready");
+    t.caller->sendKeys("x");
+    ASSERT_TRUE(t.waitUntil([&] { return screen.findRow("key 120") != 0; }))
+        << "the key is sent without ENTER:\n"
+        << screen.screenText();
+    t.caller->sendKeys("y\r");
+    ASSERT_TRUE(t.waitUntil([&] { return screen.findRow("key 13") != 0; })) << screen.screenText();
+    // Nothing but the door's own lines: a key the client echoed would stand in
+    // front of the door's line for it.
+    EXPECT_EQ(driverKeys(screen), (std::vector<std::string>{"key 120", "key 121", "key 13"}))
+        << screen.screenText();
+    EXPECT_EQ(screen.findRow("key 120"), readyRow + 1) << screen.screenText();
+
+    t.caller->hangUp();
+    const std::optional<ExitStatus> status = t.session->waitForExit(kWaitMs);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->exitCode, 0);
+}
+
+// A telnet caller who says that what follows is compressed, and sends a
+// megabyte of a deflate stream: the door refuses, reads the bytes as the keys
+// they are (the menu has no use for them) without inflating anything, and the
+// next keys play. Inflated, the megabyte would be 150 million keys, which the
+// door would still be reading long after the wait for the next screen ended.
+// (The CPU the line spends on it: bench/telnet_compression.cpp.)
+TEST(CallerLine, ATelnetCallerCannotSwitchOnCompression) {
+    CallDir call;
+    auto [doorEnd, callerEnd] = socketPair();
+    PtyOptions o = call.options({"--telnet", "--line=fd:3"});
+    o.inherited = {doorEnd};
+    PtySession s(o);
+    ::close(doorEnd);
+    s.attachLine(callerEnd);
+    ASSERT_TRUE(s.waitForLineText("Make a selection", kWaitMs)) << both(s);
+
+    s.sendToLine("\xff\xfa\x56\xff\xf0" + deflateBomb(1 << 20));
+    s.sendToLine("i");
+    ASSERT_TRUE(s.waitForLineText("The instructions for this game", kWaitMs)) << both(s);
+    EXPECT_NE(s.lineBytes().find("\xff\xfc\x56\xff\xfe\x56"), std::string::npos)
+        << "WONT and DONT COMPRESS2";
+
+    s.sendToLine(" ");
+    ASSERT_TRUE(s.waitForLineText("Make a selection", kWaitMs)) << both(s);
+    s.sendToLine("\x1b");
+    const std::optional<ExitStatus> status = s.waitForExit(kWaitMs);
+    ASSERT_TRUE(status) << both(s);
     EXPECT_EQ(status->exitCode, 0);
 }
 

@@ -89,15 +89,9 @@ TEST(DataFiles, ALinkInPlaceOfADataFileEndsTheCallAndWritesNothingThroughIt) {
 // lock file, which holds no data, is passed over (with its own console line) and
 // the update goes on.
 TEST(DataFiles, NoBulletinTemporaryOrLockIsWrittenThroughALink) {
-    const struct {
-        const char* file;
-        bool endsTheCall;
-    } cases[] = {
-        {"ZENTAR.BBS", true}, {"ZENTAR.ANS", true},  {"ZENTAR.TMP", true},
-        {"ZENTAR.TMA", true}, {"ZENTAR.LCK", false},
-    };
-    for (const auto& c : cases) {
-        const char* file = c.file;
+    // A linked lock file ends the call as well: no update goes ahead unlocked.
+    for (const char* file :
+         {"ZENTAR.BBS", "ZENTAR.ANS", "ZENTAR.TMP", "ZENTAR.TMA", "ZENTAR.LCK"}) {
         SCOPED_TRACE(file);
         DataDir data;
         {
@@ -122,13 +116,8 @@ TEST(DataFiles, NoBulletinTemporaryOrLockIsWrittenThroughALink) {
         s.sendKeys("p");
         ASSERT_TRUE(s.waitForText("POINTS", kWaitMs)) << s.console().screenText();
         s.sendKeys("\x1b");  // leaving the machine updates the standings
-        if (c.endsTheCall) {
-            ASSERT_TRUE(s.waitForText(std::string(file) + " is a symbolic link", kWaitMs))
-                << s.console().screenText();
-        } else {
-            ASSERT_TRUE(s.waitForText("turns left today", kWaitMs)) << s.console().screenText();
-            EXPECT_NE(data.dir.read("ZENTAR.BBS").find("Bob"), std::string::npos);
-        }
+        ASSERT_TRUE(s.waitForText(std::string(file) + " is a symbolic link", kWaitMs))
+            << s.console().screenText();
         s.sendKeys("\x1b");
         const auto status = s.waitForExit(kWaitMs);
         ASSERT_TRUE(status) << s.console().screenText();

@@ -39,7 +39,8 @@ TEST(Door32Call, TheCallerIsOnTheSocketTheBbsHandsOver) {
     ::close(doorEnd);
     s.attachLine(callerEnd);
     ASSERT_TRUE(s.waitForLineText("turns left today", kWaitMs)) << s.line().screenText();
-    EXPECT_TRUE(s.waitForText("John Doe", kWaitMs)) << s.console().screenText();
+    EXPECT_TRUE(s.waitForText("JD", kWaitMs))
+        << "the caller by handle: " << s.console().screenText();
     expectEscapeEndsTheCall(s, true);
 }
 
@@ -77,6 +78,53 @@ TEST(Door32Call, StandardIoWithCommTypeZeroIsACallerWhenTheLineIsNamed) {
     PtySession s(o);
     ASSERT_TRUE(s.waitForText("turns left today", kWaitMs)) << s.console().screenText();
     expectEscapeEndsTheCall(s);
+}
+
+}  // namespace
+}  // namespace zentar::helpers
+
+namespace zentar::helpers {
+namespace {
+
+// A board that shows callers by handle: the game does too, unless the sysop
+// asks for real names, and the sysop is known by the name in use.
+TEST(Door32Call, TheCallerIsKnownByHandleUnlessRealNamesAreAskedFor) {
+    const struct {
+        const char* names;      // the option given, or empty
+        const char* sysopLine;  // configuration line 4
+        const char* shown;      // the caller's name in the game
+        bool sysop;
+    } cases[] = {
+        {"", "Zorro", "Zorro", true},
+        {"", "Zorro Sysop", "Zorro", false},
+        {"--names=real", "Zorro Sysop", "Zorro Sysop", true},
+        {"--names=real", "Zorro", "Zorro Sysop", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.names) + " with line 4 " + c.sysopLine);
+        TempDir dir;
+        dir.write("zentar.cfg", "DOOR32\n" + dir.file("node1").string() + "\nThe BBS\n" +
+                                    c.sysopLine + "\n0\n\n50\n30\nTIME\n120\nZENTAR\n500\n");
+        dir.write("node1/door32.sys",
+                  "0\n0\n38400\nSynchronet\n1\nZorro Sysop\nZorro\n255\n44\n1\n1\n");
+        PtyOptions o;
+        o.arguments = {ZENTAR_SLOTS_BIN, "zentar.cfg"};
+        if (*c.names != '\0') o.arguments.emplace_back(c.names);
+        o.workingDirectory = dir.path().string();
+        PtySession s(o);
+        ASSERT_TRUE(s.waitForText("turns left today", kWaitMs)) << s.console().screenText();
+        EXPECT_EQ(s.console().textAt(2, 24, 12).substr(0, std::string(c.shown).size() + 1),
+                  std::string(c.shown) + " ")
+            << "the status line names the caller: " << s.console().screenText();
+        EXPECT_EQ(s.console().findRow("Configure machine") != 0, c.sysop)
+            << s.console().screenText();
+        expectEscapeEndsTheCall(s);
+        const std::string players = dir.read("PLAYERS.DAT");
+        EXPECT_NE(
+            players.find(std::string(1, static_cast<char>(std::string(c.shown).size())) + c.shown),
+            std::string::npos)
+            << "the record is the caller's by that name (its length byte, then the name)";
+    }
 }
 
 }  // namespace

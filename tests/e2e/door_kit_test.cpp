@@ -109,9 +109,9 @@ TEST(DoorKit, AHungUpConsoleEndsTheCall) {
     EXPECT_EQ(status->signal, 0);
 }
 
-// The sysop's terminal window made smaller than 80 x 25 and then large again:
-// the door says the size it needs, then draws its whole screen back, and the
-// call goes on.
+// The sysop's terminal window made smaller than 80 x 25 and then larger: the
+// door says the size it needs and draws what fits below, then draws its whole
+// screen again centred, and the call goes on.
 TEST(DoorKit, AResizedConsoleIsToldTheSizeNeededAndThenDrawnAgain) {
     LocalDoor door;
     PtySession& s = door.s();
@@ -120,12 +120,14 @@ TEST(DoorKit, AResizedConsoleIsToldTheSizeNeededAndThenDrawnAgain) {
     s.resizeConsole(60, 20);
     EXPECT_TRUE(s.waitForText("Please make this terminal at least 80 x 25 (it is 60 x 20)."))
         << screen.screenText();
+    EXPECT_TRUE(s.waitUntil([&] { return screen.findRow("Hello, Ann") == 3; }))
+        << "what fits, below the notice: " << screen.screenText();
     s.resizeConsole(100, 30);
-    EXPECT_TRUE(s.waitUntil([&] { return screen.findInRow(25, "(LOCAL)") == 52; }))
+    EXPECT_TRUE(s.waitUntil([&] { return screen.findInRow(27, "(LOCAL)") == 62; }))
         << screen.screenText();
     EXPECT_EQ(screen.findRow("Please make this terminal"), 0) << screen.screenText();
-    EXPECT_EQ(screen.findRow("Hello, Ann"), 2);
-    EXPECT_EQ(screen.findInRow(24, "Ann Lee"), 2);
+    EXPECT_EQ(screen.findRow("Hello, Ann"), 4);
+    EXPECT_EQ(screen.findInRow(26, "Ann Lee"), 12);
     s.sendKeys("q");
     const auto status = s.waitForExit();
     ASSERT_TRUE(status);

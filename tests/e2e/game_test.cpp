@@ -514,6 +514,34 @@ TEST(Game, TheSysopSavesTheEditedMachine) {
     leave(again);
 }
 
+// The weight boxes as a terminal shows them: a symbol's own colours over the
+// cyan of the total before it, so the bars' glyphs and the joker stay dim.
+TEST(Game, TheEditorsWeightBoxesKeepTheSymbolsDim) {
+    GameDir game;
+    PtySession s(game.options());
+    logOn(s, "Sysop");
+    openEditor(s);
+    const struct {
+        int column;
+        int row;
+        const char* glyph;
+        int foreground;  // the ANSI colour: 6 cyan, 2 green, 5 magenta
+        bool blink;
+    } cells[] = {
+        {23, 1, "─", 6, false}, {23, 2, "═", 6, false}, {43, 1, "≡", 6, false},
+        {62, 1, "≡", 6, false}, {63, 1, "B", 2, false}, {63, 2, "J", 5, true},
+    };
+    for (const auto& c : cells) {
+        const VtCell cell = s.console().cell(c.column, c.row);
+        EXPECT_EQ(cell.text, c.glyph) << c.column << "," << c.row;
+        EXPECT_EQ(cell.foreground, c.foreground) << c.column << "," << c.row;
+        EXPECT_FALSE(cell.bold) << c.column << "," << c.row << " is dim";
+        EXPECT_EQ(cell.blink, c.blink) << c.column << "," << c.row;
+    }
+    escapeTo(s, "turns left today");
+    leave(s);
+}
+
 // The sysop calling in from a terminal under the sysop's name edits the machine
 // from the caller's side: the editor is drawn on the caller's screen and the
 // caller's keys work it.

@@ -8,14 +8,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "game/machine_table.hpp"
 #include "helpers/call_ending.hpp"
 #include "helpers/file_bytes.hpp"
+#include "helpers/program_run.hpp"
 #include "helpers/pty_session.hpp"
 #include "helpers/sockets.hpp"
 #include "helpers/temp_dir.hpp"
@@ -102,10 +105,16 @@ struct Bbs {
     TempDir root;
     std::string data() const { return root.file("data").string(); }
     std::string at(const std::string& relative) const { return root.file(relative).string(); }
-    explicit Bbs(const std::string& type) { root.write("data/zentar.cfg", doorConfig(type)); }
+    std::string type;
+    explicit Bbs(const std::string& bbsType) : type(bbsType) {
+        root.write("data/zentar.cfg", doorConfig(type));
+    }
+    // The caller as the game knows the caller: by handle from DOOR32.SYS (JD in
+    // these drop files), by name from the older drop files.
     void expectCallerRecorded() const {
-        EXPECT_NE(readBytes(data() + "/PLAYERS.DAT").find("John Doe"), std::string::npos)
-            << "the player file holds the drop file's caller";
+        const std::string name = type == "DOOR32" ? "JD" : "John Doe";
+        EXPECT_NE(readBytes(data() + "/PLAYERS.DAT").find(name), std::string::npos)
+            << "the player file holds the drop file's caller, " << name;
     }
 };
 
@@ -241,6 +250,10 @@ TEST(SysopGuide, EnigmaStandardIo) {
     ASSERT_TRUE(s.waitForText(kMenu, kWaitMs)) << s.console().screenText();
     expectEscapeEndsTheCall(s);
     bbs.expectCallerRecorded();
+    // The block's log has the call, node 4's.
+    const std::string log = readBytes(bbs.data() + "/zentar.log");
+    EXPECT_NE(log.find(" node 4: call start: JD, remote at 57600\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" node 4: call end: JD: the caller left\n"), std::string::npos) << log;
 }
 
 TEST(SysopGuide, EnigmaSocket) {
@@ -368,6 +381,134 @@ TEST(SysopGuide, ModemOnASerialDevice) {
     EXPECT_TRUE(s.waitForText("(19200)", kWaitMs)) << s.console().screenText();
     expectEscapeEndsTheCall(s, true);
     bbs.expectCallerRecorded();
+}
+
+// The first cells of the guide's table of messages, as quoted (between
+// backticks).
+std::vector<std::string> troubleshootingMessages() {
+    std::ifstream in(kGuide);
+    std::vector<std::string> out;
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line == "| message | what to do |") inside = true;
+        if (!inside) continue;
+        if (line.empty()) break;
+        if (line.rfind("| `", 0) == 0) out.push_back(line.substr(3, line.find('`', 3) - 3));
+    }
+    return out;
+}
+
+// Every start-up message the guide quotes is what the program prints: each is
+// brought about here as a sysop would meet it, with the guide's paths put in for
+// a temporary BBS.
+TEST(SysopGuide, TheMessagesItQuotesAreThePrograms) {
+    const std::vector<std::string> quoted = troubleshootingMessages();
+    ASSERT_FALSE(quoted.empty());
+    struct Case {
+        const char* message;   // as the guide quotes it
+        const char* type;      // the door configuration's line 1
+        const char* dropFile;  // written into sbbs/node1 (path relative to the BBS), or null
+        std::string bytes;
+        std::vector<std::string> options;
+    };
+    const std::string door32 = "\n38400\nSynchronet\n1\nJohn Doe\nJD\n50\n44\n1\n1\n";
+    const Case cases[] = {
+        {"■ ERROR: /sbbs/node1/DOOR32.SYS not found!",
+         "DOOR32",
+         "sbbs/node1/README",
+         "",
+         {"--drop=/sbbs/node1"}},
+        {"■ ERROR: --drop names /sbbs/node1, but there is no such directory!",
+         "DOOR32",
+         nullptr,
+         "",
+         {"--drop=/sbbs/node1"}},
+        {"■ ERROR: DOOR32.SYS handle 0 is no socket: give --line=stdio or --line=fd:N!",
+         "DOOR32",
+         "sbbs/node1/DOOR32.SYS",
+         "2\n0" + door32,
+         {"--drop=/sbbs/node1"}},
+        {"■ ERROR: DOOR32.SYS names a serial port: give --line=DEV!",
+         "DOOR32",
+         "sbbs/node1/DOOR32.SYS",
+         "1\n1" + door32,
+         {"--drop=/sbbs/node1"}},
+        {"■ ERROR: No line to the caller on COM1: give --line=DEV or --com1=DEV!",
+         "GAP",
+         "sbbs/node1/DOOR.SYS",
+         "COM1:\n2400\n8\n1\n2400\nY\nY\nY\nY\nJohn Doe\nCity\n555\n555\npw\n50\n1\n01/01/26\n"
+         "2640\n44\nGR\n",
+         {"--drop=/sbbs/node1"}},
+        {"■ ERROR: --drop names DOOR.SYS, but BBS type DOOR32 reads DOOR32.SYS!",
+         "DOOR32",
+         "sbbs/node1/DOOR.SYS",
+         "COM0:\n",
+         {"--drop=/sbbs/node1/DOOR.SYS"}},
+        {"■ ERROR: --names=handle, but SFDOORS.DAT has no handle!",
+         "SF",
+         "sbbs/node1/SFDOORS.DAT",
+         "1\nJohn Doe\n",
+         {"--drop=/sbbs/node1", "--names=handle"}},
+        {"■ Error in configuration--invalid BBS type 'X'!", "X", nullptr, "", {}},
+        // The log's failure is said, and the call goes on to its own end: here
+        // the configuration's.
+        {"■ No log at /var/log/zentar/slots.log: No such file or directory; its lines go to the "
+         "console.",
+         "X",
+         nullptr,
+         "",
+         {"--log=/var/log/zentar/slots.log"}},
+        {"zentar-slots: unknown option '--x' (see zentar-slots --help)",
+         "DOOR32",
+         nullptr,
+         "",
+         {"--x"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_NE(std::find(quoted.begin(), quoted.end(), c.message), quoted.end())
+            << "the guide quotes it";
+        TempDir root;
+        const std::map<std::string, std::string> paths = {
+            {"/sbbs/node1", root.file("sbbs/node1").string()},
+            {"/var/log/zentar", root.file("var/log/zentar").string()}};
+        root.write("data/zentar.cfg", doorConfig(c.type));
+        if (c.dropFile != nullptr) root.write(c.dropFile, c.bytes);
+        std::vector<std::string> argv = {ZENTAR_SLOTS_BIN, "zentar.cfg"};
+        for (const std::string& option : c.options)
+            argv.push_back(replaced(option, paths));
+        const ProgramRun run = runProgram(argv, root.file("data").string());
+        EXPECT_NE(run.standardError.find(replaced(c.message, paths) + "\n"), std::string::npos)
+            << run.standardError;
+    }
+    // Every start-up message of the table has its case above.
+    for (const std::string& message : quoted) {
+        if (message.rfind("■", 0) != 0) continue;
+        EXPECT_NE(std::find_if(std::begin(cases), std::end(cases),
+                               [&](const Case& c) { return message == c.message; }),
+                  std::end(cases))
+            << "no case for the guide's " << message;
+    }
+}
+
+// The figures the guide gives of the default machine and of its example of a
+// machine that keeps the house ahead.
+TEST(SysopGuide, TheOddsItQuotesAreThePrograms) {
+    const std::string guide = readBytes(kGuide);
+    TempDir dir;
+    const ProgramRun defaults = runProgram({ZENTAR_SLOTS_BIN, "--odds"}, dir.path().string());
+    game::MachineTable edited = game::defaultMachineTable();
+    edited.combo(1).pays = 0;    // One Cherry
+    edited.combo(16).pays = 10;  // Bars Across
+    dir.write("MACHINE.DAT", game::machineFileText(edited));
+    const ProgramRun example = runProgram({ZENTAR_SLOTS_BIN, "--odds"}, dir.path().string());
+    for (const ProgramRun* run : {&defaults, &example}) {
+        const std::size_t at = run->standardOutput.find("Return to player:");
+        ASSERT_NE(at, std::string::npos) << run->standardOutput;
+        const std::string line =
+            run->standardOutput.substr(at, run->standardOutput.find('\n', at) - at);
+        EXPECT_NE(guide.find("    " + line + "\n"), std::string::npos) << line;
+    }
 }
 
 }  // namespace

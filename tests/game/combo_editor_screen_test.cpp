@@ -79,6 +79,35 @@ TEST_F(EditorScreen, TheWeightBoxesShowEachSymbolItsWeightAndTheTotal) {
     }
 }
 
+// A symbol's text sets only some of its colours; the rest come from what is in
+// force before it: the row above's cyan total, or the frame's white for the first
+// symbol. Taking the weight's light cyan instead would brighten the bars' glyphs
+// and the joker.
+TEST_F(EditorScreen, EachSymbolStartsFromTheColourThatTheRowBeforeLeft) {
+    draw(defaultMachineTable());
+    const struct {
+        int column;
+        int row;
+        const char* glyph;
+        std::uint8_t attribute;
+    } cells[] = {
+        {2, 1, "C", 0x0C},   // red over the frame's bright white: light red
+        {2, 2, " ", 0x03},   // the blank before " Lemon"
+        {3, 2, "L", 0x0E},   // the lemon sets its own yellow
+        {23, 1, "─", 0x03},  // single bar: cyan, not light cyan
+        {23, 2, "═", 0x03}, {43, 1, "≡", 0x03},
+        {62, 1, "≡", 0x03}, {63, 1, "B", 0x02},  // bar 7: green
+        {67, 1, "7", 0x06},                      // brown
+        {62, 2, " ", 0x03},                      // " Joker "
+        {63, 2, "J", 0x85},                      // blinking magenta
+        {64, 2, "o", 0x87},
+    };
+    for (const auto& c : cells) {
+        EXPECT_EQ(glyph(c.column, c.row), c.glyph) << c.column << "," << c.row;
+        EXPECT_EQ(attr(c.column, c.row), c.attribute) << c.column << "," << c.row;
+    }
+}
+
 TEST_F(EditorScreen, HeadingsRowsAndKeyHelpStandInTheirColumnsAndColours) {
     draw(defaultMachineTable());
     const struct {

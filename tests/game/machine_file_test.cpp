@@ -111,9 +111,10 @@ TEST_F(MachineDatFile, EveryFailureIsItsOneLineAndLeavesTheTableAlone) {
         ASSERT_EQ(other.send("lock 0 10 1"), "ok");  // a node in the middle of the file
         EXPECT_EQ(endingMessage([&] { readMachineFile(files, machine, machineFile); }),
                   "Read error: MACHINE.DAT");
-        // A write waits for the whole file before it empties it, and gives up.
+        // A write waits for the whole file before it writes over it, and gives up
+        // with the message of a lock refused.
         EXPECT_EQ(endingMessage([&] { writeMachineFile(files, machine, machineFile); }),
-                  "Error opening file: MACHINE.DAT");
+                  "write error: MACHINE.DAT");
     }
     EXPECT_EQ(machine, defaultMachineTable());
     EXPECT_EQ(readBytes(machineFile), kSysopFile);

@@ -72,7 +72,8 @@ TEST(OddsReport, EachCombinationLineShowsItsOddsAndShareOfTheReturn) {
         const char* line;
     } cases[] = {
         {"Odds of small.dat\n"},
-        {"Each reel is drawn over 2 (1 1 0 0 0 0 0 0 by symbol); 32 weighed reel lines.\n"},
+        {"Each reel is drawn over 2 (1 1 0 0 0 0 0 0 by symbol),\nso 32 weighed reel lines in "
+         "all.\n"},
         // 8 of 32 lines; 8 x 2 of the 63 returned.
         {" 1  One Cherry          1      0  25.00000000 %          4.0          25.40 %\n"},
         {" 5  Five Cherries       5      2   3.12500000 %         32.0           9.52 %\n"},
@@ -80,7 +81,8 @@ TEST(OddsReport, EachCombinationLineShowsItsOddsAndShareOfTheReturn) {
         {" -  losing line         -     -1  25.00000000 %\n"},
         {"Hit rate:          75.00 %  (24 / 32)\n"},
         {"Return to player:  196.88 % of the points bet  (63 / 32)\n"},
-        {"Turns per pull:    -0.187500  (-6 / 32; free turns less one per losing line)\n"},
+        {"Turns per pull:    -0.187500  (-6 / 32)\n"
+         "                   free turns, less one for each losing line\n"},
     };
     for (const auto& c : cases) {
         EXPECT_NE(text.find(c.line), std::string::npos) << c.line << "\nin\n" << text;

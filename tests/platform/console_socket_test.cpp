@@ -129,3 +129,43 @@ TEST(ConsoleSocket, OnlyTheDoorsOwnUserAndRootMayAttach) {
 
 }  // namespace
 }  // namespace zentar::platform
+
+namespace zentar::platform {
+namespace {
+
+// Which console paths are trusted: a directory only the owner can change (or
+// a sticky one), no link and no other user's file at the path.
+TEST(ConsoleSocket, APathIsTrustedOnlyWhereNobodyElseCouldHavePutAnything) {
+    using std::filesystem::perms;
+    struct Case {
+        const char* name;
+        perms directoryMode;
+        bool linkAtPath;
+        const char* refusal;  // empty: trusted
+    };
+    const Case cases[] = {
+        {"the owner's own directory", perms::owner_all, false, ""},
+        {"a sticky directory open to all", perms::all | perms::sticky_bit, false, ""},
+        {"a directory open to all", perms::all, false, "others can write in the directory"},
+        {"a directory its group can write", perms::owner_all | perms::group_all, false,
+         "others can write in the directory"},
+        {"a link at the path", perms::owner_all, true, "a link is at the path"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        helpers::TempDir dir;
+        const std::string path = dir / "c.sock";
+        if (c.linkAtPath) std::filesystem::create_symlink(dir / "elsewhere.sock", path);
+        std::filesystem::permissions(dir.path(), c.directoryMode);
+        const std::string why = untrustedConsolePath(path);
+        EXPECT_NE(why.find(c.refusal), std::string::npos) << why;
+        EXPECT_EQ(why.empty(), *c.refusal == '\0') << why;
+        ConsoleSocket socket(path);
+        EXPECT_EQ(socket.outcome() == ConsoleSocket::Outcome::listening, why.empty())
+            << socket.error();
+        EXPECT_EQ(std::filesystem::is_symlink(path), c.linkAtPath) << "a link is never replaced";
+    }
+}
+
+}  // namespace
+}  // namespace zentar::platform

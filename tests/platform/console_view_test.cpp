@@ -15,11 +15,21 @@ namespace zentar::platform {
 namespace {
 
 // Every cell of the emulator shows what the video memory holds: glyph, colours,
-// bright as bold, blink; and the cursor is where the video memory has it.
-::testing::AssertionResult showsVideo(const helpers::VtScreen& emulator, const VideoMemory& video) {
+// bright as bold, blink; and the cursor is where the video memory has it. The
+// screen's top left corner stands at terminal column `left`, row `top`; cells that
+// fall outside the terminal, or above `firstRow`, are not looked at (they are not
+// shown), and a cursor there must be hidden.
+::testing::AssertionResult showsVideo(const helpers::VtScreen& emulator, const VideoMemory& video,
+                                      int left = 1, int top = 1, int firstRow = 1) {
+    const auto onTerminal = [&](int column, int row) {
+        const int x = column + left - 1;
+        const int y = row + top - 1;
+        return x >= 1 && x <= emulator.columns() && y >= firstRow && y <= emulator.rows();
+    };
     for (int row = 1; row <= kScreenRows; ++row) {
         for (int column = 1; column <= kScreenColumns; ++column) {
-            const helpers::VtCell cell = emulator.cell(column, row);
+            if (!onTerminal(column, row)) continue;
+            const helpers::VtCell cell = emulator.cell(column + left - 1, row + top - 1);
             const std::uint8_t ch = video.character(column, row);
             const std::uint8_t a = video.attribute(column, row);
             const char32_t want = kCp437ToUnicode[ch];
@@ -37,13 +47,14 @@ namespace {
             }
         }
     }
-    if (video.cursorVisible) {
+    if (video.cursorVisible && onTerminal(video.cursorColumn, video.cursorRow)) {
         if (!emulator.cursorVisible()) return ::testing::AssertionFailure() << "cursor hidden";
-        if (emulator.cursorColumn() != video.cursorColumn ||
-            emulator.cursorRow() != video.cursorRow) {
+        if (emulator.cursorColumn() != video.cursorColumn + left - 1 ||
+            emulator.cursorRow() != video.cursorRow + top - 1) {
             return ::testing::AssertionFailure()
                    << "cursor at " << emulator.cursorColumn() << "," << emulator.cursorRow()
-                   << ", want " << video.cursorColumn << "," << video.cursorRow;
+                   << ", want " << video.cursorColumn + left - 1 << ","
+                   << video.cursorRow + top - 1;
         }
     } else if (emulator.cursorVisible()) {
         return ::testing::AssertionFailure() << "cursor shown";
@@ -213,51 +224,120 @@ TEST(ConsoleView, BellsAreRungAtTheNextRefresh) {
     EXPECT_TRUE(capture.writes.empty());
 }
 
-TEST(ConsoleView, ASmallTerminalGetsOneLineSayingTheSizeNeeded) {
-    VideoMemory video;
-    video.put(1, 1, 'X', 0x4F);
-    Capture capture;
-    ConsoleView view(video, capture.writer(), {60, 20});
-    helpers::VtScreen small(60, 20);
-    view.refresh();
-    small.feed(capture.take());
-    EXPECT_EQ(small.writtenRow(1), "Please make this terminal at least 80 x 25 (it is 60 x 20).");
-    EXPECT_EQ(small.writtenRow(2), "");
-    view.refresh();
-    EXPECT_TRUE(capture.writes.empty());  // said once
-
-    helpers::VtScreen tiny(30, 5);
-    view.setSize({30, 5});
-    view.refresh();
-    tiny.feed(capture.take());
-    EXPECT_EQ(tiny.writtenRow(1), "Please make this terminal at ");  // one short of the width
-    EXPECT_EQ(tiny.writtenRow(2), "");
-
-    // Large enough again: the whole screen comes back.
-    helpers::VtScreen large(100, 30);
-    large.feed(small.writtenRow(1));  // stale text the redraw must clear
-    view.setSize({100, 30});
-    view.refresh();
-    large.feed(capture.take());
-    EXPECT_TRUE(showsVideo(large, video));
-    EXPECT_EQ(large.writtenRow(26), "");
-    EXPECT_EQ(large.cell(81, 1).text, " ");
+// A larger terminal shows the screen centred, a smaller one the size it needs on
+// its top line and below it what fits; every size is drawn through an emulator of
+// that size, so a byte written past the edge would wrap or scroll and show.
+TEST(ConsoleView, TheScreenIsCentredOrCutToTheTerminal) {
+    struct Case {
+        TerminalSize size;
+        int left, top, firstRow;
+        const char* notice;  // row 1 when the terminal is too small
+    };
+    const Case cases[] = {
+        {{80, 25}, 1, 1, 1, nullptr},
+        {{100, 30}, 11, 3, 1, nullptr},
+        {{81, 26}, 1, 1, 1, nullptr},
+        {{132, 50}, 27, 13, 1, nullptr},
+        {{70, 20}, 1, 2, 2, "Please make this terminal at least 80 x 25 (it is 70 x 20)."},
+        {{100, 20}, 11, 2, 2, "Please make this terminal at least 80 x 25 (it is 100 x 20)."},
+        {{60, 40}, 1, 9, 2, "Please make this terminal at least 80 x 25 (it is 60 x 40)."},
+        {{30, 5}, 1, 2, 2, "Please make this terminal at "},  // one short of the width
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size.columns) + " x " + std::to_string(c.size.rows));
+        std::mt19937 random(3);
+        VideoMemory video;
+        fillRandom(video, random);
+        Capture capture;
+        ConsoleView view(video, capture.writer(), c.size);
+        helpers::VtScreen emulator(c.size.columns, c.size.rows);
+        emulator.feed("\033[5;5Hstale text the first refresh must clear");
+        for (int round = 0; round < 60; ++round) {
+            for (int i = 0; i < 30; ++i) {
+                video.put(static_cast<int>(random() % 80) + 1, static_cast<int>(random() % 25) + 1,
+                          static_cast<std::uint8_t>(random()),
+                          static_cast<std::uint8_t>(random() % 2 ? 7 : random()));
+            }
+            video.cursorVisible = random() % 4 != 0;
+            video.cursorColumn = random() % 4 == 0 ? 80 : static_cast<int>(random() % 80) + 1;
+            video.cursorRow = random() % 4 == 0 ? 25 : static_cast<int>(random() % 25) + 1;
+            view.refresh();
+            ASSERT_LE(capture.writes.size(), 1u);
+            emulator.feed(capture.take());
+            ASSERT_TRUE(showsVideo(emulator, video, c.left, c.top, c.firstRow)) << round;
+        }
+        EXPECT_EQ(view.placement().column, c.left);
+        EXPECT_EQ(view.placement().row, c.top);
+        if (c.notice != nullptr) {
+            EXPECT_EQ(emulator.writtenRow(1), c.notice);
+        } else {
+            EXPECT_FALSE(view.placement().notice);
+        }
+        // What lies around a centred screen is blank.
+        if (c.left > 1) {
+            EXPECT_EQ(emulator.cell(c.left - 1, c.top + 3).text, " ");
+        }
+        if (c.top > c.firstRow) {
+            EXPECT_EQ(emulator.writtenRow(c.top - 1), "");
+        }
+    }
 }
 
-TEST(ConsoleView, RestoreOnASmallTerminalLeavesTheNoticeOnALineOfItsOwn) {
+TEST(ConsoleView, ANewSizeDrawsTheWholeScreenWhereItNowStands) {
+    std::mt19937 random(8);
     VideoMemory video;
-    video.cursorColumn = 1;
-    video.cursorRow = 24;
+    fillRandom(video, random);
     Capture capture;
-    ConsoleView view(video, capture.writer(), {60, 20});
-    helpers::VtScreen small(60, 20);
+    ConsoleView view(video, capture.writer(), {80, 25});
     view.refresh();
-    view.restore();
-    small.feed(capture.take());
-    small.feed("$ ");  // the shell's prompt after the door
-    EXPECT_EQ(small.writtenRow(1), "Please make this terminal at least 80 x 25 (it is 60 x 20).");
-    EXPECT_EQ(small.writtenRow(2), "$ ");
-    EXPECT_TRUE(small.cursorVisible());
+    capture.writes.clear();
+    const TerminalSize sizes[] = {{100, 30}, {70, 20}, {100, 30}, {80, 25}};
+    for (const TerminalSize size : sizes) {
+        SCOPED_TRACE(std::to_string(size.columns) + " x " + std::to_string(size.rows));
+        // The terminal reflows on a resize: what it shows is taken as unknown.
+        helpers::VtScreen emulator(size.columns, size.rows);
+        emulator.feed("\033[2;3Hleft over from before the resize");
+        view.setSize(size);
+        view.refresh();
+        ASSERT_EQ(capture.writes.size(), 1u);
+        emulator.feed(capture.take());
+        const ConsoleView::Placement p = view.placement();
+        EXPECT_TRUE(showsVideo(emulator, video, p.column, p.row, p.firstRow));
+    }
+    view.setSize({80, 25});
+    view.refresh();
+    EXPECT_TRUE(capture.writes.empty()) << "the same size again changes nothing";
+}
+
+TEST(ConsoleView, RestoreLeavesWhatFollowsOnALineOfItsOwnBelowTheScreen) {
+    struct Case {
+        TerminalSize size;
+        int promptColumn, promptRow;
+    };
+    // The door leaves its cursor at row 24, column 1.
+    const Case cases[] = {
+        {{80, 25}, 1, 24},
+        {{100, 30}, 1, 26},  // centred: row 24 of the screen is row 26, at the left edge
+        {{60, 20}, 1, 20},   // row 24 is not shown: a fresh line at the bottom
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size.columns) + " x " + std::to_string(c.size.rows));
+        VideoMemory video;
+        video.put(1, 19, 'Z', 0x07);
+        video.cursorColumn = 1;
+        video.cursorRow = 24;
+        Capture capture;
+        ConsoleView view(video, capture.writer(), c.size);
+        helpers::VtScreen emulator(c.size.columns, c.size.rows);
+        view.refresh();
+        view.restore();
+        emulator.feed(capture.take());
+        emulator.feed("$ ");  // the shell's prompt after the door
+        EXPECT_TRUE(emulator.cursorVisible());
+        EXPECT_EQ(emulator.cursorRow(), c.promptRow);
+        EXPECT_EQ(emulator.cursorColumn(), c.promptColumn + 2);
+        EXPECT_EQ(emulator.cell(c.promptColumn, c.promptRow).text, "$");
+    }
 }
 
 TEST(ConsoleView, InvalidateDrawsTheWholeScreenAgain) {

@@ -4,13 +4,16 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "helpers/system_call_wait.hpp"
 #include "helpers/temp_dir.hpp"
 #include "platform/dos_errors.hpp"
 #include "tools/share_holder_client.hpp"
@@ -100,8 +103,11 @@ TEST_F(LockLine, KernelWaitsWakeAtTheReleaseOrGiveUpInTime) {
     EXPECT_GE(waited, std::chrono::milliseconds(200));
     EXPECT_LT(waited, std::chrono::seconds(5));
 
+    // Let go once this thread waits in the kernel, so that the wake is what ends it.
+    const pid_t waiter = ::gettid();
     std::thread release([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_TRUE(
+            helpers::waitForSystemCall(::getpid(), waiter, SYS_fcntl, F_OFD_SETLKW, 10'000));
         EXPECT_EQ(other.send("unlock 0 0 1"), "ok");
     });
     start = Steady::now();
@@ -119,7 +125,8 @@ TEST_F(LockLine, KernelWaitsWakeAtTheReleaseOrGiveUpInTime) {
     ASSERT_EQ(joinLockLine(mine, 0), 1);
     EXPECT_EQ(waitForPlaceAhead(mine, 0, 1, 100), kDosLockViolation);
     std::thread leave([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_TRUE(
+            helpers::waitForSystemCall(::getpid(), waiter, SYS_fcntl, F_OFD_SETLKW, 10'000));
         leaveLockLine(ahead, 0, 0);
     });
     EXPECT_EQ(waitForPlaceAhead(mine, 0, 1, 30'000), 0);
@@ -142,14 +149,17 @@ TEST_F(LockLine, AKernelWaitGivesUpInTimeWithItsSignalBlocked) {
     sigemptyset(&urgent);
     sigaddset(&urgent, SIGURG);
     ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &urgent, &before), 0);
-    // Should the time limit not end it, the wait ends when the holder lets go.
-    std::thread release([&] {
-        std::this_thread::sleep_for(std::chrono::seconds(3));
+    // Should the time limit not end it, the wait ends when the holder lets go
+    // (after 3 s, or as soon as the wait is over).
+    std::promise<void> over;
+    std::thread release([&, ended = over.get_future()] {
+        ended.wait_for(std::chrono::seconds(3));
         other.send("unlock 0 0 1");
     });
     const auto start = std::chrono::steady_clock::now();
     const int result = waitForRegionOf(mine, 0, 1, 200);
     const auto waited = std::chrono::steady_clock::now() - start;
+    over.set_value();
     sigset_t after;
     ASSERT_EQ(::pthread_sigmask(SIG_SETMASK, &before, &after), 0);
     release.join();

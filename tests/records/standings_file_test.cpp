@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +29,7 @@
 #include "platform/system_calls.hpp"
 #include "support/program_end.hpp"
 #include "support/shared_files.hpp"
+#include "support/text_helpers.hpp"
 #include "tools/share_holder_client.hpp"
 #include "tools/standings_node_client.hpp"
 
@@ -282,14 +284,44 @@ TEST_F(StandingsFile, AWriteProtectedBulletinKeepsThePairTogether) {
                                  std::filesystem::perm_options::add);
 }
 
-TEST_F(StandingsFile, FirstBulletinsInAMissingDirectory) {
-    const std::string nowhere = dir / "missing/SLOTS";
-    helpers::expectEnd(
-        [&] { updateStandings(files, nowhere, player("Al", 1), nobodyYet(), clearScreen); });
-    // The lock cannot be made there either: said once, and the update goes on to
-    // the bulletins' own message.
-    EXPECT_EQ(messages, (std::vector<std::string>{"Error opening file: Standings lock!",
-                                                  "Error opening file: ASCII bulletin!"}));
+// A lock file that cannot be used (or a directory where none can be made): the
+// update is refused with one line, and no bulletin is touched.
+TEST_F(StandingsFile, AnUnusableLockFileRefusesTheUpdate) {
+    putBulletins("first");
+    const std::string lockName = standingsLockName(base);
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        std::string base;
+    } cases[] = {
+        {"a missing directory", [] {}, dir / "missing/SLOTS"},
+        {"a read-only lock file",
+         [&] {
+             writeBytes(lockName, "");
+             std::filesystem::permissions(lockName, std::filesystem::perms::owner_read);
+         },
+         base},
+        {"a link", [&] { std::filesystem::create_symlink(dir / "elsewhere", lockName); }, base},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(lockName.c_str(), 0644), 0); }, base},
+        {"a directory", [&] { std::filesystem::create_directory(lockName); }, base},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(lockName);
+        c.arrange();
+        messages.clear();
+        const auto end = helpers::endingOf(
+            [&] { updateStandings(files, c.base, player("Al", 1), nobodyYet(), clearScreen); });
+        ASSERT_TRUE(end);
+        EXPECT_EQ(end->exitCode, 0);
+        // (A link is also named as one, by the open that refuses it.)
+        ASSERT_FALSE(messages.empty());
+        EXPECT_LE(messages.size(), 2u);
+        EXPECT_EQ(messages.back(), "Error opening file: Standings lock!");
+        expectBulletins("first");
+        EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere"));
+        std::filesystem::remove_all(lockName);
+    }
 }
 
 // ---- The standings lock -----------------------------------------------------------
@@ -528,6 +560,10 @@ class RecordedSyncs : public platform::SystemCalls {
             if (events[i].what == what && events[i].file == file) found = i;
         return found;
     }
+    int count(const std::string& what) const {
+        return static_cast<int>(std::count_if(events.begin(), events.end(),
+                                              [&](const Event& e) { return e.what == what; }));
+    }
     // True when `file` was synced after its last change before `before`, and
     // before `before`.
     bool syncedBefore(const std::string& file, int before) const {
@@ -650,36 +686,47 @@ TEST_F(StandingsFile, AFullDiskOnATemporaryEndsTheCallWithItsLine) {
     }
 }
 
-TEST_F(StandingsFile, ACopyReachesTheDiskInAnOrderAPowerCutCannotBreak) {
+// Which syncs an update makes, and in which order, for each way it goes. The
+// journal (or the mark) reaches the disk before the first bulletin byte changes,
+// each bulletin before the journal gives way to the state, and nothing else is
+// synced: a range update makes 3 syncs and no directory sync.
+TEST_F(StandingsFile, AnUpdateReachesTheDiskInAnOrderAPowerCutCannotBreak) {
     for (int i = 0; i < 20; ++i)
         updateStandings(files, base, player("Player" + std::to_string(i), i), nobodyYet(),
                         clearScreen);
+    const auto update = [&](const std::string& name, std::int32_t money) {
+        return [this, name, money] {
+            updateStandings(files, base, player(name, money), nobodyYet(), clearScreen);
+        };
+    };
     struct Case {
         const char* what;
         std::function<void()> arrange;
         std::function<void()> act;
-        bool marks;  // writes a copy mark of its own
+        const char* guard;  // what the lock file holds before the bulletins change
+        int syncs;          // -1: not counted
+        bool directory;     // a directory sync is made
     } cases[] = {
-        {"a merge", [] {},
-         [&] { updateStandings(files, base, player("Late", 77), nobodyYet(), clearScreen); }, true},
+        {"a range update", [] {}, update("Late", 77), "journal", 3, false},
+        {"a range update where the temporaries are not the last update's",
+         [&] { writeBytes(names.ansiTemp, "stale"); }, update("Later", 78), "journal", 3, false},
+        {"a whole rewrite, the bulletin edited by hand",
+         [&] { writeBytes(names.ascii, readBytes(names.ascii) + " "); }, update("Edited", 79),
+         "mark", 5, false},
+        {"a whole rewrite with a name too long for a fixed line", [] {},
+         update(std::string(40, 'L'), 80), "mark", 5, false},
         {"a prune", [] {},
          [&] {
              const StandingsLock held(files, base);
              pruneStandings(files, held, base, {"Bob ", "     500"});
          },
-         true},
-        {"a cut copy finished by the next lock",
+         "mark", -1, true},
+        {"a clear", [] {},
          [&] {
-             // Temporaries written whole and marked, then the node died with the
-             // ASCII bulletin half copied.
-             const std::string ascii = readBytes(names.ascii), ansi = readBytes(names.ansi);
-             writeBytes(names.asciiTemp, ascii + "x");
-             writeBytes(names.ansiTemp, ansi + "y");
-             writeBytes(names.ascii, ascii.substr(0, 100));
-             writeBytes(standingsLockName(base), "COPY " + std::to_string(ascii.size() + 1) + " " +
-                                                     std::to_string(ansi.size() + 1) + " END\r\n");
+             const StandingsLock held(files, base);
+             clearStandings(files, held, base, {"Bob ", "     500"});
          },
-         [&] { const StandingsLock held(files, base); }, false},
+         "journal", 3, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -689,39 +736,144 @@ TEST_F(StandingsFile, ACopyReachesTheDiskInAnOrderAPowerCutCannotBreak) {
             platform::ScopedSystemCalls install(calls);
             c.act();
         }
-        const bool marks = calls.first("write", ".LCK") >= 0;
-        EXPECT_EQ(marks, c.marks);
-        // The clear: the lock file cut to nothing, after the last bulletin byte.
-        int clear = -1;
-        for (int i = 0; i < static_cast<int>(calls.events.size()); ++i)
-            if (calls.events[i].what == "cut" && calls.events[i].file == ".LCK" &&
-                calls.events[i].length == 0)
-                clear = i;
-        ASSERT_GE(clear, 0);
         const int firstBulletinByte =
             std::min(calls.first("write", ".BBS"), calls.first("write", ".ANS"));
         ASSERT_GE(firstBulletinByte, 0);
-        if (marks) {
-            const int mark = calls.first("write", ".LCK");
-            EXPECT_TRUE(calls.syncedBefore(".TMP", mark));
-            EXPECT_TRUE(calls.syncedBefore(".TMA", mark));
-            // The directory entries of the temporaries and the lock file first.
-            const int directory = calls.last("sync", ".DIR", mark);
-            EXPECT_GE(directory,
-                      std::max(calls.last("sync", ".TMP", mark), calls.last("sync", ".TMA", mark)));
-            EXPECT_LT(mark, firstBulletinByte);
-            EXPECT_TRUE(calls.syncedBefore(".LCK", firstBulletinByte));
+        // The guard: the lock file's write before the first bulletin byte.
+        const int guard = calls.last("write", ".LCK", firstBulletinByte);
+        ASSERT_GE(guard, 0);
+        EXPECT_TRUE(calls.syncedBefore(".LCK", firstBulletinByte));
+        const std::string lockBytes = readBytes(standingsLockName(base));
+        if (std::string_view(c.guard) == "mark") {
+            EXPECT_TRUE(calls.syncedBefore(".TMP", guard));
+            EXPECT_TRUE(calls.syncedBefore(".TMA", guard));
         } else {
-            // The mark was found by the lock, written before this process began; the
-            // copy it asked for is made again.
-            EXPECT_EQ(readBytes(names.ascii), readBytes(names.asciiTemp));
-            EXPECT_EQ(readBytes(names.ansi), readBytes(names.ansiTemp));
+            EXPECT_EQ(calls.first("sync", ".TMP"), -1);
+            EXPECT_EQ(calls.first("sync", ".TMA"), -1);
         }
-        EXPECT_TRUE(calls.syncedBefore(".BBS", clear));
-        EXPECT_TRUE(calls.syncedBefore(".ANS", clear));
-        EXPECT_LT(std::max(calls.last("write", ".BBS"), calls.last("write", ".ANS")), clear);
+        // The state afterwards: the lock file's last write, after both bulletins
+        // were synced, and not synced itself.
+        const int state = calls.last("write", ".LCK");
+        EXPECT_GT(state, guard);
+        EXPECT_TRUE(calls.syncedBefore(".BBS", state));
+        EXPECT_TRUE(calls.syncedBefore(".ANS", state));
+        EXPECT_LT(std::max(calls.last("write", ".BBS"), calls.last("write", ".ANS")), state);
+        EXPECT_LT(calls.last("sync", ".LCK"), state);
+        EXPECT_EQ(calls.first("sync", ".DIR") >= 0, c.directory);
+        if (c.syncs >= 0) {
+            EXPECT_EQ(calls.count("sync"), c.syncs);
+        }
         EXPECT_TRUE(messages.empty()) << testing::PrintToString(messages);
     }
+}
+
+// A journal or a copy mark left by a node that died is finished by the next
+// lock, whatever the bulletins hold meanwhile.
+TEST_F(StandingsFile, TheNextLockFinishesAJournalOrAMark) {
+    for (int i = 0; i < 20; ++i)
+        updateStandings(files, base, player("Player" + std::to_string(i), i), nobodyYet(),
+                        clearScreen);
+    const std::string ascii = readBytes(names.ascii), ansi = readBytes(names.ansi);
+    // Temporaries written whole and marked, then the node died with the ASCII
+    // bulletin half copied.
+    writeBytes(names.asciiTemp, ascii + "x");
+    writeBytes(names.ansiTemp, ansi + "y");
+    writeBytes(names.ascii, ascii.substr(0, 100));
+    writeBytes(standingsLockName(base),
+               copyMarkText({std::uint32_t(ascii.size() + 1), std::uint32_t(ansi.size() + 1)}));
+    { const StandingsLock held(files, base); }
+    EXPECT_EQ(readBytes(names.ascii), ascii + "x");
+    EXPECT_EQ(readBytes(names.ansi), ansi + "y");
+
+    // A journal of two pieces, the ANSI bulletin cut shorter and the ASCII one
+    // longer; one written short after it counts as nothing.
+    JournalFrame journal;
+    journal.addPiece(BulletinForm::ascii, 10, 120, 4);
+    journal.bytes() += "ABCD";
+    journal.addPiece(BulletinForm::ansi, 0, 3, 3);
+    journal.bytes() += "xyz";
+    const std::string frame(journal.finish());
+    writeBytes(names.ascii, std::string(100, '.'));
+    writeBytes(standingsLockName(base), frame);
+    { const StandingsLock held(files, base); }
+    EXPECT_EQ(readBytes(names.ascii),
+              std::string(10, '.') + "ABCD" + std::string(86, '.') + std::string(20, '\0'));
+    EXPECT_EQ(readBytes(names.ansi), "xyz");
+    for (const std::size_t cut : {frame.size() - 1, std::size_t{20}, std::size_t{3}}) {
+        writeBytes(names.ansi, "old");
+        writeBytes(standingsLockName(base), frame.substr(0, cut));
+        { const StandingsLock held(files, base); }
+        EXPECT_EQ(readBytes(names.ansi), "old") << "journal cut at " << cut;
+    }
+    // A byte of the payload changed (a sector of an older frame): no journal.
+    std::string torn = frame;
+    torn[torn.size() - 2] ^= 1;
+    writeBytes(standingsLockName(base), torn);
+    { const StandingsLock held(files, base); }
+    EXPECT_EQ(readBytes(names.ansi), "old");
+    EXPECT_TRUE(messages.empty()) << testing::PrintToString(messages);
+}
+
+// Calls drawn at random, each checked against the merge of the whole files in
+// memory: the range update, the whole rewrite it falls back to, and the switch
+// between them give the same bytes, and the temporaries end up as the bulletins.
+TEST_F(StandingsFile, EveryWayAnUpdateGoesGivesTheBytesOfTheWholeMerge) {
+    std::mt19937 random(2027);
+    updateStandings(files, base, player("First", 10), nobodyYet(), clearScreen);
+    StandingsData model{readBytes(names.ascii), readBytes(names.ansi)};
+    std::uniform_int_distribution<int> pick(0, 99);
+    int rangeUpdates = 0, wholeRewrites = 0;
+    for (int call = 0; call < 400; ++call) {
+        std::string name = "P" + std::to_string(pick(random) % 60);
+        // Now and then: a long name (its line is wider until the next clear), a
+        // huge amount (wider too), a day later (new dates), a bulletin edited by
+        // hand, a duplicate line, a clear.
+        const int kind = pick(random);
+        std::int32_t money = pick(random) * 10 - 100;
+        if (kind < 2) name = std::string(35, 'W');
+        if (kind >= 2 && kind < 4) money = 1'234'567'890;
+        if (kind >= 4 && kind < 7) setDay(1993, 7, 5 + call % 20);
+        if (kind >= 7 && kind < 9) {
+            model.ascii = readBytes(names.ascii);
+            model.ascii.insert(model.ascii.find("@MORE@") - 79, "\n");
+            writeBytes(names.ascii, model.ascii);
+        }
+        if (kind == 9) {
+            // The first player line twice.
+            std::vector<std::string> ascii = bulletinLines(model.ascii),
+                                     ansi = bulletinLines(model.ansi);
+            if (ascii.size() > 11) {
+                ascii.insert(ascii.begin() + 8, ascii[8]);
+                ansi.insert(ansi.begin() + 8, ansi[8]);
+                model = {bulletinData(ascii), bulletinData(ansi)};
+                writeBytes(names.ascii, model.ascii);
+                writeBytes(names.ansi, model.ansi);
+            }
+        }
+        if (kind >= 10 && kind < 14) {
+            const StandingsLock held(files, base);
+            clearStandings(files, held, base, {"Top ", "  1"});
+            model = standingsData(clearStandings({"Top ", "  1"}, support::dateText(clock)));
+            ASSERT_EQ(readBytes(names.ascii), model.ascii);
+        }
+        SCOPED_TRACE(testing::Message() << "call " << call << ": " << name << " " << money);
+        const std::string today = support::dateText(clock);
+        model = mergeStandingsData(model.ascii, model.ansi, {name, money}, {"x", "0"}, today);
+        RecordedSyncs calls;
+        {
+            platform::ScopedSystemCalls install(calls);
+            updateStandings(files, base, player(name, money), nobodyYet(), clearScreen);
+        }
+        ++(calls.first("sync", ".TMP") >= 0 ? wholeRewrites : rangeUpdates);
+        ASSERT_EQ(readBytes(names.ascii), model.ascii);
+        ASSERT_EQ(readBytes(names.ansi), model.ansi);
+        ASSERT_EQ(readBytes(names.asciiTemp), model.ascii);
+        ASSERT_EQ(readBytes(names.ansiTemp), model.ansi);
+    }
+    // Both ways were taken, the range most of the time.
+    EXPECT_GT(rangeUpdates, 150);
+    EXPECT_GT(wholeRewrites, 20);
+    EXPECT_TRUE(messages.empty()) << testing::PrintToString(messages);
 }
 
 // The same on a real file system that is full: a small tmpfs (mounting one needs

@@ -107,6 +107,40 @@ TEST(UpdateStandings, ShortBulletinsGiveEmptyHeaderLines) {
     EXPECT_EQ(after.ascii[8], asciiPlayerLine("Bob", "01-01-00", 1));
 }
 
+// Empty lines among the players (a bulletin damaged into bare CRs, LFs or CR
+// LFs) list nobody: they go, with their ANSI lines, so that the merge neither
+// holds an entry for each nor writes each back as CR LF.
+TEST(UpdateStandings, EmptyLinesAmongThePlayersGo) {
+    const StandingsLines first = mergeStandings(nullptr, {"Ann", 30}, kNobody, "07-04-93");
+    const StandingsLines clean = mergeStandings(&first, {"Bob", 10}, kNobody, "07-04-93");
+    const StandingsData data = standingsData(clean);
+    const std::string expected =
+        mergeStandingsData(data.ascii, data.ansi, {"Cy", 20}, kNobody, "07-04-93").ascii;
+    for (const std::string_view ends : {"\r", "\n", "\r\n"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(ends)));
+        std::string blanks;
+        for (int i = 0; i < 1000; ++i)
+            blanks += ends;
+        // After the header, between the two players, and before the footer.
+        std::string ascii = data.ascii, ansi = data.ansi;
+        for (const std::size_t line : {10u, 9u, 8u}) {
+            std::size_t at = 0;
+            for (std::size_t i = 0; i < line; ++i)
+                at = ascii.find("\r\n", at) + 2;
+            ascii.insert(at, blanks);
+            at = 0;
+            for (std::size_t i = 0; i < line; ++i)
+                at = ansi.find("\r\n", at) + 2;
+            ansi.insert(at, blanks);
+        }
+        const StandingsData merged =
+            mergeStandingsData(ascii, ansi, {"Cy", 20}, kNobody, "07-04-93");
+        EXPECT_EQ(merged.ascii, expected);
+        EXPECT_EQ(bulletinLines(merged.ansi).size(), bulletinLines(merged.ascii).size());
+        EXPECT_LT(merged.ansi.size(), data.ansi.size() + 100);
+    }
+}
+
 TEST(UpdateStandings, ADollarInANameIsNotTakenForTheAmount) {
     const StandingsLines first = mergeStandings(nullptr, {"Ca$h", 5000}, kNobody, "07-04-93");
     const StandingsLines second = mergeStandings(&first, {"Bob", 100}, kNobody, "07-04-93");

@@ -3,14 +3,20 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "helpers/program_ending.hpp"
+#include "helpers/system_call_wait.hpp"
 #include "helpers/temp_dir.hpp"
 #include "platform/lock_line.hpp"
 #include "support/program_end.hpp"
@@ -203,6 +209,152 @@ TEST_F(SharedFiles, AShortHeldLockGoesToTheWaiterBeforeTheNodeThatLetItGo) {
     // Both have left the line, and the file is as it was.
     EXPECT_EQ(platform::highestLockLinePlace(onlooker.handle(), 0), platform::kNoPlace);
     EXPECT_EQ(readBytes(dir / "SLOTS.LCK"), "COPY 1 2 END\r\n");
+}
+
+// The machine's clock with every pause recorded, so that a test can tell a wait
+// in the kernel (pauses of 0 between its slices) from a retry (pauses of 1000).
+// Each pause also moves the clock's steady time on by `skewPerPauseMs`, so that a
+// test can let the minute of the retries pass in a moment.
+class RecordingSystemClock : public platform::Clock {
+  public:
+    platform::Date today() override { return real.today(); }
+    platform::TimeOfDay timeOfDay() override { return real.timeOfDay(); }
+    std::int64_t steadyMilliseconds() override { return real.steadyMilliseconds() + skew; }
+    void pause(int milliseconds) override {
+        {
+            std::lock_guard<std::mutex> hold(guard);
+            recorded.push_back(milliseconds);
+            skew += skewPerPauseMs;
+        }
+        real.pause(milliseconds);
+    }
+    bool isRealTime() const override { return true; }
+    std::vector<int> pauses() {
+        std::lock_guard<std::mutex> hold(guard);
+        return recorded;
+    }
+
+    std::int64_t skewPerPauseMs = 0;
+
+  private:
+    platform::SystemClock real;
+    std::mutex guard;
+    std::vector<int> recorded;
+    std::int64_t skew = 0;
+};
+
+// Each way the program locks a shared file's data or a whole text file, and the
+// create of a text file another node holds locked.
+struct KernelWaitCase {
+    // The files a case opens, kept open (and the range held) until it is over.
+    struct Opened {
+        RecordFile record;
+        TextFile text;
+    };
+    const char* name;
+    const char* file;
+    const char* held;  // the other node's range: "OFFSET LENGTH"
+    // Waits for the range with `files`; true when it was had.
+    std::function<bool(FileAccess&, const std::string&, Opened&)> lock;
+    // What the other node asks for afterwards, which must find the range ours.
+    const char* probe;
+};
+
+std::vector<KernelWaitCase> kernelWaitCases() {
+    using Opened = KernelWaitCase::Opened;
+    const auto record = [](auto how) {
+        return [how](FileAccess& files, const std::string& path, Opened& opened) {
+            return openRecordFileShared(files, opened.record, path, 288, 2, 0x40) &&
+                   how(files, opened.record) == 0;
+        };
+    };
+    return {
+        {"record, by handle", "PLAYERS.DAT", "288 288",
+         record([](FileAccess& f, RecordFile& r) { return lockRegion(f, r.handle(), 288, 288); }),
+         "lock 0 300 1"},
+        {"record", "PLAYERS.DAT", "288 288",
+         record([](FileAccess& f, RecordFile& r) { return lockRegion(f, r, 288, 288); }),
+         "lock 0 300 1"},
+        {"record, promptly", "CYCLE.DAT", "0 268",
+         record([](FileAccess& f, RecordFile& r) { return lockRegionPromptly(f, r, 0, 268); }),
+         "lock 0 0 1"},
+        {"whole text file", "ZENTAR.ANS", "0 999999999",
+         [](FileAccess& files, const std::string& path, Opened& opened) {
+             return openTextShared(files, opened.text, path, 0, 0x40) &&
+                    lockTextFile(files, opened.text) == 0;
+         },
+         "lock 0 0 1"},
+        {"text file created over", "ZENTAR.TMA", "0 999999999",
+         [](FileAccess& files, const std::string& path, Opened& opened) {
+             return createTextShared(files, opened.text, path, 1, 0x40);
+         },
+         "lock 0 0 1"},
+    };
+}
+
+// A fresh file of the case, its range held by another node.
+struct HeldByAnother {
+    explicit HeldByAnother(const KernelWaitCase& c) : path(dir / c.file) {
+        writeBytes(path, std::string(1000, 'r'));
+        locked = other.send("open 0 42 " + path);
+        if (locked == "ok") locked = other.send(std::string("lock 0 ") + c.held);
+    }
+    TempDir dir;
+    std::string path;
+    ShareHolder other;
+    std::string locked;  // the other node's answer: "ok" when it holds the range
+};
+
+// A range another node holds is waited for in the kernel and had the moment that
+// node lets it go: no pause of a second's retry comes first.
+TEST(SharedFilesKernelWaits, ARangeIsHadAtItsReleaseWithoutARetryPause) {
+    for (const KernelWaitCase& c : kernelWaitCases()) {
+        SCOPED_TRACE(c.name);
+        HeldByAnother held(c);
+        const std::string& path = held.path;
+        ShareHolder& other = held.other;
+        ASSERT_EQ(held.locked, "ok");
+        RecordingSystemClock clock;
+        FileAccess files{clock, kInitialOpenMode, true, [](std::string_view) {}};
+        KernelWaitCase::Opened opened;
+        bool had = false;
+        std::atomic<pid_t> waiterThread = 0;
+        std::thread waiter([&] {
+            waiterThread = ::gettid();
+            had = c.lock(files, path, opened);
+        });
+        while (waiterThread == 0)
+            std::this_thread::yield();
+        EXPECT_TRUE(
+            helpers::waitForSystemCall(::getpid(), waiterThread, SYS_fcntl, F_OFD_SETLKW, 10'000));
+        EXPECT_EQ(other.send(std::string("unlock 0 ") + c.held), "ok");
+        waiter.join();
+        EXPECT_TRUE(had);
+        for (const int pause : clock.pauses())
+            EXPECT_EQ(pause, 0) << "only the slices' pauses of 0";
+        EXPECT_EQ(other.send(c.probe), "err 33") << "the range is ours";
+    }
+}
+
+// A range held for the whole minute is given up after it, with the slices of the
+// wait in the kernel and no retry pauses between them.
+TEST(SharedFilesKernelWaits, ARangeHeldForTheMinuteIsGivenUp) {
+    for (const KernelWaitCase& c : kernelWaitCases()) {
+        SCOPED_TRACE(c.name);
+        HeldByAnother held(c);
+        ASSERT_EQ(held.locked, "ok");
+        RecordingSystemClock clock;
+        clock.skewPerPauseMs = 10'000;
+        FileAccess files{clock, kInitialOpenMode, true, [](std::string_view) {}};
+        KernelWaitCase::Opened opened;
+        EXPECT_FALSE(c.lock(files, held.path, opened));
+        const std::vector<int> pauses = clock.pauses();
+        EXPECT_GE(pauses.size(), 1u);
+        EXPECT_LE(pauses.size(), 6u) << "six slices and their pauses fill the minute";
+        for (const int pause : pauses)
+            EXPECT_EQ(pause, 0);
+        EXPECT_EQ(readBytes(held.path), std::string(1000, 'r')) << "nothing emptied";
+    }
 }
 
 TEST_F(SharedFiles, WithoutSharingOpensAreSingleAttemptsAndLocksDoNothing) {

@@ -70,12 +70,5 @@ TEST(TextHelpers, DateTextIsMonthDayYear) {
     }
 }
 
-TEST(TextHelpers, UpperCaseChangesOnlyAToZ) {
-    EXPECT_EQ(upperCase("Hello, World 42! [az]{`~}"), "HELLO, WORLD 42! [AZ]{`~}");
-    const std::string cp437 = "\x81\x84\xA4x";  // ü ä ñ stay as they are
-    EXPECT_EQ(upperCase(cp437), "\x81\x84\xA4X");
-    EXPECT_EQ(upperCase(""), "");
-}
-
 }  // namespace
 }  // namespace zentar::support

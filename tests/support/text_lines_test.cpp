@@ -7,15 +7,6 @@
 namespace zentar::support {
 namespace {
 
-std::vector<std::string> allLines(std::string_view data) {
-    TextLineReader reader(data);
-    std::vector<std::string> lines;
-    std::string line;
-    while (reader.next(line))
-        lines.push_back(line);
-    return lines;
-}
-
 TEST(TextLines, EveryLineEndAndCtrlZ) {
     struct Case {
         std::string data;
@@ -37,7 +28,7 @@ TEST(TextLines, EveryLineEndAndCtrlZ) {
         {"", {}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(allLines(c.data), c.lines) << testing::PrintToString(c.data);
+        EXPECT_EQ(textLines(c.data), c.lines) << testing::PrintToString(c.data);
         EXPECT_EQ(hasTextLines(c.data), !c.lines.empty()) << testing::PrintToString(c.data);
     }
 }

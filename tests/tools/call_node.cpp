@@ -37,6 +37,22 @@ constexpr std::int32_t kStake = 5000;
 constexpr std::uint16_t kCycleLength = 1;
 constexpr std::string_view kBulletins = "ZENTAR";
 
+// The machine's clock with the sharing rule's retry pauses cut to a tenth: a
+// crash run is about what the files hold after a kill, and its nodes would
+// otherwise spend most of it asleep between retries. The retries still count
+// to their limit, so a lock held for good still ends the call (after 6 s).
+class ShortPauseClock final : public platform::Clock {
+  public:
+    platform::Date today() override { return real_.today(); }
+    platform::TimeOfDay timeOfDay() override { return real_.timeOfDay(); }
+    std::int64_t steadyMilliseconds() override { return real_.steadyMilliseconds(); }
+    void pause(int milliseconds) override { real_.pause(milliseconds / 10); }
+    bool isRealTime() const override { return true; }
+
+  private:
+    platform::SystemClock real_;
+};
+
 void show(const char* what, std::int32_t money) {
     std::printf("%s %d\n", what, static_cast<int>(money));
     std::fflush(stdout);
@@ -75,7 +91,7 @@ int main(int argc, char** argv) {
     const int calls = std::atoi(argv[2]);
     while (access(argv[3], F_OK) != 0)
         usleep(200);
-    platform::SystemClock clock;
+    ShortPauseClock clock;
     support::FileAccess files{clock};
     files.localMessage = [](std::string_view line) {
         std::printf("message: %.*s\n", static_cast<int>(line.size()), line.data());

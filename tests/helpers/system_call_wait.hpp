@@ -1,0 +1,34 @@
+#pragma once
+// Waiting for another thread or process to reach a blocking system call, so that a
+// test acts on a wait that has begun rather than on one it hopes has begun by now.
+// The kernel shows what a task is blocked in at /proc/PID/task/TID/syscall (the
+// call's number and its arguments, or "running"); reading it needs the right to
+// trace the task, which a test has over its own threads and children.
+
+#include <sys/types.h>
+
+#include <optional>
+
+namespace zentar::helpers {
+
+struct SystemCallNow {
+    long number = 0;
+    long arguments[2] = {0, 0};  // the first two
+};
+
+// What thread `tid` of process `pid` is in now; empty while it runs or when it
+// cannot be read (the task is gone).
+std::optional<SystemCallNow> currentSystemCall(pid_t pid, pid_t tid);
+
+// Waits until thread `tid` of `pid` is in system call `number` (with `second` as
+// its second argument, where one is given: F_OFD_SETLKW for a blocked fcntl), up to
+// `timeoutMs` milliseconds; false if it never was.
+bool waitForSystemCall(pid_t pid, pid_t tid, long number, std::optional<long> second,
+                       int timeoutMs);
+
+// The same for a whole single-threaded process, a child the test started.
+inline bool waitForSystemCall(pid_t pid, long number, std::optional<long> second, int timeoutMs) {
+    return waitForSystemCall(pid, pid, number, second, timeoutMs);
+}
+
+}  // namespace zentar::helpers
