@@ -149,6 +149,8 @@ void doorExitRoutine(Door& door) {
     if (door.view != nullptr) {
         door.view->refresh();
         door.view->restore();
+        // The last screen reaches the terminal before its mode is given back.
+        door.loop.drainView(kLineDrainWaitMs);
     }
     if (door.terminal != nullptr) door.terminal->restore();
 }

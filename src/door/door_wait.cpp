@@ -80,6 +80,8 @@ platform::WaitResult EventLoop::turn(Kind kind, platform::WaitSources sources, i
     if (kind != Kind::key) serveHeldConsole();
     sources.wakeup = door.wakeup != nullptr ? door.wakeup->descriptor() : -1;
     sources.console = door.keyboard.pollDescriptor();
+    // The console's view, while the terminal has not taken all it was sent.
+    if (door.view != nullptr) sources.more[0] = {door.view->unsentDescriptor(), false, true};
     if (door.attached != nullptr) {
         sources.listener = door.attached->socket.descriptor();
         sources.clients = door.attached->pendingDescriptors;
@@ -97,6 +99,7 @@ platform::WaitResult EventLoop::turn(Kind kind, platform::WaitSources sources, i
         door.terminal != nullptr) {
         if (const auto size = door.terminal->size()) door.view->setSize(*size);
     }
+    if (door.view != nullptr && door.view->hasUnsent()) door.view->sendUnsent();
     door.keyboard.pump();
     const bool attachedBefore = consoleAttached(door);
     serviceAttachedConsole(door, result.listenerReady);
@@ -258,6 +261,19 @@ void EventLoop::endChild(platform::ChildProcess& child) {
         waitWhileShellRuns(childWatch(child),
                            static_cast<int>(std::min<std::int64_t>(
                                left, child.exitDescriptor() >= 0 ? left : kChildLookMs)));
+    }
+}
+
+void EventLoop::drainView(int milliseconds) {
+    const std::int64_t deadline = steadyMilliseconds() + milliseconds;
+    while (door_.view != nullptr && door_.view->hasUnsent()) {
+        const std::int64_t left = deadline - steadyMilliseconds();
+        const int fd = door_.view->unsentDescriptor();
+        if (left <= 0 || fd < 0) return;
+        platform::WaitSources sources;
+        sources.more[0] = {fd, false, true};
+        door_.waiter.wait(sources, clampMs(left));
+        door_.view->sendUnsent();
     }
 }
 

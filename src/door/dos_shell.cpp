@@ -23,6 +23,7 @@ void runOnConsoleTerminal(Door& door, const std::string& program) {
     platform::ConsoleTerminal& terminal = *door.terminal;
     refreshView(door);
     if (door.view != nullptr) door.view->restore();
+    door.loop.drainView(kLineDrainWaitMs);  // the door's screen before the shell's
     terminal.restore();
     {
         platform::TerminalJob job(program, terminal.inputDescriptor());

@@ -79,6 +79,10 @@ class EventLoop {
     // SIGKILL when it has not gone within kChildHangUpMs; waits for it meanwhile.
     void endChild(platform::ChildProcess& child);
 
+    // Waits up to `milliseconds` for the console's view to take what it has not
+    // yet (the end of the call: the last screen and the terminal given back).
+    void drainView(int milliseconds);
+
     // A stop signal (SIGHUP, SIGTERM, SIGINT) has come.
     bool stopSignalled() const;
 
