@@ -130,6 +130,7 @@ TEST(ChatInTheGame, AStopSignalDuringTheShellHangsItUpAndEndsTheCallAtOnce) {
         ASSERT_TRUE(status) << "still running a second after the signal";
         EXPECT_EQ(status->exitCode, 0);
         EXPECT_TRUE(s.consoleModeRestored());
+        EXPECT_TRUE(s.lineModeRestored());
         EXPECT_EQ(caller.dir.read("hung-up"), "hup\n") << "written in the game's directory";
         EXPECT_EQ(caller.savedMoney(), 650);
     }
@@ -143,11 +144,12 @@ TEST(ChatInTheGame, AHangUpOrF9DuringTheWaitForABusyFileEndsTheCallAtOnce) {
     struct Case {
         const char* name;
         std::function<void(PtySession&)> end;
+        bool lineThere;  // the line is still there to be given back its modes
     };
     const Case cases[] = {
-        {"a hang-up", [](PtySession& s) { s.hangUpLine(); }},
-        {"F9", [](PtySession& s) { s.sendKeys("\x1b[20~"); }},
-        {"SIGTERM", [](PtySession& s) { s.sendSignal(SIGTERM); }},
+        {"a hang-up", [](PtySession& s) { s.hangUpLine(); }, false},
+        {"F9", [](PtySession& s) { s.sendKeys("\x1b[20~"); }, true},
+        {"SIGTERM", [](PtySession& s) { s.sendSignal(SIGTERM); }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,6 +166,9 @@ TEST(ChatInTheGame, AHangUpOrF9DuringTheWaitForABusyFileEndsTheCallAtOnce) {
         ASSERT_TRUE(status) << "still waiting for the file a second after " << c.name;
         EXPECT_EQ(status->exitCode, 0);
         EXPECT_TRUE(s.consoleModeRestored());
+        if (c.lineThere) {
+            EXPECT_TRUE(s.lineModeRestored());
+        }
         EXPECT_EQ(caller.savedMoney(), 650);
     }
 }

@@ -65,6 +65,7 @@ PtySession::PtySession(const PtyOptions& options) {
         ::tcgetattr(lineSlave_, &raw);
         ::cfmakeraw(&raw);
         ::tcsetattr(lineSlave_, TCSANOW, &raw);
+        ::tcgetattr(lineSlave_, &initialLineMode_);
         ::fcntl(lineMaster_, F_SETFD, FD_CLOEXEC);
         ::fcntl(lineSlave_, F_SETFD, FD_CLOEXEC);
         ::fcntl(lineMaster_, F_SETFL, O_NONBLOCK);
@@ -316,6 +317,15 @@ bool PtySession::consoleModeRestored() const {
            now->c_cflag == was.c_cflag && now->c_lflag == was.c_lflag &&
            std::equal(std::begin(was.c_cc), std::end(was.c_cc), std::begin(now->c_cc)) &&
            (now->c_lflag & (ICANON | ECHO | ISIG)) == (ICANON | ECHO | ISIG);
+}
+
+bool PtySession::lineModeRestored() const {
+    termios now{};
+    if (lineSlave_ < 0 || ::tcgetattr(lineSlave_, &now) != 0) return false;
+    const termios& was = initialLineMode_;
+    return now.c_iflag == was.c_iflag && now.c_oflag == was.c_oflag && now.c_cflag == was.c_cflag &&
+           now.c_lflag == was.c_lflag && ::cfgetospeed(&now) == ::cfgetospeed(&was) &&
+           std::equal(std::begin(was.c_cc), std::end(was.c_cc), std::begin(now.c_cc));
 }
 
 void PtySession::resizeConsole(int columns, int rows) {

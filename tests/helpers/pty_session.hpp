@@ -94,6 +94,9 @@ class PtySession {
     // The mode is the one the program found: line editing, echo and signal keys
     // on, and every flag and control character as it was.
     bool consoleModeRestored() const;
+    // The caller line's modes are the ones it had before the program opened it.
+    // REQUIRES: callerLine.
+    bool lineModeRestored() const;
 
     void sendSignal(int signal);
     // Gives the console a new size, as a sysop's terminal window does when it is
@@ -128,6 +131,7 @@ class PtySession {
     bool consoleEnded_ = false;  // the program's side of the console is all closed
     bool lineEnded_ = false;
     termios initialMode_{};
+    termios initialLineMode_{};
     std::string linePath_;
     std::unique_ptr<VtScreen> console_;
     std::unique_ptr<VtScreen> line_;
