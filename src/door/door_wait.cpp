@@ -170,7 +170,8 @@ int EventLoop::keepLimits() {
 void EventLoop::waitInHeldSend(bool forRoom, int timeoutMs) {
     Door& door = door_;
     platform::Line& line = *door.out.line;
-    const bool limits = limitsKept_ && !door.out.ending;
+    // No limit acts in a chat, as at its key waits.
+    const bool limits = limitsKept_ && !door.out.ending && !door.chatActive;
     if (limits) timeoutMs = std::min(timeoutMs, keepLimits());
     platform::WaitSources sources;
     if (ringRoom(door.received) > 0) sources.line = line.pollDescriptor();

@@ -58,6 +58,7 @@ void dropToDos(Door& door) {
         runOnAttachedConsole(door, program);
     }
 
+    door.loop.keyTaken();  // the limits count afresh from the shell's end
     if (!platform::changeDirectory(directory)) {
         support::runTimeError(platform::kDosPathNotFound, directory);
     }

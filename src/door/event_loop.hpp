@@ -98,8 +98,9 @@ class EventLoop {
     // The call has begun (startCall): from now on a held send keeps the limits,
     // its inactivity counted from now until the first key.
     void callStarted();
-    // The caller's last key was taken now: the inactivity limit of a held send
-    // counts from here.
+    // The caller's last key was taken now, or the sysop's (a sysop key restarts
+    // a key wait's count too): the inactivity limit of a held send counts from
+    // here.
     void keyTaken();
 
   private:

@@ -96,7 +96,12 @@ char readKey(Door& door) {
         }
         if (door.keyboard.keyWaiting()) {
             const char c = readLocalKey(door);
-            if (c == 0) continue;  // a sysop key: a fresh wait, the status line redrawn
+            if (c == 0) {
+                // A sysop key (a chat, the shell among them): a fresh wait, the
+                // status line redrawn, the inactivity counted afresh.
+                door.loop.keyTaken();
+                continue;
+            }
             door.loop.keyTaken();
             return c;
         }
