@@ -150,9 +150,10 @@ namespace zentar::door {
 struct Door;
 
 // The clock the door's shared files wait on between two attempts: the door's own
-// clock, except that a pause waits on the door's waiter, so that a stop signal
-// (SIGHUP, SIGTERM, SIGINT) wakes it and ends the call at once instead of after a
-// minute of retries (door_wait.hpp, pauseBeforeRetry).
+// clock, except that a pause is a wait of the door's event loop, so that a stop
+// signal (SIGHUP, SIGTERM, SIGINT), the caller's hang-up or the sysop's F9 ends
+// the call at once instead of after a minute of retries
+// (EventLoop::pauseBeforeRetry).
 class FileRetryClock final : public platform::Clock {
   public:
     explicit FileRetryClock(Door& door) : door_(door) {}
@@ -319,7 +320,8 @@ void drawStatusLine(Door& door, bool clear);
 // key dropped, and the result is 0.
 char readLocalKey(Door& door);
 
-// The sysop's keys while a send to the caller is held (Output::serveHeldConsole):
+// The sysop's keys while a send to the caller is held (EventLoop::waitInHeldSend)
+// and during a file retry pause:
 // F6, F7 and Home are carried out and F9 ends the call, wherever they wait among
 // the console's keys; every other key (typed text, F10's chat, Alt-D's shell,
 // which write to the caller) stays waiting, in its order, for the next wait for
