@@ -32,7 +32,6 @@ void flushLineBuffer(Output& out) {
     EventLoop* loop = out.loop;
     // The deadline of the current wait for room (the send time-out); -1: none running.
     std::int64_t deadline = -1;
-    int idleWaits = 0;
     // The buffer holds what is not sent yet at every wait: a wait may end the
     // call, and the ending's own flush must neither lose nor repeat a byte.
     std::string& buffer = out.lineBuffer;
@@ -53,22 +52,16 @@ void flushLineBuffer(Output& out) {
         buffer.erase(0, taken);
         if (taken > 0) {
             deadline = -1;
-            idleWaits = 0;
             continue;
         }
-        if (loop != nullptr) {
-            const std::int64_t now = loop->steadyMilliseconds();
-            // Once the call is ending nothing is left to go on with: one wait.
-            if (deadline < 0) deadline = now + (out.ending ? kLineDrainWaitMs : kSendTimeoutMs);
-            if (now >= deadline) break;  // the rest is dropped
-            loop->waitInHeldSend(
-                true, static_cast<int>(std::min<std::int64_t>(
-                          deadline - now, out.ending ? kLineDrainWaitMs : heldWaitMs(out))));
-        } else {
-            if (idleWaits == (out.ending ? 1 : kLineDrainIdleWaits)) break;  // the rest is dropped
-            ++idleWaits;
-            line->waitWritable(kLineDrainWaitMs);
-        }
+        if (loop == nullptr) break;  // nothing to wait in: the rest is dropped
+        const std::int64_t now = loop->steadyMilliseconds();
+        // Once the call is ending nothing is left to go on with: one wait.
+        if (deadline < 0) deadline = now + (out.ending ? kLineDrainWaitMs : kSendTimeoutMs);
+        if (now >= deadline) break;  // the rest is dropped
+        loop->waitInHeldSend(true,
+                             static_cast<int>(std::min<std::int64_t>(
+                                 deadline - now, out.ending ? kLineDrainWaitMs : heldWaitMs(out))));
     }
     if (!buffer.empty()) {
         // Bytes dropped: the caller's terminal is no longer where the output

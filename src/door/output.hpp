@@ -48,8 +48,6 @@ inline constexpr std::size_t kLineBufferBytes = 4096;
 // A wait lasts at most kLineDrainWaitMs, so that a hang-up is seen within it.
 inline constexpr int kSendTimeoutMs = 119'000;
 inline constexpr int kLineDrainWaitMs = 1000;
-// Without a waiter to measure the time, the time-out is counted in waits.
-inline constexpr int kLineDrainIdleWaits = kSendTimeoutMs / kLineDrainWaitMs;
 
 // What output needs: the call (baudRate, ansiEnabled), the console and the caller's
 // line. All three are borrowed and must outlive the context.
@@ -102,8 +100,8 @@ struct Output {
 
     // What a flush needs to honour the caller's XOFF and to wait for a slow line,
     // borrowed; the Door wires them. Without a ring, XOFF is not looked for;
-    // without a loop, a flush waits through the line itself (Line::waitWritable)
-    // and counts its waits.
+    // without a loop (an Output of its own, in a test) a flush never waits: what
+    // the line does not take at once is dropped.
     ReceiveRing* ring = nullptr;
     // Set once the call is ending: the caller's XOFF no longer holds a flush, and
     // a line that takes nothing is given up after one wait (kLineDrainWaitMs)

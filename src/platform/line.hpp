@@ -30,12 +30,6 @@ class Line {
     // count taken.
     virtual std::size_t send(std::string_view bytes) = 0;
 
-    // Waits at most `timeoutMs` milliseconds until the line can take more bytes.
-    // True when it can (or may: an interrupted wait also says true, and the next
-    // send tells); false when the time ran out or the line is gone. A line that
-    // cannot wait says false at once.
-    virtual bool waitWritable(int timeoutMs);
-
     // The caller is still connected (carrier detect, or the peer has not hung up).
     virtual bool carrier() = 0;
 
@@ -58,7 +52,6 @@ class MemoryLine final : public Line {
     std::size_t receive(char* buffer, std::size_t max) override;
     // Takes every byte at once, so it never needs waiting for; nothing while held.
     std::size_t send(std::string_view bytes) override;
-    bool waitWritable(int) override { return !held_; }
     bool carrier() override { return carrier_; }
 
     void type(std::string_view bytes) { incoming_ += bytes; }
