@@ -63,14 +63,10 @@ void dropToDos(Door& door) {
         support::runTimeError(platform::kDosPathNotFound, directory);
     }
     // A stop signal that ended the shell ends the call, now that both terminals
-    // are the door's again.
-    if (door.loop.stopSignalled()) door.loop.stopCheck();
-    // A caller who hung up meanwhile is noticed now. What the caller typed
-    // before that is kept for the game.
-    if (door.isRemote()) {
-        remoteKeyWaiting(door);
-        if (!carrierDetected(door)) support::endProgram(0, std::string(kCallerHungUp));
-    }
+    // are the door's again; so does a caller who hung up meanwhile. What the
+    // caller typed before that is kept for the game.
+    if (door.isRemote()) remoteKeyWaiting(door);
+    door.loop.stopCheck();
     restoreScreenRect(door.console.video, 1, 1, platform::kScreenColumns, platform::kScreenRows,
                       saved.cells);
     window.moveTo(saved.column, saved.row);

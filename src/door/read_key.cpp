@@ -66,7 +66,7 @@ char readKey(Door& door) {
         std::int32_t periodStart = wholeSeconds(door.clock.timeOfDay());
         drawStatusLine(door, false);
         int periods = 0;
-        if (remote && !carrierDetected(door)) support::endProgram(0, std::string(kCallerHungUp));
+        door.loop.stopCheck();
         for (;;) {
             if (door.keyboard.keyWaiting()) break;
             // The caller's bytes are taken in slices: a caller who keeps the door

@@ -172,7 +172,7 @@ char readLocalKey(Door& door) {
 }
 
 void serveSysopKeysInHeldSend(Door& door) {
-    if (door.keyboard.hungUp()) support::endProgram(0, std::string(kConsoleHungUp));
+    if (door.keyboard.hungUp()) door.loop.stopCheck();
     const auto consoleOnly = [&door](const platform::BiosKey& key) {
         return consoleOnlyKey(door, key, false);
     };
