@@ -1,13 +1,16 @@
-// Bytes sent to the caller in a remote call with ANSI on, for each screen and
-// for each of 200 pulls (median), as the door sends them now and as it did when
-// every colour and every cursor position went in full (Output::trackCallerColour
-// and trackCallerCursor off), against the least bytes that turn the caller's
-// screen before into the screen after (the floor, see leastBytes; for a whole
-// screen also ESC[2J and the screen drawn from blank, where that is less) and
-// the number of cells that changed. The floor counts a bell as one byte but not
-// the win meter's run, which ends where it began. It takes the forms of colour
-// and cursor move that the door sends; a text's own shorter colour sequence (a
-// reset with one colour) can beat it, so a whole screen may come out below it.
+// Bytes sent to the caller in a remote call with ANSI on, screen by screen and
+// for each of 200 pulls, as the door sends them now and as it did when every
+// colour and every cursor position went in full (CallerTerminal's tracking off),
+// against the least bytes that turn the caller's screen before into the screen
+// after (the floor, see leastBytes; for a whole screen also ESC[2J and the screen
+// drawn from blank, where that is less). A pull's floor includes the screen the
+// caller must see at each of its bells (the win meter lit segment by segment,
+// then resting) and a byte per bell. For each kind of screen and for the pulls:
+// the median, the 90th percentile and the worst of now/floor, against the goals
+// (every screen within 1.1x, a pull's median within 1.2x). The floor takes the
+// forms of colour and cursor move that the door sends; a text's own shorter
+// colour sequence (a reset with one colour) can beat it, so a screen may come out
+// below it.
 //
 //   bench_caller_bytes [PULLS]
 
@@ -30,6 +33,8 @@
 #include "platform/line.hpp"
 #include "platform/random.hpp"
 #include "platform/wait.hpp"
+#include "records/standings.hpp"
+#include "records/standings_layout.hpp"
 #include "support/program_end.hpp"
 
 using namespace zentar;
@@ -43,9 +48,10 @@ struct Wait {
     std::size_t least;    // the floor: leastBytes from the screen before
 };
 
-// The caller's screen: 80 by 24 cells of character and attribute.
+// The caller's screen: the door's 80 by 23 cells of character and attribute (the
+// console's status line below them is not the caller's).
 constexpr int kColumns = 80;
-constexpr int kRows = 24;
+constexpr int kRows = 23;
 struct Cell {
     std::uint8_t character = 0, attribute = 0;
 };
@@ -116,8 +122,9 @@ std::size_t moveCost(Terminal& t, int column, int row) {
 // ending at `end`: the cells that look different are written in runs along each
 // row, top to bottom; before each run either a cursor move or, where cheaper,
 // the cells between it and the run before written again; each cell in the colour
-// in force when that needs no sequence, else after the shortest one.
-std::size_t leastBytes(const Screen& before, const Screen& after, Terminal t,
+// in force when that needs no sequence, else after the shortest one. `t` becomes
+// the terminal as the bytes leave it.
+std::size_t leastBytes(const Screen& before, const Screen& after, Terminal& t,
                        std::optional<std::pair<int, int>> end) {
     std::size_t bytes = 0;
     for (int row = 1; row <= kRows; ++row) {
@@ -150,6 +157,13 @@ std::vector<Wait> playCall(const std::string& directory, bool tracked, int pulls
     std::ofstream("zentar.cfg", std::ios::binary)
         << "GAP\r\n./\r\nTest BBS\r\nSysop\r\n0\r\n\r\n"
         << pulls + 10 << "\r\n30\r\n\r\n120\r\nZENTAR\r\n100000\r\n";
+    // Standings of 30 players, so that the scores take two pages.
+    std::vector<std::string> standings = records::clearStandings({"Ann", "900"}, "05-01-24").ansi;
+    for (int i = 1; i <= 30; ++i) {
+        standings.insert(standings.end() - 2, records::ansiPlayerLine("Player " + std::to_string(i),
+                                                                      "05-17-24", 9000 - i));
+    }
+    std::ofstream("ZENTAR.ANS", std::ios::binary) << records::bulletinData(standings);
     platform::ManualClock clock(platform::Date{2024, 5, 17, 5}, platform::TimeOfDay{12, 0, 0, 0});
     platform::ManualWaiter waiter{clock};
     door::Door door{clock, waiter};
@@ -161,8 +175,7 @@ std::vector<Wait> playCall(const std::string& directory, bool tracked, int pulls
     platform::MemoryLine line;
     door.call.baudRate = 38400;
     door.attachLine(line);
-    door.out.trackCallerColour = tracked;
-    door.out.trackCallerCursor = tracked;
+    door.out.caller.setTracking(tracked, tracked);
 
     std::vector<std::pair<std::string, std::string>> steps;  // screen, then the key for it
     steps.push_back({"main menu", "i"});
@@ -175,42 +188,56 @@ std::vector<Wait> playCall(const std::string& directory, bool tracked, int pulls
         steps.push_back({"pull", "\r"});
     steps.push_back({"pull", "\x1b"});
     steps.push_back({"main menu", "s"});
-    steps.push_back({"scores", " "});
+    steps.push_back({"scores page 1", " "});
+    steps.push_back({"scores page 2", " "});
     steps.push_back({"main menu", "\x1b"});
 
     std::vector<Wait> waits;
     std::size_t sent = 0;
-    // The caller's screen as the console shows it (the same bytes drew both;
-    // the console's status line below it is not the caller's).
+    // The caller's screen as the console shows it (the same bytes drew both).
+    const auto consoleScreen = [&door] {
+        Screen now(kColumns * kRows);
+        for (int r = 1; r <= kRows; ++r) {
+            for (int c = 1; c <= kColumns; ++c) {
+                now[static_cast<std::size_t>((r - 1) * kColumns + c - 1)] = {
+                    door.console.video.character(c, r), door.console.video.attribute(c, r)};
+            }
+        }
+        return now;
+    };
+    // The screens the caller must see at each bell since the last wait.
+    std::vector<Screen> atBells;
+    door.console.window.onBell = [&] { atBells.push_back(consoleScreen()); };
     Screen shown(kColumns * kRows);
     Terminal terminal;
     const auto take = [&](const std::string& what) {
         door::flushOutput(door.out);
-        Screen now(kColumns * kRows);
+        const Screen now = consoleScreen();
         std::size_t changed = 0;
-        for (int r = 1; r <= kRows; ++r) {
-            for (int c = 1; c <= kColumns; ++c) {
-                Cell& cell = now[static_cast<std::size_t>((r - 1) * kColumns + c - 1)];
-                cell = {door.console.video.character(c, r), door.console.video.attribute(c, r)};
-                if (looksDifferent(cellAt(shown, c, r), cell)) ++changed;
-            }
-        }
+        for (std::size_t i = 0; i < now.size(); ++i)
+            changed += looksDifferent(shown[i], now[i]) ? 1 : 0;
         const std::string_view fresh = std::string_view(line.sent()).substr(sent);
-        // A bell cannot be left out: one byte each.
-        std::size_t least = static_cast<std::size_t>(std::count(fresh.begin(), fresh.end(), '\a'));
-        std::optional<std::pair<int, int>> end;
-        if (door.out.callerColumn && door.out.callerRow) {
-            end = std::pair{*door.out.callerColumn, *door.out.callerRow};
+        // Each bell's screen in turn, and a byte for the bell; then the screen
+        // at the wait, with the cursor where the door leaves it.
+        std::size_t least = 0;
+        for (const Screen& bell : atBells) {
+            least += leastBytes(shown, bell, terminal, std::nullopt) + 1;
+            shown = bell;
         }
-        // Or the screen cleared to black (ESC[2J, the cursor then not known)
-        // and drawn afresh, where that costs less.
+        atBells.clear();
+        const std::optional<std::pair<int, int>> end = door.out.caller.cursor();
+        // Or the screen cleared to black (ESC[2J ESC[H, the cursor at the top
+        // left) and drawn afresh, where that costs less.
         const Screen cleared(kColumns * kRows, Cell{' ', 0x07});
+        Terminal fromCleared{1, 1, terminal.attribute};
         least += std::min(leastBytes(shown, now, terminal, end),
-                          4 + leastBytes(cleared, now, {{}, {}, terminal.attribute}, end));
+                          7 + leastBytes(cleared, now, fromCleared, end));
         waits.push_back({what, fresh.size(), changed, least});
         sent = line.sent().size();
         shown = now;
-        terminal = {door.out.callerColumn, door.out.callerRow, door.out.callerAttribute};
+        terminal = {};
+        if (end) terminal = {end->first, end->second, {}};
+        terminal.attribute = door.out.caller.attribute();
     };
     std::function<void(std::size_t)> schedule = [&](std::size_t i) {
         if (i >= steps.size()) return;
@@ -253,35 +280,46 @@ int main(int argc, char** argv) {
 
     std::printf(
         "bytes to the caller, remote call with ANSI on; floor: the least bytes, in the forms\n"
-        "the door sends, that turn the caller's screen before into the one after (bells\n"
-        "included; a screen may be cleared first); changed: the cells that look different\n");
-    std::printf("%-16s %8s %8s %7s %8s %9s %8s\n", "screen", "now", "before", "ratio", "floor",
-                "now/floor", "changed");
+        "the door sends, that turn the caller's screen before into the one after (each bell's\n"
+        "screen and the bell included; a screen may be cleared first); changed: the cells\n"
+        "that look different\n\n");
     const auto ratio = [](std::size_t a, std::size_t b) {
         return static_cast<double>(a) / static_cast<double>(std::max<std::size_t>(b, 1));
     };
-    std::vector<std::size_t> pullNow, pullBefore, pullCells, pullLeast;
-    std::vector<double> pullRatios;
-    for (std::size_t i = 0; i < now.size(); ++i) {
-        if (now[i].what == "pull") {
-            pullNow.push_back(now[i].bytes);
-            pullBefore.push_back(before[i].bytes);
-            pullCells.push_back(now[i].changed);
-            pullLeast.push_back(now[i].least);
-            pullRatios.push_back(ratio(now[i].bytes, now[i].least));
-            continue;
-        }
-        std::printf("%-16s %8zu %8zu %6.2fx %8zu %8.2fx %8zu\n", now[i].what.c_str(), now[i].bytes,
-                    before[i].bytes, ratio(now[i].bytes, before[i].bytes), now[i].least,
-                    ratio(now[i].bytes, now[i].least), now[i].changed);
+    // Each kind of screen in the order first met, with every time it was shown.
+    std::vector<std::string> kinds;
+    for (const Wait& wait : now) {
+        if (std::find(kinds.begin(), kinds.end(), wait.what) == kinds.end())
+            kinds.push_back(wait.what);
     }
-    const std::size_t n = median(pullNow), b = median(pullBefore), c = median(pullCells),
-                      l = median(pullLeast);
-    std::sort(pullRatios.begin(), pullRatios.end());
-    std::printf("%-16s %8zu %8zu %6.2fx %8zu %8.2fx %8zu   (medians of %zu pulls)\n", "pull", n, b,
-                ratio(n, b), l, ratio(n, l), c, pullNow.size());
-    std::printf("pull now/floor, pull by pull: median %.2fx, 90th percentile %.2fx (goal 1.5x)\n",
-                pullRatios.empty() ? 0.0 : pullRatios[pullRatios.size() / 2],
-                pullRatios.empty() ? 0.0 : pullRatios[pullRatios.size() * 9 / 10]);
+    std::printf("%-15s %5s %7s %7s %7s %7s %6s %6s %6s %6s\n", "screen", "times", "now", "before",
+                "floor", "changed", "median", "90th", "worst", "goal");
+    bool met = true;
+    for (const std::string& kind : kinds) {
+        std::vector<std::size_t> bytes, full, floor, cells;
+        std::vector<double> ratios;
+        for (std::size_t i = 0; i < now.size(); ++i) {
+            if (now[i].what != kind) continue;
+            bytes.push_back(now[i].bytes);
+            full.push_back(before[i].bytes);
+            floor.push_back(now[i].least);
+            cells.push_back(now[i].changed);
+            ratios.push_back(ratio(now[i].bytes, now[i].least));
+        }
+        std::sort(ratios.begin(), ratios.end());
+        const double middle = ratios[ratios.size() / 2];
+        const double ninetieth = ratios[ratios.size() * 9 / 10];
+        const double worst = ratios.back();
+        // A pull's goal is its median; every other screen's, each time it is shown.
+        const bool pull = kind == "pull";
+        const double goal = pull ? 1.2 : 1.1;
+        const bool ok = (pull ? middle : worst) <= goal;
+        met = met && ok;
+        std::printf("%-15s %5zu %7zu %7zu %7zu %7zu %5.2fx %5.2fx %5.2fx %4.1fx%s\n", kind.c_str(),
+                    bytes.size(), median(bytes), median(full), median(floor), median(cells), middle,
+                    ninetieth, worst, goal, ok ? "" : " (missed)");
+    }
+    std::printf("\nnow, before, floor, changed: medians; median, 90th, worst: of now/floor\n");
+    std::printf("goals %s\n", met ? "met" : "missed");
     return 0;
 }

@@ -57,6 +57,7 @@
 #include "platform/console_terminal.hpp"
 #include "platform/console_view.hpp"
 #include "platform/line.hpp"
+#include "platform/log_file.hpp"
 #include "platform/wait.hpp"
 #include "platform/wakeup.hpp"
 #include "support/file_access.hpp"
@@ -139,13 +140,6 @@ CommandLine parseCommandLine(int argc, char** argv,
                              std::span<const std::string_view> gameOptions = {});
 
 struct AttachedConsole;
-}  // namespace zentar::door
-
-namespace zentar::platform {
-class LogFile;
-}  // namespace zentar::platform
-
-namespace zentar::door {
 
 struct Door;
 

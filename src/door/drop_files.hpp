@@ -10,9 +10,10 @@
 // The fields a reader can store: userName (the real name), userHandle,
 // nodeNumber, userLocation, userPhone, ansiEnabled, securityLevel, baudRate,
 // timeLimitMinutes, commPort; a field its format does not have keeps its value.
-// The node number is read leniently (a line that is not a number is node 0). A text file that ends
-// early is no failure (missing text lines read as empty, missing numbers as 0); a number that is
-// not a whole number, a disk error, and a binary record shorter than its size are.
+// The node is read leniently: a line that is not a number is node 0. A text file
+// that ends early is no failure (missing text lines read as empty, missing
+// numbers as 0); a number that is not a whole number, a disk error, and a binary
+// record shorter than its size are.
 
 #include <optional>
 #include <string>
@@ -58,10 +59,10 @@ struct StartupError {
 // (userHandle), line 8 the security level, line 9 the minutes left
 // (timeLimitMinutes), line 10 the emulation (0 ASCII; 1 ANSI and 2 to 4, which
 // fall back to ANSI, set ansiEnabled), line 11 the node. Lines 4 and 5 (BBS
-// software, user record) are not used. Comm type 0 is a local
-// call (baudRate 0); any other is remote at the speed of line 3, or at
-// kDoor32RemoteSpeed when that is 0 or less. commPort is 0 and handedOverLine
-// holds lines 1 to 3 for the start-up to choose the line.
+// software, user record) are not used. Comm type 0 is a local call (baudRate 0);
+// any other is remote at the speed of line 3, or at kDoor32RemoteSpeed when that
+// is 0 or less. commPort is 0 and handedOverLine holds lines 1 to 3 for the
+// start-up to choose the line.
 [[nodiscard]] std::optional<StartupError> readDoor32Sys(DoorCall& call,
                                                         const DropFileSource& files);
 inline constexpr std::int32_t kDoor32RemoteSpeed = 38400;

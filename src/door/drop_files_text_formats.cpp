@@ -36,10 +36,9 @@ std::optional<StartupError> readTextDropFile(DoorCall& call, const DropFileSourc
 
 namespace {
 // A node number is only a name for the console socket: a field that is no
-// number above 0 leaves the node unknown (0), never fails the start-up.
+// number above 0 leaves the node unknown, never fails the start-up.
 std::int32_t nodeNumber(const std::string& text) {
-    const std::int32_t n = support::textToInt(text);
-    return n > 0 ? n : 0;
+    return std::max(support::textToInt(text), std::int32_t{0});
 }
 }  // namespace
 

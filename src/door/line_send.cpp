@@ -66,11 +66,7 @@ void flushLineBuffer(Output& out) {
     if (!buffer.empty()) {
         // Bytes dropped: the caller's terminal is no longer where the output
         // believes it is, nor is its screen what was sent.
-        ++out.screensLost;
-        out.callerAttribute.reset();
-        out.callerColours.reset();
-        out.callerColumn.reset();
-        out.callerRow.reset();
+        out.caller.invalidate();
     }
     buffer.clear();
 }

@@ -6,15 +6,9 @@
 // and cursor positioning are skipped on both sides and clearing the screen is a
 // form feed.
 //
-// The caller's line is slow, so the caller is sent a colour only when it changes
-// what the next character looks like: the output keeps the colour the caller's
-// terminal is in (once a colour sequence has set it; unknown at the start and
-// after a text whose own SGR sequences leave it in doubt), sends nothing for a colour
-// already in force, and the fewest SGR parameters for one that differs (the
-// reset form only where brightness or blink must go off, as every ANSI terminal
-// knows it). The console gets every colour change as before. Colours and cursor
-// moves go to the caller only once something is drawn with them (see
-// pendingAttribute), so those that nothing used are never sent.
+// What is known of the caller's terminal (its colour, its cursor, what is pending
+// for it) is kept by the CallerTerminal `caller`, which gives the bytes each
+// caller-side step needs; the output puts them in the line buffer.
 //
 // The caller's bytes are collected in the output's line buffer and handed to the
 // line in large pieces, never one system call per byte: when the buffer is full,
@@ -28,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "door/caller_terminal.hpp"
 #include "door/console.hpp"
 #include "door/door_call.hpp"
 #include "door/receive_ring.hpp"
@@ -65,38 +60,10 @@ struct Output {
     // Redraws the status line without clearing it first; clearScreen calls it. Set by
     // start-up once the status line exists; empty: nothing is redrawn.
     std::function<void()> redrawStatusLine;
-    // How many times what the caller's screen showed was lost: the screen was
-    // cleared (clearScreen; what was drawn before is gone, or was painted again
-    // from the console), or bytes for it were dropped (flushOutput).
-    std::uint32_t screensLost = 0;
+    // Everything known of the caller's terminal.
+    CallerTerminal caller;
     // Bytes for the caller not yet handed to the line (at most kLineBufferBytes).
     std::string lineBuffer;
-    // The attribute the caller's terminal draws in, when known.
-    std::optional<std::uint8_t> callerAttribute;
-    // The caller's colours when they are known but callerAttribute is not: after a
-    // reset that left one of the terminal's own default colours.
-    std::optional<TerminalColours> callerColours;
-    // Off: every setColor sends its full sequence and every line end its reset and
-    // restore, as the caller's bytes once were (the reference the tests compare
-    // the screens against).
-    bool trackCallerColour = true;
-    // Where the caller's cursor stands (column, row from 1), when known: known
-    // after a gotoXY, followed through plain text, CR and LF, lost at anything
-    // whose effect on it terminals do not agree on.
-    std::optional<int> callerColumn, callerRow;
-    // Off: every gotoXY sends its full position, as the caller's bytes once were.
-    bool trackCallerCursor = true;
-    // What the caller has been asked for but not yet sent: the colour of the last
-    // setColor and the place of the last gotoXY (when the colour, or the cursor, is
-    // tracked). They go out when something needs them: before a text that draws or
-    // moves the cursor (the colour not before a text that begins with a reset, nor
-    // either before a text of bells alone) and at a flush, so that every wait shows
-    // the caller what the console shows; colours and moves that nothing drew with
-    // in between are never sent.
-    std::optional<std::uint8_t> pendingAttribute;
-    // Colour sequences of texts asked for after pendingAttribute, as written.
-    std::string pendingColours;
-    std::optional<int> pendingColumn, pendingRow;
 
     // What a flush needs to honour the caller's XOFF and to wait for a slow line,
     // borrowed; the Door wires them. Without a ring, XOFF is not looked for;
@@ -114,10 +81,6 @@ struct Output {
     // the caller holds the output (EventLoop::waitInHeldSend).
     EventLoop* loop = nullptr;
 };
-
-// The colour the caller's next character is drawn in, when known: the colour
-// pending, else the one the caller's terminal is in.
-std::optional<std::uint8_t> callerColour(const Output& out);
 
 // Sends the caller the colour and the cursor move still pending, if any.
 void sendPending(Output& out);
@@ -172,18 +135,10 @@ void writeInteger(Output& out, std::int16_t n);
 // blinks.
 void setColor(Output& out, int foreground, int background);
 
-// writeText of ESC[2J (form feed when ansiEnabled is off), then redrawStatusLine;
-// counts in screensLost.
+// writeText of ESC[2J ESC[H (form feed when ansiEnabled is off): the screen
+// cleared and the cursor at the top left on every terminal, whether its clear
+// homes the cursor or not; then redrawStatusLine; counts in screensLost.
 void clearScreen(Output& out);
-
-// ESC[{row};{column}H.
-std::string fullCursorPosition(int column, int row);
-
-// The shortest bytes that take a cursor at (fromColumn, fromRow), inside 80 by 24,
-// to (column, row), of the forms every ANSI terminal takes alike: nothing when it
-// is there already, CR, a move along its row or column (ESC[nC, D, A, B), CR LF
-// to the start of the next row, or the full position.
-std::string shortestCursorMove(int fromColumn, int fromRow, int column, int row);
 
 // Nothing when ansiEnabled is off. Otherwise the console gets ESC[{row};{column}H
 // and, in a remote call, the caller (once something is drawn there or at the next

@@ -30,9 +30,6 @@ void repaintScreen(Door& door, const SavedScreen& saved) {
     flushOutput(out);
     setColor(out, saved.foreground, saved.background);
     clearScreen(out);
-    // ANSI.SYS homes the cursor on a clear, a VT-style terminal does not: the
-    // rows are sent from the top on both.
-    gotoXY(out, 1, 1);
     std::uint8_t lastSent = 0;
     for (int row = 1; row <= kRepaintRows; ++row) {
         const int columns = row == kRepaintRows ? kLastRowColumns : platform::kScreenColumns;

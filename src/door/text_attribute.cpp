@@ -44,21 +44,29 @@ std::optional<TerminalColours> coloursAfter(TerminalColours colours, std::string
     return colours;
 }
 
-std::string changeSequence(const TerminalColours& from, std::uint8_t to) {
-    const TerminalColours target = terminalColours(to);
-    if (from == target) return {};
-    if ((from.blink && !target.blink) || (from.bold && !target.bold)) return colorSequence(to);
-    std::string parameters;
+std::string changeSequence(const TerminalColours& from, const TerminalColours& to) {
+    if (from == to) return {};
+    // Brightness, blink and a colour back to the terminal's default go off only
+    // with the reset; then everything the target has is named again.
+    const bool reset = (from.blink && !to.blink) || (from.bold && !to.bold) ||
+                       (to.foreground < 0 && from.foreground >= 0) ||
+                       (to.background < 0 && from.background >= 0);
+    const TerminalColours base = reset ? TerminalColours{} : from;
+    std::string parameters = reset ? "0" : "";
     const auto add = [&parameters](char kind, int digit) {
         if (!parameters.empty()) parameters += ';';
         parameters += kind;
         if (digit >= 0) parameters += static_cast<char>('0' + digit);
     };
-    if (target.blink && !from.blink) add('5', -1);
-    if (target.bold && !from.bold) add('1', -1);
-    if (target.foreground != from.foreground) add('3', target.foreground);
-    if (target.background != from.background) add('4', target.background);
+    if (to.blink && !base.blink) add('5', -1);
+    if (to.bold && !base.bold) add('1', -1);
+    if (to.foreground != base.foreground) add('3', to.foreground);
+    if (to.background != base.background) add('4', to.background);
     return "\x1b[" + parameters + "m";
+}
+
+std::string changeSequence(const TerminalColours& from, std::uint8_t to) {
+    return changeSequence(from, terminalColours(to));
 }
 
 std::string changeSequence(std::uint8_t from, std::uint8_t to) {

@@ -48,9 +48,14 @@ TerminalColours terminalColours(std::uint8_t attribute);
 // colourParameters refuses it.
 std::optional<TerminalColours> coloursAfter(TerminalColours colours, std::string_view text);
 
-// The shortest SGR sequence that takes a terminal from `from` to attribute `to`,
-// as changeSequence of two attributes does; a default colour differs from every
-// colour of an attribute.
+// The shortest SGR sequence that takes a terminal from `from` to `to`: empty when
+// they are equal; the changed parameters alone when nothing has to be switched
+// off; else the reset (the only way back to a default colour, and off for
+// brightness and blink every terminal knows) and every parameter `to` needs.
+std::string changeSequence(const TerminalColours& from, const TerminalColours& to);
+
+// changeSequence to the colours of attribute `to`; a default colour differs from
+// every colour of an attribute.
 std::string changeSequence(const TerminalColours& from, std::uint8_t to);
 
 // The shortest SGR sequence that takes a terminal from attribute `from` to `to`:

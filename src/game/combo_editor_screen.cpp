@@ -194,9 +194,6 @@ FieldEntry fieldEntry(int field) {
 void drawEditorFrame(door::Output& out) {
     door::setColor(out, kWhite, kBlack);
     door::clearScreen(out);
-    // ESC [2J homes the cursor on an ANSI-BBS terminal but not on a VT100-like
-    // one; the frame is drawn line by line from the top left on either.
-    door::gotoXY(out, 1, 1);
     door::setColor(out, kBlue, kBlack);
     door::writeLine(out, kBoxSides);
     door::writeLine(out, kBoxSides);

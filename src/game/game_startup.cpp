@@ -14,6 +14,7 @@
 #include "support/config_line.hpp"
 #include "support/program_end.hpp"
 #include "support/text_helpers.hpp"
+#include "support/write_journal.hpp"
 
 namespace zentar::game {
 
@@ -31,7 +32,7 @@ std::uint16_t dayNumberOf(const records::RecordDate& date) {
     door::setColor(door.out, pc::kLightRed, pc::kBlack);
     door::writeLine(door.out, "");
     door::writeLine(door.out, kAlreadyPlayingLine);
-    support::endProgram(0);
+    support::endProgram(0, "already playing on another node");
 }
 
 }  // namespace
@@ -68,6 +69,9 @@ bool startGame(door::Door& door, GameState& state, const std::function<void()>& 
                                            state.dropDirectory);
     call.programTitle = std::string(kProgramTitle);
     if (callerIsSysop(call)) state.configureMenuLine = std::string(kConfigureMenuLine);
+    // What a call that died left in the journal is made first, so that every
+    // file is read whole (write_journal.hpp).
+    support::finishJournal(door.files);
     loadMachineTable(door.files, state.machine);
     if (!call.ansiEnabled && !askForAnsi(door)) return false;
     if (seed) seed();

@@ -12,6 +12,7 @@
 #include "support/record_file.hpp"
 #include "support/shared_files.hpp"
 #include "support/text_file.hpp"
+#include "support/write_journal.hpp"
 
 namespace zentar::game {
 
@@ -44,23 +45,21 @@ void readMachineFile(support::FileAccess& files, MachineTable& machine, std::str
 
 void writeMachineFile(support::FileAccess& files, const MachineTable& machine,
                       std::string_view fileName) {
-    // Opened as it stands (never emptied first) and locked whole; the new text is
-    // written over the old, and only then is the rest of the old cut off. Should
-    // the disk refuse the new text, the file keeps the old one (record_file.hpp).
-    support::RecordFile file;
-    if (!support::openOrCreateRecordFileShared(files, file, fileName, 1, platform::kAccessWrite,
-                                               platform::kDenyNone))
-        support::dataFileError(files, kMachineOpenError);
-    // Another node reading or writing the file: the open waits for it, as it
-    // would for its sharing.
-    support::LockedRegion lock(files, file, 0, support::kWholeTextFile, kMachineWriteError,
-                               support::LockWait::promptly());
-    const std::string text = machineFileText(machine);
-    file.seek(0);
-    file.writeBlock(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-    file.truncate();
-    lock.unlock();
-    file.close();
+    // Written over the old text in place, whose rest is then cut off, through the
+    // journal: the text lies across the disk's sectors, and a power cut must not
+    // leave it part old and part new (write_journal.hpp). Should the disk refuse
+    // the new text, the file keeps the old one (record_file.hpp) until the next
+    // call makes the journal's write again.
+    support::JournalWrite write;
+    write.name = std::string(fileName);
+    write.bytes = machineFileText(machine);
+    write.cut = true;
+    write.lockLength = support::kWholeTextFile;
+    write.prompt = true;
+    write.openError = kMachineOpenError;
+    write.lockError = kMachineWriteError;
+    support::JournalLock journal(files, fileName, kMachineOpenError);
+    journal.commit({write});
 }
 
 }  // namespace zentar::game

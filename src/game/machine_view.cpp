@@ -33,8 +33,8 @@ void setInk(door::Output& out, const TextInk& ink) {
 }
 
 bool viewKept(const door::Output& out) {
-    return out.call.ansiEnabled && out.call.isRemote() && out.trackCallerColour &&
-           out.trackCallerCursor;
+    return out.call.ansiEnabled && out.call.isRemote() && out.caller.tracksColour() &&
+           out.caller.tracksCursor();
 }
 
 MachineView* keptView(const door::Output& out, MachineView* view) {
@@ -43,9 +43,9 @@ MachineView* keptView(const door::Output& out, MachineView* view) {
         *view = {};
         return nullptr;
     }
-    if (view->screensLost != out.screensLost) {
+    if (view->screensLost != out.caller.screensLost()) {
         *view = {};
-        view->screensLost = out.screensLost;
+        view->screensLost = out.caller.screensLost();
     }
     return view;
 }

@@ -46,7 +46,7 @@ struct MachineView {
     // Each panel field's cells from its column: all written in light green on black.
     std::array<std::optional<std::string>, kPanelFields> fields;
     std::array<std::optional<ReelShown>, kReelCount> reels;
-    // The output's screensLost when the parts were written: a clear since (a
+    // The caller terminal's screensLost when the parts were written: a clear since (a
     // chat, a repaint) or bytes dropped leave none of them known.
     std::uint32_t screensLost = 0;
 };
@@ -59,7 +59,7 @@ bool plainText(std::string_view text);
 bool viewKept(const door::Output& out);
 
 // `view` when a view can be kept (viewKept), all unknown once the caller's
-// screen was lost (Output::screensLost) since its parts were written; else null,
+// screen was lost (CallerTerminal::screensLost) since its parts were written; else null,
 // and `view` (when not null) all unknown.
 MachineView* keptView(const door::Output& out, MachineView* view);
 

@@ -28,7 +28,7 @@ void showReels(door::Output& out, const Reels& reels, MachineView* view) {
     std::optional<TextInk> ink;
     view = keptView(out, view);
     if (view != nullptr) {
-        if (const std::optional<std::uint8_t> colour = door::callerColour(out)) {
+        if (const std::optional<std::uint8_t> colour = out.caller.nextColour()) {
             ink = door::terminalColours(*colour);
         }
     }

@@ -18,6 +18,7 @@ namespace {
 // Where the sharing locks of every open lie (dos_file.cpp), the highest offsets
 // the door locks: a file system that takes 64-bit lock offsets takes them.
 constexpr off_t kProbeOffset = off_t{1} << 62;
+constexpr int kNameAttempts = 16;
 
 class Descriptor {
   public:
@@ -52,12 +53,18 @@ int openTwice(const std::string& directory, Descriptor& first, Descriptor& secon
         first = Descriptor();
     }
     // A file system without unnamed files (a network one, mostly): a name that
-    // only this process uses, gone again before anything else happens.
-    const std::string name =
-        directory + "/.zentar-lock-check." + std::to_string(static_cast<long>(::getpid()));
-    first = Descriptor(
-        calls.open(name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (first.get() < 0) return errno;
+    // only this process uses, gone again before anything else happens. A name
+    // another machine's process of the same number has, or one a killed node
+    // left, is passed over.
+    std::string name;
+    for (int attempt = 0; attempt < kNameAttempts && first.get() < 0; ++attempt) {
+        name = directory + "/.zentar-lock-check." + std::to_string(static_cast<long>(::getpid())) +
+               "." + std::to_string(attempt);
+        first = Descriptor(
+            calls.open(name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600));
+        if (first.get() < 0 && errno != EEXIST) return errno;
+    }
+    if (first.get() < 0) return EEXIST;
     second = Descriptor(calls.open(name.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0));
     const int error = errno;
     calls.unlink(name.c_str());

@@ -7,6 +7,7 @@
 #include "support/locked_region.hpp"
 #include "support/program_end.hpp"
 #include "support/shared_files.hpp"
+#include "support/write_journal.hpp"
 
 namespace zentar::records {
 
@@ -50,14 +51,26 @@ void loadCycle(support::FileAccess& files, const platform::Date& today, CycleRec
     if (!support::openOrCreateRecordFileShared(files, file, fileName, kRecordSize,
                                                platform::kAccessReadWrite, platform::kDenyNone))
         support::dataFileError(files, kCycleCreateError);
+    // Another node creating the file at the same moment commits through the same
+    // journal, so the test for a record under the lock decides which one writes.
+    support::JournalLock journal(files, fileName, kCycleCreateError);
     support::LockedRegion lock(files, file.handle(), 0, kCycleRecordSize, kCycleLockForWriteError);
-    if (!readRecord(file, cycle)) {
-        const CycleRecord fresh = newCycleRecord(today);
-        writeRecord(file, fresh);
-        cycle = fresh;
-    }
+    const bool whole = readRecord(file, cycle);
     lock.unlock();
     file.close();
+    if (whole) return;
+    // Through the journal: a power cut may keep the new file's length without its
+    // bytes, and a record of zeros would read as a cycle.
+    const CycleRecord fresh = newCycleRecord(today);
+    const CycleRecordBytes bytes = encodeCycleRecord(fresh);
+    support::JournalWrite write;
+    write.name = std::string(fileName);
+    write.bytes.assign(bytes.begin(), bytes.end());
+    write.lockLength = kCycleRecordSize;
+    write.openError = kCycleCreateError;
+    write.lockError = kCycleLockForWriteError;
+    journal.commit({write});
+    cycle = fresh;
 }
 
 void writeCycle(support::FileAccess& files, const CycleRecord& cycle, std::string_view fileName) {

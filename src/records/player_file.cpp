@@ -11,6 +11,7 @@
 #include "support/program_end.hpp"
 #include "support/record_file.hpp"
 #include "support/shared_files.hpp"
+#include "support/write_journal.hpp"
 
 namespace zentar::records {
 
@@ -101,13 +102,22 @@ std::optional<std::uint32_t> search(support::FileAccess& files, support::RecordF
     }
 }
 
-void writeLocked(support::FileAccess& files, support::RecordFile& file, std::uint32_t index,
-                 const PlayerRecord& record) {
-    support::LockedRegion lock(files, file, recordOffset(index), kPlayerRecordSize,
-                               kPlayersLockForWriteError);
-    file.seek(index);
-    file.write(encodePlayerRecord(record));
-    lock.unlock();
+// The journal's write of `record` at `index`: a record rewritten in place, or
+// appended, lies across the disk's sectors, and only the journal makes it reach
+// the disk whole (write_journal.hpp).
+support::JournalWrite recordWrite(std::string_view fileName, std::uint32_t index,
+                                  const PlayerRecord& record) {
+    const PlayerRecordBytes bytes = encodePlayerRecord(record);
+    support::JournalWrite write;
+    write.name = std::string(fileName);
+    write.offset = recordOffset(index);
+    write.bytes.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    write.lockOffset = recordOffset(index);
+    write.lockLength = kPlayerRecordSize;
+    write.mayCreate = false;
+    write.openError = kPlayersReadError;
+    write.lockError = kPlayersLockForWriteError;
+    return write;
 }
 
 }  // namespace
@@ -144,6 +154,9 @@ std::uint32_t loadPlayer(support::FileAccess& files, std::string_view userName,
     support::LockedRegion gate(files, file.handle(), kPlayerAppendGate, 1,
                                kPlayersLockForWriteError,
                                support::LockWait::shortHeld(kAppendGateWaitMs));
+    // Taken before the records are counted: it first finishes an append left in
+    // the journal by a node that died, whose record then counts.
+    support::JournalLock journal(files, fileName, kPlayersLockForWriteError);
     if (const auto index = search(files, file, name, searched, searched, found, block)) {
         gate.unlock();
         file.close();
@@ -156,7 +169,7 @@ std::uint32_t loadPlayer(support::FileAccess& files, std::string_view userName,
     const auto index = static_cast<std::uint32_t>(file.byteSize() / kPlayerRecordSize);
     if (index >= kMaxPlayerRecords) support::dataFileError(files, kPlayersLockForWriteError);
     PlayerRecord created = newPlayerRecord(name, terms.startingMoney, terms.dailyTurns, today);
-    writeLocked(files, file, index, created);
+    journal.commit({recordWrite(fileName, index, created)});
     gate.unlock();
     file.close();
     player = std::move(created);
@@ -167,12 +180,8 @@ void savePlayer(support::FileAccess& files, std::uint32_t playerIndex, const pla
                 PlayerRecord& player, std::string_view fileName) {
     player.lastPlayed = recordDate(today);
     player.losses = 0;
-    support::RecordFile file;
-    if (!support::openRecordFileShared(files, file, fileName, kRecordSize,
-                                       platform::kAccessReadWrite, platform::kDenyNone))
-        support::dataFileError(files, kPlayersReadError);
-    writeLocked(files, file, playerIndex, player);
-    file.close();
+    support::JournalLock journal(files, fileName, kPlayersReadError);
+    journal.commit({recordWrite(fileName, playerIndex, player)});
 }
 
 }  // namespace zentar::records

@@ -86,6 +86,7 @@ void writeTimeBank(support::FileAccess& files, std::string_view configFileName,
     if (!readRecord(files, file, lock, record)) return;
     record.setValue(timeBankValueAtExit(start.offset, minutesLeft));
     file.writeRecord(0, record.bytes);
+    file.sync();
     lock.unlock();
     file.close();
 }

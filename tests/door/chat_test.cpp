@@ -28,7 +28,7 @@ struct RemoteChat {
         helpers::attachCaller(door, line);
         // Every colour in full, so that the expectations can name each one by its
         // sequence; what the caller sees is the same either way (CallerScreens).
-        door.out.trackCallerColour = false;
+        door.out.caller.setTracking(false, true);
         door.call.ansiEnabled = ansi;
         startCall(door);
     }
@@ -303,11 +303,11 @@ TEST(ChatRepaint, BothScreensGetTheGameBackWithTheCursorAndColour) {
     EXPECT_EQ(c.door.console.window.column(), 12);
     EXPECT_EQ(c.door.console.window.row(), 7);
     EXPECT_EQ(textAttribute(c.door.console), 3);
-    // What the caller got: the colour, a clear, the first colour and the cursor home, then each
-    // colour once where it changes (the blanks of attribute 7 first need one, as 7 differs from the
-    // starting 0), then the colour, " \b" and the cursor.
-    const std::string start = colorSequence(3) + "\x1b[2J" + colorSequence(0x1E) + "\x1b[1;1H" +
-                              "Top row" + colorSequence(7) + " ";
+    // What the caller got: the colour, a clear that homes the cursor, the first colour, then
+    // each colour once where it changes (the blanks of attribute 7 first need one, as 7 differs
+    // from the starting 0), then the colour, " \b" and the cursor.
+    const std::string start = colorSequence(3) + "\x1b[2J\x1b[H" + colorSequence(0x1E) + "Top row" +
+                              colorSequence(7) + " ";
     EXPECT_EQ(repaint.substr(0, start.size()), start);
     EXPECT_NE(repaint.find(colorSequence(0x0C) + "LASTCELLS"), std::string::npos);
     const std::string end = colorSequence(3) + " \b\x1b[7;12H";

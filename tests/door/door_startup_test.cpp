@@ -15,6 +15,7 @@
 #include "door/drop_files_test_support.hpp"
 #include "door/text_attribute.hpp"
 #include "helpers/command_line.hpp"
+#include "helpers/file_bytes.hpp"
 #include "helpers/lock_faults.hpp"
 #include "helpers/remote_call.hpp"
 #include "helpers/temp_dir.hpp"
@@ -127,6 +128,33 @@ TEST(DoorStartup, ADataDirectoryWithoutWorkingLocksIsRefused) {
     StartedDoor fine;
     fine.start({"NoSuch.cfg"}, diskDoorConfigFiles());
     EXPECT_TRUE(fine.shows("Unable to open file 'NoSuch.cfg'")) << "this machine's locks work";
+}
+
+// The sysop's guide quotes the refusal of a mount without working locks (a lock
+// daemon missing); no file system of the test machine refuses, so the guide's
+// words are checked here, where the refusal can be brought about.
+TEST(DoorStartup, TheGuideQuotesTheRefusalOfADirectoryWithoutLocks) {
+    const std::string guidePath = ZENTAR_SOURCE_DIR "/docs/sysop-guide.md";
+    const std::string guide = helpers::readBytes(guidePath);
+    const std::string quotedStart = "| `■ ERROR: The data directory /mnt/bbs/slots ";
+    const std::size_t at = guide.find(quotedStart);
+    ASSERT_NE(at, std::string::npos) << "the guide's table quotes the refusal";
+    const std::size_t from = at + 3;
+    const std::string quoted = guide.substr(from, guide.find('`', from) - from);
+
+    StartedDoor s;
+    helpers::LockFaults faults(helpers::LockFault::locksRefused, ENOLCK);
+    {
+        platform::ScopedSystemCalls installed(faults);
+        s.start({"NoSuch.cfg"}, diskDoorConfigFiles());
+    }
+    std::string expected = platform::utf8ToCp437(quoted);
+    const std::string guideDir = "/mnt/bbs/slots";
+    expected.replace(expected.find(guideDir), guideDir.size(), platform::currentDirectory());
+    std::string screen;  // the line is longer than a row: read the rows as one
+    for (int row = 1; row <= 25; ++row)
+        screen += rowText(s.door.console.video, row);
+    EXPECT_EQ(screen.find(expected), 0u) << screen;
 }
 
 TEST(DoorStartup, ADropFileOnDiskIsFoundWhateverItsLetterCase) {

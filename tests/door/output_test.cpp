@@ -74,6 +74,37 @@ TEST(TerminalColours, ChangeSequenceFromADefault) {
     }
 }
 
+// To colours with a terminal default: back to a default only by the reset. Each
+// sequence, read by a terminal emulator in the colours before, leaves the colours after.
+TEST(TerminalColours, ChangeSequenceToADefault) {
+    const struct {
+        TerminalColours from, to;
+        const char* sequence;
+    } cases[] = {
+        {{2, -1, false, false}, {2, 4, false, false}, "\x1b[44m"},
+        {{2, 4, false, false}, {2, -1, false, false}, "\x1b[0;32m"},
+        {{-1, -1, true, false}, {-1, -1, false, false}, "\x1b[0m"},
+        {{-1, 3, false, false}, {-1, 3, true, true}, "\x1b[5;1m"},
+        {{6, -1, true, false}, {6, -1, true, false}, ""},
+    };
+    const auto sgr = [](const TerminalColours& c) {
+        std::string s = "\x1b[0";
+        if (c.blink) s += ";5";
+        if (c.bold) s += ";1";
+        if (c.foreground >= 0) s += ";3" + std::to_string(c.foreground);
+        if (c.background >= 0) s += ";4" + std::to_string(c.background);
+        return s + "m";
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(changeSequence(c.from, c.to), c.sequence);
+        helpers::VtScreen vt(10, 2, helpers::VtEncoding::cp437);
+        vt.feed(sgr(c.from) + changeSequence(c.from, c.to));
+        const helpers::VtCell pen = vt.pen();
+        EXPECT_EQ((TerminalColours{pen.foreground, pen.background, pen.bold, pen.blink}), c.to)
+            << c.sequence;
+    }
+}
+
 TEST(ColorSequence, TheConsoleReadsItBackAsTheSameAttribute) {
     for (int a = 0; a < 256; ++a) {
         Console console;
@@ -230,6 +261,54 @@ TEST_F(Remote, ColoursGoToTheCallerOnlyWhenTheyChangeSomething) {
          },
          "\033[0;1;37;44mx\033[0;37;40m\r\n\033[1;44m",
          "\033[0;1;37;44mx\033[0;37;40m\r\n\033[0;1;37;44m"},
+        {"a line end over blue on a row above the last scrolls nothing",
+         [&] {
+             setColor(out, 15, 1);
+             gotoXY(out, 1, 5);
+             writeLine(out, "x");
+             writeText(out, "y");
+         },
+         "\033[0;1;37;44m\033[5;1Hx\r\ny",
+         "\033[0;1;37;44m\033[5;1Hx\033[0;37;40m\r\n\033[0;1;37;44my"},
+        {"but on the last row it may",
+         [&] {
+             setColor(out, 15, 1);
+             gotoXY(out, 1, 24);
+             writeLine(out, "x");
+         },
+         "\033[0;1;37;44m\033[24;1Hx\033[0;37;40m\r\n\033[1;44m",
+         "\033[0;1;37;44m\033[24;1Hx\033[0;37;40m\r\n\033[0;1;37;44m"},
+        {"a text's colour already in force is left out",
+         [&] {
+             setColor(out, 2, 0);
+             writeText(out, "x");
+             writeText(out, "\033[0;32;40my");
+         },
+         "\033[0;32;40mxy", "\033[0;32;40mx\033[0;32;40my"},
+        {"and one that changes goes in the fewest bytes",
+         [&] {
+             setColor(out, 14, 0);
+             writeText(out, "x");
+             writeText(out, "\033[1;36mz\033[0;1;36mz");
+         },
+         "\033[0;1;33;40mx\033[36mz\033[0;1;36mz", "\033[0;1;33;40mx\033[1;36mz\033[0;1;36mz"},
+        {"a colour pending that a text's first colour makes needless",
+         [&] {
+             setColor(out, 14, 0);
+             writeText(out, "x");
+             setColor(out, 6, 0);
+             writeText(out, "\033[5C\033[1;36mz");
+         },
+         "\033[0;1;33;40mx\033[5C\033[36mz", "\033[0;1;33;40mx\033[0;33;40m\033[5C\033[1;36mz"},
+        {"but not one the text's colour leaves in part",
+         [&] {
+             setColor(out, 14, 0);
+             writeText(out, "x");
+             setColor(out, 6, 1);
+             writeText(out, "\033[5C\033[1;36mz");
+         },
+         "\033[0;1;33;40mx\033[0;33;44m\033[5C\033[1;36mz",
+         "\033[0;1;33;40mx\033[0;33;44m\033[5C\033[1;36mz"},
         {"a text's own PC colours are followed",
          [&] {
              setColor(out, 2, 0);
@@ -300,14 +379,13 @@ TEST_F(Remote, ColoursGoToTheCallerOnlyWhenTheyChangeSomething) {
              clearScreen(out);
              setColor(out, 2, 0);
          },
-         "\033[0;32;40m\033[4;3H\033[2J", "\033[0;32;40m\033[4;3H\033[2J\033[0;32;40m"},
+         "\033[0;32;40m\033[4;3H\033[2J\033[H", "\033[0;32;40m\033[4;3H\033[2J\033[H\033[0;32;40m"},
     };
     for (const auto& c : cases) {
         for (const bool tracked : {true, false}) {
             SCOPED_TRACE(testing::Message() << c.what << (tracked ? "" : " (reference)"));
-            out.trackCallerColour = tracked;
-            out.callerAttribute.reset();
-            out.callerColours.reset();
+            out.caller.setTracking(tracked, true);
+            out.caller.invalidate();
             clearSent();
             c.steps();
             EXPECT_EQ(sent(), tracked ? c.tracked : c.reference);
@@ -337,7 +415,9 @@ TEST_F(Remote, CursorMovesTakeTheShortestFormFromAKnownPlace) {
         {"colours move nothing", [&] { gotoXY(out, 5, 5), setColor(out, 14, 1); }, 5, 5, ""},
         {"a line end", [&] { gotoXY(out, 5, 5), writeLine(out, "ab"); }, 1, 6, ""},
         {"a bell moves nothing", [&] { gotoXY(out, 5, 5), writeText(out, "\a"); }, 5, 5, ""},
-        {"a clear loses it", [&] { gotoXY(out, 5, 5), clearScreen(out); }, 1, 1, "\033[1;1H"},
+        {"a clear homes it", [&] { gotoXY(out, 5, 5), clearScreen(out); }, 3, 1, "\033[2C"},
+        {"a sequence not followed, then the home",
+         [&] { gotoXY(out, 5, 5), writeText(out, "\033[s\033[Hab"); }, 1, 1, "\r"},
         {"steps are followed", [&] { gotoXY(out, 10, 5), writeText(out, "ab\033[Dc\033[2B"); }, 20,
          7, "\033[8C"},
         {"a step off the screen loses it", [&] { gotoXY(out, 2, 5), writeText(out, "\033[5D"); }, 1,
@@ -357,8 +437,7 @@ TEST_F(Remote, CursorMovesTakeTheShortestFormFromAKnownPlace) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        out.callerColumn.reset();
-        out.callerRow.reset();
+        out.caller.invalidate();
         clearSent();
         helpers::VtScreen vt(80, 25, helpers::VtEncoding::cp437);
         c.before();
@@ -371,7 +450,7 @@ TEST_F(Remote, CursorMovesTakeTheShortestFormFromAKnownPlace) {
         EXPECT_EQ(vt.cursorRow(), c.row);
     }
     // Untracked, every move is the full position.
-    out.trackCallerCursor = false;
+    out.caller.setTracking(true, false);
     gotoXY(out, 7, 7);
     clearSent();
     gotoXY(out, 7, 7);
@@ -420,9 +499,17 @@ TEST_F(Remote, ClearScreenClearsAndRedrawsTheStatusLine) {
     out.redrawStatusLine = [&redraws] { ++redraws; };
     writeText(out, "text");
     clearScreen(out);
-    EXPECT_EQ(sent(), "text\033[2J");
+    // The home after the clear: a terminal whose clear leaves the cursor where it
+    // was starts at the top left as well.
+    EXPECT_EQ(sent(), "text\033[2J\033[H");
     EXPECT_EQ(console.video.character(1, 1), ' ');
     EXPECT_EQ(redraws, 1);
+    // The caller's cursor is known to be there: what is drawn next moves from it.
+    gotoXY(out, 1, 1);
+    writeText(out, "a");
+    gotoXY(out, 5, 1);
+    writeText(out, "b");
+    EXPECT_EQ(sent(), "text\033[2J\033[Ha\033[3Cb");
 }
 
 TEST_F(Remote, SendTextReachesTheCallerOnly) {
@@ -529,8 +616,8 @@ TEST_F(CallerLine, BytesCollectUntilAFlushAndThenGoInOneSend) {
     EXPECT_EQ(line.sends, 0) << "nothing is sent byte by byte";
     flushOutput(out);
     EXPECT_EQ(line.sends, 1);
-    EXPECT_EQ(line.received,
-              "\033[0;1;33;44m\033[5;10HBet?\033[0;37;40m\r\n\033[1;33;44m-42\033[2J");
+    // A line end on row 5 scrolls nothing: no grey, and the colour stays.
+    EXPECT_EQ(line.received, "\033[0;1;33;44m\033[5;10HBet?\r\n-42\033[2J\033[H");
     EXPECT_TRUE(out.lineBuffer.empty());
     flushOutput(out);
     EXPECT_EQ(line.sends, 1) << "an empty buffer costs no call";
@@ -553,13 +640,13 @@ TEST_F(CallerLine, AFullBufferIsHandedOnAtOnceInOrder) {
 // later; the next flush starts afresh.
 TEST_F(CallerLine, WithoutALoopAFlushSendsWhatTheLineTakesAndDropsTheRest) {
     line.rooms = {300, 0};
-    const std::uint32_t lost = out.screensLost;
+    const std::uint32_t lost = out.caller.screensLost();
     writeText(out, std::string(1000, 'x'));
     flushOutput(out);
     EXPECT_EQ(line.received, std::string(300, 'x'));
     EXPECT_EQ(line.sends, 2) << "a send that took nothing ends the flush";
     EXPECT_TRUE(out.lineBuffer.empty());
-    EXPECT_EQ(out.screensLost, lost + 1);
+    EXPECT_EQ(out.caller.screensLost(), lost + 1);
     writeText(out, "next");
     flushOutput(out);
     EXPECT_EQ(line.received, std::string(300, 'x') + "next");

@@ -18,9 +18,12 @@
 
 #include "helpers/pty_session.hpp"
 #include "helpers/temp_dir.hpp"
+#include "platform/cp437.hpp"
 
 namespace zentar::helpers {
 namespace {
+
+using namespace platform::literals;
 
 constexpr const char* kDriver = ZENTAR_TOOLS_DIR "/door_kit_driver";
 constexpr const char* kF6 = "\x1b[17~";
@@ -409,12 +412,14 @@ TEST(AttachEndToEnd, TheDoorRefusesALinkOrAnOpenDirectoryAndChangesNothing) {
         std::string line;
     };
     const Case cases[] = {
+        // Standard error is the caller's line here, so the line comes in CP437.
         {"a link at the path", linked / "console.sock",
-         "■ No console at " + linked / "console.sock" +
+         std::string("■ No console at "_cp437) + linked / "console.sock" +
              ": a link is at the path; the door runs without one."},
         {"a directory others can write", open / "console.sock",
-         "■ No console at " + open / "console.sock" + ": others can write in the directory " +
-             open.path().string() + "; the door runs without one."},
+         std::string("■ No console at "_cp437) + open / "console.sock" +
+             ": others can write in the directory " + open.path().string() +
+             "; the door runs without one."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

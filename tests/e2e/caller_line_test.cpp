@@ -548,6 +548,28 @@ TEST(CallerLine, ATelnetClientTheDoorNegotiatesWithSendsEachKeyAtOnce) {
     EXPECT_EQ(status->exitCode, 0);
 }
 
+// The game on a bare listener: a menu key acts without ENTER, and so does the
+// key that ends the instructions.
+TEST(CallerLine, TheGameActsOnATelnetClientsKeyAtOnceWhenTheDoorNegotiates) {
+    CallDir call;
+    TelnetCall t({ZENTAR_SLOTS_BIN, "zentar.cfg", "--telnet=negotiate", "--line=fd:3"}, call,
+                 false);
+    const VtScreen& screen = t.caller->console();
+    ASSERT_TRUE(t.waitUntil([&] { return screen.findRow("Make a selection:") != 0; }))
+        << screen.screenText() << "\n"
+        << t.session->console().screenText();
+    t.caller->sendKeys("i");
+    ASSERT_TRUE(t.waitUntil([&] { return screen.findRow("The instructions for this game") != 0; }))
+        << screen.screenText();
+    t.caller->sendKeys("x");
+    ASSERT_TRUE(t.waitUntil([&] { return screen.findRow("Make a selection:") != 0; }))
+        << screen.screenText();
+    t.caller->hangUp();
+    const std::optional<ExitStatus> status = t.session->waitForExit(kWaitMs);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->exitCode, 0);
+}
+
 // A telnet caller who says that what follows is compressed, and sends a
 // megabyte of a deflate stream: the door refuses, reads the bytes as the keys
 // they are (the menu has no use for them) without inflating anything, and the
@@ -564,9 +586,21 @@ TEST(CallerLine, ATelnetCallerCannotSwitchOnCompression) {
     s.attachLine(callerEnd);
     ASSERT_TRUE(s.waitForLineText("Make a selection", kWaitMs)) << both(s);
 
-    s.sendToLine("\xff\xfa\x56\xff\xf0" + deflateBomb(1 << 20));
-    s.sendToLine("i");
-    ASSERT_TRUE(s.waitForLineText("The instructions for this game", kWaitMs)) << both(s);
+    // A million keys for the menu take a second or two of the door's time, more
+    // on a busy machine or in a sanitizer's build: the door is given two minutes
+    // to read them (inflated, they would take it far longer).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    const std::string sent = "\xff\xfa\x56\xff\xf0" + deflateBomb(1 << 20) + "i";
+    std::string_view left = sent;
+    while (!left.empty() && std::chrono::steady_clock::now() < deadline) {
+        const ssize_t n = ::write(callerEnd, left.data(), left.size());
+        if (n > 0) left.remove_prefix(static_cast<std::size_t>(n));
+        pollfd room{callerEnd, POLLOUT, 0};
+        ::poll(&room, 1, 50);
+        s.pump(0);  // the console and the caller's screen are read meanwhile
+    }
+    ASSERT_TRUE(left.empty()) << "the door stopped reading; " << left.size() << " bytes left";
+    ASSERT_TRUE(s.waitForLineText("The instructions for this game", 120'000)) << both(s);
     EXPECT_NE(s.lineBytes().find("\xff\xfc\x56\xff\xfe\x56"), std::string::npos)
         << "WONT and DONT COMPRESS2";
 

@@ -113,8 +113,12 @@ TEST(Door32Call, TheCallerIsKnownByHandleUnlessRealNamesAreAskedFor) {
         o.workingDirectory = dir.path().string();
         PtySession s(o);
         ASSERT_TRUE(s.waitForText("turns left today", kWaitMs)) << s.console().screenText();
-        EXPECT_EQ(s.console().textAt(2, 24, 12).substr(0, std::string(c.shown).size() + 1),
-                  std::string(c.shown) + " ")
+        // The status line is drawn at the menu's first key wait, which may come
+        // a moment after the menu's text.
+        const std::string named = std::string(c.shown) + " ";
+        EXPECT_TRUE(s.waitUntil(
+            [&] { return s.console().textAt(2, 24, 12).substr(0, named.size()) == named; },
+            kWaitMs))
             << "the status line names the caller: " << s.console().screenText();
         EXPECT_EQ(s.console().findRow("Configure machine") != 0, c.sysop)
             << s.console().screenText();

@@ -64,7 +64,10 @@ TEST(LastScreen, AnEndingAtTheMachineSavesAndLeavesTheCallersScreenAsItWas) {
         const std::string screen = s.line().screenText();
         if (c.message != nullptr) {
             EXPECT_NE(s.line().findRow(c.message), 0) << screen;
+            EXPECT_NE(s.console().findRow(c.message), 0)
+                << "the console keeps it too: " << s.console().screenText();
         }
+        EXPECT_NE(s.console().findRow("Play Mode: POINTS"), 0) << s.console().screenText();
         EXPECT_EQ(s.line().textAt(60, 17, 6), "POINTS") << "the machine stays: " << screen;
         EXPECT_NE(s.line().findRow("Total Winnings: $650"), 0) << screen;
         for (int row = 1; row <= 23; ++row) {

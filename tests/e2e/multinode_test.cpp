@@ -5,7 +5,8 @@
 // PLAYERS.DAT and the bulletins), log on, open the machine, pull in step, leave
 // together, and then play a second round on the files the first one left. After
 // each round the shared files must hold every caller once, with the balance the
-// caller's own screen showed last, and a later caller's scores screen lists them.
+// caller's own screen showed last, and a later caller's scores screen lists them;
+// the one log they all name holds every call's lines, whole.
 //
 // The nodes are driven in step and read round-robin, so that none waits on a
 // terminal nobody reads. What the reels bring is not asserted, only that every
@@ -117,6 +118,46 @@ std::span<const std::uint8_t> bytesOf(const std::string& data) {
 
 class MultiNode : public ::testing::Test, protected LocalGameDir {
   protected:
+    // Every node names the one log of the BBS.
+    PtyOptions options() const {
+        PtyOptions o = LocalGameDir::options();
+        o.arguments.push_back("--log=" + path("slots.log"));
+        return o;
+    }
+
+    // Each call of every node left its three lines in the shared log (the local
+    // logon's console line, the start, the end), each whole: nodes that write at
+    // the same moment never cut into another's line.
+    void checkLog(std::size_t calls) {
+        std::map<std::string, int> starts, ends;
+        std::size_t lines = 0;
+        const std::string log = dir.read("slots.log");
+        for (std::size_t at = 0; at < log.size();) {
+            const std::size_t end = log.find('\n', at);
+            ASSERT_NE(end, std::string::npos) << "the last line ends";
+            const std::string line = log.substr(at, end - at);
+            at = end + 1;
+            ++lines;
+            const std::size_t text = line.find("]: ");
+            ASSERT_NE(text, std::string::npos) << line;
+            const std::string what = line.substr(text + 3);
+            bool known = what == "■ Local Logon";
+            for (const std::string& name : kNames) {
+                const bool started = what == "call start: " + name + ", local";
+                const bool ended = what == "call end: " + name + ": the caller left";
+                starts[name] += started ? 1 : 0;
+                ends[name] += ended ? 1 : 0;
+                known = known || started || ended;
+            }
+            EXPECT_TRUE(known) << line;
+        }
+        EXPECT_EQ(lines, 3 * calls) << log;
+        for (const std::string& name : kNames) {
+            EXPECT_GE(starts[name], kRounds) << name << "\n" << log;
+            EXPECT_EQ(starts[name], ends[name]) << name << "\n" << log;
+        }
+    }
+
     // One round: every node starts, logs on, opens the machine and pulls
     // kPulls times, all in step, then leaves the machine and the game.
     // `previous` holds each name's balance, turns and sound from the round before.
@@ -354,6 +395,8 @@ TEST_F(MultiNode, FourNodesStartPlayAndLeaveTogetherOnOneDataDirectory) {
         previousRound = std::move(nodes);
     }
     checkScores();
+    // Two rounds of every name, and the later caller's scores.
+    checkLog(kRounds * kNames.size() + 1);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -36,6 +37,10 @@ std::string field(const PtySession& s, int column, int row, int width) {
     return value;
 }
 
+bool shows(const VtScreen& screen, const std::string& text) {
+    return screen.findRow(text) != 0;
+}
+
 class OneCallerOneNode : public ::testing::Test, protected LocalGameDir {
   protected:
     OneCallerOneNode() {
@@ -44,10 +49,11 @@ class OneCallerOneNode : public ::testing::Test, protected LocalGameDir {
     }
 
     // A remote call of John Doe (node1 to node3's DOOR.SYS) on a caller line of
-    // its own.
+    // its own, with the node's log beside its drop file.
     std::unique_ptr<PtySession> remoteCall(const std::string& node) const {
         PtyOptions o = options();
-        o.arguments = {ZENTAR_SLOTS_BIN, "zentar.cfg", "--drop=" + node, "--com1={line}"};
+        o.arguments = {ZENTAR_SLOTS_BIN, "zentar.cfg", "--drop=" + node, "--com1={line}",
+                       "--log=" + node + "/door.log"};
         o.callerLine = true;
         return std::make_unique<PtySession>(o);
     }
@@ -64,6 +70,54 @@ class OneCallerOneNode : public ::testing::Test, protected LocalGameDir {
         return files;
     }
 
+    // Starts John Doe's calls on node1 and node2 at the same moment and reads both
+    // until each is at the menu or refused and gone: which of them plays (0 or
+    // 1), or -1 (with a failure) unless exactly one does.
+    int startTwoAtOnce() {
+        doors.push_back(remoteCall("node1"));
+        doors.push_back(remoteCall("node2"));
+        auto settled = [](const PtySession& s) {
+            return shows(s.console(), kMenu) || (s.exited() && shows(s.console(), kRefusal));
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        while (!(settled(*doors[0]) && settled(*doors[1])) &&
+               std::chrono::steady_clock::now() < deadline) {
+            for (auto& door : doors)
+                door->pump(5);
+        }
+        const std::string screens =
+            doors[0]->console().screenText() + "\n---\n" + doors[1]->console().screenText();
+        if (!settled(*doors[0]) || !settled(*doors[1])) {
+            ADD_FAILURE() << "not settled:\n" << screens;
+            return -1;
+        }
+        const bool first = shows(doors[0]->console(), kMenu);
+        const bool second = shows(doors[1]->console(), kMenu);
+        if (first == second) {
+            ADD_FAILURE() << (first ? "both play:\n" : "neither plays:\n") << screens;
+            return -1;
+        }
+        return first ? 0 : 1;
+    }
+
+    // The whole records in PLAYERS.DAT.
+    std::vector<records::PlayerRecord> playerRecords() const {
+        const std::string players = dir.read("PLAYERS.DAT");
+        std::vector<records::PlayerRecord> records;
+        const auto bytes =
+            std::span(reinterpret_cast<const std::uint8_t*>(players.data()), players.size());
+        for (std::size_t at = 0; at + records::kPlayerRecordSize <= bytes.size();
+             at += records::kPlayerRecordSize) {
+            records::PlayerRecord record;
+            EXPECT_TRUE(records::decodePlayerRecord(bytes.subspan(at), record));
+            records.push_back(record);
+        }
+        EXPECT_EQ(players.size() % records::kPlayerRecordSize, 0u);
+        return records;
+    }
+
+    std::vector<std::unique_ptr<PtySession>> doors;
+
     // John Doe's first call, left at once: every shared file exists afterwards.
     void firstCall() {
         const std::unique_ptr<PtySession> s = remoteCall("node3");
@@ -75,36 +129,15 @@ class OneCallerOneNode : public ::testing::Test, protected LocalGameDir {
     }
 };
 
-bool shows(const VtScreen& screen, const std::string& text) {
-    return screen.findRow(text) != 0;
-}
-
 TEST_F(OneCallerOneNode, OfTwoDoorsStartedAtOnceForOneCallerExactlyOnePlays) {
     firstCall();
     const std::map<std::string, std::string> before = dataFiles();
 
-    std::vector<std::unique_ptr<PtySession>> doors;
-    doors.push_back(remoteCall("node1"));
-    doors.push_back(remoteCall("node2"));
-    // Each ends up at the menu or refused, and exactly one at the menu.
-    auto settled = [](const PtySession& s) {
-        return shows(s.console(), kMenu) || (s.exited() && shows(s.console(), kRefusal));
-    };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-    while (!(settled(*doors[0]) && settled(*doors[1])) &&
-           std::chrono::steady_clock::now() < deadline) {
-        for (auto& door : doors)
-            door->pump(5);
-    }
-    ASSERT_TRUE(settled(*doors[0]) && settled(*doors[1]))
-        << doors[0]->console().screenText() << "\n---\n"
-        << doors[1]->console().screenText();
-    const bool firstPlays = shows(doors[0]->console(), kMenu);
-    PtySession& playing = *doors[firstPlays ? 0 : 1];
-    PtySession& refused = *doors[firstPlays ? 1 : 0];
-    ASSERT_TRUE(shows(playing.console(), kMenu));
-    ASSERT_FALSE(shows(refused.console(), kMenu))
-        << "both play: " << refused.console().screenText();
+    const int player = startTwoAtOnce();
+    ASSERT_GE(player, 0);
+    PtySession& playing = *doors[static_cast<std::size_t>(player)];
+    PtySession& refused = *doors[static_cast<std::size_t>(1 - player)];
+    const bool firstPlays = player == 0;
 
     // The refused door said why on the caller's screen and the console, and ended
     // without writing anything.
@@ -115,6 +148,9 @@ TEST_F(OneCallerOneNode, OfTwoDoorsStartedAtOnceForOneCallerExactlyOnePlays) {
     EXPECT_TRUE(shows(refused.console(), kRefusal)) << refused.console().screenText();
     EXPECT_TRUE(refused.consoleModeRestored());
     EXPECT_TRUE(dataFiles() == before) << "the refused door wrote to the data directory";
+    const std::string log = dir.read((firstPlays ? "node2" : "node1") + std::string("/door.log"));
+    EXPECT_NE(log.find("call end: John Doe: already playing on another node"), std::string::npos)
+        << log;
 
     // The one that plays pulls and turns the sound off (the indicator changes
     // only once the pull's panel is drawn), leaves, and the record holds that.
@@ -132,15 +168,31 @@ TEST_F(OneCallerOneNode, OfTwoDoorsStartedAtOnceForOneCallerExactlyOnePlays) {
     ASSERT_TRUE(played);
     EXPECT_EQ(played->exitCode, 0);
 
-    const std::string players = dir.read("PLAYERS.DAT");
-    ASSERT_EQ(players.size(), records::kPlayerRecordSize) << "one record for John Doe";
-    records::PlayerRecord record;
-    ASSERT_TRUE(records::decodePlayerRecord(
-        std::span(reinterpret_cast<const std::uint8_t*>(players.data()), players.size()), record));
+    const std::vector<records::PlayerRecord> stored = playerRecords();
+    ASSERT_EQ(stored.size(), 1u) << "one record for John Doe";
+    const records::PlayerRecord& record = stored.front();
     EXPECT_EQ(record.name, "John Doe");
     EXPECT_EQ("$" + std::to_string(record.money), money);
     EXPECT_EQ(std::to_string(record.turnsLeft), turns);
     EXPECT_FALSE(record.soundOn);
+}
+
+// A caller's very first call, on two nodes at once: one record is made, and one
+// of the two plays on it.
+TEST_F(OneCallerOneNode, ANewCallerOnTwoNodesAtOnceGetsOneRecordAndOneGame) {
+    const int player = startTwoAtOnce();
+    ASSERT_GE(player, 0);
+    PtySession& playing = *doors[static_cast<std::size_t>(player)];
+    PtySession& refused = *doors[static_cast<std::size_t>(1 - player)];
+    const auto status = refused.waitForExit(kWaitMs);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->exitCode, 0);
+    EXPECT_TRUE(shows(refused.line(), kRefusal)) << refused.line().screenText();
+    playing.sendToLine("\x1b");
+    ASSERT_TRUE(playing.waitForExit(kWaitMs));
+    const std::vector<records::PlayerRecord> stored = playerRecords();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored.front().name, "John Doe");
 }
 
 TEST_F(OneCallerOneNode, TheSysopUnderTheCallersNameIsRefusedAndAKilledNodeHoldsNobody) {

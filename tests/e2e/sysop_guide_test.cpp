@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -264,13 +265,20 @@ TEST(SysopGuide, EnigmaSocket) {
                             {{"/usr/bin/zentar-slots", ZENTAR_SLOTS_BIN},
                              {"/enigma-bbs/doors/slots", bbs.data()},
                              {"{dropFilePath}", bbs.at("drop/node4/DOOR32.SYS")},
-                             {"{srvPort}", std::to_string(listener.port())}}));
+                             {"{srvPort}", std::to_string(listener.port())},
+                             {"{node}", "4"}}));
     const int accepted = listener.accept(kWaitMs);
     ASSERT_GE(accepted, 0) << s.console().screenText();
     s.attachLine(accepted);
     ASSERT_TRUE(s.waitForLineText(kMenu, kWaitMs)) << s.line().screenText();
+    // Started on a terminal, as ENiGMA starts it, the door serves its console on
+    // the socket the block names.
+    EXPECT_TRUE(std::filesystem::exists(bbs.data() + "/node4.sock"));
+    EXPECT_EQ(s.console().findRow("Time Left"), 0) << "no console drawn on the hidden terminal";
     expectEscapeEndsTheCall(s, true);
     bbs.expectCallerRecorded();
+    const std::string log = readBytes(bbs.data() + "/zentar.log");
+    EXPECT_NE(log.find(" node 4: call end: JD: the caller left\n"), std::string::npos) << log;
 }
 
 TEST(SysopGuide, WwivStandardIo) {
@@ -481,9 +489,13 @@ TEST(SysopGuide, TheMessagesItQuotesAreThePrograms) {
         EXPECT_NE(run.standardError.find(replaced(c.message, paths) + "\n"), std::string::npos)
             << run.standardError;
     }
-    // Every start-up message of the table has its case above.
+    // Every start-up message of the table has its case above, but for the
+    // refusal of a mount without working locks, which no file system here
+    // brings about: DoorStartup.TheGuideQuotesTheRefusalOfADirectoryWithoutLocks
+    // checks it with the locks refused in the process.
+    const std::string refusedLocks = "■ ERROR: The data directory /mnt/bbs/slots ";
     for (const std::string& message : quoted) {
-        if (message.rfind("■", 0) != 0) continue;
+        if (message.rfind("■", 0) != 0 || message.rfind(refusedLocks, 0) == 0) continue;
         EXPECT_NE(std::find_if(std::begin(cases), std::end(cases),
                                [&](const Case& c) { return message == c.message; }),
                   std::end(cases))

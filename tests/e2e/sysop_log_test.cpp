@@ -64,10 +64,7 @@ TEST(SysopLog, AStartUpErrorGoesToTheLogAndNothingToTheCaller) {
     const auto status = s.waitForExit(kWaitMs);
     ASSERT_TRUE(status);
     EXPECT_EQ(status->exitCode, 0);
-    EXPECT_EQ(s.consoleBytes().find("ERROR"), std::string::npos)
-        << "the caller saw: " << s.consoleBytes();
-    EXPECT_EQ(s.console().screenText().find_first_not_of(" \n"), std::string::npos)
-        << s.console().screenText();
+    EXPECT_EQ(s.consoleBytes(), "") << "nothing reaches the caller";
 
     const std::vector<std::string> log = textLines(dir.read("door.log"));
     ASSERT_EQ(log.size(), 2u) << dir.read("door.log");

@@ -4,7 +4,8 @@
 // scores.
 //
 // Two checks. The frames a caller sees (the screen and the cursor at every wait
-// for a key, the screen at every bell), and the sysop's console at every wait,
+// for a key, the screen at every bell, on a terminal whose clear leaves the
+// cursor where it was), and the sysop's console at every wait,
 // must match the ones recorded from the door's earlier drawing in
 // tests/fixtures/caller-screens/, and with ANSI off the bytes must be the recorded
 // ones to the byte (the door asks to turn ANSI on, and the caller declines): so
@@ -37,6 +38,8 @@
 #include "helpers/vt_screen.hpp"
 #include "platform/line.hpp"
 #include "platform/random.hpp"
+#include "records/standings.hpp"
+#include "records/standings_layout.hpp"
 
 namespace zentar::game {
 namespace {
@@ -300,6 +303,7 @@ struct Press {
 // for a key and at every bell.
 class RemoteCall : public GameFlowTest {
   public:
+    RemoteCall() { homingVt.setClearHomes(true); }
     void TestBody() override {}
 
     // The keys of the call: the standard one (menu, instructions, odds, 50 pulls,
@@ -334,13 +338,14 @@ class RemoteCall : public GameFlowTest {
     void limitTime(std::int16_t minutes) { door.call.timeLimitMinutes = minutes; }
     // The sysop calls, and is offered the machine's editor.
     void sysopCalls() { door.call.userName = door.call.sysopName; }
+    // A file of the call's data directory.
+    void writeFile(const std::string& name, std::string_view data) { dir.write(name, data); }
 
     // The presses' call, the game drawn from `seed`.
     void run(bool tracked, bool ansi, const std::vector<Press>& presses, std::uint64_t seed) {
         helpers::attachCaller(door, line, 38400);
         door.call.ansiEnabled = ansi;
-        door.out.trackCallerColour = tracked;
-        door.out.trackCallerCursor = tracked;
+        door.out.caller.setTracking(tracked, tracked);
         std::vector<Step> steps;
         for (const Press& press : presses) {
             const bool console = press.from == Press::From::console;
@@ -356,7 +361,9 @@ class RemoteCall : public GameFlowTest {
         snapshot();
     }
 
-    std::vector<Frame> frames;
+    // The frames as a terminal whose clear does not home the cursor shows them
+    // (a VT100-type one), and as one whose clear does (an ANSI-BBS one).
+    std::vector<Frame> frames, homingFrames;
     // The screens at the waits alone.
     std::vector<Screen> waitScreens() const {
         std::vector<Screen> out;
@@ -379,10 +386,14 @@ class RemoteCall : public GameFlowTest {
         for (std::size_t bell = fresh.find('\a'); bell != std::string_view::npos;
              bell = fresh.find('\a', from)) {
             vt.feed(fresh.substr(from, bell + 1 - from));
+            homingVt.feed(fresh.substr(from, bell + 1 - from));
             from = bell + 1;
             frames.push_back({false, seen(vt), 0, 0, {}});
+            homingFrames.push_back({false, seen(homingVt), 0, 0, {}});
         }
         vt.feed(fresh.substr(from));
+        homingVt.feed(fresh.substr(from));
+        if (!held) checkModel();
         std::string bytes, text;
         bytes.reserve(2 * kColumns * kRows + 8);
         text.reserve(4 * kColumns * kRows);
@@ -402,16 +413,52 @@ class RemoteCall : public GameFlowTest {
         text += "cursor " + cursor + "\n";
         frames.push_back(
             {true, seen(vt), vt.cursorColumn(), vt.cursorRow(), hex(fnv1a(bytes)), held});
+        homingFrames.push_back({true, seen(homingVt), homingVt.cursorColumn(), homingVt.cursorRow(),
+                                hex(fnv1a(bytes)), held});
         consoles.push_back(std::move(text));
     }
 
+    // What the caller terminal holds as known must be what the terminal shows
+    // once everything is sent: its colours and its cursor. The first difference
+    // is kept.
+    void checkModel() {
+        if (!modelDifference.empty() || !door.out.lineBuffer.empty()) return;
+        const door::CallerTerminal& caller = door.out.caller;
+        std::ostringstream s;
+        if (const auto colours = caller.colours()) {
+            const helpers::VtCell pen = vt.pen();
+            const door::TerminalColours shown{pen.foreground, pen.background, pen.bold, pen.blink};
+            if (!(shown == *colours)) {
+                s << "the caller's colours are taken as " << colours->foreground << "/"
+                  << colours->background << (colours->bold ? " bold" : "")
+                  << (colours->blink ? " blink" : "") << ", the terminal's are " << shown.foreground
+                  << "/" << shown.background << (shown.bold ? " bold" : "")
+                  << (shown.blink ? " blink" : "") << "\n";
+            }
+        }
+        if (const auto cursor = caller.cursor()) {
+            if (cursor->first != vt.cursorColumn() || cursor->second != vt.cursorRow()) {
+                s << "the caller's cursor is taken as row " << cursor->second << " column "
+                  << cursor->first << ", the terminal's is row " << vt.cursorRow() << " column "
+                  << vt.cursorColumn() << "\n";
+            }
+        }
+        if (!s.str().empty()) {
+            modelDifference = "after " + std::to_string(frames.size()) + " frames: " + s.str();
+        }
+    }
+
   public:
+    // The first way the caller terminal's model differed from the terminal, at a
+    // wait; empty when it never did.
+    std::string modelDifference;
     // The console at each wait as text: each row's characters and attributes, the cursor.
     std::vector<std::string> consoles;
 
   private:
     platform::MemoryLine line;
     helpers::VtScreen vt{kColumns, kRows, helpers::VtEncoding::cp437};
+    helpers::VtScreen homingVt{kColumns, kRows, helpers::VtEncoding::cp437};
     std::size_t fed = 0;
 };
 
@@ -427,6 +474,7 @@ TEST(CallerScreens, FramesAreTheRecordedOnes) {
     RemoteCall call;
     call.run(true);
     ASSERT_GT(call.frames.size(), 60u);
+    EXPECT_EQ(call.modelDifference, "");
     if (recording()) {
         helpers::writeBytes(std::filesystem::path(ZENTAR_FIXTURES_DIR) / kFramesFixture,
                             framesText(call.frames));
@@ -735,6 +783,7 @@ struct DrawnCall {
     std::vector<std::string> consoles;
     std::vector<Frame> bells;  // of a winning pull's meter with the sound on
     std::vector<std::size_t> bellAfter;
+    std::string modelDifference;  // RemoteCall::modelDifference
 };
 
 DrawnCall drawCall(bool tracked, const RandomCall& random, std::uint64_t seed) {
@@ -754,6 +803,7 @@ DrawnCall drawCall(bool tracked, const RandomCall& random, std::uint64_t seed) {
         }
     }
     drawn.consoles = call.consoles;
+    drawn.modelDifference = call.modelDifference;
     return drawn;
 }
 
@@ -812,6 +862,12 @@ std::string randomCallDifference(std::uint64_t seed, std::vector<Reached>& reach
     };
     const std::string head = "seed " + std::to_string(seed) + (random.sysop ? ", the sysop" : "") +
                              ", time limit " + std::to_string(random.timeLimitMinutes) + " minutes";
+    for (const DrawnCall* call : {&full, &tracked}) {
+        if (!call->modelDifference.empty()) {
+            return head + (call == &full ? ", drawn in full" : "") +
+                   ": the caller terminal's model " + call->modelDifference;
+        }
+    }
     const std::size_t waits = std::min(full.waits.size(), tracked.waits.size());
     for (std::size_t w = 0; w < waits; ++w) {
         const Frame &a = full.waits[w], &b = tracked.waits[w];
@@ -859,6 +915,72 @@ std::string randomCallDifference(std::uint64_t seed, std::vector<Reached>& reach
                std::to_string(full.bells.size());
     }
     return {};
+}
+
+// Every screen of a call, as a terminal whose clear leaves the cursor where it
+// was shows it, is the screen of one whose clear homes the cursor: the scores'
+// pages, the instructions, the odds, the machine's editor, the machine, a chat
+// and the way back from the shell. The sysop calls, so that the editor is offered.
+TEST(CallerScreens, EveryScreenStartsAtTheTopWhetherTheClearHomesOrNot) {
+    RemoteCall call;
+    call.sysopCalls();
+    std::vector<std::string> players = records::clearStandings({"Ann", "900"}, "05-01-24").ansi;
+    for (int i = 1; i <= 30; ++i) {
+        players.insert(players.end() - 2, records::ansiPlayerLine("Player " + std::to_string(i),
+                                                                  "05-17-24", 9000 - i));
+    }
+    call.writeFile("ZENTAR.ANS", records::bulletinData(players));
+    call.run(true, true,
+             {"s",
+              " ",
+              " ",
+              " ",
+              "i",
+              " ",
+              "o",
+              " ",
+              " ",
+              " ",
+              "c",
+              kEsc,
+              "p",
+              "\r",
+              "\r",
+              kF10,
+              "h",
+              "i",
+              kEsc,
+              "\x1b"
+              "d",
+              "\r",
+              kEsc,
+              kEsc});
+    ASSERT_EQ(call.frames.size(), call.homingFrames.size());
+    for (std::size_t f = 0; f < call.frames.size(); ++f) {
+        ASSERT_TRUE(call.frames[f].cells == call.homingFrames[f].cells &&
+                    call.frames[f].cursorColumn == call.homingFrames[f].cursorColumn &&
+                    call.frames[f].cursorRow == call.homingFrames[f].cursorRow)
+            << frameDifference(f, call.homingFrames[f], call.frames[f], "homing");
+    }
+    // The call did reach every screen, each on a page of its own.
+    const char* const screens[] = {
+        "Current Standings",      "Player 30",   "Welcome to",       "┌──────",
+        "<E>Edit <2/8>Next/Prev", "Current Bet", "Chat mode entered"};
+    for (const char* screen : screens) {
+        EXPECT_TRUE(std::any_of(call.consoles.begin(), call.consoles.end(),
+                                [screen](const std::string& console) {
+                                    return console.find(screen) != std::string::npos;
+                                }))
+            << screen;
+    }
+    const auto pages =
+        std::count_if(call.consoles.begin(), call.consoles.end(), [](const std::string& console) {
+            return console.find("Current Standings") != std::string::npos;
+        });
+    EXPECT_GE(pages, 2) << "the scores took one page";
+    // The shell does not wait for a key here: the caller was told of it, then
+    // shown the machine again.
+    EXPECT_NE(call.bytes().find("Your sysop has dropped to DOS"), std::string::npos);
 }
 
 // Seeds that once found a fault, run in every test run.

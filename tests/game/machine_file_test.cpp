@@ -239,7 +239,8 @@ TEST_F(MachineDatFile, AFullOrFailingDiskEndsTheCallWithItsLine) {
          .calls = full,
          .call = [&] { writeMachineFile(files, machine, machineFile); },
          .runTimeError = 101,
-         .line = "Runtime error 101: disk write error (" + machineFile + ")"},
+         // Found by the journal's write, which goes before any byte of the file.
+         .line = "Runtime error 101: disk write error (" + dir / "SLOTS.JNL" + ")"},
         {.what = "a failing disk while it is read",
          .calls = failing,
          .call = [&] { readMachineFile(files, machine, machineFile); },

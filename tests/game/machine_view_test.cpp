@@ -120,12 +120,11 @@ TEST_F(KeptView, SetInkGivesTheColourOrTheResetForm) {
 
 TEST_F(KeptView, KeptOnlyWhereTheCallersColourAndCursorAreFollowed) {
     EXPECT_TRUE(viewKept(out));
-    out.trackCallerCursor = false;
+    out.caller.setTracking(true, false);
     EXPECT_FALSE(viewKept(out));
-    out.trackCallerCursor = true;
-    out.trackCallerColour = false;
+    out.caller.setTracking(false, true);
     EXPECT_FALSE(viewKept(out));
-    out.trackCallerColour = true;
+    out.caller.setTracking(true, true);
     call.ansiEnabled = false;
     EXPECT_FALSE(viewKept(out));
     call.ansiEnabled = true;

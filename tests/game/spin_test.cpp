@@ -212,17 +212,21 @@ TEST_F(Spin, TheMeterLightsFromTheLeftBeforeEachBell) {
 }
 
 TEST_F(Spin, WithSoundOffTheMeterStillLightsAndUnwindsRightToLeft) {
-    out.trackCallerCursor = false;  // every position in full, to read them back
+    out.caller.setTracking(true, false);  // every position in full, to read them back
     runWinMeter(out, 4, false);
     EXPECT_EQ(bells, 0);
     const std::string caller = sent();
     EXPECT_EQ(occurrences(caller, "\a"), 0u);
-    // The positions the meter writes at, in order, and what it writes there.
-    const std::regex move("\x1b\\[8;(\\d+)H(\x1b\\[0;3([14])m)");
+    // The positions the meter writes at, in order, and the colour it writes there
+    // in (a colour already in force is not sent again).
+    const std::regex move("\x1b\\[8;(\\d+)H(\x1b\\[0;3([14])m)?");
     std::vector<std::pair<int, char>> writes;
+    char colour = '?';
     for (auto it = std::sregex_iterator(caller.begin(), caller.end(), move);
-         it != std::sregex_iterator(); ++it)
-        writes.emplace_back(std::stoi((*it)[1]), (*it)[3].str()[0]);
+         it != std::sregex_iterator(); ++it) {
+        if ((*it)[3].matched) colour = (*it)[3].str()[0];
+        writes.emplace_back(std::stoi((*it)[1]), colour);
+    }
     const std::vector<std::pair<int, char>> expected = {
         {12, '1'}, {14, '1'}, {16, '1'}, {18, '1'},  // lit in red, left to right
         {18, '4'}, {16, '4'}, {14, '4'}, {12, '4'},  // back to blue, right to left
@@ -252,7 +256,7 @@ TEST_F(Spin, MeterLevelsBeyondTheMeterLightAllTwentyNineSegmentsOnly) {
 }
 
 TEST_F(Spin, MeterLevelZeroDrawsNothing) {
-    out.trackCallerCursor = false;  // the rest position in full
+    out.caller.setTracking(true, false);  // the rest position in full
     runWinMeter(out, 0, true);
     EXPECT_EQ(sent(), "\x1b[23;1H");
     EXPECT_EQ(bells, 0);

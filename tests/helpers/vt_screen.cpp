@@ -77,7 +77,32 @@ VtScreen::~VtScreen() {
     vterm_free(vt_);
 }
 
-void VtScreen::feed(std::string_view bytes) {
+std::string VtScreen::withHomingClears(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() + 8);
+    for (const char c : bytes) {
+        out.push_back(c);
+        if (c == '\x1b') {
+            sequence_.assign(1, c);
+            continue;
+        }
+        if (sequence_.empty()) continue;
+        sequence_.push_back(c);
+        if (sequence_.size() == 2) {
+            if (c != '[') sequence_.clear();
+            continue;
+        }
+        if (c < 0x40 || c > 0x7E) continue;  // a parameter: the sequence goes on
+        if (sequence_ == "\x1b[2J") out += "\x1b[H";
+        sequence_.clear();
+    }
+    return out;
+}
+
+void VtScreen::feed(std::string_view raw) {
+    std::string homed;
+    if (clearHomes_) homed = withHomingClears(raw);
+    const std::string_view bytes = clearHomes_ ? std::string_view(homed) : raw;
     if (encoding_ == VtEncoding::utf8) {
         std::string text = std::move(partialCharacter_);
         text.append(bytes);
@@ -144,6 +169,25 @@ VtCell VtScreen::cell(int column, int row) const {
     out.blink = c.attrs.blink != 0;
     out.reverse = c.attrs.reverse != 0;
     out.underline = c.attrs.underline != 0;
+    return out;
+}
+
+VtCell VtScreen::pen() const {
+    const VTermState* state = vterm_obtain_state(vt_);
+    VTermValue value{};
+    VtCell out;
+    vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &value);
+    out.foreground = colourIndex(value.color, true);
+    vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &value);
+    out.background = colourIndex(value.color, false);
+    vterm_state_get_penattr(state, VTERM_ATTR_BOLD, &value);
+    out.bold = value.boolean != 0;
+    vterm_state_get_penattr(state, VTERM_ATTR_BLINK, &value);
+    out.blink = value.boolean != 0;
+    vterm_state_get_penattr(state, VTERM_ATTR_REVERSE, &value);
+    out.reverse = value.boolean != 0;
+    vterm_state_get_penattr(state, VTERM_ATTR_UNDERLINE, &value);
+    out.underline = value.number != 0;
     return out;
 }
 

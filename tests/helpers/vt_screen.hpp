@@ -61,6 +61,9 @@ class VtScreen {
     std::string screenText() const;
 
     VtCell cell(int column, int row) const;
+    // What the next character would be drawn in (its text left blank): the
+    // terminal's current colours, brightness and blink.
+    VtCell pen() const;
     int cursorColumn() const;  // from 1
     int cursorRow() const;     // from 1
     bool cursorVisible() const { return cursorVisible_; }
@@ -69,7 +72,16 @@ class VtScreen {
     bool altScreenUsed() const { return altScreenUsed_; }
     int bells() const { return bells_; }
 
+    // On: ESC[2J homes the cursor as well as clearing, as an ANSI-BBS terminal
+    // (ANSI.SYS) does. Off, as made: the cursor stays where it was, as on a
+    // VT100-type terminal (xterm, tmux, PuTTY) and in libvterm itself.
+    void setClearHomes(bool homes) { clearHomes_ = homes; }
+
   private:
+    // `bytes` with ESC[H after every ESC[2J when the clear homes; a sequence cut
+    // between two feeds is followed across them.
+    std::string withHomingClears(std::string_view bytes);
+
     static void onOutput(const char* bytes, std::size_t length, void* user);
 
     int columns_;
@@ -85,6 +97,9 @@ class VtScreen {
     bool altScreen_ = false;
     bool altScreenUsed_ = false;
     int bells_ = 0;
+    bool clearHomes_ = false;
+    // The control sequence begun in an earlier feed and not yet ended.
+    std::string sequence_;
 };
 
 }  // namespace zentar::helpers

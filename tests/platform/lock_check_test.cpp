@@ -5,8 +5,10 @@
 #include "platform/lock_check.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "helpers/lock_faults.hpp"
@@ -49,6 +51,26 @@ TEST(LockCheck, TellsWhetherTheDirectorysFileSystemKeepsTheLocks) {
         EXPECT_EQ(faults.unlinks, c.unlinks) << c.name;
         EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << c.name << ": nothing left behind";
     }
+}
+
+TEST(LockCheck, ANameInUseAlreadyIsPassedOver) {
+    helpers::TempDir dir;
+    // What a node of the same process number left, killed in the middle of its
+    // test (or another machine's node, on a shared directory).
+    const std::string left = ".zentar-lock-check." + std::to_string(::getpid()) + ".0";
+    dir.write(left, "not ours");
+    helpers::LockFaults faults(LockFault::noUnnamedFiles);
+    LockCheck check;
+    {
+        ScopedSystemCalls installed(faults);
+        check = checkLocksEnforced(dir.path().string());
+    }
+    EXPECT_TRUE(check.enforced) << check.reason;
+    EXPECT_EQ(faults.unlinks, 1);
+    EXPECT_EQ(dir.read(left), "not ours") << "another's file is left alone";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 TEST(LockCheck, ADirectoryThatIsNotThereCannotBeTested) {

@@ -424,9 +424,10 @@ TEST_F(PlayerFile, TheSameNewNamesOnManyNodesAtOnceGetOneRecordEach) {
     EXPECT_EQ(inFile.size(), 6u);
 }
 
-// A full disk ends the call with the console line of a disk write error that
-// names the file, and leaves the file as it was: for a new caller's record and
-// for the save of an existing one.
+// A full disk ends the call with the console line of a disk write error, and
+// leaves the file as it was: for a new caller's record and for the save of an
+// existing one. The disk is found full by the journal's write (write_journal.hpp),
+// which goes before any byte of the file.
 TEST_F(PlayerFile, AFullDiskEndsTheCallWithItsLineAndLeavesTheFile) {
     const std::string two = readHexFixture("players/two.hex");
     PlayerRecord player = bob();
@@ -451,7 +452,7 @@ TEST_F(PlayerFile, AFullDiskEndsTheCallWithItsLineAndLeavesTheFile) {
         EXPECT_EQ(end->exitCode, 101);
         EXPECT_EQ(end->runTimeError, 101);
         EXPECT_EQ(support::runTimeErrorLine(*end),
-                  "Runtime error 101: disk write error (" + players + ")");
+                  "Runtime error 101: disk write error (" + dir / "SLOTS.JNL" + ")");
         EXPECT_EQ(readBytes(players), two);
     }
 }

@@ -1,0 +1,68 @@
+#pragma once
+// The call paths that write the data directory, as the door's start-up, play and
+// endings make them, each in steps, with what the next call does first (its
+// recovery) and what it must find after a power cut anywhere in them.
+
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/clock.hpp"
+#include "support/file_access.hpp"
+
+namespace zentar::powercut {
+
+inline constexpr const char* kBulletinBase = "SLOTS";
+inline constexpr std::int32_t kStake = 1000;
+
+// What every step and recovery works with: run in the data directory as the
+// current directory.
+struct CallWorld {
+    platform::ManualClock& clock;
+    support::FileAccess& files;
+};
+
+struct CallStep {
+    std::string name;
+    std::function<void(CallWorld&)> run;
+};
+
+struct CallPath {
+    std::string name;
+    // Makes the directory as earlier calls left it (run without any cut).
+    std::function<void(CallWorld&)> setUp;
+    // Set after setUp, before the steps: the day of the call.
+    platform::Date today;
+    std::vector<CallStep> steps;
+    // The next call's start, which must find the files whole.
+    std::function<void(CallWorld&)> recover;
+    // Files that must all come from the same moment (the state before a step or
+    // after it); PLAYERS.DAT outside a group is judged record by record.
+    std::vector<std::vector<std::string>> groups;
+    // Files not judged on this path, with the reason.
+    std::vector<std::string> unjudged = {};
+    // Whether a cut inside step `k` (from 1) may leave the state before it: false
+    // where the recovery finishes the step (a rollover, which the next call makes
+    // again when it finds the old cycle).
+    std::function<bool(std::size_t)> mayLeaveBefore = [](std::size_t) { return true; };
+};
+
+std::vector<CallPath> callPaths();
+
+// The directory after four callers' calls on 1 March 2026 (the clock's day), one
+// of whom ended broke, with the BBS's time bank beside it.
+void earlierCalls(CallWorld& w);
+// The day `days` after those calls.
+platform::Date daysAfterEarlierCalls(int days);
+// A call's start as the door makes it: the journal finished, the time bank read,
+// the machine, the cycle and `name` loaded, the cycle rolled over when it ended.
+void logOn(CallWorld& w, const std::string& name, std::uint16_t cycleLength);
+
+// A path shows as its name in a test's output.
+inline void PrintTo(const CallPath& path, std::ostream* out) {
+    *out << path.name;
+}
+
+}  // namespace zentar::powercut
