@@ -136,6 +136,20 @@ TEST(ChatInTheGame, AStopSignalDuringTheShellHangsItUpAndEndsTheCallAtOnce) {
     }
 }
 
+// A shell that ignores its hang-up (nohup, a trap) is killed half a second on:
+// it cannot keep the node either.
+TEST(ChatInTheGame, AShellThatIgnoresItsHangUpIsKilled) {
+    CallerWithTheSysopInTheShell inShell("trap '' HUP\necho SHELL-RUNNING\nsleep 60\n");
+    CallerAtTheMachine& caller = inShell.caller;
+    PtySession& s = *caller.session;
+    s.sendSignal(SIGTERM);
+    const auto status = s.waitForExit(1000);
+    ASSERT_TRUE(status) << "still running a second after the signal";
+    EXPECT_EQ(status->exitCode, 0);
+    EXPECT_TRUE(s.consoleModeRestored());
+    EXPECT_EQ(caller.savedMoney(), 650);
+}
+
 // The caller leaves the machine while another node holds the standings bulletin
 // (opened denying all), so the door waits between attempts to update it: a
 // hang-up or the sysop's F9 ends the call at once rather than after the minute
