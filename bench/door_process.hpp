@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -109,6 +110,36 @@ inline pid_t spawnDoor(const std::string& program, const std::filesystem::path& 
     posix_spawnattr_destroy(&attributes);
     if (call.doorFd >= 0) close(call.doorFd);
     call.doorFd = -1;
+    return rc == 0 ? pid : -1;
+}
+
+// Starts `args` (the program first) in a new session on a pseudo-terminal of
+// `columns` x `rows`, which becomes its controlling terminal (so that a resize
+// sends it SIGWINCH); its process id, or -1, and the terminal's master side.
+inline pid_t spawnOnTerminal(std::vector<std::string> args, int& master, int columns = 80,
+                             int rows = 25) {
+    master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return -1;
+    const winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0,
+                       0};
+    ioctl(master, TIOCSWINSZ, &size);
+    const std::string slave = ptsname(master);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, slave.c_str(), O_RDWR, 0);
+    posix_spawn_file_actions_adddup2(&actions, 0, 1);
+    posix_spawn_file_actions_adddup2(&actions, 0, 2);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     return rc == 0 ? pid : -1;
 }
 

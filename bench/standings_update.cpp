@@ -11,8 +11,9 @@
 //   written into its bulletin and the bulletin fdatasync'd (3 syncs), with raw
 //   system calls, no locks and no reading.
 //
-// Prints for 1 000, 10 000 and 100 000 players the time of one update, both
-// floors and the ratios, how long the standings lock was held, and per update
+// Prints for 1 000, 10 000 and 100 000 players, for callers who move far and
+// callers who move a little (see Moves), the time of one update, both floors
+// and the ratios, how long the standings lock was held, and per update
 // the system calls, syncs and bytes written against the floors' (the range floor
 // writes each range once, the journal floor twice). Then the peak memory of one
 // update of 100 000 players in a process of its own against the larger
@@ -84,11 +85,17 @@ class Watch : public platform::SystemCalls {
     }
     int close(int fd) override { return ++calls, SystemCalls::close(fd); }
     ssize_t read(int fd, void* buffer, size_t size) override {
-        return ++calls, SystemCalls::read(fd, buffer, size);
+        ++calls;
+        const auto at = Clock::now();
+        const ssize_t got = SystemCalls::read(fd, buffer, size);
+        readMs += millisecondsSince(at);
+        return got;
     }
     ssize_t write(int fd, const void* buffer, size_t size) override {
         ++calls;
+        const auto at = Clock::now();
         const ssize_t put = SystemCalls::write(fd, buffer, size);
+        writeMs += millisecondsSince(at);
         if (put > 0) written += static_cast<std::size_t>(put);
         return put;
     }
@@ -101,8 +108,12 @@ class Watch : public platform::SystemCalls {
     int fallocate(int fd, int mode, off_t offset, off_t length) override {
         return ++calls, SystemCalls::fallocate(fd, mode, offset, length);
     }
-    int fdatasync(int fd) override { return ++calls, ++syncs, SystemCalls::fdatasync(fd); }
-    int fsync(int fd) override { return ++calls, ++syncs, SystemCalls::fsync(fd); }
+    int fdatasync(int fd) override {
+        return timedSync([&] { return SystemCalls::fdatasync(fd); });
+    }
+    int fsync(int fd) override {
+        return timedSync([&] { return SystemCalls::fsync(fd); });
+    }
     int fstat(int fd, struct stat* info) override { return ++calls, SystemCalls::fstat(fd, info); }
     int stat(const char* path, struct stat* info) override {
         return ++calls, SystemCalls::stat(path, info);
@@ -123,10 +134,20 @@ class Watch : public platform::SystemCalls {
         }
         return result;
     }
-    double heldMs = 0;
+    double heldMs = 0, readMs = 0, writeMs = 0, syncMs = 0;
     std::size_t calls = 0, syncs = 0, written = 0;
 
   private:
+    template <class Sync>
+    int timedSync(Sync sync) {
+        ++calls;
+        ++syncs;
+        const auto at = Clock::now();
+        const int result = sync();
+        syncMs += millisecondsSince(at);
+        return result;
+    }
+
     int lockFd_ = -1;
     Clock::time_point takenAt_;
 };
@@ -189,9 +210,15 @@ void journalRewrite(int journal, int ascii, int ansi, const Range& asciiRange,
 struct Figures {
     double updateMs = 0, rangeMs = 0, journalMs = 0, heldMs = 0;
     double calls = 0, syncs = 0, written = 0, rangeBytes = 0;
+    double readMs = 0, writeMs = 0, syncMs = 0;
 };
 
-Figures measure(const std::string& dir, std::size_t players, int merges) {
+// How far the callers move: anywhere (a caller drawn from all players, or a new
+// one, with any balance), or a little (a listed player whose balance changed by
+// up to 50 points, as after one sitting at the machine).
+enum class Moves { far, near };
+
+Figures measure(const std::string& dir, std::size_t players, int merges, Moves moves) {
     std::mt19937 random(static_cast<unsigned>(players) + 1);
     const StandingsData start = bulletins(players, false, random);
     const std::string base = dir + "/SCORES";
@@ -207,31 +234,46 @@ Figures measure(const std::string& dir, std::size_t players, int merges) {
     CycleRecord cycle;
     std::uniform_int_distribution<std::int32_t> amount(-100,
                                                        static_cast<std::int32_t>(players / 4));
+    StandingsData now;
+    std::uniform_int_distribution<std::int32_t> change(-50, 50);
     const auto caller = [&] {
         PlayerRecord record;
-        record.name = playerName(random() % (players + players / 5));
-        record.money = amount(random);
+        if (moves == Moves::far || now.ascii.empty()) {
+            record.name = playerName(random() % (players + players / 5));
+            record.money = amount(random);
+            return record;
+        }
+        // A listed player's line, read back from the bulletin.
+        const std::vector<std::string> lines = bulletinLines(now.ascii);
+        const std::string& line = lines[8 + random() % (lines.size() - 10)];
+        const std::string name = line.substr(4, 31);
+        record.name = name.substr(0, name.find_last_not_of(' ') + 1);
+        record.money = lineAmount(line) + change(random);
         return record;
     };
     // The first update rewrites the files whole and leaves the state the later
     // ones start from.
     updateStandings(files, base, caller(), cycle, {});
-    StandingsData now{readBytes(base + ".BBS"), readBytes(base + ".ANS")};
+    now = {readBytes(base + ".BBS"), readBytes(base + ".ANS")};
     writeFile(dir + "/FLOOR.BBS", now.ascii);
     writeFile(dir + "/FLOOR.ANS", now.ansi);
     Figures f;
     for (int m = 0; m < merges; ++m) {
+        const PlayerRecord next = caller();
         Watch watch;
         auto at = Clock::now();
         {
             const platform::ScopedSystemCalls install(watch);
-            updateStandings(files, base, caller(), cycle, {});
+            updateStandings(files, base, next, cycle, {});
         }
         f.updateMs += millisecondsSince(at);
         f.heldMs += watch.heldMs;
         f.calls += static_cast<double>(watch.calls);
         f.syncs += static_cast<double>(watch.syncs);
         f.written += static_cast<double>(watch.written);
+        f.readMs += watch.readMs;
+        f.writeMs += watch.writeMs;
+        f.syncMs += watch.syncMs;
         // The floors, paired with it: the same change, on their own copies.
         StandingsData after{readBytes(base + ".BBS"), readBytes(base + ".ANS")};
         const Range asciiRange = changedRange(now.ascii, after.ascii);
@@ -253,7 +295,7 @@ Figures measure(const std::string& dir, std::size_t players, int merges) {
         now = std::move(after);
     }
     for (double* figure : {&f.updateMs, &f.rangeMs, &f.journalMs, &f.heldMs, &f.calls, &f.syncs,
-                           &f.written, &f.rangeBytes})
+                           &f.written, &f.rangeBytes, &f.readMs, &f.writeMs, &f.syncMs})
         *figure /= merges;
     return f;
 }
@@ -335,27 +377,37 @@ int main(int argc, char** argv) {
         "updateStandings on disk against the range floor (one read and one write of the\n"
         "changed range of each bulletin, unsynced) and the journal floor (the range\n"
         "journalled and written with 3 syncs, the least a power cut cannot break)\n");
-    std::printf("%8s %7s %10s %9s %7s %11s %7s %9s\n", "players", "merges", "update ms", "range ms",
-                "ratio", "journal ms", "ratio", "lock ms");
-    std::vector<std::pair<std::size_t, Figures>> all;
-    for (const std::size_t n : {1'000u, 10'000u, 100'000u}) {
-        if (only != 0 && n != only) continue;
-        const int merges = n <= 1'000 ? 100 : n <= 10'000 ? 40 : 20;
-        const Figures f = measure(dir, n, merges);
-        all.emplace_back(n, f);
-        std::printf("%8zu %7d %10.3f %9.3f %6.1fx %11.3f %6.1fx %9.3f\n", n, merges, f.updateMs,
-                    f.rangeMs, f.updateMs / f.rangeMs, f.journalMs, f.updateMs / f.journalMs,
-                    f.heldMs);
+    std::printf("%5s %8s %7s %10s %9s %7s %11s %7s %9s\n", "moves", "players", "merges",
+                "update ms", "range ms", "ratio", "journal ms", "ratio", "lock ms");
+    std::vector<std::pair<std::string, Figures>> all;
+    for (const Moves moves : {Moves::far, Moves::near}) {
+        const char* kind = moves == Moves::far ? "far" : "near";
+        for (const std::size_t n : {1'000u, 10'000u, 100'000u}) {
+            if (only != 0 && n != only) continue;
+            const int merges = n <= 1'000 ? 100 : n <= 10'000 ? 40 : 20;
+            const Figures f = measure(dir, n, merges, moves);
+            all.emplace_back(std::string(kind) + " " + std::to_string(n), f);
+            std::printf("%5s %8zu %7d %10.3f %9.3f %6.1fx %11.3f %6.1fx %9.3f\n", kind, n, merges,
+                        f.updateMs, f.rangeMs, f.updateMs / f.rangeMs, f.journalMs,
+                        f.updateMs / f.journalMs, f.heldMs);
+        }
     }
     std::printf(
         "\nper update: system calls, syncs and bytes written (range floor: 2 reads and 2\n"
         "writes, the range once; journal floor: 3 writes, 3 syncs, the range twice)\n");
-    std::printf("%8s %8s %6s %13s %13s %7s %13s %7s\n", "players", "calls", "syncs",
+    std::printf("%14s %8s %6s %13s %13s %7s %13s %7s\n", "moves players", "calls", "syncs",
                 "bytes written", "range bytes", "ratio", "journal bytes", "ratio");
-    for (const auto& [n, f] : all)
-        std::printf("%8zu %8.1f %6.2f %13.0f %13.0f %6.2fx %13.0f %6.2fx\n", n, f.calls, f.syncs,
-                    f.written, f.rangeBytes, f.written / f.rangeBytes, 2 * f.rangeBytes,
+    for (const auto& [what, f] : all)
+        std::printf("%14s %8.1f %6.2f %13.0f %13.0f %6.2fx %13.0f %6.2fx\n", what.c_str(), f.calls,
+                    f.syncs, f.written, f.rangeBytes, f.written / f.rangeBytes, 2 * f.rangeBytes,
                     f.written / (2 * f.rangeBytes));
+    std::printf(
+        "\nwhere an update's time goes (ms): in read, write and sync calls, and the rest\n");
+    std::printf("%14s %9s %8s %8s %8s %8s\n", "moves players", "update", "reads", "writes", "syncs",
+                "rest");
+    for (const auto& [what, f] : all)
+        std::printf("%14s %9.3f %8.3f %8.3f %8.3f %8.3f\n", what.c_str(), f.updateMs, f.readMs,
+                    f.writeMs, f.syncMs, f.updateMs - f.readMs - f.writeMs - f.syncMs);
     if (only != 0) {
         std::filesystem::remove_all(dir);
         return 0;

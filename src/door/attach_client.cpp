@@ -84,13 +84,13 @@ class ScreenTaken {
   public:
     explicit ScreenTaken(Sysop& sysop) : sysop_(sysop) {
         ok_ = sysop.terminal.enterRawMode();
-        if (ok_) sysop.terminal.write(kAlternateScreenOn);
+        if (!ok_) return;
+        // Left again on every ending, a crash signal's too.
+        sysop.terminal.writeOnRestore(kAlternateScreenOff);
+        sysop.terminal.write(kAlternateScreenOn);
     }
     ~ScreenTaken() {
-        if (!ok_) return;
-        sysop_.terminal.write(std::string(platform::kTerminalRestoreBytes) +
-                              std::string(kAlternateScreenOff));
-        sysop_.terminal.restore();
+        if (ok_) sysop_.terminal.restore();
     }
     ScreenTaken(const ScreenTaken&) = delete;
     ScreenTaken& operator=(const ScreenTaken&) = delete;
@@ -412,25 +412,44 @@ class ListScreen {
             const std::size_t n = sysop_.terminal.readAvailable(buffer, sizeof buffer);
             if (n == 0) continue;
             dirty = true;
-            const std::string_view keys(buffer, n);
-            if (keys == "\x1b" || keys == "q" || keys == "Q" || keys == "\x03") return 0;
-            if (keys == "\x1b[A" || keys == "\x1bOA") {
-                if (selected_ > 0) --selected_;
-                typed_.clear();
-            } else if (keys == "\x1b[B" || keys == "\x1bOB") {
-                if (selected_ + 1 < list_.doors().size()) ++selected_;
-                typed_.clear();
-            } else {
-                for (const char c : keys) {
-                    if (c >= '0' && c <= '9' && typed_.size() < 9) typed_ += c;
-                    if ((c == '\b' || c == 0x7F) && !typed_.empty()) typed_.pop_back();
-                    if (c == '\r' || c == '\n') {
-                        if (!enter()) return 0;
-                        break;
+            if (!takeKeys(std::string_view(buffer, n))) return 0;
+        }
+    }
+
+  private:
+    // Acts on the keys typed, in order; false when the sysop leaves the list
+    // (Q, ESC alone, Ctrl-C) or the terminal went away in a door's console.
+    bool takeKeys(std::string_view keys) {
+        if (keys == "\x1b") return false;
+        while (!keys.empty()) {
+            const auto arrow = [&keys](char letter) {
+                for (const std::string_view prefix : {"\x1b[", "\x1bO"}) {
+                    if (keys.size() >= 3 && keys.starts_with(prefix) && keys[2] == letter) {
+                        keys.remove_prefix(3);
+                        return true;
                     }
                 }
+                return false;
+            };
+            if (arrow('A')) {
+                if (selected_ > 0) --selected_;
+                typed_.clear();
+                continue;
             }
+            if (arrow('B')) {
+                if (selected_ + 1 < list_.doors().size()) ++selected_;
+                typed_.clear();
+                continue;
+            }
+            const char c = keys.front();
+            keys.remove_prefix(1);
+            if (c == 'q' || c == 'Q' || c == '\x03') return false;
+            if (c >= '0' && c <= '9' && typed_.size() < 9) typed_ += c;
+            if ((c == '\b' || c == 0x7F) && !typed_.empty()) typed_.pop_back();
+            // What was typed after Enter was meant for the list, not the door.
+            if (c == '\r' || c == '\n') return enter();
         }
+        return true;
     }
 
   private:

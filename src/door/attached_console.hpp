@@ -63,7 +63,8 @@ struct AttachedConsole {
 };
 
 // With --console given: makes the door's console socket (door.ownedAttached,
-// door.attached), in the directory form once door.call.nodeNumber is read. A
+// door.attached), in the directory form once door.call.nodeNumber is read
+// (the process id names it where the drop file gives no node). A
 // path that cannot be used is one console line, and the door runs without a
 // console.
 void listenForConsole(Door& door);

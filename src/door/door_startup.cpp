@@ -29,8 +29,10 @@ std::string readConsoleLine(Door& door) {
     std::string text;
     for (;;) {
         if (!door.keyboard.keyWaiting()) {
-            // Headless, no key can ever come: a run started without a terminal.
-            if (door.keyboard.pollDescriptor() < 0 && door.keyboard.msUntilDeadline() < 0) {
+            // Headless, no key can ever come: a run started without a terminal,
+            // and no console socket a sysop could attach through to type.
+            if (door.keyboard.pollDescriptor() < 0 && door.keyboard.msUntilDeadline() < 0 &&
+                door.attached == nullptr) {
                 startupFailure(door, "■ ERROR: Local logon needs the console keyboard!"_cp437);
             }
             waitForInput(door, kLogonWaitMs);

@@ -1,6 +1,7 @@
 #include "game/main_menu.hpp"
 
 #include "game/ansi_prompt_screen.hpp"
+#include "game/caller_activity.hpp"
 #include "game/combo_editor.hpp"
 #include "game/error_line.hpp"
 #include "game/instructions_screen.hpp"
@@ -17,6 +18,7 @@ namespace {
 constexpr char kEscape = 27;
 
 void drawMenu(door::Door& door, const GameState& state) {
+    tellActivity(door, state, "menu");
     showMainMenu(door.out, state.player.turnsLeft, state.configureMenuLine);
 }
 
@@ -72,22 +74,28 @@ void runMainMenu(door::Door& door, GameState& state) {
                     state.playing = false;
                     break;
                 case 'I':
+                    tellActivity(door, state, "instructions");
                     showInstructions(door);
                     drawMenu(door, state);
                     break;
                 case 'O':
+                    tellActivity(door, state, "odds");
                     door::clearScreen(door.out);
                     showOdds(door, state.machine);
                     drawMenu(door, state);
                     break;
                 case 'S':
+                    tellActivity(door, state, "scores");
                     showScores(door, state.bulletinName);
                     drawMenu(door, state);
                     break;
                 case 'C':
                     // Only the sysop is offered the editor; for anyone else C only
                     // redraws the menu.
-                    if (callerIsSysop(door.call)) editMachineTable(door, state.machine);
+                    if (callerIsSysop(door.call)) {
+                        tellActivity(door, state, "editor");
+                        editMachineTable(door, state.machine);
+                    }
                     drawMenu(door, state);
                     break;
                 default:

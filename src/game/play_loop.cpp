@@ -4,6 +4,7 @@
 #include <functional>
 #include <limits>
 
+#include "game/caller_activity.hpp"
 #include "game/input_text.hpp"
 #include "game/machine_screen.hpp"
 #include "game/screen_helpers.hpp"
@@ -164,6 +165,7 @@ void finishPlay(door::Door& door, GameState& state, PlayEnd end) {
 // The keys of the play loop, until play ends.
 void playUntilDone(door::Door& door, GameState& state) {
     while (state.playing) {
+        tellActivity(door, state, "machine");  // the balance as the last pull left it
         state.lastKey = door::readKey(door);
         state.playing = true;
         switch (platform::asciiUpper(state.lastKey)) {

@@ -44,7 +44,8 @@ std::string helpText() {
            " --odds [MACHINE.DAT]       print the exact odds of a machine\n"
            "       " +
            kProgramName +
-           " --attach PATH              be the console of a door run with --console\n"
+           " --attach PATH [--list]     be the console of a door run with --console\n"
+           "                                 (a directory of them: list the doors, pick one)\n"
            "       " +
            kProgramName +
            " --help | --version\n"
@@ -63,7 +64,8 @@ std::string helpText() {
            "  --telnet            the line is a raw telnet connection\n"
            "  --telnet=negotiate  the same, where the BBS negotiated nothing with the\n"
            "                      caller's client: the door asks for character mode\n"
-           "  --console=PATH      a headless door's console socket for --attach\n"
+           "  --console=PATH      the door's console socket for --attach; PATH/ a\n"
+           "                      directory of every node's (nodeN.sock)\n"
            "\n"
            "Setting up on a BBS:\n"
            "  --drop=PATH         the drop file's directory, or the drop file itself, in\n"

@@ -22,6 +22,9 @@ struct CrashRestore {
     int inputFd = -1;
     int outputFd = -1;
     termios saved{};
+    // Written before kTerminalRestoreBytes (static storage; empty: none).
+    const char* leaveBytes = nullptr;
+    std::size_t leaveSize = 0;
     const ConsoleTerminal* owner = nullptr;
     bool handlersInstalled = false;
     bool atExitRegistered = false;
@@ -37,15 +40,18 @@ void restoreFromRecord() {
     if (!crashRestore.armed) return;
     crashRestore.armed = 0;
     const int savedErrno = errno;
-    const char* bytes = kTerminalRestoreBytes.data();
-    std::size_t left = kTerminalRestoreBytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(crashRestore.outputFd, bytes, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        bytes += n;
-        left -= static_cast<std::size_t>(n);
-    }
+    const auto writeAll = [](const char* bytes, std::size_t left) {
+        while (left > 0) {
+            const ssize_t n = ::write(crashRestore.outputFd, bytes, left);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            bytes += n;
+            left -= static_cast<std::size_t>(n);
+        }
+    };
+    if (crashRestore.leaveBytes != nullptr)
+        writeAll(crashRestore.leaveBytes, crashRestore.leaveSize);
+    writeAll(kTerminalRestoreBytes.data(), kTerminalRestoreBytes.size());
     ::tcsetattr(crashRestore.inputFd, TCSANOW, &crashRestore.saved);
     errno = savedErrno;
 }
@@ -130,6 +136,8 @@ bool ConsoleTerminal::enterRawMode() {
     crashRestore.inputFd = inputFd_;
     crashRestore.outputFd = outputFd_;
     crashRestore.saved = saved;
+    crashRestore.leaveBytes = nullptr;
+    crashRestore.leaveSize = 0;
     crashRestore.owner = this;
     if (!crashRestore.atExitRegistered) {
         std::atexit(onExit);
@@ -194,9 +202,22 @@ bool ConsoleTerminal::write(std::string_view bytes) {
     return true;
 }
 
+void ConsoleTerminal::writeOnRestore(std::string_view staticBytes) {
+    if (!raw_) return;
+    crashRestore.armed = 0;  // the handler never sees the pair half set
+    crashRestore.leaveBytes = staticBytes.data();
+    crashRestore.leaveSize = staticBytes.size();
+    crashRestore.armed = 1;
+}
+
 void ConsoleTerminal::restore() {
     if (!raw_) return;
     raw_ = false;
+    if (crashRestore.leaveBytes != nullptr) {
+        write(std::string_view(crashRestore.leaveBytes, crashRestore.leaveSize));
+    }
+    crashRestore.leaveBytes = nullptr;
+    crashRestore.leaveSize = 0;
     write(kTerminalRestoreBytes);
     crashRestore.armed = 0;
     int rc;

@@ -59,9 +59,16 @@ class ConsoleTerminal {
     // the terminal is gone or takes nothing for ten seconds.
     bool write(std::string_view bytes);
 
-    // Gives the terminal back: kTerminalRestoreBytes, then the saved mode. Does
-    // nothing when raw mode is not on, so it is safe to call twice.
+    // Gives the terminal back: the bytes of writeOnRestore, kTerminalRestoreBytes,
+    // then the saved mode. Does nothing when raw mode is not on, so it is safe to
+    // call twice.
     void restore();
+
+    // Bytes to write first whenever the terminal is given back, on every ending
+    // (a crash signal included), until then: what undoes a mode the owner set,
+    // such as the alternate screen. `staticBytes` must have static storage, since
+    // a signal handler writes it. Only in raw mode; restore() forgets it.
+    void writeOnRestore(std::string_view staticBytes);
 
     int inputDescriptor() const { return inputFd_; }
     int outputDescriptor() const { return outputFd_; }

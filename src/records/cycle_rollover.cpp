@@ -189,6 +189,8 @@ void rollOverCycle(FileAccess& files, const CycleRolloverLock& /*held*/,
     // the new cycle's lines, never the old cycle's.
     writes.push_back(bulletinWrite(names.asciiTemp, std::move(bulletins.ascii), false));
     writes.push_back(bulletinWrite(names.ansiTemp, std::move(bulletins.ansi), true));
+    // No journal of an earlier update may come back over the new bulletins.
+    standings.forgetPending();
     journal.commit(writes);
     applyStakeReset(caller, settings.cycleLength, settings.startingMoney);
 }

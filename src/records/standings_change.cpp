@@ -109,8 +109,10 @@ StandingsScan::StandingsScan(const BulletinShape& asciiShape, const BulletinShap
 bool StandingsScan::add(std::string_view line) {
     if (failed_) return false;
     const std::uint32_t j = lines_++;
+    // The bulletin's stamp says it is the one the last update wrote, of this
+    // shape; its line ends are checked again, the bytes inside them trusted.
     if (j >= asciiShape_.players || line.size() != asciiShape_.lineBytes ||
-        !isShapedPlayerLine(line)) {
+        !line.ends_with(kLineEnd)) {
         failed_ = true;
         return false;
     }

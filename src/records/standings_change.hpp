@@ -85,7 +85,8 @@ class StandingsScan {
     StandingsScan(const BulletinShape& asciiShape, const BulletinShape& ansiShape,
                   const StandingsCaller& caller, std::string_view today);
     // Player line `add` counts from 0, `line` with its CR LF: false (and the scan
-    // fails) when it is not a player line of the shape.
+    // fails) when it is not of the shape's width and line end. (What lies inside
+    // is taken as the shape says: the bulletins' stamps vouch for it.)
     bool add(std::string_view line);
     // nullopt where the caller's new lines would not have the width of the lines
     // there, the shapes do not pair, or a line fed was not of the shape: the

@@ -140,7 +140,7 @@ void writeBulletins(FileAccess& files, const StandingsLock& held, const Standing
         support::dataFileError(files, "Error opening file: ASCII bulletin!");
     if (!writable(names.ansi)) support::dataFileError(files, "Error opening file: ANSI bulletin!");
     const bool created = !exists(names.ascii) || !exists(names.ansi);
-    JournalFrame journal;
+    JournalFrame journal(data.ascii.size() + data.ansi.size());
     for (const auto& [form, bytes] :
          {std::pair{BulletinForm::ascii, &data.ascii}, std::pair{BulletinForm::ansi, &data.ansi}}) {
         journal.addPiece(form, 0, bytes->size(), bytes->size());
@@ -246,25 +246,31 @@ struct Temporaries {
     std::optional<platform::FileStamp> asciiStamp, ansiStamp;
 };
 
+// The bytes [from, from + length) of an open bulletin, all of them, into
+// `bytes` (whose room serves the next read: no fresh pages for each block).
+void readExactly(TextFile& file, std::uint64_t from, std::uint64_t length, std::string& bytes) {
+    file.readAt(size32(from), static_cast<std::size_t>(length), bytes);
+    if (bytes.size() != length) support::runTimeError(platform::kDosReadFault, file.name());
+}
+
+std::string readExactly(TextFile& file, std::uint64_t from, std::uint64_t length) {
+    std::string bytes;
+    readExactly(file, from, length, bytes);
+    return bytes;
+}
+
 // Streams the bytes [from, to) of the open bulletin `bulletin` to the end of what
 // `temporary` holds so far, a block at a time.
 void copyBytes(TextFile& bulletin, std::uint64_t from, std::uint64_t to, TextFile& temporary) {
     constexpr std::size_t kBlock = 1 << 20;
+    std::string block;
     while (from < to) {
         const std::size_t length =
             static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, to - from));
-        const std::string block = bulletin.readAt(size32(from), length);
-        if (block.size() != length) support::runTimeError(platform::kDosReadFault, bulletin.name());
+        readExactly(bulletin, from, length, block);
         temporary.writeAll(block);
         from += length;
     }
-}
-
-// The bytes [from, from + length) of an open bulletin, all of them.
-std::string readExactly(TextFile& file, std::uint64_t from, std::uint64_t length) {
-    std::string bytes = file.readAt(size32(from), static_cast<std::size_t>(length));
-    if (bytes.size() != length) support::runTimeError(platform::kDosReadFault, file.name());
-    return bytes;
 }
 
 // The change a range update would make, when the files allow one: both
@@ -287,10 +293,10 @@ std::optional<StandingsChange> rangeChange(const StandingsLock& held, OpenBullet
     // Blocks of whole lines, of about 256 KiB: the bulletin is never held whole.
     const std::uint32_t blockLines =
         std::max<std::uint32_t>(1, (256u << 10) / std::max<std::uint32_t>(shape.lineBytes, 1));
+    std::string block;
     for (std::uint32_t j = 0; j < shape.players; j += blockLines) {
         const std::uint32_t lines = std::min(blockLines, shape.players - j);
-        const std::string block =
-            readExactly(ascii.file, shape.lineAt(j), std::uint64_t{lines} * shape.lineBytes);
+        readExactly(ascii.file, shape.lineAt(j), std::uint64_t{lines} * shape.lineBytes, block);
         for (std::uint32_t i = 0; i < lines; ++i) {
             if (!scan.add(std::string_view(block).substr(std::size_t{i} * shape.lineBytes,
                                                          shape.lineBytes)))
@@ -316,7 +322,8 @@ void updateRange(FileAccess& files, const StandingsLock& held, const StandingsFi
 
     // The journal: each bulletin's new range, built from its old one (read, used
     // and let go one bulletin at a time).
-    JournalFrame journal;
+    JournalFrame journal(change.newRangeBytes(last.asciiShape, BulletinForm::ascii) +
+                         change.newRangeBytes(last.ansiShape, BulletinForm::ansi));
     struct Side {
         BulletinForm form;
         OpenBulletin* bulletin;
@@ -325,6 +332,7 @@ void updateRange(FileAccess& files, const StandingsLock& held, const StandingsFi
     };
     const Side sides[] = {{BulletinForm::ascii, &ascii, &last.asciiShape, &temps.ascii},
                           {BulletinForm::ansi, &ansi, &last.ansiShape, &temps.ansi}};
+    std::string old;
     for (const Side& side : sides) {
         const std::uint64_t start = change.rangeStart(*side.shape);
         const std::uint64_t end = change.oldRangeEnd(*side.shape);
@@ -332,9 +340,10 @@ void updateRange(FileAccess& files, const StandingsLock& held, const StandingsFi
         (side.form == BulletinForm::ascii ? state.asciiShape : state.ansiShape) = after;
         journal.addPiece(side.form, start, after.size(),
                          change.newRangeBytes(*side.shape, side.form));
-        appendChangedRange(journal.bytes(), change, *side.shape,
-                           readExactly(side.bulletin->file, start, end - start), side.form);
+        readExactly(side.bulletin->file, start, end - start, old);
+        appendChangedRange(journal.bytes(), change, *side.shape, old, side.form);
     }
+    old = {};
     const std::string_view frame = journal.finish();
     const std::vector<JournalPiece> pieces = journal.pieces();
 
@@ -479,14 +488,14 @@ StandingsLock::StandingsLock(FileAccess& files, std::string_view base) : files_(
     files.defaultOpenMode = openMode;
 }
 
-void StandingsLock::writeFrame(std::string_view bytes, bool durable) const {
+void StandingsLock::writeFrame(std::string_view bytes, bool durable, bool cut) const {
     if (durable && entryNew_) {
         file_.syncEntry();
         entryNew_ = false;
     }
     file_.seek(0);
     file_.writeBlock({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
-    file_.truncate();
+    if (cut) file_.truncate();
     if (durable) file_.sync();
 }
 
@@ -496,24 +505,38 @@ void StandingsLock::markCopies(std::optional<std::uint32_t> asciiSize,
     // be new (theirs, or the lock file's) goes there before the mark that points
     // at them, and the mark before the first bulletin byte changes.
     if (entriesNew) entryNew_ = true;
-    writeFrame(copyMarkText({asciiSize, ansiSize}), true);
+    // A mark is the whole file.
+    writeFrame(copyMarkText({asciiSize, ansiSize}), true, true);
 }
 
 void StandingsLock::writeJournal(std::string_view frame) const {
-    writeFrame(frame, true);
+    writeFrame(frame, true, false);
 }
 
 void StandingsLock::finishUpdate(const std::optional<StandingsState>& state) const {
-    writeFrame(stateFrame(state.value_or(StandingsState{})), false);
+    writeFrame(stateFrame(state.value_or(StandingsState{})), false, false);
+}
+
+void StandingsLock::forgetPending() const {
+    writeFrame(stateFrame(StandingsState{}), true, false);
+    state_.reset();
 }
 
 void StandingsLock::recover(std::string_view base) {
     const std::uint32_t size = file_.byteSize();
     entryNew_ = size == 0;
     if (size == 0) return;
-    std::vector<std::uint8_t> bytes(size);
+    // The head, then as much as the frame it starts says.
+    std::vector<std::uint8_t> bytes(std::min<std::size_t>(size, kLockFileHead));
     file_.seek(0);
     bytes.resize(file_.readBlock(bytes));
+    const std::size_t length =
+        lockFileLength({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, size);
+    if (length > bytes.size()) {
+        bytes.resize(length);
+        file_.seek(0);
+        bytes.resize(file_.readBlock(bytes));
+    }
     const LockFileContents contents =
         parseLockFile({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
     const StandingsFileNames names = standingsFileNames(base);

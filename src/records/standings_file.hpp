@@ -4,12 +4,15 @@
 // standings.hpp; this file opens, locks, reads and writes the four files around
 // them.
 //
-// Every bulletin or temporary written is created empty for writing (access write,
-// deny none) and every one read is opened read-only (deny none), each locked as a
-// whole right after it is opened and unlocked right before it is closed. The
-// temporaries are copied onto the bulletins with support::copyFile and stay on
-// disk. Each failure below writes its one line through files.message and ends the
-// program with exit code 0; files already replaced stay replaced.
+// Every bulletin written whole is created empty for writing (access write, deny
+// none), every temporary opened for writing (created when missing) and every
+// bulletin read opened read-only (deny none), each locked as a whole right after
+// it is opened and unlocked right before it is closed. A bulletin that changes
+// in place (a range, or a copy of a temporary with support::copyFile) is held
+// for itself (deny all) while it changes, so no reader sees it half written. The
+// temporaries stay on disk. Each failure below writes its one line through
+// files.message and ends the program with exit code 0; files already replaced
+// stay replaced.
 //
 // Nodes that write the bulletins take turns: each whole rewrite (from the test
 // whether the bulletins exist to the copy onto them) is done holding a
@@ -102,18 +105,26 @@ class StandingsLock {
     // The journal or mark is done with: replaced by `state` (none: a state that
     // matches no files, so that the next update rewrites them whole).
     void finishUpdate(const std::optional<StandingsState>& state) const;
+    // For a writer of the bulletins that journals them elsewhere (the rollover's
+    // journal entry): replaces what the lock file holds by a state that matches
+    // no files, on the disk, before that writer's bytes may reach it. Else a
+    // journal or mark of an earlier update whose clearing was not synced could
+    // come back after a power cut and write the old lines over the new bulletins.
+    void forgetPending() const;
     // Puts the directory entries beside the lock file (the bulletins') on the disk.
     void syncDirectory() const { file_.syncEntry(); }
 
   private:
     void recover(std::string_view base);
-    void writeFrame(std::string_view bytes, bool durable) const;
+    // Writes `bytes` at the start of the lock file, synced when `durable`; with
+    // `cut` the file ends after them.
+    void writeFrame(std::string_view bytes, bool durable, bool cut) const;
 
     support::FileAccess& files_;
     mutable support::RecordFile file_;
     // The lock byte, held until the lock is destroyed.
     std::optional<support::LockedRegion> held_;
-    std::optional<StandingsState> state_;
+    mutable std::optional<StandingsState> state_;
     // The lock file was empty when opened: it may just have been created.
     mutable bool entryNew_ = false;
 };
@@ -125,10 +136,12 @@ inline constexpr int kStandingsLockWaitMs = 60'000;
 // today's date (files.clock) and `caller.money`.
 // - No bulletin at all (fileExists, in the default open mode as it stands), or
 //   both empty: writes first bulletins of eleven lines, whose top line names
-//   cycle.topName with cycle.topAmount and whose date line shows today. Failures:
-//   "Error opening file: ASCII bulletin!" / "write error: ASCII bulletin!"
-//   (create / lock of *base*.BBS), then the same with "ANSI bulletin!" for
-//   *base*.ANS; a bulletin that cannot be written is found before either is.
+//   cycle.topName with cycle.topAmount and whose date line shows today, both
+//   journalled first so that a cut write is finished by the next lock (never an
+//   empty or a lone bulletin). Failures: "Error opening file: ASCII bulletin!" /
+//   "write error: ASCII bulletin!" (create / lock of *base*.BBS), then the same
+//   with "ANSI bulletin!" for *base*.ANS; a bulletin that cannot be written is
+//   found before either is.
 // - One of the pair missing or empty, or cut short (not bulletinIsWhole) beside a
 //   whole one (a node killed between the two or inside one, a file removed): the
 //   merge below works from the other one's lines in both forms (ansiLinesFor,
@@ -144,18 +157,21 @@ inline constexpr int kStandingsLockWaitMs = 60'000;
 //   two ways it goes:
 //   - The range: when both bulletins are what the last update left (their stamps
 //     are the lock's state()) and of one shape with the caller's new lines
-//     (standings_change.hpp), only the ANSI range that changes is read, and only
-//     the changed range of each bulletin is journalled and written in place (3
-//     syncs). The temporaries get the same range, or are written whole when they
+//     (standings_change.hpp): the ASCII bulletin is read a block at a time (it
+//     gives the order), the range that changes read from each, and only that
+//     range journalled and written in place (3 syncs). The temporaries get the
+//     same range, or are written whole (streamed from the bulletins) when they
 //     are not what the last update left; unsynced either way (the journal, not
-//     they, finishes a cut update).
-//   - The whole rewrite, anywhere else: both bulletins read whole, the merge
-//     written to the temporaries and synced, and the temporaries copied onto the
-//     bulletins under a copy mark. Both are copied or neither: when either
-//     bulletin cannot be written (write-protected), "unable to locate
-//     destination" and neither is touched.
+//     they, finishes a cut update). It holds the old and the new range and 12
+//     bytes a player.
+//   - The whole rewrite, anywhere else (lines of other widths, a bulletin edited
+//     or written by another program, no state): both bulletins read whole, the
+//     merge written to the temporaries and synced, and the temporaries copied
+//     onto the bulletins under a copy mark. It holds both bulletins and both
+//     merged files. Both are copied or neither: when either bulletin cannot be
+//     written (write-protected), "unable to locate destination" and neither is
+//     touched.
 //   The top line and date line stay as the bulletin shows them.
-// Either way it holds at most one copy of each bulletin and the changed range.
 void updateStandings(support::FileAccess& files, std::string_view base, const PlayerRecord& caller,
                      const CycleRecord& cycle, const std::function<void()>& clearCallerScreen);
 

@@ -1,5 +1,6 @@
 #include "records/standings_journal.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 namespace zentar::records {
@@ -20,20 +21,29 @@ std::uint64_t rotl(std::uint64_t x, int r) {
     return (x << r) | (x >> (64 - r));
 }
 
-// A word-at-a-time hash: fast enough over megabytes, and any torn or mixed frame
-// changes it.
+// A word-at-a-time hash in four lanes (so that the words need not wait for one
+// another): fast enough over megabytes, and any torn or mixed frame changes it.
 std::uint64_t checksum(std::string_view bytes) {
     constexpr std::uint64_t k1 = 0x9E37'79B9'7F4A'7C15u, k2 = 0xC2B2'AE3D'27D4'EB4Fu;
-    std::uint64_t h = k1 ^ bytes.size();
-    std::size_t i = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
+    const auto mix = [](std::uint64_t h, std::uint64_t w) { return rotl(h ^ (w * k2), 31) * k1; };
+    const auto word = [&](std::size_t at) {
         std::uint64_t w;
-        std::memcpy(&w, bytes.data() + i, 8);
-        h = rotl(h ^ (w * k2), 31) * k1;
+        std::memcpy(&w, bytes.data() + at, 8);
+        return w;
+    };
+    std::uint64_t lanes[4] = {k1 ^ bytes.size(), k2, k1 + k2, k1 - k2};
+    std::size_t i = 0;
+    for (; i + 32 <= bytes.size(); i += 32) {
+        for (std::size_t l = 0; l < 4; ++l)
+            lanes[l] = mix(lanes[l], word(i + 8 * l));
     }
+    for (; i + 8 <= bytes.size(); i += 8)
+        lanes[0] = mix(lanes[0], word(i));
     std::uint64_t tail = 0;
     std::memcpy(&tail, bytes.data() + i, bytes.size() - i);
-    h = rotl(h ^ (tail * k2), 31) * k1;
+    std::uint64_t h = mix(lanes[0], tail);
+    for (std::size_t l = 1; l < 4; ++l)
+        h = mix(h, lanes[l]);
     h ^= h >> 33;
     h *= k2;
     h ^= h >> 29;
@@ -161,7 +171,10 @@ std::vector<JournalPiece> readPieces(std::string_view payload) {
         piece.offset = in.number(8);
         piece.newSize = in.number(8);
         piece.bytes = in.take(in.number(8));
-        if (form > 1 || piece.offset + piece.bytes.size() > piece.newSize) in.ok = false;
+        // A DOS file ends within 4 GiB.
+        if (form > 1 || piece.newSize > 0xFFFF'FFFFu ||
+            piece.offset + piece.bytes.size() > piece.newSize)
+            in.ok = false;
         piece.form = static_cast<BulletinForm>(form);
         pieces.push_back(piece);
     }
@@ -189,7 +202,8 @@ LockFileContents parseLockFile(std::string_view bytes) {
     Reader head{bytes.substr(kLengthAt)};
     const std::uint64_t length = head.number(4);
     const std::uint64_t sum = head.number(8);
-    if (bytes.size() != kFrameHead + length) return contents;
+    if (bytes.size() < kFrameHead + length) return contents;
+    bytes = bytes.substr(0, kFrameHead + static_cast<std::size_t>(length));
     const std::string_view payload = bytes.substr(kFrameHead);
     if ((checksum(bytes.substr(4, 5)) ^ rotl(checksum(payload), 17)) != sum) return contents;
     if (bytes[4] == kJournalKind) {
@@ -210,7 +224,15 @@ LockFileContents parseLockFile(std::string_view bytes) {
     return contents;
 }
 
-JournalFrame::JournalFrame() : bytes_(frameHead(kJournalKind)) {
+std::size_t lockFileLength(std::string_view head, std::size_t fileSize) {
+    if (!head.starts_with(kMagic) || head.size() < kFrameHead)
+        return std::min(fileSize, head.size());
+    Reader in{head.substr(kLengthAt)};
+    return std::min<std::size_t>(fileSize, kFrameHead + static_cast<std::size_t>(in.number(4)));
+}
+
+JournalFrame::JournalFrame(std::uint64_t capacity) : bytes_(frameHead(kJournalKind)) {
+    bytes_.reserve(kFrameHead + 1 + 2 * kPieceHead + static_cast<std::size_t>(capacity));
     bytes_ += '\0';  // the piece count
 }
 

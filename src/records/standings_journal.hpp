@@ -13,7 +13,10 @@
 // A journal and a state are framed: "ZSLK", a kind byte, the payload's length (4
 // bytes) and a 64-bit checksum of kind, length and payload (8 bytes), then the
 // payload; numbers little-endian. A frame cut short, torn by a power cut, or
-// mixed with an older frame's bytes fails its checksum and counts as nothing.
+// mixed with an older frame's bytes fails its checksum and counts as nothing. A
+// frame is written over the one before without cutting the file (a cut would
+// free the blocks the next journal then takes again), so the file keeps the
+// length of the longest frame written.
 
 #include <cstdint>
 #include <optional>
@@ -54,13 +57,22 @@ struct LockFileContents {
     std::vector<JournalPiece> journal;  // views into the bytes parsed
     std::optional<StandingsState> state;
 };
+// `bytes` from the start of the lock file: a copy mark is the whole file; a
+// frame ends where its length says, and what follows it (the rest of a longer
+// frame written before) is no part of it.
 LockFileContents parseLockFile(std::string_view bytes);
+// How many bytes from the start of the lock file parseLockFile needs, from its
+// first kLockFileHead bytes (fewer when the file is shorter).
+inline constexpr std::size_t kLockFileHead = 64;
+std::size_t lockFileLength(std::string_view head, std::size_t fileSize);
 
 // Builds a journal frame in one buffer: each piece's bytes are appended by the
 // caller straight after addPiece, so the range is held once.
 class JournalFrame {
   public:
-    JournalFrame();
+    // `capacity`: the bytes of all the pieces to come, so that the frame is
+    // allocated once.
+    explicit JournalFrame(std::uint64_t capacity = 0);
     // Starts a piece of `length` bytes; append them to bytes() before the next call.
     void addPiece(BulletinForm form, std::uint64_t offset, std::uint64_t newSize,
                   std::uint64_t length);

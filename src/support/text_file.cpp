@@ -125,14 +125,19 @@ void TextFile::flush() {
 }
 
 std::string TextFile::readAt(std::uint32_t offset, std::size_t length) {
+    std::string bytes;
+    readAt(offset, length, bytes);
+    return bytes;
+}
+
+void TextFile::readAt(std::uint32_t offset, std::size_t length, std::string& bytes) {
     if (!isOpen()) fail(kFileNotOpen);
     if (writing_) fail(kNotOpenForInput);
     if (const int error = file_.seek(offset); error != 0) fail(error);
-    std::string bytes(length, '\0');
+    bytes.resize(length);
     std::size_t got = 0;
     if (const int error = file_.read(bytes.data(), length, got); error != 0) fail(error);
     bytes.resize(got);
-    return bytes;
 }
 
 void TextFile::seek(std::uint32_t offset) {

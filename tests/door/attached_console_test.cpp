@@ -135,6 +135,11 @@ TEST(AttachedConsole, ConnectionsSayWhatTheyWantAndListersHearOfEveryChange) {
     ASSERT_TRUE(later);
     EXPECT_EQ(later->minutesOn, 1);
     EXPECT_EQ(later->minutesLeft, 29);
+    // A chat is the door's own, whatever the game last said.
+    f.door.chatActive = true;
+    waitForInput(f.door, 1000);
+    EXPECT_EQ(readLine(lister), encodeDoorStatus({7, "Ann Lee", 1, 29, 240, "chat", true}));
+    f.door.chatActive = false;
     ::close(sysop);
     ::close(lister);
     waitForInput(f.door, 1000);

@@ -73,6 +73,16 @@ bool statusShows(PtySession& sysop, int row, const std::string& text, int timeou
     return sysop.waitUntil([&] { return sysop.console().findInRow(row, text) != 0; }, timeoutMs);
 }
 
+// `--attach socket` on a terminal that showed a line of the sysop's shell
+// before ("the sysop shell before"), as one the sysop types it in does.
+PtyOptions attachAfterText(const std::string& socket) {
+    PtyOptions o;
+    o.arguments = {"/bin/sh", "-c",
+                   "printf 'the sysop shell before\\n'; exec " + std::string(ZENTAR_SLOTS_BIN) +
+                       " --attach " + socket};
+    return o;
+}
+
 TEST(AttachEndToEnd, TheSysopSeesTheConsoleUsesTheKeysAndDetachesWhileTheCallerPlays) {
     HeadlessDoor door;
     PtySession& caller = *door.caller;
@@ -205,6 +215,47 @@ TEST(AttachEndToEnd, TheAttachedConsoleFitsTheSysopsTerminal) {
     door.caller->sendKeys("x");
     ASSERT_TRUE(sysop->waitForText("key 120", kWaitMs));
     EXPECT_EQ(screen.findInRow(screen.findRow("key 120"), "key 120"), 1);
+}
+
+// A local call with its console on a socket waits for a sysop to attach and
+// type the name, instead of ending for want of a keyboard.
+TEST(AttachEndToEnd, ALocalLogonIsTypedOnTheAttachedConsole) {
+    HeadlessDoor files;  // the configuration, for a door of its own below
+    const std::string socket = files.dir / "local.sock";
+    PtyOptions o;
+    o.arguments = {kDriver, files.dir.file("door.cfg").string(), "LOCAL", "--console=" + socket};
+    PtySession door(o);
+    // Its console lines go to standard error meanwhile, its terminal here.
+    ASSERT_TRUE(door.waitForText("Local Logon", kWaitMs)) << door.console().screenText();
+    PtyOptions a;
+    a.arguments = {ZENTAR_SLOTS_BIN, "--attach", socket};
+    auto sysop = std::make_unique<PtySession>(a);
+    ASSERT_TRUE(sysop->waitForText("Please enter your name:", kWaitMs))
+        << sysop->console().screenText();
+    sysop->sendKeys("Zed Local\r");
+    ASSERT_TRUE(sysop->waitForText("ready", kWaitMs)) << sysop->console().screenText();
+    EXPECT_TRUE(statusShows(*sysop, 24, "Zed Local")) << sysop->console().screenText();
+    EXPECT_FALSE(door.exited());
+    EXPECT_EQ(door.console().findRow("Please enter your name:"), 0)
+        << "the prompt is the console's alone";
+    EXPECT_TRUE(door.consoleModeRestored()) << "the terminal left as it was";
+}
+
+// An attach client ended by a signal it does not handle still leaves the
+// alternate screen and the raw mode: the sysop's terminal is as it was.
+TEST(AttachEndToEnd, AnAttachClientEndedByASignalGivesTheTerminalBack) {
+    HeadlessDoor door;
+    PtySession sysop(attachAfterText(door.socket));
+    ASSERT_TRUE(statusShows(sysop, 25, "Time Left : 44")) << sysop.console().screenText();
+    sysop.sendSignal(SIGUSR1);
+    const auto status = sysop.waitForExit(kWaitMs);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->signal, SIGUSR1);
+    EXPECT_TRUE(sysop.consoleModeRestored());
+    EXPECT_EQ(sysop.console().findRow("the sysop shell before"), 1) << sysop.console().screenText();
+    EXPECT_EQ(sysop.console().findRow("Time Left"), 0) << sysop.console().screenText();
+    auto again = door.attach();
+    ASSERT_TRUE(statusShows(*again, 25, "Time Left : 44")) << "the door let go of it";
 }
 
 TEST(AttachEndToEnd, OneSysopAtATime) {
@@ -490,11 +541,7 @@ TEST(AttachEndToEnd, ADoorOnATerminalServesItsConsoleOnTheSocketAndLeavesTheTerm
     EXPECT_TRUE(started.consoleModeRestored()) << "the terminal was not put in raw mode";
     EXPECT_EQ(started.console().findRow("Time Left"), 0) << started.console().screenText();
 
-    PtyOptions o;
-    o.arguments = {"/bin/sh", "-c",
-                   "printf 'the sysop shell before\\n'; exec " + std::string(ZENTAR_SLOTS_BIN) +
-                       " --attach " + door.socket};
-    PtySession sysop(o);
+    PtySession sysop(attachAfterText(door.socket));
     ASSERT_TRUE(statusShows(sysop, 25, "Time Left : 44")) << sysop.console().screenText();
     EXPECT_EQ(sysop.console().findRow("the sysop shell before"), 0) << "the door's screen instead";
     started.sendToLine("x");

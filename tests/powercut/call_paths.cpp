@@ -12,6 +12,7 @@
 #include "records/cycle_rollover.hpp"
 #include "records/player_file.hpp"
 #include "records/standings_file.hpp"
+#include "records/standings_journal.hpp"
 #include "records/time_bank.hpp"
 #include "records/time_bank_record.hpp"
 #include "support/write_journal.hpp"
@@ -154,19 +155,13 @@ CallPath rollover(const std::string& name, std::uint16_t cycleLength, int daysLa
 
 std::vector<CallPath> callPaths() {
     std::vector<CallPath> paths;
-    {
-        CallPath first{"the first call in an empty directory",
-                       [](CallWorld&) {},
-                       kEarlier,
-                       wholeCall("Ann", 7),
-                       nextCallStarts,
-                       {kBulletins}};
-        // The standings update writes the first bulletins without a sync: a cut
-        // may lose them, or keep their length without their bytes. Not judged
-        // here until the update syncs them.
-        first.unjudged = kBulletins;
-        paths.push_back(std::move(first));
-    }
+    // The first bulletins are journalled first and synced, with their directory.
+    paths.push_back({"the first call in an empty directory",
+                     [](CallWorld&) {},
+                     kEarlier,
+                     wholeCall("Ann", 7),
+                     nextCallStarts,
+                     {kBulletins}});
     // The first merge of the standings, which creates the temporaries.
     paths.push_back({"the second call in a new directory",
                      [](CallWorld& w) {
@@ -201,6 +196,20 @@ std::vector<CallPath> callPaths() {
                                  " " + std::to_string(helpers::readBytes("SLOTS.TMA").size()) +
                                  " END\r\n";
         helpers::writeBytes("SLOTS.LCK", mark);
+    }));
+    // An update whose journal was on the disk and whose state (written after the
+    // bulletins, unsynced) was not: a journal that comes back after a cut must not
+    // write the old cycle's lines over the new bulletins.
+    paths.push_back(rollover("a rollover over an update's journal", 7, 9, [](CallWorld& w) {
+        earlierCalls(w);
+        const std::string ascii = helpers::readBytes("SLOTS.BBS");
+        const std::string ansi = helpers::readBytes("SLOTS.ANS");
+        records::JournalFrame journal(ascii.size() + ansi.size());
+        journal.addPiece(records::BulletinForm::ascii, 0, ascii.size(), ascii.size());
+        journal.bytes() += ascii;
+        journal.addPiece(records::BulletinForm::ansi, 0, ansi.size(), ansi.size());
+        journal.bytes() += ansi;
+        helpers::writeBytes("SLOTS.LCK", std::string(journal.finish()));
     }));
     {
         // The caller who rolled the cycle over plays and leaves: the standings

@@ -1,6 +1,8 @@
 #include "records/cycle_rollover.hpp"
 #include "helpers/file_bytes.hpp"
 
+#include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <thread>
 
 #include "helpers/program_ending.hpp"
+#include "helpers/system_call_wait.hpp"
 #include "helpers/temp_dir.hpp"
 #include "records/day_number.hpp"
 #include "records/standings_file.hpp"
@@ -319,8 +322,9 @@ TEST_F(CycleRollover, ANodeThatWaitsForAnothersRolloverDoesNotRollAgain) {
     ASSERT_EQ(first.readLine(), "held");
     StandingsNode second(dir.path(), {"rollover", "7", base, "1000", "Ben"});
     second.closeInput();
-    // The second has found the cycle ended too, and waits for the first.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // The second has found the cycle ended too, and waits in the kernel for the
+    // first's rollover lock.
+    ASSERT_TRUE(helpers::waitForSystemCall(second.pid(), SYS_fcntl, F_OFD_SETLKW, 20'000));
     EXPECT_FALSE(second.finished());
 
     first.sendLine("go");

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,7 +23,9 @@
 #include <sstream>
 #include <thread>
 
+#include "helpers/numbered_calls.hpp"
 #include "helpers/program_ending.hpp"
+#include "helpers/system_call_wait.hpp"
 #include "helpers/temp_dir.hpp"
 #include "platform/dos_mode.hpp"
 #include "platform/lock_line.hpp"
@@ -77,6 +80,18 @@ struct StandingsFile : ::testing::Test {
     void putBulletins(const std::string& fixture) {
         writeBytes(names.ascii, fixtureData(fixture + ".BBS"));
         writeBytes(names.ansi, fixtureData(fixture + ".ANS"));
+    }
+    // Puts `count` players ("Player1000", ...) into the standings of `where`, with
+    // amounts of `step` apart (modulo 1000); their names.
+    std::set<std::string> addPlayers(int count, int step, const std::string& where) {
+        std::set<std::string> added;
+        for (int i = 0; i < count; ++i) {
+            const std::string name = "Player" + std::to_string(1000 + i);
+            added.insert(name);
+            updateStandings(files, where, player(name, (i * step) % 1000), nobodyYet(),
+                            clearScreen);
+        }
+        return added;
     }
     void expectBulletins(const std::string& fixture) {
         EXPECT_EQ(readBytes(names.ascii), fixtureData(fixture + ".BBS")) << fixture << ".BBS";
@@ -259,17 +274,26 @@ TEST_F(StandingsFile, EachFormOfABulletinRebuildsTheOther) {
 TEST_F(StandingsFile, AWriteProtectedBulletinKeepsThePairTogether) {
     for (const bool ansiProtected : {true, false}) {
         SCOPED_TRACE(ansiProtected ? "ANSI protected" : "ASCII protected");
+        // Protected after an update that could be followed by a range update.
         putBulletins("insert");
+        updateStandings(files, base, player("Al", 1), nobodyYet(), clearScreen);
+        const std::string ascii = readBytes(names.ascii), ansi = readBytes(names.ansi);
         const std::string& protectedName = ansiProtected ? names.ansi : names.ascii;
         std::filesystem::permissions(protectedName, std::filesystem::perms::owner_read |
                                                         std::filesystem::perms::group_read |
                                                         std::filesystem::perms::others_read);
         messages.clear();
-        updateStandings(files, base, player("Al", 1), nobodyYet(), clearScreen);
+        updateStandings(files, base, player("Bo", 2), nobodyYet(), clearScreen);
         EXPECT_EQ(messages, std::vector<std::string>{"unable to locate destination"});
         std::filesystem::permissions(protectedName, std::filesystem::perms::owner_write,
                                      std::filesystem::perm_options::add);
-        expectBulletins("insert");
+        EXPECT_EQ(readBytes(names.ascii), ascii);
+        EXPECT_EQ(readBytes(names.ansi), ansi);
+        // Nothing was left for the next lock to finish.
+        messages.clear();
+        { const StandingsLock held(files, base); }
+        EXPECT_EQ(readBytes(names.ascii), ascii);
+        EXPECT_TRUE(messages.empty());
     }
     // First bulletins: the ANSI one write-protected (and empty) stops before either.
     std::filesystem::remove(names.ascii);
@@ -440,12 +464,7 @@ TEST_F(StandingsFile, ManyNodesUpdatingAgainAndAgainLoseNoLine) {
 // update when its temporaries were written whole.
 TEST_F(StandingsFile, AnUpdateKilledAtAnyByteLosesNoLine) {
     // 300 players: bulletins of about 22 000 and 26 000 bytes, many copy blocks.
-    std::set<std::string> before;
-    for (int i = 0; i < 300; ++i) {
-        const std::string name = "Player" + std::to_string(1000 + i);
-        before.insert(name);
-        updateStandings(files, base, player(name, (i * 37) % 1000), nobodyYet(), clearScreen);
-    }
+    const std::set<std::string> before = addPlayers(300, 37, base);
     const std::string asciiBefore = readBytes(names.ascii), ansiBefore = readBytes(names.ansi);
     struct Case {
         const char* file;  // where the writes stop
@@ -473,6 +492,104 @@ TEST_F(StandingsFile, AnUpdateKilledAtAnyByteLosesNoLine) {
         expectEveryCaller(names, expected);
         EXPECT_TRUE(messages.empty()) << testing::PrintToString(messages);
     }
+}
+
+// Every system call of an update in turn refused (EIO) or the node killed there
+// (SIGKILL), on the range path and on the whole rewrite: after the next calls
+// the two bulletins hold exactly the bytes of the whole merges of those calls,
+// with the cut caller's update or without it, and so list the same players in
+// the same order, each once, with every line that was there before.
+TEST_F(StandingsFile, AnUpdateRefusedOrKilledAtAnyCallLosesNoLine) {
+    std::set<std::string> expected = addPlayers(30, 37, base);
+    const std::string lockName = standingsLockName(base);
+    for (const bool killed : {false, true}) {
+        for (const bool whole : {false, true}) {
+            std::size_t at = 0;
+            for (;; ++at) {
+                const std::string cut = (killed ? "Killed" : "Refused") +
+                                        std::string(whole ? "W" : "R") + std::to_string(at);
+                SCOPED_TRACE(testing::Message() << cut << (whole ? ", a whole rewrite" : ""));
+                // No state: the update cannot know the files and rewrites them whole.
+                if (whole) writeBytes(lockName, "");
+                const std::int32_t money = static_cast<std::int32_t>((at * 53) % 1000);
+                // The bytes the next calls must leave: those of the whole merges,
+                // with the cut caller's (dated as its node dates it) or without.
+                const StandingsData now{readBytes(names.ascii), readBytes(names.ansi)};
+                platform::SystemClock nodeClock;
+                const std::string cutDay =
+                    support::dateText(killed ? static_cast<platform::Clock&>(nodeClock) : clock);
+                StandingsData without = now,
+                              with = mergeStandingsData(now.ascii, now.ansi, {cut, money},
+                                                        {"x", "0"}, cutDay);
+                bool reached = false;
+                std::string hit;
+                if (killed) {
+                    StandingsNode node(dir.path(), {"update-killed-call", base, cut,
+                                                    std::to_string(money), std::to_string(at)});
+                    reached = node.wait() == 128 + SIGKILL;
+                } else {
+                    helpers::NumberedCalls calls(at, EIO);
+                    {
+                        platform::ScopedSystemCalls install(calls);
+                        helpers::endingOf([&] {
+                            updateStandings(files, base, player(cut, money), nobodyYet(),
+                                            clearScreen);
+                        });
+                    }
+                    reached = calls.reached();
+                    hit = calls.hit;
+                }
+                SCOPED_TRACE(hit);
+                messages.clear();
+                for (int call = 0; call < 2; ++call) {
+                    const StandingsCaller next{"Next", 5 + call + static_cast<int>(at)};
+                    const std::string today = support::dateText(clock);
+                    without =
+                        mergeStandingsData(without.ascii, without.ansi, next, {"x", "0"}, today);
+                    with = mergeStandingsData(with.ascii, with.ansi, next, {"x", "0"}, today);
+                    updateStandings(files, base, player("Next", next.money), nobodyYet(),
+                                    clearScreen);
+                }
+                EXPECT_TRUE(messages.empty()) << testing::PrintToString(messages);
+                expected.insert("Next");
+                const bool finished =
+                    readBytes(names.ascii).find("    " + cut + " ") != std::string::npos;
+                if (finished) expected.insert(cut);
+                expectEveryCaller(names, expected);
+                EXPECT_EQ(readBytes(names.ascii), finished ? with.ascii : without.ascii);
+                EXPECT_EQ(readBytes(names.ansi), finished ? with.ansi : without.ansi);
+                if (::testing::Test::HasFailure() || !reached) break;
+            }
+            // The update was cut at every one of its calls.
+            EXPECT_GT(at, 40u);
+        }
+    }
+}
+
+// The first caller ever, killed at each system call of the update in turn: the
+// next lock alone (a rollover's, before any update) finds no bulletins or both
+// whole with that caller's line, never an empty or a lone one.
+TEST_F(StandingsFile, FirstBulletinsKilledAtAnyCallAreFinishedByTheNextLock) {
+    std::size_t at = 0;
+    for (;; ++at) {
+        SCOPED_TRACE(testing::Message() << "killed at call " << at);
+        for (const std::string& name :
+             {names.ascii, names.ansi, names.asciiTemp, names.ansiTemp, standingsLockName(base)})
+            std::filesystem::remove(name);
+        StandingsNode node(dir.path(),
+                           {"update-killed-call", base, "First", "500", std::to_string(at)});
+        const bool killed = node.wait() == 128 + SIGKILL;
+        { const StandingsLock held(files, base); }
+        const bool ascii = std::filesystem::exists(names.ascii);
+        EXPECT_EQ(std::filesystem::exists(names.ansi), ascii);
+        if (ascii) expectEveryCaller(names, {"First"});
+        updateStandings(files, base, player("Next", 5), nobodyYet(), clearScreen);
+        expectEveryCaller(
+            names, ascii ? std::set<std::string>{"First", "Next"} : std::set<std::string>{"Next"});
+        if (::testing::Test::HasFailure() || !killed) break;
+    }
+    EXPECT_GT(at, 20u);
+    EXPECT_TRUE(messages.empty()) << testing::PrintToString(messages);
 }
 
 // The first caller ever, killed after *base*.BBS is written and before *base*.ANS
@@ -593,12 +710,7 @@ class RecordedSyncs : public platform::SystemCalls {
 };
 
 TEST_F(StandingsFile, AFullDiskNeverLeavesABrokenBulletin) {
-    std::set<std::string> before;
-    for (int i = 0; i < 40; ++i) {
-        const std::string name = "Player" + std::to_string(1000 + i);
-        before.insert(name);
-        updateStandings(files, base, player(name, i * 10), nobodyYet(), clearScreen);
-    }
+    const std::set<std::string> before = addPlayers(40, 10, base);
     const std::string asciiBefore = readBytes(names.ascii), ansiBefore = readBytes(names.ansi);
     struct Case {
         const char* file;
@@ -889,12 +1001,7 @@ TEST_F(StandingsFile, AFullTmpfsNeverLeavesABrokenBulletin) {
     } unmount{mountPoint};
     const std::string smallBase = mountPoint + "/SLOTS";
     const StandingsFileNames small = standingsFileNames(smallBase);
-    std::set<std::string> callers;
-    for (int i = 0; i < 40; ++i) {
-        const std::string name = "Player" + std::to_string(1000 + i);
-        callers.insert(name);
-        updateStandings(files, smallBase, player(name, i * 10), nobodyYet(), clearScreen);
-    }
+    std::set<std::string> callers = addPlayers(40, 10, smallBase);
     // Fill the disk to the last byte.
     const std::string filler = mountPoint + "/FILLER";
     {
@@ -1018,7 +1125,8 @@ TEST_F(StandingsFile, AnUpdateWaitsWhileAnotherNodeRewritesTheBulletins) {
     ASSERT_EQ(holder.readLine(), "held");
     StandingsNode update(dir.path(), {"update", base, "Waiter", "42", "1"});
     update.closeInput();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // It waits in the kernel for the lock the holder has.
+    ASSERT_TRUE(helpers::waitForSystemCall(update.pid(), SYS_fcntl, F_OFD_SETLKW, 20'000));
     EXPECT_FALSE(update.finished());
     EXPECT_FALSE(std::filesystem::exists(names.ascii));  // not even the test whether it exists
 

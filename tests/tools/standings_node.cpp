@@ -25,6 +25,9 @@
 //       ends with SUFFIX (".TMP", ".LCK", ".BBS", ...) reach byte BYTE of what it
 //       writes there, the bytes up to BYTE go to the file and the process dies.
 //       Answers "done" when that never happened.
+//   update-killed-call BASE NAME MONEY CALL
+//       the same, killed at its system call numbered CALL (from 0, every kind
+//       counted). Answers "done" when it made fewer calls.
 // A message a failure writes goes to standard output as "message: ..."; the exit
 // code is the program's.
 
@@ -39,6 +42,7 @@
 #include <string>
 #include <thread>
 
+#include "../helpers/numbered_calls.hpp"
 #include "platform/clock.hpp"
 #include "platform/dos_file.hpp"
 #include "platform/dos_mode.hpp"
@@ -110,19 +114,30 @@ class KilledAtByte : public platform::SystemCalls {
     std::size_t written_ = 0;
 };
 
-int updateKilled(support::FileAccess& files, char** argv) {
+// Puts NAME (argv[3]) with MONEY (argv[4]) into the standings of BASE (argv[2])
+// through `calls`, which kill the process somewhere in it.
+int updateKilledBy(support::FileAccess& files, char** argv, platform::SystemCalls& calls) {
     records::PlayerRecord player;
     player.name = argv[3];
     player.money = std::stoi(argv[4]);
     records::CycleRecord cycle;
     cycle.topName = std::string(records::kNobodyYet);
-    KilledAtByte calls(argv[5], std::stoul(argv[6]));
     {
         const platform::ScopedSystemCalls install(calls);
         records::updateStandings(files, argv[2], player, cycle, {});
     }
     std::cout << "done" << std::endl;
     return 0;
+}
+
+int updateKilled(support::FileAccess& files, char** argv) {
+    KilledAtByte calls(argv[5], std::stoul(argv[6]));
+    return updateKilledBy(files, argv, calls);
+}
+
+int updateKilledAtCall(support::FileAccess& files, char** argv) {
+    helpers::NumberedCalls calls(std::stoul(argv[5]), 0);
+    return updateKilledBy(files, argv, calls);
 }
 
 int holdStandings(support::FileAccess& files, char** argv) {
@@ -213,6 +228,7 @@ int main(int argc, char** argv) {
         if (command == "update" && argc == 6) return update(files, argv);
         if (command == "hold-standings" && argc == 3) return holdStandings(files, argv);
         if (command == "update-killed" && argc == 7) return updateKilled(files, argv);
+        if (command == "update-killed-call" && argc == 6) return updateKilledAtCall(files, argv);
         if (command == "take-turns" && argc == 5) return takeTurns(files, argv);
         if (command == "rollover" && argc >= 6) return rollover(files, argc, argv);
     } catch (const support::ProgramEnd& end) {
