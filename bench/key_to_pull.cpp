@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "door_process.hpp"
 #include "game/machine_table.hpp"
 
 extern char** environ;
@@ -33,22 +34,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kQuietMs = 400;  // no byte for this long: the pull has been drawn
 
-std::filesystem::path makeDataDirectory() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/zentar-bench-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-        std::perror("mkdtemp");
-        std::exit(1);
-    }
-    const std::filesystem::path dir = pattern;
-    std::ofstream(dir / "zentar.cfg", std::ios::binary)
-        << "GAP\r\n./\r\nBench BBS\r\nSysop\r\n0\r\n\r\n50\r\n30\r\n\r\n120\r\nZENTAR\r\n500\r\n";
-    std::ofstream door(dir / "DOOR.SYS", std::ios::binary);
-    for (const char* line :
-         {"COM1:", "38400", "8",   "1", "0",  "Y",  "N",        "N",    "N",  "Bench Caller",
-          "City",  "555",   "555", "X", "50", "12", "07/03/25", "2640", "44", "GR"}) {
-        door << line << "\r\n";
-    }
+// A data directory whose machine has cherries only: every pull wins.
+std::filesystem::path makeCherriesDirectory() {
+    const std::filesystem::path dir = zentar::bench::makeDataDirectory();
     zentar::game::MachineTable table = zentar::game::defaultMachineTable();
     table.weights = {1, 0, 0, 0, 0, 0, 0, 0};
     table.weightTotal = 1;
@@ -104,7 +92,7 @@ void report(const char* what, std::vector<double> times) {
 
 int main(int argc, char** argv) {
     const int pulls = argc > 1 ? std::atoi(argv[1]) : 30;
-    const std::filesystem::path dir = makeDataDirectory();
+    const std::filesystem::path dir = makeCherriesDirectory();
 
     // The echo peer: the line's own round trip, on the same kind of socket.
     std::vector<double> echo;
