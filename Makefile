@@ -14,8 +14,10 @@
 #   make fuzz   runs every fuzz target for FUZZ_SECONDS (60) each, FUZZ_JOBS at once,
 #               keeping each target's corpus and any input that breaks it in
 #               build/clang/fuzz/work/TARGET
-#   make soak   the crash tests at full length (1000 nodes killed while they write)
-#               and 32 real nodes playing 100 calls each on one data directory
+#   make soak   the crash tests at full length (1000 nodes killed while they write),
+#               the power cuts with every choice of what survives where there are
+#               up to 65536 of them (2000 drawn otherwise), and 32 real nodes
+#               playing 100 calls each on one data directory
 .PHONY: run check check-format setup build bench clean package fuzz soak
 
 FUZZ_SECONDS ?= 60
@@ -73,6 +75,7 @@ fuzz: setup
 
 soak: build
 	ZENTAR_CRASH_RUNS=1000 build/default/tests/crash_tests
+	ZENTAR_POWER_CUT_EVERY=65536 ZENTAR_POWER_CUT_SAMPLES=2000 build/default/tests/powercut_tests
 	build/default/bench/bench_node_soak 32 100
 
 clean:

@@ -1,5 +1,6 @@
 #include "door/caller_terminal.hpp"
 
+#include <algorithm>
 #include <vector>
 
 namespace zentar::door {
@@ -37,6 +38,9 @@ TextColours textColours(std::string_view text, bool knownBefore) {
     return base && foreground && background ? TextColours::kKnown : TextColours::kUnknown;
 }
 
+// The most bytes of a redraw held back (some screens' worth) before it is sent.
+constexpr std::size_t kMostWithheld = 16384;
+
 // The last column and the last row at which a step of the cursor is the same on
 // every ANSI terminal: writing in the last column wraps at once on some and
 // waits on others, and a line feed below row 24 scrolls a 24-row screen.
@@ -72,6 +76,120 @@ bool onlyColours(std::string_view text) {
     return !text.empty();
 }
 
+// Where a text leaves the cursor and the colours while it is read.
+struct Walk {
+    // Where the cursor stands, while `placed`: on `row`, in a column from `low` to
+    // `high` (more than one where a byte may or may not have moved it).
+    bool placed = false;
+    int low = 1, high = 1, row = 1;
+    std::optional<TerminalColours> colours;
+};
+
+// Reads `text` from `walk` as a terminal would: `glyph(low, high, row, cell)` for
+// each character drawn on a cell from low to high of the row (the cell drawn,
+// when the cursor is exactly known and the colours known), and `lost()` where
+// the cursor, or a step, is not known: a glyph or an erase may then land on any
+// cell, and a line feed may scroll them all; `cleared(colours)` where ESC[2J
+// blanks the whole screen in the colours known then (lost when not known).
+template <class Glyph, class Lost, class Cleared>
+void walkText(std::string_view text, Walk& walk, Glyph&& glyph, Lost&& lostCells,
+              Cleared&& cleared) {
+    bool& placed = walk.placed;
+    int &low = walk.low, &high = walk.high, &row = walk.row;
+    std::optional<TerminalColours>& colours = walk.colours;
+    const int kColumns = CallerTerminal::kColumns;
+    const auto lost = [&] {
+        lostCells();
+        placed = false;
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == 0x1b) {
+            if (i + 1 >= text.size() || text[i + 1] != '[') {
+                lost();
+                colours.reset();
+                ++i;
+                continue;
+            }
+            std::size_t end = i + 2;
+            while (end < text.size() && (text[end] < 0x40 || text[end] > 0x7E))
+                ++end;
+            if (end >= text.size()) {
+                lost();
+                colours.reset();
+                break;
+            }
+            const std::string_view sequence = text.substr(i, end + 1 - i);
+            const std::string_view parameter = text.substr(i + 2, end - i - 2);
+            const char final = text[end];
+            i = end;
+            if (final == 'm') {
+                if (!colours && beginsWithReset(sequence)) colours = TerminalColours{};
+                if (colours) colours = coloursAfter(*colours, sequence);
+            } else if (final == 'H') {
+                placed = parameter.empty();
+                low = high = row = 1;
+            } else if (final == 'A' || final == 'B' || final == 'C' || final == 'D') {
+                // As followCursor takes a step: within the screen, one or two digits.
+                int n = parameter.empty() ? 1 : 0;
+                bool plain = parameter.size() <= 2;
+                for (const char digit : parameter) {
+                    plain = plain && digit >= '0' && digit <= '9';
+                    n = n * 10 + (digit - '0');
+                }
+                const int along = final == 'C' ? n : final == 'D' ? -n : 0;
+                low += along;
+                high += along;
+                row += final == 'B' ? n : final == 'A' ? -n : 0;
+                placed = placed && plain && n > 0 && low >= 1 && high <= kLastTrackedColumn &&
+                         row >= 1 && row <= kLastTrackedRow;
+            } else if (final == 'J' && parameter == "2" && colours) {
+                cleared(*colours);
+            } else {
+                // Another erase, or anything else: the cells are no longer followed.
+                lost();
+            }
+        } else if (c == '\r') {
+            low = high = 1;
+        } else if (c == '\n') {
+            if (placed && row < kLastTrackedRow) {
+                ++row;
+            } else {
+                lost();
+            }
+        } else if (c == 0x07) {
+            // The bell draws nothing.
+        } else if (c == '\b') {
+            low = std::max(1, low - 1);
+            high = std::max(1, high - 1);
+        } else if (!placed || c < 0x10 || c == 0x7F) {
+            lost();
+        } else if (c < 0x20) {
+            // A glyph of the PC's below the blank: an ANSI-BBS terminal draws it,
+            // others may draw nothing and leave the cursor.
+            if (high >= kColumns) {
+                lost();
+                continue;
+            }
+            glyph(low, high, row, std::optional<ShownCell>());
+            ++high;
+        } else {
+            glyph(low, high, row,
+                  low == high && colours ? std::optional<ShownCell>(ShownCell{c, *colours})
+                                         : std::nullopt);
+            // A glyph in the last column leaves the cursor where terminals differ.
+            if (high < kColumns) {
+                ++low;
+                ++high;
+            } else if (low == high) {
+                placed = false;
+            } else {
+                lost();
+            }
+        }
+    }
+}
+
 }  // namespace
 
 std::size_t trailingColours(std::string_view text) {
@@ -97,7 +215,10 @@ std::string shortestCursorMove(int fromColumn, int fromRow, int column, int row)
     const auto consider = [&best](std::string form) {
         if (form.size() < best.size()) best = std::move(form);
     };
-    const auto steps = [](int n, char final) { return "\x1b[" + std::to_string(n) + final; };
+    // A step of one needs no number: every terminal takes it as one.
+    const auto steps = [](int n, char final) {
+        return "\x1b[" + (n == 1 ? std::string() : std::to_string(n)) + final;
+    };
     if (row == fromRow) {
         if (column == fromColumn) return {};
         if (column == 1) consider("\r");
@@ -132,9 +253,125 @@ std::optional<std::pair<int, int>> CallerTerminal::cursor() const {
 
 void CallerTerminal::invalidate() {
     ++screensLost_;
+    // What was held back was not sent; what it replaces is not known either.
+    before_.fill(std::nullopt);
+    beforeBelowClear_ = false;
+    beforeCursor_.reset();
+    beforeColours_.reset();
+    withheldLost_ = true;
     attribute_.reset();
     colours_.reset();
     forgetCursor();
+    forgetCells();
+}
+
+void CallerTerminal::screenCleared() {
+    ++screensLost_;
+    if (!trackColour_ || !trackCursor_ || redrawing_) return;
+    redrawing_ = true;
+    withheld_.clear();
+    withheldLost_ = false;
+    before_ = cells_;
+    beforeBelowClear_ = belowClear_;
+    beforeCursor_ = cursor();
+    beforeColours_ = colours();
+}
+
+namespace {
+// The colours in a sequence that does not depend on those before it.
+std::string fullColours(const TerminalColours& colours) {
+    std::string sequence = changeSequence(TerminalColours{}, colours);
+    if (sequence.empty()) return "\x1b[0m";
+    return sequence.substr(0, 2) == "\x1b[" && sequence.substr(2, 1) == "0"
+               ? sequence
+               : "\x1b[0;" + sequence.substr(2);
+}
+}  // namespace
+
+std::string CallerTerminal::changeTo(
+    const std::array<std::optional<ShownCell>, kColumns * kRows>& from,
+    std::optional<std::pair<int, int>> cursor, std::optional<TerminalColours> colours) const {
+    std::string out;
+    // Where the cursor stands, while `placed`.
+    bool placed = cursor.has_value();
+    int atColumn = cursor ? cursor->first : 1, atRow = cursor ? cursor->second : 1;
+    const auto setColours = [&](const TerminalColours& to) {
+        out += colours ? changeSequence(*colours, to) : fullColours(to);
+        colours = to;
+    };
+    const auto cellAt = [this](int column, int row) -> const ShownCell& {
+        return *cells_[static_cast<std::size_t>((row - 1) * kColumns + column - 1)];
+    };
+    for (int row = 1; row <= kRows; ++row) {
+        for (int column = 1; column <= kColumns; ++column) {
+            const ShownCell& target = cellAt(column, row);
+            if (from[static_cast<std::size_t>((row - 1) * kColumns + column - 1)] == target)
+                continue;
+            if (!placed || atColumn != column || atRow != row) {
+                const std::string move = placed ? shortestCursorMove(atColumn, atRow, column, row)
+                                                : fullCursorPosition(column, row);
+                // The cells between written again, where they are in the colours
+                // in force and that is shorter than the move.
+                bool rewrite = placed && colours && atRow == row && atColumn < column &&
+                               static_cast<std::size_t>(column - atColumn) < move.size();
+                for (int c = atColumn; rewrite && c < column; ++c)
+                    rewrite = cellAt(c, row).colours == *colours;
+                if (rewrite) {
+                    for (int c = atColumn; c < column; ++c)
+                        out += static_cast<char>(cellAt(c, row).character);
+                } else {
+                    out += move;
+                }
+            }
+            setColours(target.colours);
+            out += static_cast<char>(target.character);
+            // A glyph in the last column leaves the cursor where terminals differ.
+            placed = column < kColumns;
+            atColumn = column + 1;
+            atRow = row;
+        }
+    }
+    if (!placed || atColumn != *column_ || atRow != *row_) {
+        out += placed ? shortestCursorMove(atColumn, atRow, *column_, *row_)
+                      : fullCursorPosition(*column_, *row_);
+    }
+    setColours(*this->colours());
+    return out;
+}
+
+void CallerTerminal::finishRedraw(std::string& bytes) {
+    if (!redrawing_) return;
+    redrawing_ = false;
+    const bool followed = !withheldLost_ && column_ && row_ && colours() &&
+                          std::all_of(cells_.begin(), cells_.end(),
+                                      [](const auto& cell) { return cell.has_value(); });
+    if (!followed) {
+        bytes += withheld_;
+        return;
+    }
+    std::string best = withheld_;
+    const auto consider = [&best](std::string form) {
+        if (form.size() < best.size()) best = std::move(form);
+    };
+    // From what the caller had, where nothing below the rows followed may show.
+    if (beforeBelowClear_) consider(changeTo(before_, beforeCursor_, beforeColours_));
+    // From a clear in the colours the drawing cleared in.
+    std::array<std::optional<ShownCell>, kColumns * kRows> blank;
+    blank.fill(ShownCell{' ', clearedIn_});
+    consider(
+        (beforeColours_ ? changeSequence(*beforeColours_, clearedIn_) : fullColours(clearedIn_)) +
+        "\x1b[2J\x1b[H" + changeTo(blank, std::pair{1, 1}, clearedIn_));
+    bytes += best;
+}
+
+void CallerTerminal::forgetCells() {
+    cells_.fill(std::nullopt);
+    belowClear_ = false;
+}
+
+std::optional<ShownCell> CallerTerminal::cell(int column, int row) const {
+    if (column < 1 || column > kColumns || row < 1 || row > kRows) return std::nullopt;
+    return cells_[static_cast<std::size_t>((row - 1) * kColumns + column - 1)];
 }
 
 void CallerTerminal::forgetCursor() {
@@ -143,24 +380,27 @@ void CallerTerminal::forgetCursor() {
 }
 
 void CallerTerminal::colour(std::uint8_t attribute, std::string& bytes) {
+    std::string& out = sink(bytes);
     if (trackColour_) {
         pendingAttribute_ = attribute;
         pendingColours_.clear();
     } else {
-        sendColour(attribute, bytes);
+        sendColour(attribute, out);
     }
 }
 
 void CallerTerminal::move(int column, int row, std::string& bytes) {
+    std::string& out = sink(bytes);
     if (trackCursor_) {
         pendingColumn_ = column;
         pendingRow_ = row;
     } else {
-        sendMove(column, row, bytes);
+        sendMove(column, row, out);
     }
 }
 
-void CallerTerminal::sendColour(std::uint8_t attribute, std::string& bytes) {
+void CallerTerminal::sendColour(std::uint8_t attribute, std::string& to) {
+    std::string& bytes = sink(to);
     if (!trackColour_) {
         bytes += colorSequence(attribute);
     } else if (attribute_) {
@@ -216,24 +456,33 @@ void CallerTerminal::sendPendingCursor(std::string& bytes) {
     sendMove(column, row, bytes);
 }
 
+void CallerTerminal::sendAsked(std::string& bytes) {
+    sendPendingCursor(sink(bytes));
+    sendPendingColour(pendingColoursAttribute_, sink(bytes));
+}
+
 void CallerTerminal::sendPending(std::string& bytes) {
-    sendPendingCursor(bytes);
-    sendPendingColour(pendingColoursAttribute_, bytes);
+    sendAsked(bytes);
+    finishRedraw(bytes);
 }
 
 void CallerTerminal::raw(std::string_view text, std::string& bytes) {
     sendPending(bytes);
     bytes += text;
     forgetCursor();
+    forgetCells();
 }
 
-void CallerTerminal::text(std::string_view text, std::uint8_t attributeAfter, std::string& bytes) {
+void CallerTerminal::text(std::string_view text, std::uint8_t attributeAfter, std::string& to) {
     if (text.empty()) return;
     if (onlyBells(text)) {
-        // A bell draws nothing and moves nothing: what is pending can wait.
-        bytes += text;
+        // A bell draws nothing and moves nothing: what is pending can wait. The
+        // caller sees the screen drawn so far when it rings.
+        finishRedraw(to);
+        to += text;
         return;
     }
+    std::string& bytes = sink(to);
     if (onlyColours(text) && trackColour_) {
         // Colours alone are asked for, and sent when something is drawn in them:
         // as a colour setColor can give when they leave the caller in one,
@@ -260,6 +509,9 @@ void CallerTerminal::text(std::string_view text, std::uint8_t attributeAfter, st
     if (!onlyColours(text)) sendPendingCursor(bytes);
     appendRecoloured(text, bytes);
     follow(text, attributeAfter);
+    // Screens drawn one after another without a wait (keys typed ahead) are not
+    // held back without end: past a few screens' worth the redraw goes as it stands.
+    if (redrawing_ && withheld_.size() > kMostWithheld) finishRedraw(to);
 }
 
 std::optional<TerminalColours> CallerTerminal::pendingColours() const {
@@ -338,77 +590,51 @@ void CallerTerminal::appendRecoloured(std::string_view text, std::string& bytes)
 }
 
 void CallerTerminal::follow(std::string_view text, std::uint8_t attributeAfter) {
-    followCursor(text);
+    followCells(text);
     followColours(text, attributeAfter);
 }
 
-// Follows the cursor through a step ESC[n followed by `final` (C right, D left,
-// A up, B down; no n is 1): true when the cursor was known and stays where every
-// terminal puts it alike, else false.
-bool CallerTerminal::stepCursor(std::string_view parameter, char final) {
-    if (final != 'A' && final != 'B' && final != 'C' && final != 'D') return false;
-    if (!column_ || !row_ || parameter.size() > 2) return false;
-    int n = parameter.empty() ? 1 : 0;
-    for (const char c : parameter) {
-        if (c < '0' || c > '9') return false;
-        n = n * 10 + (c - '0');
+void CallerTerminal::followCells(std::string_view text) {
+    Walk walk{column_ && row_, column_.value_or(1), column_.value_or(1), row_.value_or(1),
+              trackColour_ ? colours() : std::nullopt};
+    walkText(
+        text, walk,
+        [this](int low, int high, int row, const std::optional<ShownCell>& cell) {
+            for (int column = low; column <= high; ++column)
+                cells_[static_cast<std::size_t>((row - 1) * kColumns + column - 1)] =
+                    low == high ? cell : std::nullopt;
+        },
+        [this] {
+            forgetCells();
+            belowClear_ = false;
+            withheldLost_ = true;
+        },
+        [this](const TerminalColours& colours) {
+            cells_.fill(ShownCell{' ', colours});
+            belowClear_ = true;
+            clearedIn_ = colours;
+        });
+    if (walk.placed && walk.low == walk.high) {
+        column_ = walk.low;
+        row_ = walk.row;
+    } else {
+        forgetCursor();
     }
-    if (n == 0) return false;  // some terminals take 0 as 1, some as nothing
-    int column = *column_, row = *row_;
-    if (final == 'C') column += n;
-    if (final == 'D') column -= n;
-    if (final == 'B') row += n;
-    if (final == 'A') row -= n;
-    if (column < 1 || column > kLastTrackedColumn || row < 1 || row > kLastTrackedRow) return false;
-    column_ = column;
-    row_ = row;
-    return true;
 }
 
-void CallerTerminal::followCursor(std::string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c == 0x1b) {
-            std::size_t end = i + 1;
-            if (end < text.size() && text[end] == '[') {
-                ++end;
-                while (end < text.size() && (text[end] < 0x40 || text[end] > 0x7E))
-                    ++end;
-            }
-            if (end < text.size() && text[i + 1] == '[' &&
-                stepCursor(text.substr(i + 2, end - i - 2), text[end])) {
-                i = end;
-                continue;
-            }
-            if (end == i + 2 && end < text.size() && text[i + 1] == '[' && text[end] == 'H') {
-                // ESC[H: the top left, on every terminal.
-                column_ = 1;
-                row_ = 1;
-                i = end;
-                continue;
-            }
-            // Only a colour sequence, a step within the screen or the home leaves
-            // the cursor known; a home further on makes it known again.
-            if (end >= text.size() || text[i + 1] != '[' || text[end] != 'm') forgetCursor();
-            i = end;
-        } else if (c == '\r') {
-            column_ = 1;
-        } else if (c == '\n') {
-            if (row_ && *row_ < kLastTrackedRow) {
-                ++*row_;
-            } else {
-                forgetCursor();
-            }
-        } else if (c == 0x07) {
-            // The bell moves nothing.
-        } else if (c < 0x20 || c == 0x7F) {
-            forgetCursor();
-        } else if (column_ && *column_ <= kLastTrackedColumn) {
-            ++*column_;
-        } else {
-            forgetCursor();
-        }
-    }
+bool CallerTerminal::shows(int column, int row, std::string_view text,
+                           const TerminalColours& colours) const {
+    if (!trackColour_ || !trackCursor_) return false;
+    Walk walk{column >= 1 && column <= kColumns && row >= 1 && row <= kLastTrackedRow, column,
+              column, row, colours};
+    bool same = walk.placed;
+    walkText(
+        text, walk,
+        [this, &same](int low, int high, int onRow, const std::optional<ShownCell>& drawn) {
+            same = same && low == high && drawn && cell(low, onRow) == drawn;
+        },
+        [&same] { same = false; }, [&same](const TerminalColours&) { same = false; });
+    return same;
 }
 
 void CallerTerminal::followColours(std::string_view text, std::uint8_t attributeAfter) {

@@ -17,6 +17,7 @@
 // text, CR, LF, the home and steps within the screen, and lost at anything whose
 // effect terminals do not agree on.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -28,8 +29,20 @@
 
 namespace zentar::door {
 
+// One cell of the caller's screen as known: its CP437 character and the colours
+// it was drawn in.
+struct ShownCell {
+    std::uint8_t character = ' ';
+    TerminalColours colours;
+    bool operator==(const ShownCell&) const = default;
+};
+
 class CallerTerminal {
   public:
+    // The cells followed: 80 columns of the rows where a line end scrolls nothing.
+    static constexpr int kColumns = 80;
+    static constexpr int kRows = 24;
+
     // Off (colour): every colour goes out in full at once and every line end
     // with its reset and restore; off (cursor): every position goes out in full
     // at once; as the caller's bytes once were (the reference the tests compare
@@ -52,7 +65,9 @@ class CallerTerminal {
     // Bytes for the caller alone: what is pending, then the bytes; the cursor
     // counts as unknown afterwards.
     void raw(std::string_view text, std::string& bytes);
-    // The colour and the cursor move pending, sent.
+    // The colour and the cursor move asked for, sent (held back while a redraw is).
+    void sendAsked(std::string& bytes);
+    // Everything pending sent: what sendAsked sends and a redraw held back.
     void sendPending(std::string& bytes);
     // The colour sent at once, pending or not (the grey of a line end, and its
     // restore).
@@ -66,9 +81,14 @@ class CallerTerminal {
     // tracked, always.
     bool lineEndMayScroll() const;
 
-    // The screen was cleared: what was drawn before is gone (the colour and the
-    // cursor stay as followed).
-    void screenCleared() { ++screensLost_; }
+    // The screen is about to be cleared and drawn again. Where the colour and the
+    // cursor are tracked, the bytes of the clear and of what is drawn after it are
+    // held back until the next flush or bell (sendPending, a bell's text, raw),
+    // which sends the fewest of: the change from what the caller's screen showed
+    // before the clear to what it is to show, the clear and the change from the
+    // blank screen, or the bytes held back as they are (always, where what they
+    // draw is not wholly followed).
+    void screenCleared();
     // Everything known is forgotten: bytes meant for the caller were dropped, so
     // neither its screen, nor its colour, nor its cursor is what was sent.
     void invalidate();
@@ -86,9 +106,35 @@ class CallerTerminal {
     std::optional<TerminalColours> colours() const;
     // Where the terminal's cursor stands (column, row from 1), when known.
     std::optional<std::pair<int, int>> cursor() const;
+    // The colours the next character would be drawn in (the colour pending, else
+    // those in force), when known.
+    std::optional<TerminalColours> nextColours() const { return pendingColours(); }
+    // Whether `text` drawn from (column, row) in `colours` would leave every cell
+    // it draws as the caller's screen is known to show it already; false where a
+    // cell is not known, or the text's effect is not followed, and when the colour
+    // or the cursor is not tracked.
+    bool shows(int column, int row, std::string_view text, const TerminalColours& colours) const;
+    // What the caller's screen shows at (column, row), when known: a cell drawn,
+    // or blanked by a clear, since the screen was last lost, where the cursor and
+    // the colours were known. Unknown off the screen.
+    std::optional<ShownCell> cell(int column, int row) const;
 
   private:
+    // The redraw held back since screenCleared, sent to `bytes` (nothing when none).
+    void finishRedraw(std::string& bytes);
+    // The bytes that take a screen of cells `from` (a cell not known differs from
+    // every cell), the cursor at `cursor` and the colours `colours` (each when
+    // known) to the cells followed now, the cursor and the colours now.
+    std::string changeTo(const std::array<std::optional<ShownCell>, kColumns * kRows>& from,
+                         std::optional<std::pair<int, int>> cursor,
+                         std::optional<TerminalColours> colours) const;
+    // Where bytes go: held back while redrawing, else `bytes`.
+    std::string& sink(std::string& bytes) { return redrawing_ ? withheld_ : bytes; }
     void follow(std::string_view text, std::uint8_t attributeAfter);
+    // Follows the cells and the cursor through `text`, from the cursor and the
+    // colours before it.
+    void followCells(std::string_view text);
+    void forgetCells();
     // The text with each colour sequence, where the colours before it are known,
     // given in the fewest bytes that leave the same colours (none where it
     // changes nothing).
@@ -99,8 +145,6 @@ class CallerTerminal {
     // terminal ends the same with the colours pending as without: a reset, or a
     // colour sequence that leaves the same colours from either.
     bool pendingColourOverridden(std::string_view text) const;
-    void followCursor(std::string_view text);
-    bool stepCursor(std::string_view parameter, char final);
     void followColours(std::string_view text, std::uint8_t attributeAfter);
     void sendMove(int column, int row, std::string& bytes);
     void sendPendingColour(std::uint8_t attributeAfter, std::string& bytes);
@@ -123,6 +167,21 @@ class CallerTerminal {
     std::uint8_t pendingColoursAttribute_ = 0;
     std::optional<int> pendingColumn_, pendingRow_;
     std::uint32_t screensLost_ = 0;
+    std::array<std::optional<ShownCell>, kColumns * kRows> cells_{};
+    // Whether the rows below those followed are known to be blank: since the
+    // last clear nothing may have drawn there or scrolled them.
+    bool belowClear_ = false;
+    // A redraw held back since screenCleared: the bytes, what the caller's screen
+    // showed before them, and whether they did anything not followed.
+    bool redrawing_ = false;
+    std::string withheld_;
+    std::array<std::optional<ShownCell>, kColumns * kRows> before_{};
+    bool beforeBelowClear_ = false;
+    std::optional<std::pair<int, int>> beforeCursor_;
+    std::optional<TerminalColours> beforeColours_;
+    bool withheldLost_ = false;
+    // The colours the last ESC[2J cleared in.
+    TerminalColours clearedIn_;
 };
 
 // Where the colour sequences that end `text` begin: text.size() when it does not
@@ -135,7 +194,8 @@ std::string fullCursorPosition(int column, int row);
 
 // The shortest bytes that take a cursor at (fromColumn, fromRow), inside 80 by 24,
 // to (column, row), of the forms every ANSI terminal takes alike: nothing when it
-// is there already, CR, a move along its row or column (ESC[nC, D, A, B), CR LF
+// is there already, CR, a move along its row or column (ESC[nC, D, A, B; ESC[C
+// for one), CR LF
 // to the start of the next row, or the full position.
 std::string shortestCursorMove(int fromColumn, int fromRow, int column, int row);
 

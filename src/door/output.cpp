@@ -61,7 +61,11 @@ void writeText(Output& out, std::string_view text) {
 
 void writeLine(Output& out, std::string_view text) {
     writeText(out, text);
-    if (remote(out)) sendPending(out);
+    if (remote(out)) {
+        std::string bytes;
+        out.caller.sendAsked(bytes);
+        sendBytes(out, bytes);
+    }
     const std::uint8_t remembered = textAttribute(out.console);
     if (!out.call.ansiEnabled) {
         writeText(out, "\r\n");
@@ -106,7 +110,7 @@ void setColor(Output& out, int foreground, int background) {
 }
 
 void clearScreen(Output& out) {
-    out.caller.screenCleared();
+    if (remote(out) && out.call.ansiEnabled) out.caller.screenCleared();
     // ESC[2J homes the cursor on an ANSI-BBS terminal but not on a VT100-type one
     // (xterm, tmux, PuTTY): the home after it starts every caller's screen at the
     // top left, where the console's clear leaves its cursor too. A form feed

@@ -1,14 +1,15 @@
 #pragma once
 // Output of the door: every text goes to the sysop's console through its ANSI
-// interpreter and, in a remote call (baudRate not 0), byte for byte to the caller.
-// Colour and cursor operations are expressed only as ANSI sequences, so the console
-// and the caller's terminal show the same screen. With ansiEnabled off, colours
-// and cursor positioning are skipped on both sides and clearing the screen is a
-// form feed.
+// interpreter and, in a remote call (baudRate not 0), to the caller. Colour and
+// cursor operations are expressed only as ANSI sequences, so the console and the
+// caller's terminal show the same screen. With ansiEnabled off, colours and cursor
+// positioning are skipped on both sides, clearing the screen is a form feed, and
+// the caller gets every byte as written.
 //
-// What is known of the caller's terminal (its colour, its cursor, what is pending
-// for it) is kept by the CallerTerminal `caller`, which gives the bytes each
-// caller-side step needs; the output puts them in the line buffer.
+// What is known of the caller's terminal (its cells, colours, cursor, what is
+// pending for it, a redraw held back after a clear) is kept by the CallerTerminal
+// `caller`, which gives the bytes each caller-side step needs, in the fewest it
+// can; the output puts them in the line buffer.
 //
 // The caller's bytes are collected in the output's line buffer and handed to the
 // line in large pieces, never one system call per byte: when the buffer is full,
@@ -82,7 +83,8 @@ struct Output {
     EventLoop* loop = nullptr;
 };
 
-// Sends the caller the colour and the cursor move still pending, if any.
+// Sends the caller the colour and the cursor move still pending, if any, and a
+// redraw held back since a clear.
 void sendPending(Output& out);
 
 // Sends one byte to the caller: it joins the line buffer, which is flushed when it
@@ -137,7 +139,9 @@ void setColor(Output& out, int foreground, int background);
 
 // writeText of ESC[2J ESC[H (form feed when ansiEnabled is off): the screen
 // cleared and the cursor at the top left on every terminal, whether its clear
-// homes the cursor or not; then redrawStatusLine; counts in screensLost.
+// homes the cursor or not; then redrawStatusLine. For the caller (ANSI on) the
+// clear and what is drawn after it are held back until the next flush or bell
+// (CallerTerminal::screenCleared).
 void clearScreen(Output& out);
 
 // Nothing when ansiEnabled is off. Otherwise the console gets ESC[{row};{column}H

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "game/machine_table.hpp"
-#include "game/machine_view.hpp"
 #include "game/main_menu_screen.hpp"
 #include "platform/random.hpp"
 #include "records/cycle_record.hpp"
@@ -62,8 +61,6 @@ struct GameState {
     // line 2 (where the time bank is looked for); empty: line 2 counts.
     std::optional<std::string> dropDirectory;
     char lastKey = 0;  // the key the menu or the play loop read last
-    // What the caller's machine screen shows, while the play loop runs.
-    MachineView view;
     // The menu's sixth line: the configure line for the sysop, a blank otherwise.
     std::string configureMenuLine{kBlankMenuLine};
 };

@@ -32,12 +32,15 @@ void loadMachineTable(support::FileAccess& files, MachineTable& machine,
 void readMachineFile(support::FileAccess& files, MachineTable& machine,
                      std::string_view fileName = kMachineFileName);
 
-// Replaces the file with the 25 lines of `machine`: opened (created when
-// missing) for writing and locked whole, so no other node reads it half written;
-// the new text goes over the old, whose rest is then cut off, so a disk that
-// refuses the new text (a run-time error) leaves the old file whole. Messages:
-// kMachineOpenError when it cannot be opened for writing (a read-only file
-// included), kMachineWriteError when it cannot be locked.
+// Replaces the file with the 25 lines of `machine` through the data directory's
+// journal (support/write_journal.hpp), so that a power cut leaves the old text
+// or the new one whole: opened (created when missing) for writing and locked
+// whole, so no other node reads it half written; the new text goes over the old,
+// whose rest is then cut off, so a disk that refuses the new text (a run-time
+// error) leaves the old file whole until the next call makes the entry. Messages:
+// kMachineOpenError when it, or the journal beside it, cannot be opened for
+// writing (a read-only file included), kMachineWriteError when it cannot be
+// locked.
 void writeMachineFile(support::FileAccess& files, const MachineTable& machine,
                       std::string_view fileName = kMachineFileName);
 

@@ -38,22 +38,10 @@ constexpr std::array kCabinetLines = {
 
 constexpr int kMessageWidth = kMessageRight - kMessageLeft + 1;
 
-// Where the panel fields start, in the order drawStatusPanel writes them.
+// The panel fields, in the order drawStatusPanel writes them, and where each starts.
+constexpr int kPanelFields = 6;
 constexpr std::array<std::array<int, 2>, kPanelFields> kFieldPlaces = {
     {{33, 17}, {33, 18}, {33, 19}, {61, 18}, {60, 17}, {60, 19}}};
-
-// Writes `text` at (column, row): in full, or only where it differs from what the
-// view says is there.
-void writePart(door::Output& out, int column, int row, std::optional<std::string>* shown,
-               std::string_view text) {
-    if (shown == nullptr || !*shown) {
-        door::gotoXY(out, column, row);
-        door::writeText(out, text);
-        if (shown != nullptr) *shown = std::string(text);
-        return;
-    }
-    writeChanges(out, column, row, **shown, text);
-}
 
 // The message line holding `text` centred as writeCentered puts it; std::nullopt
 // when the text would not lie within the sign.
@@ -69,36 +57,33 @@ std::optional<std::string> messageLine(std::string_view text) {
 }
 
 // The message line from what it shows to `text`, in white on blue, then white on
-// black: only the cells that differ when the view knows the line and the text
-// fits it, else blanked and written in full.
-void rewriteMessage(door::Output& out, std::string_view text, MachineView* view) {
+// black: only the cells that differ where changesOnly holds and the text fits the
+// line, else blanked and written in full.
+void rewriteMessage(door::Output& out, std::string_view text) {
     door::setColor(out, pc::kWhite, pc::kBlue);
     const std::optional<std::string> line = messageLine(text);
-    if (view != nullptr && view->message && line) {
-        writeChanges(out, kMessageLeft, kMessageRow, *view->message, *line);
+    if (changesOnly(out) && line) {
+        writeChanges(out, kMessageLeft, kMessageRow, *line);
     } else {
         blankBox(out, kMessageLeft, kMessageRow, kMessageRight, kMessageRow);
         if (!text.empty()) writeCentered(out, kMessageRow, text);
-        if (view != nullptr) view->message = line;
     }
     door::setColor(out, pc::kWhite, pc::kBlack);
 }
 
 }  // namespace
 
-void drawMachineScreen(door::Output& out, MachineView* view) {
+void drawMachineScreen(door::Output& out) {
     drawTitleBanner(out);
     door::writeLine(out, " ");
     for (const std::string_view line : kCabinetLines)
         door::writeLine(out, line);
-    if (view != nullptr) *view = {};
-    clearMessage(out, keptView(out, view));
+    clearMessage(out);
     door::gotoXY(out, kRestColumn, kRestRow);
 }
 
-void drawStatusPanel(door::Output& out, const records::PlayerRecord& player, std::int16_t timeLeft,
-                     MachineView* view) {
-    view = keptView(out, view);
+void drawStatusPanel(door::Output& out, const records::PlayerRecord& player,
+                     std::int16_t timeLeft) {
     const bool points = player.playMode == records::kPlayForPoints;
     const std::array<std::string, kPanelFields> texts = {
         (points ? "$" : " ") + std::to_string(player.bet) + "    ",
@@ -109,10 +94,8 @@ void drawStatusPanel(door::Output& out, const records::PlayerRecord& player, std
         std::to_string(timeLeft) + " ",
     };
     door::setColor(out, pc::kLightGreen, pc::kBlack);
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        writePart(out, kFieldPlaces[i][0], kFieldPlaces[i][1],
-                  view != nullptr ? &view->fields[i] : nullptr, texts[i]);
-    }
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        writeChanges(out, kFieldPlaces[i][0], kFieldPlaces[i][1], texts[i]);
     door::gotoXY(out, kRestColumn, kRestRow);
 }
 
@@ -133,21 +116,20 @@ void drawSoundIndicator(door::Output& out, bool soundOn) {
     door::setColor(out, pc::kWhite, pc::kBlack);
 }
 
-void showMessage(door::Output& out, std::string_view text, MachineView* view) {
+void showMessage(door::Output& out, std::string_view text) {
     if (text.empty()) {
         // writeCentered of nothing still ends with the cursor mid-line.
         door::setColor(out, pc::kWhite, pc::kBlue);
         blankBox(out, kMessageLeft, kMessageRow, kMessageRight, kMessageRow);
         writeCentered(out, kMessageRow, text);
         door::setColor(out, pc::kWhite, pc::kBlack);
-        if (view != nullptr) view->message.reset();
         return;
     }
-    rewriteMessage(out, text, keptView(out, view));
+    rewriteMessage(out, text);
 }
 
-void clearMessage(door::Output& out, MachineView* view) {
-    rewriteMessage(out, {}, keptView(out, view));
+void clearMessage(door::Output& out) {
+    rewriteMessage(out, {});
 }
 
 }  // namespace zentar::game

@@ -25,11 +25,9 @@ inline constexpr int kRestRow = 23;
 // 7 to 22 (reel windows empty, meter unlit, sound indicator "[ON]"), a blank message
 // line; ends with the cursor at column 1 of row 23 in white on black.
 //
-// Here and below, `view` (when not null) is what the caller's screen shows: it is
-// started afresh by drawMachineScreen and kept as the parts are rewritten, so
-// that a rewrite sends only the characters that differ where viewKept holds.
-// Null: everything is written in full.
-void drawMachineScreen(door::Output& out, MachineView* view = nullptr);
+// Here and below, a part that is rewritten sends only the characters that differ
+// from what the caller's screen shows where changesOnly holds (machine_view.hpp).
+void drawMachineScreen(door::Output& out);
 
 // Rewrites the six panel fields in light green on black, each followed by the
 // blanks that wipe a longer earlier value:
@@ -41,8 +39,7 @@ void drawMachineScreen(door::Output& out, MachineView* view = nullptr);
 //   column 60, row 19  timeLeft, one blank
 // Ends at column 1 of row 23, the colour left light green on black (the play loop's
 // end-of-play boxes are written in it).
-void drawStatusPanel(door::Output& out, const records::PlayerRecord& player, std::int16_t timeLeft,
-                     MachineView* view = nullptr);
+void drawStatusPanel(door::Output& out, const records::PlayerRecord& player, std::int16_t timeLeft);
 
 // Rewrites the sound indicator at columns 63 to 67 of row 22: "[ON] " or "[OFF]",
 // brackets light blue, word yellow. Both forms are five columns wide. Ends in white
@@ -51,9 +48,9 @@ void drawSoundIndicator(door::Output& out, bool soundOn);
 
 // Blanks the message line in white on blue and writes `text` centred on it (a text
 // of up to 59 characters stays inside the sign). Ends in white on black.
-void showMessage(door::Output& out, std::string_view text, MachineView* view = nullptr);
+void showMessage(door::Output& out, std::string_view text);
 
 // Blanks the message line in white on blue. Ends in white on black.
-void clearMessage(door::Output& out, MachineView* view = nullptr);
+void clearMessage(door::Output& out);
 
 }  // namespace zentar::game

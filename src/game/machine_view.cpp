@@ -1,5 +1,7 @@
 #include "game/machine_view.hpp"
 
+#include <string>
+
 #include "door/text_attribute.hpp"
 
 namespace zentar::game {
@@ -32,34 +34,24 @@ void setInk(door::Output& out, const TextInk& ink) {
     door::writeText(out, sequence + "m");
 }
 
-bool viewKept(const door::Output& out) {
+bool changesOnly(const door::Output& out) {
     return out.call.ansiEnabled && out.call.isRemote() && out.caller.tracksColour() &&
            out.caller.tracksCursor();
 }
 
-MachineView* keptView(const door::Output& out, MachineView* view) {
-    if (view == nullptr) return nullptr;
-    if (!viewKept(out)) {
-        *view = {};
-        return nullptr;
-    }
-    if (view->screensLost != out.caller.screensLost()) {
-        *view = {};
-        view->screensLost = out.caller.screensLost();
-    }
-    return view;
-}
-
-void writeChanges(door::Output& out, int column, int row, std::string& shown,
-                  std::string_view text) {
-    if (!plainText(text)) {
-        // What a control or escape byte does to the cells is not followed here.
+void writeChanges(door::Output& out, int column, int row, std::string_view text) {
+    if (!changesOnly(out) || !plainText(text)) {
+        // What a control or escape byte does to the cells is not looked at here.
         door::gotoXY(out, column, row);
         door::writeText(out, text);
-        shown.clear();
         return;
     }
-    const auto differs = [&](std::size_t i) { return i >= shown.size() || shown[i] != text[i]; };
+    const std::optional<door::TerminalColours> ink = out.caller.nextColours();
+    const auto differs = [&](std::size_t i) {
+        const int at = column + static_cast<int>(i);
+        return !ink || out.caller.cell(at, row) !=
+                           door::ShownCell{static_cast<std::uint8_t>(text[i]), *ink};
+    };
     for (std::size_t i = 0; i < text.size();) {
         if (!differs(i)) {
             ++i;
@@ -78,8 +70,6 @@ void writeChanges(door::Output& out, int column, int row, std::string& shown,
         door::writeText(out, text.substr(i, end - i));
         i = end;
     }
-    if (shown.size() < text.size()) shown.resize(text.size());
-    shown.replace(0, text.size(), text);
 }
 
 }  // namespace zentar::game

@@ -36,7 +36,7 @@ T saturated(std::int64_t value) {
 }
 
 void drawPanel(door::Door& door, GameState& state) {
-    drawStatusPanel(door.out, state.player, state.timeLeft, &state.view);
+    drawStatusPanel(door.out, state.player, state.timeLeft);
 }
 
 void rest(door::Door& door) {
@@ -48,11 +48,11 @@ void togglePlayMode(door::Door& door, GameState& state) {
     if (player.playMode == records::kPlayForPoints && state.timePlayAllowed) {
         player.playMode = records::kPlayForTime;
         player.bet = kTimeBet;
-        showMessage(door.out, kPlayingForTime, &state.view);
+        showMessage(door.out, kPlayingForTime);
     } else {
         player.playMode = records::kPlayForPoints;
         player.bet = kPointsBet;
-        showMessage(door.out, kPlayingForPoints, &state.view);
+        showMessage(door.out, kPlayingForPoints);
     }
     drawPanel(door, state);
 }
@@ -65,9 +65,6 @@ void toggleSound(door::Door& door, GameState& state) {
 
 // The bet entry has no way out but a valid bet (or a limit of readKey).
 void enterBet(door::Door& door, GameState& state) {
-    // The bet field holds what is typed now, and a long entry's echo runs on over
-    // the fields beside and below it: none of them is known afterwards.
-    state.view.fields = {};
     do {
         door::gotoXY(door.out, kBetColumn, kBetRow);
         door::writeText(door.out, kBetFieldBlanks);
@@ -80,8 +77,8 @@ void enterBet(door::Door& door, GameState& state) {
 
 std::int32_t pull(door::Door& door, GameState& state) {
     records::PlayerRecord& player = state.player;
-    return spin(door.out, state.machine, state.random, player.soundOn, player.turnsLeft, player.bet,
-                &state.view);
+    return spin(door.out, state.machine, state.random, player.soundOn, player.turnsLeft,
+                player.bet);
 }
 
 void pullForPoints(door::Door& door, GameState& state) {
@@ -107,7 +104,7 @@ void pullForTime(door::Door& door, GameState& state) {
     state.lastWin = pull(door, state);
     state.timeLeft = saturated<std::int16_t>(std::int64_t{state.timeLeft} + state.lastWin);
     if (state.timeLeft > static_cast<std::int32_t>(state.maxTime)) {
-        showMessage(door.out, kMaximumTimeWon, &state.view);
+        showMessage(door.out, kMaximumTimeWon);
         state.timeLeft = static_cast<std::int16_t>(state.maxTime);
     }
     if (state.timeLeft < kFewestMinutesToPlay) state.timeLeft = kTimeFloor;
@@ -119,7 +116,6 @@ void endOfPlayBox(door::Door& door, GameState& state, std::string_view line1,
                   std::string_view line2) {
     state.playing = false;
     blankBox(door.out, 15, 17, 66, 19);
-    state.view.fields = {};
     writeCentered(door.out, 17, line1);
     if (!line2.empty()) writeCentered(door.out, 18, line2);
     writeCentered(door.out, 19, kAnyKeyLine);
@@ -127,7 +123,7 @@ void endOfPlayBox(door::Door& door, GameState& state, std::string_view line1,
 }
 
 void pullHandle(door::Door& door, GameState& state) {
-    clearForSpin(door.out, &state.view);
+    clearForSpin(door.out);
     state.timeLeft =
         static_cast<std::int16_t>(door.call.timeLimitMinutes - door::minutesOnline(door));
     if (state.player.playMode == records::kPlayForPoints) {
@@ -198,7 +194,7 @@ void runPlayLoop(door::Door& door, GameState& state) {
         player.playMode = records::kPlayForPoints;
         player.bet = kPointsBet;
     }
-    drawMachineScreen(door.out, &state.view);
+    drawMachineScreen(door.out);
     drawPanel(door, state);
     drawSoundIndicator(door.out, player.soundOn);
     rest(door);

@@ -21,30 +21,22 @@ constexpr int kBellColumn = 1;
 constexpr int kBellRow = 6;
 }  // namespace
 
-void showReels(door::Output& out, const Reels& reels, MachineView* view) {
+void showReels(door::Output& out, const Reels& reels) {
     // The ink each text starts in: a text draws its blanks and the colours it
-    // leaves unset in it, so a window is left as it is only when both its symbol
-    // and that ink are the ones it was last written with.
+    // leaves unset in it, so a window is left as it is only when its text, drawn
+    // in that ink, would change none of its cells.
     std::optional<TextInk> ink;
-    view = keptView(out, view);
-    if (view != nullptr) {
-        if (const std::optional<std::uint8_t> colour = out.caller.nextColour()) {
-            ink = door::terminalColours(*colour);
-        }
-    }
+    if (changesOnly(out)) ink = out.caller.nextColours();
     bool behind = false;  // the ink of the windows left as they are is not set yet
     for (std::size_t i = 0; i < kReelCount; ++i) {
         const std::string_view text = symbolText(reels[i]);
-        const std::optional<ReelShown> shown =
-            ink ? std::optional<ReelShown>(ReelShown{reels[i], *ink}) : std::nullopt;
-        if (shown && view->reels[i] == shown) {
+        if (ink && out.caller.shows(kReelColumns[i], kReelRow, text, *ink)) {
             behind = true;
         } else {
             if (behind) setInk(out, *ink);
             behind = false;
             door::gotoXY(out, kReelColumns[i], kReelRow);
             door::writeText(out, text);
-            if (view != nullptr) view->reels[i] = shown;
         }
         if (ink) ink = door::coloursAfter(*ink, text);
     }
@@ -70,32 +62,31 @@ void runWinMeter(door::Output& out, std::uint8_t level, bool soundOn) {
     door::gotoXY(out, kRestColumn, kRestRow);
 }
 
-void clearForSpin(door::Output& out, MachineView* view) {
-    if (view != nullptr && viewKept(out)) {
+void clearForSpin(door::Output& out) {
+    if (changesOnly(out)) {
         // The message line is cleared with the outcome (showSpin), in one rewrite.
         door::setColor(out, pc::kWhite, pc::kBlack);
     } else {
-        clearMessage(out, view);
+        clearMessage(out);
     }
 }
 
-void showSpin(door::Output& out, const SpinOutcome& outcome, bool soundOn, MachineView* view) {
-    const bool cleared = view == nullptr || !viewKept(out);
-    showReels(out, outcome.reels, view);
+void showSpin(door::Output& out, const SpinOutcome& outcome, bool soundOn) {
+    showReels(out, outcome.reels);
     if (outcome.won()) {
-        showMessage(out, outcome.message, view);
+        showMessage(out, outcome.message);
         runWinMeter(out, outcome.meterLevel, soundOn);
-    } else if (!cleared) {
-        clearMessage(out, view);
+    } else if (changesOnly(out)) {
+        clearMessage(out);  // clearForSpin left it
     }
     door::gotoXY(out, kRestColumn, kRestRow);
 }
 
 std::int32_t spin(door::Output& out, const MachineTable& table, platform::Random& random,
-                  bool soundOn, std::uint16_t& turnsLeft, std::int32_t bet, MachineView* view) {
+                  bool soundOn, std::uint16_t& turnsLeft, std::int32_t bet) {
     const SpinOutcome outcome = drawAndSettle(table, random, bet);
     turnsLeft = turnsAfterSpin(turnsLeft, outcome);
-    showSpin(out, outcome, soundOn, view);
+    showSpin(out, outcome, soundOn);
     return outcome.result;
 }
 

@@ -23,9 +23,9 @@ inline constexpr std::array<int, kReelCount> kReelColumns = {14, 26, 38, 50, 62}
 inline constexpr int kWinMeterRow = 8;
 
 // Writes each reel's symbol text (symbolText) at its window, then sets white on
-// black. With a kept `view` (machine_screen.hpp), a window that would be written
-// with the same symbol in the same ink as last time is left as it is.
-void showReels(door::Output& out, const Reels& reels, MachineView* view = nullptr);
+// black. Where changesOnly holds (machine_view.hpp), a window whose text would
+// change none of the cells the caller's screen shows is left as it is.
+void showReels(door::Output& out, const Reels& reels);
 
 // Lights segments 1 to `level` from the left (a dark red ▓ and a bright red blinking
 // █ each), ringing one bell per segment when `soundOn` (a BEL written at column 1 of
@@ -35,17 +35,16 @@ void showReels(door::Output& out, const Reels& reels, MachineView* view = nullpt
 // 0 draws nothing but still parks the cursor.
 void runWinMeter(door::Output& out, std::uint8_t level, bool soundOn);
 
-// What a pull shows before it is drawn: clearMessage. With a kept `view` the
+// What a pull shows before it is drawn: clearMessage. Where changesOnly holds the
 // message line is left for showSpin to rewrite at once from the old message to
 // the new one (nothing waits in between), and only its white on black is set.
-void clearForSpin(door::Output& out, MachineView* view = nullptr);
+void clearForSpin(door::Output& out);
 
 // The screen side of a settled pull: showReels of its reels; on a win showMessage
 // of its message and runWinMeter of its meter level; then parks the cursor at
-// column 1 of row 23. A loss shows nothing beyond the reels (with a kept `view`:
-// and the message line cleared, which clearForSpin left).
-void showSpin(door::Output& out, const SpinOutcome& outcome, bool soundOn,
-              MachineView* view = nullptr);
+// column 1 of row 23. A loss shows nothing beyond the reels (where changesOnly
+// holds: and the message line cleared, which clearForSpin left).
+void showSpin(door::Output& out, const SpinOutcome& outcome, bool soundOn);
 
 // One whole pull of `bet` (points or minutes, as the play loop decides): draws the
 // reels from `table` with `random`, shows and settles them, and applies the spin to
@@ -53,7 +52,6 @@ void showSpin(door::Output& out, const SpinOutcome& outcome, bool soundOn,
 // within 0 to 65535). Returns bet x pays on a win (saturated at the 32-bit bounds),
 // -bet on a loss.
 std::int32_t spin(door::Output& out, const MachineTable& table, platform::Random& random,
-                  bool soundOn, std::uint16_t& turnsLeft, std::int32_t bet,
-                  MachineView* view = nullptr);
+                  bool soundOn, std::uint16_t& turnsLeft, std::int32_t bet);
 
 }  // namespace zentar::game

@@ -23,11 +23,6 @@ bool readRecord(support::RecordFile& file, CycleRecord& cycle) {
     return decodeCycleRecord(bytes, cycle);
 }
 
-void writeRecord(support::RecordFile& file, const CycleRecord& cycle) {
-    file.seek(0);
-    file.write(encodeCycleRecord(cycle));
-}
-
 }  // namespace
 
 void loadCycle(support::FileAccess& files, const platform::Date& today, CycleRecord& cycle,
@@ -62,26 +57,26 @@ void loadCycle(support::FileAccess& files, const platform::Date& today, CycleRec
     // Through the journal: a power cut may keep the new file's length without its
     // bytes, and a record of zeros would read as a cycle.
     const CycleRecord fresh = newCycleRecord(today);
-    const CycleRecordBytes bytes = encodeCycleRecord(fresh);
-    support::JournalWrite write;
-    write.name = std::string(fileName);
-    write.bytes.assign(bytes.begin(), bytes.end());
-    write.lockLength = kCycleRecordSize;
-    write.openError = kCycleCreateError;
-    write.lockError = kCycleLockForWriteError;
-    journal.commit({write});
+    journal.commit({cycleJournalWrite(fresh, kCycleCreateError, fileName)});
     cycle = fresh;
 }
 
 void writeCycle(support::FileAccess& files, const CycleRecord& cycle, std::string_view fileName) {
-    support::RecordFile file;
-    if (!support::openRecordFileShared(files, file, fileName, kRecordSize, platform::kAccessWrite,
-                                       platform::kDenyNone))
-        support::dataFileError(files, kCycleOpenForWriteError);
-    support::LockedRegion lock(files, file.handle(), 0, kCycleRecordSize, kCycleLockForWriteError);
-    writeRecord(file, cycle);
-    lock.unlock();
-    file.close();
+    support::JournalLock journal(files, fileName, kCycleOpenForWriteError);
+    journal.commit({cycleJournalWrite(cycle, kCycleOpenForWriteError, fileName)});
+}
+
+support::JournalWrite cycleJournalWrite(const CycleRecord& cycle, std::string_view openError,
+                                        std::string_view fileName) {
+    const CycleRecordBytes bytes = encodeCycleRecord(cycle);
+    support::JournalWrite write;
+    write.name = std::string(fileName);
+    write.bytes.assign(bytes.begin(), bytes.end());
+    write.lockLength = kCycleRecordSize;
+    write.mayCreate = false;
+    write.openError = openError;
+    write.lockError = kCycleLockForWriteError;
+    return write;
 }
 
 }  // namespace zentar::records

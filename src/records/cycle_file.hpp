@@ -3,7 +3,13 @@
 // by every node: reading it at start-up (creating it on the first start-up ever),
 // rewriting it, and holding it locked through a rollover.
 //
-// Every access locks bytes 0 to 267. A failure writes one line through
+// Every access locks bytes 0 to 267. The record that loadCycle creates is written
+// through the journal (support/write_journal.hpp), synced with the new file's
+// directory: a power cut may keep a new file's length without its bytes, and a
+// record of zeros would read as a cycle. A rollover writes its record as part of
+// its own journal entry (cycle_rollover.hpp), not through writeCycle.
+//
+// A failure writes one line through
 // files.message() (the local console) and ends the program with
 // support::endProgram(0); an open file closes on the way out, releasing its lock.
 
@@ -14,6 +20,7 @@
 #include "records/cycle_record.hpp"
 #include "support/file_access.hpp"
 #include "support/record_file.hpp"
+#include "support/write_journal.hpp"
 
 namespace zentar::records {
 
@@ -31,9 +38,10 @@ inline constexpr std::string_view kCycleOpenForWriteError = "Error opening CYCLE
 // "Nobody yet!" and 0, written to the file and left in `cycle`.
 //
 // Two nodes that both find no file do not both write: the file is created only
-// when it is still missing and the record is written only when, under the lock,
-// the file still holds no whole record; otherwise the record another node has
-// just written is read and used.
+// when it is still missing and the record is written only when, holding the
+// journal lock (through which every write of the record goes) and then the
+// record's lock, the file still holds no whole record; otherwise the record
+// another node has just written is read and used.
 //
 // Messages: kCycleOpenForReadError when the existing file cannot be opened,
 // kCycleLockForReadError when it cannot be locked for the read,
@@ -42,12 +50,16 @@ inline constexpr std::string_view kCycleOpenForWriteError = "Error opening CYCLE
 void loadCycle(support::FileAccess& files, const platform::Date& today, CycleRecord& cycle,
                std::string_view fileName = kCycleFileName);
 
-// Rewrites CYCLE.DAT with `cycle` under its lock, in one operation of its own
-// (open, lock, write, unlock, close). Messages: kCycleOpenForWriteError when the
-// file cannot be opened, kCycleLockForWriteError when it cannot be locked.
-// The rollover calls it while it holds its CycleRolloverLock, which locks a byte
-// beyond the record and leaves the record's own lock free.
+// Rewrites CYCLE.DAT with `cycle` under its lock, as one journal entry of its own.
+// Messages: kCycleOpenForWriteError when the file cannot be opened,
+// kCycleLockForWriteError when it cannot be locked.
 void writeCycle(support::FileAccess& files, const CycleRecord& cycle,
                 std::string_view fileName = kCycleFileName);
+
+// The journal's write of `cycle` over the record of the existing file
+// `fileName`, its 268 bytes locked: `openError` when the file cannot be opened,
+// kCycleLockForWriteError when it cannot be locked.
+support::JournalWrite cycleJournalWrite(const CycleRecord& cycle, std::string_view openError,
+                                        std::string_view fileName = kCycleFileName);
 
 }  // namespace zentar::records

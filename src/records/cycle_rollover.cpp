@@ -177,19 +177,12 @@ void rollOverCycle(FileAccess& files, const CycleRolloverLock& /*held*/,
     // new one, which the next call finishes.
     support::JournalLock journal(files);
     std::vector<support::JournalWrite> writes;
-    const CycleRecordBytes cycleBytes = encodeCycleRecord(cycle);
-    writes.push_back(
-        rolloverWrite(kCycleFileName, 0, std::string(cycleBytes.begin(), cycleBytes.end()),
-                      kCycleRecordSize, kCycleOpenForWriteError, kCycleLockForWriteError));
+    writes.push_back(cycleJournalWrite(cycle, kCycleOpenForWriteError));
     addStakeResets(files, journal, settings, writes);
     writes.push_back(bulletinWrite(names.ascii, bulletins.ascii, false));
     writes.push_back(bulletinWrite(names.ansi, bulletins.ansi, true));
-    // The temporaries get the new bulletins too: a copy mark of an earlier update
-    // that comes back after a power cut (its clearing is not synced) then copies
-    // the new cycle's lines, never the old cycle's.
-    writes.push_back(bulletinWrite(names.asciiTemp, std::move(bulletins.ascii), false));
-    writes.push_back(bulletinWrite(names.ansiTemp, std::move(bulletins.ansi), true));
-    // No journal of an earlier update may come back over the new bulletins.
+    // No journal or copy mark of an earlier update, whose clearing was not
+    // synced, may come back after a power cut over the new bulletins.
     standings.forgetPending();
     journal.commit(writes);
     applyStakeReset(caller, settings.cycleLength, settings.startingMoney);

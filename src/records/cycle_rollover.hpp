@@ -10,9 +10,14 @@
 // makes the test on CYCLE.DAT as it reads it under that lock: a node that waited
 // for another node's rollover finds the new cycle and does not roll again.
 //
+// Everything a rollover writes (CYCLE.DAT, the reset stakes, the new bulletins)
+// is one entry of the data directory's journal (support/write_journal.hpp): a
+// node killed, a write or an open refused, or a power cut at any point leaves the
+// old cycle (the next start-up rolls it over again) or an entry that the next
+// call finishes before it reads anything, never part of the new cycle.
+//
 // Every failure writes one line through files.message and ends the program with
-// exit code 0. A failure part-way leaves what was written: bulletins rewritten
-// and CYCLE.DAT not yet means the next start-up rolls over again.
+// exit code 0.
 
 #include <cstdint>
 #include <optional>
@@ -61,20 +66,27 @@ class CycleRolloverLock {
 
 inline constexpr std::uint32_t kCycleRolloverLockOffset = 1'000'000'000;
 
-// The five steps of a rollover, in this order:
-// 1. readLeader of the ASCII bulletin: `cycle` gets its name text and the number
-//    of its amount text (support::textToInt), or "Nobody yet!" and 0 when there
-//    is no ASCII bulletin; and today as the start date.
-// 2. clearStandings when the cycle length is above 0 or there was no ASCII
-//    bulletin, else pruneStandings, with the top line of those texts. Steps 1 and
-//    2 hold the StandingsLock of the bulletins.
-// 3. `cycle` written to CYCLE.DAT: opened write-only, deny none ("Error opening
-//    CYCLE.DAT"), bytes 0-267 locked ("error writing to CYCLE.DAT").
-// 4. PLAYERS.DAT opened read and write, deny none ("error reading PLAYERS.DAT");
-//    record by record to the end of the file, each locked from before its read to
-//    after its write ("error reading PLAYERS.DAT"), applyStakeReset applied and
-//    the record written back; a record whose stake is reset changes in its money
-//    and losses only, every other byte is written back as read.
+// A rollover, in this order:
+// 1. With the StandingsLock of the bulletins: the ASCII bulletin read (opened
+//    read-only, deny none: "ERROR reading ASCII bulletin"; locked: "ERROR reading
+//    from ASCII bulletin"), and `cycle` given its leader's name text and the
+//    number of its amount text (support::textToInt), or "Nobody yet!" and 0 when
+//    there is no ASCII bulletin (only a file that is not there: one that cannot
+//    be read ends the call); and today as the start date.
+// 2. The new bulletins: cleared when the cycle length is above 0 or there was no
+//    ASCII bulletin, else pruned (the ANSI bulletin read too: "Error reading ANSI
+//    bulletin" / "Write Error ANSI Bulletin"), with the top line of those texts.
+// 3. With the journal lock: every record of PLAYERS.DAT read under its own lock
+//    ("error reading PLAYERS.DAT") and applyStakeReset applied; a record whose
+//    stake is reset changes in its money and losses only.
+// 4. One journal entry: `cycle` into CYCLE.DAT (which must be there: "Error
+//    opening CYCLE.DAT"; bytes 0-267 locked: "error writing to CYCLE.DAT"), the
+//    reset records into PLAYERS.DAT, and the new bulletins into both bulletins
+//    ("Error opening file: ASCII bulletin!" / "write error: ASCII bulletin!", the
+//    same for ANSI). Before it, the standings lock forgets on the disk what an
+//    earlier update left pending (StandingsLock::forgetPending), so that no
+//    update's journal or copy mark that a power cut brings back is written again
+//    over the new cycle's bulletins.
 // 5. applyStakeReset applied to `caller` in memory, so that its next save keeps
 //    the reset.
 // REQUIRES: `held` taken by this node before its end-of-cycle test, as

@@ -10,6 +10,13 @@
 // it from the moment it counts the records until its new record is written, so
 // two nodes never choose the same index.
 //
+// Every record written (an append, a save) goes through the data directory's
+// journal (support/write_journal.hpp): a record lies across the disk's 512-byte
+// sectors, and only the entry, synced before the record is written, makes a
+// record that a power cut tore whole again; the record's fdatasync before the
+// entry goes keeps a finished save or append from being lost. A new PLAYERS.DAT
+// gets its directory synced by its first append's entry.
+//
 // A failure writes one line through files.message() (the local console) and ends
 // the program with support::endProgram(0); a file left open closes on the way out,
 // which releases its locks.
@@ -57,9 +64,10 @@ struct NewPlayerTerms {
 //   exactly (letter case counts). A name over
 //   255 characters is compared, and stored, cut to 255, as the record keeps it.
 // - Not found: a new record (newPlayerRecord with `terms` and `today`) is written
-//   under the append gate at the first record boundary at or after the end of the
-//   file. Records another node appended since the search are looked at first, so
-//   the same name arriving on two nodes at once still gets one record.
+//   under the append gate, and the journal lock taken after it, at the first
+//   record boundary at or after the end of the file (an append a dead node left
+//   in the journal is made first, and counts). Records another node appended since the search are
+//   looked at first, so the same name arriving on two nodes at once still gets one record.
 // - No file yet: it is created, unless another node has created it meanwhile, in
 //   which case that file is used as it is (never emptied); then as above.
 // - A record cut short at the end of the file (a write torn by a crash) is no

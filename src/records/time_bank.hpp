@@ -4,6 +4,10 @@
 // 16-bit value at offset 6 of its first 256-byte record (time_bank_record.hpp).
 // The other bytes belong to the BBS and are written back exactly as read.
 //
+// The record is synced (fdatasync) after it is written at exit: the BBS reads the
+// minutes after the door has ended, and a power cut must not take them back. It
+// lies in the file's first 512-byte sector, so a cut leaves it old or new whole.
+//
 // The drop-file directory is line 2 of the door configuration file, read afresh
 // by each call, unless the command line names it (`dropDirectory`, from --drop). The names NWORK
 // and DOORS.TMP are matched without regard to letter case. The record is locked for every read and

@@ -16,6 +16,13 @@ namespace zentar::support {
 namespace {
 
 constexpr std::string_view kMagic = "ZJN1";
+// The magic and the entry's length, which the file begins with.
+constexpr std::size_t kJournalHeadSize = 8;
+// What the magic is overwritten with once the entry is made.
+constexpr std::string_view kNoEntry{"\0\0\0\0", 4};
+// A write's flags in the entry.
+constexpr std::uint32_t kCut = 1;
+constexpr std::uint32_t kMayCreate = 2;
 
 std::uint32_t crc32(std::string_view bytes) {
     static const std::array<std::uint32_t, 256> table = [] {
@@ -74,6 +81,9 @@ std::span<const std::uint8_t> asBytes(std::string_view text) {
 struct Target {
     RecordFile file;
     bool wasEmpty = false;  // the file held nothing: perhaps it was just created
+    // Made again from a left entry: a file that must not be created is gone
+    // (removed since), and there is nothing of it to finish.
+    bool gone = false;
     std::vector<std::unique_ptr<LockedRegion>> locks;
 };
 
@@ -85,9 +95,16 @@ std::vector<std::unique_ptr<Target>> openTargets(FileAccess& files,
         const JournalWrite& w = writes[i];
         if (i == 0 || writes[i - 1].name != w.name) {
             Target& target = *targets.emplace_back(std::make_unique<Target>());
+            if (!first && !w.mayCreate) {
+                const platform::OpenStatus there =
+                    platform::probeOpen(w.name, platform::kAccessReadWrite | platform::kDenyNone);
+                target.gone = there.error == platform::kDosFileNotFound ||
+                              there.error == platform::kDosPathNotFound;
+            }
+            if (target.gone) continue;
             const std::uint8_t openMode = files.defaultOpenMode;
             const bool opened =
-                first && !w.mayCreate
+                !w.mayCreate
                     ? openRecordFileShared(files, target.file, w.name, 1,
                                            platform::kAccessReadWrite, platform::kDenyNone)
                     : openOrCreateRecordFileShared(files, target.file, w.name, 1,
@@ -97,6 +114,7 @@ std::vector<std::unique_ptr<Target>> openTargets(FileAccess& files,
             target.wasEmpty = target.file.byteSize() == 0;
         }
         Target& target = *targets.back();
+        if (target.gone) continue;
         target.locks.push_back(
             std::make_unique<LockedRegion>(files, target.file, w.lockOffset, w.lockLength,
                                            first ? w.lockError : kJournalFinishError,
@@ -113,10 +131,15 @@ void makeWrites(const std::vector<JournalWrite>& writes,
     for (std::size_t i = 0; i < writes.size(); ++i) {
         const JournalWrite& w = writes[i];
         Target& target = *targets[t];
+        const bool last = i + 1 == writes.size() || writes[i + 1].name != w.name;
+        if (target.gone) {
+            t += last ? 1 : 0;
+            continue;
+        }
         target.file.seek(w.offset);
         target.file.writeBlock(asBytes(w.bytes));
         if (w.cut) target.file.truncate();
-        if (i + 1 < writes.size() && writes[i + 1].name == w.name) continue;
+        if (!last) continue;
         target.file.sync();
         if (target.wasEmpty) target.file.syncEntry();
         for (auto& lock : target.locks)
@@ -130,6 +153,7 @@ void makeWrites(const std::vector<JournalWrite>& writes,
 
 std::string encodeJournalEntry(const std::vector<JournalWrite>& writes) {
     std::string out(kMagic);
+    putU32(out, 0);  // the entry's length, once known
     putU32(out, static_cast<std::uint32_t>(writes.size()));
     for (const JournalWrite& w : writes) {
         putU32(out, static_cast<std::uint32_t>(w.name.size()));
@@ -137,23 +161,41 @@ std::string encodeJournalEntry(const std::vector<JournalWrite>& writes) {
         putU32(out, w.offset);
         putU32(out, static_cast<std::uint32_t>(w.bytes.size()));
         out += w.bytes;
-        putU32(out, w.cut ? 1 : 0);
+        putU32(out, (w.cut ? kCut : 0u) | (w.mayCreate ? kMayCreate : 0u));
         putU32(out, w.lockOffset);
         putU32(out, w.lockLength);
     }
-    putU32(out, static_cast<std::uint32_t>(out.size() + 8));
+    const auto size = static_cast<std::uint32_t>(out.size() + 8);
+    putU32(out, size);
+    for (int k = 0; k < 4; ++k)
+        out[kMagic.size() + static_cast<std::size_t>(k)] =
+            static_cast<char>((size >> (8 * k)) & 0xFF);
     putU32(out, crc32(out));
     return out;
 }
 
+namespace {
+
+// The length of the entry `head` begins, or nullopt for none.
+std::optional<std::uint32_t> journalEntrySize(std::string_view head) {
+    if (head.size() < kJournalHeadSize || !head.starts_with(kMagic)) return std::nullopt;
+    Reader in{head.substr(kMagic.size(), 4)};
+    const std::uint32_t size = in.u32();
+    if (size < kJournalHeadSize + 12) return std::nullopt;
+    return size;
+}
+
+}  // namespace
+
 std::optional<std::vector<JournalWrite>> decodeJournalEntry(std::string_view bytes) {
-    if (bytes.size() < kMagic.size() + 12 || !bytes.starts_with(kMagic)) return std::nullopt;
+    const std::optional<std::uint32_t> size = journalEntrySize(bytes);
+    if (!size || *size > bytes.size()) return std::nullopt;
+    bytes = bytes.substr(0, *size);
     Reader tail{bytes.substr(bytes.size() - 8)};
-    const std::uint32_t size = tail.u32();
+    const std::uint32_t endSize = tail.u32();
     const std::uint32_t crc = tail.u32();
-    if (size != bytes.size() || crc != crc32(bytes.substr(0, bytes.size() - 4)))
-        return std::nullopt;
-    Reader in{bytes.substr(kMagic.size(), bytes.size() - kMagic.size() - 8)};
+    if (endSize != *size || crc != crc32(bytes.substr(0, bytes.size() - 4))) return std::nullopt;
+    Reader in{bytes.substr(kJournalHeadSize, bytes.size() - kJournalHeadSize - 8)};
     const std::uint32_t n = in.u32();
     std::vector<JournalWrite> writes;
     for (std::uint32_t k = 0; k < n && in.ok; ++k) {
@@ -161,7 +203,9 @@ std::optional<std::vector<JournalWrite>> decodeJournalEntry(std::string_view byt
         w.name = std::string(in.bytes(in.u32()));
         w.offset = in.u32();
         w.bytes = std::string(in.bytes(in.u32()));
-        w.cut = in.u32() != 0;
+        const std::uint32_t flags = in.u32();
+        w.cut = (flags & kCut) != 0;
+        w.mayCreate = (flags & kMayCreate) != 0;
         w.lockOffset = in.u32();
         w.lockLength = in.u32();
         writes.push_back(std::move(w));
@@ -192,9 +236,13 @@ JournalLock::JournalLock(FileAccess& files, std::string_view besideFile, std::st
 }
 
 void JournalLock::finishLeftEntry() {
-    const std::uint32_t size = file_.byteSize();
-    if (size == 0) return;
-    std::vector<std::uint8_t> bytes(size);
+    std::vector<std::uint8_t> head(kJournalHeadSize);
+    file_.seek(0);
+    head.resize(file_.readBlock(head));
+    const std::optional<std::uint32_t> size =
+        journalEntrySize({reinterpret_cast<const char*>(head.data()), head.size()});
+    if (!size) return;
+    std::vector<std::uint8_t> bytes(*size);
     file_.seek(0);
     bytes.resize(file_.readBlock(bytes));
     const std::optional<std::vector<JournalWrite>> left =
@@ -203,25 +251,29 @@ void JournalLock::finishLeftEntry() {
         auto targets = openTargets(files_, *left, false);
         makeWrites(*left, targets);
     }
+    clearEntry();
+}
+
+void JournalLock::clearEntry() {
     file_.seek(0);
-    file_.truncate();
+    file_.writeBlock(asBytes(kNoEntry));
 }
 
 void JournalLock::commit(const std::vector<JournalWrite>& writes) {
     if (writes.empty()) return;
     auto targets = openTargets(files_, writes, true);
+    // Written over the last entry, whose rest past this one's end stays: the file
+    // keeps its length (and its sync its cost) from one commit to the next.
     const std::string entry = encodeJournalEntry(writes);
     file_.seek(0);
     file_.writeBlock(asBytes(entry));
-    file_.truncate();
     file_.sync();
     if (created_) {
         file_.syncEntry();
         created_ = false;
     }
     makeWrites(writes, targets);
-    file_.seek(0);
-    file_.truncate();
+    clearEntry();
 }
 
 void finishJournal(FileAccess& files) {

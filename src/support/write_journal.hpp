@@ -14,8 +14,11 @@
 //
 // The entry is the list of writes (file name, offset, bytes, whether the file ends
 // after them, the range other nodes lock to read them), its length and a CRC-32,
-// so that an entry cut short or mixed with an older one's sectors is no entry. A
-// commit goes in this order, each step on the disk before the next begins:
+// so that an entry cut short or mixed with an older one's sectors is no entry.
+// Every file of a commit is opened, and every range it writes locked, before the
+// entry is written: a file that cannot be opened or a range another node keeps
+// ends the call with nothing written and no entry left. Then, in this order, each
+// step on the disk before the next begins:
 // - fdatasync of the journal with the entry: no file byte changes before the
 //   entry can be made again;
 // - fsync of the directory when the journal file was created by this lock, so
@@ -23,15 +26,17 @@
 // - each file written under its lock, then its fdatasync, and the fsync of its
 //   directory when the file was empty (so perhaps just created): no entry is let
 //   go before what it wrote is on the disk;
-// - the journal emptied, with no sync of its own: an entry that comes back after
-//   a power cut writes again what the files hold. Every later write of a player
+// - the entry cleared (its first bytes overwritten; the file keeps its length, so
+//   that the next entry's sync has no length to write), with no sync of its own:
+//   an entry that comes back after a power cut writes again what the files hold.
+//   Every later write of a player
 //   record, CYCLE.DAT or MACHINE.DAT goes through the journal, and its entry
-//   replaces this one on the disk first; the bulletins, which a rollover writes
-//   here and the standings update copies over outside the journal, are updated
-//   only after the same call's save of its player record, whose entry does the
-//   same.
+//   replaces this one on the disk first; the bulletins and the standings lock
+//   file, which a rollover writes here and the standings update writes outside
+//   the journal, are updated only after the same call's save of its player
+//   record, whose entry does the same.
 // One journal lock (a byte far past the entry, waited for in turn as a gate) is
-// held from before the entry is written until it is emptied, so nodes commit one
+// held from before the entry is written until it is cleared, so nodes commit one
 // at a time. Failures write one line through files.message and end the program
 // with 0 (support::dataFileError); a write the disk refuses is a run-time error,
 // and leaves the entry for the next call to make again.
@@ -61,9 +66,10 @@ inline constexpr int kJournalLockWaitMs = 60'000;
 // name as the shared opens take it); when `cut`, the file ends after them. The
 // write is made holding [lockOffset, lockOffset + lockLength), the range the
 // file's readers lock, waited for promptly when `prompt` (lockRegionPromptly).
-// When it is first made (not made again from an entry left by an earlier call):
-// a file that does not exist is created only when `mayCreate`, and `openError`
-// or `lockError` is the console line of an open or a lock that fails.
+// A file that does not exist is created only when `mayCreate`; made again from an
+// entry left by an earlier call, a write to such a file that is gone is passed
+// by. When the write is first made, `openError` or `lockError` is the console
+// line of an open or a lock that fails.
 struct JournalWrite {
     std::string name;
     std::uint32_t offset = 0;
@@ -77,8 +83,9 @@ struct JournalWrite {
     std::string_view lockError;
 };
 
-// The journal entry's bytes for `writes`, and the writes back from them
-// (nullopt for bytes that are no whole entry).
+// The journal entry's bytes for `writes`, and the writes back from the bytes an
+// entry begins (nullopt for no whole entry there; bytes past its end are not
+// its own).
 std::string encodeJournalEntry(const std::vector<JournalWrite>& writes);
 std::optional<std::vector<JournalWrite>> decodeJournalEntry(std::string_view bytes);
 
@@ -105,6 +112,7 @@ class JournalLock {
 
   private:
     void finishLeftEntry();
+    void clearEntry();
 
     FileAccess& files_;
     RecordFile file_;

@@ -379,7 +379,8 @@ TEST_F(Remote, ColoursGoToTheCallerOnlyWhenTheyChangeSomething) {
              clearScreen(out);
              setColor(out, 2, 0);
          },
-         "\033[0;32;40m\033[4;3H\033[2J\033[H", "\033[0;32;40m\033[4;3H\033[2J\033[H\033[0;32;40m"},
+         // Tracked, the move that the clear's home makes needless is left out too.
+         "\033[0;32;40m\033[2J\033[H", "\033[0;32;40m\033[4;3H\033[2J\033[H\033[0;32;40m"},
     };
     for (const auto& c : cases) {
         for (const bool tracked : {true, false}) {
@@ -424,8 +425,11 @@ TEST_F(Remote, CursorMovesTakeTheShortestFormFromAKnownPlace) {
          5, "\033[5;1H"},
         {"a step of 0 loses it", [&] { gotoXY(out, 2, 5), writeText(out, "\033[0C"); }, 3, 5,
          "\033[5;3H"},
-        {"a backspace loses it", [&] { gotoXY(out, 5, 5), writeText(out, "\b"); }, 4, 5,
-         "\033[5;4H"},
+        {"a backspace steps back", [&] { gotoXY(out, 5, 5), writeText(out, "\b"); }, 4, 5, ""},
+        {"and stays in the first column", [&] { gotoXY(out, 1, 5), writeText(out, "\b"); }, 2, 5,
+         "\033[C"},
+        {"a PC glyph below the blank loses it", [&] { gotoXY(out, 5, 5), writeText(out, "\x1e"); },
+         5, 5, "\033[5;5H"},
         {"another sequence loses it", [&] { gotoXY(out, 5, 5), writeText(out, "\033[s"); }, 5, 5,
          "\033[5;5H"},
         {"the last column loses it", [&] { gotoXY(out, 80, 5), writeText(out, "x"); }, 1, 6,
@@ -455,6 +459,149 @@ TEST_F(Remote, CursorMovesTakeTheShortestFormFromAKnownPlace) {
     clearSent();
     gotoXY(out, 7, 7);
     EXPECT_EQ(sent(), "\033[7;7H");
+}
+
+// The output of a remote call on a memory line, the console in the door's window.
+struct CallerOutput {
+    CallerOutput() {
+        call.baudRate = 2400;
+        console.window.setWindow(platform::kDoorWindow);
+    }
+    DoorCall call;
+    Console console;
+    platform::MemoryLine line;
+    Output out{call, console, &line};
+};
+
+// A screen cleared and drawn again goes to the caller at the next flush, or bell,
+// as the fewest bytes that turn what it showed into the new screen: a terminal
+// emulator then shows what it shows from every byte of the drawing.
+TEST(Redraw, AClearedScreenGoesAsTheChangeFromTheScreenBefore) {
+    // Draws `steps` after `before` (its bytes not counted) for a caller whose
+    // colour and cursor are tracked, or not; the bytes of `steps` and the
+    // emulator's screen after both.
+    struct Drawn {
+        std::string bytes;
+        std::vector<helpers::VtCell> cells;
+        int column = 0, row = 0;
+    };
+    const auto draw = [](bool tracked, const std::function<void(Output&)>& before,
+                         const std::function<void(Output&)>& steps) {
+        CallerOutput caller;
+        Output& out = caller.out;
+        platform::MemoryLine& line = caller.line;
+        out.caller.setTracking(tracked, tracked);
+        helpers::VtScreen vt(80, 25, helpers::VtEncoding::cp437);
+        before(out);
+        flushOutput(out);
+        vt.feed(line.sent());
+        line.clearSent();
+        steps(out);
+        flushOutput(out);
+        Drawn drawn{line.sent(), {}, 0, 0};
+        vt.feed(drawn.bytes);
+        for (int r = 1; r <= 25; ++r) {
+            for (int c = 1; c <= 80; ++c)
+                drawn.cells.push_back(vt.cell(c, r));
+        }
+        drawn.column = vt.cursorColumn();
+        drawn.row = vt.cursorRow();
+        return drawn;
+    };
+    const auto page = [](std::string_view name) {
+        return [name](Output& out) {
+            setColor(out, 7, 0);
+            clearScreen(out);
+            setColor(out, 14, 1);
+            gotoXY(out, 10, 3);
+            writeText(out, "Top Players");
+            setColor(out, 7, 0);
+            gotoXY(out, 10, 5);
+            writeText(out, name);
+            gotoXY(out, 1, 20);
+        };
+    };
+    const struct {
+        const char* what;
+        std::function<void(Output&)> steps;
+        std::function<void(const std::string&)> check;
+    } cases[] = {
+        {"the same page again", page("Ann"),
+         [](const std::string& bytes) { EXPECT_EQ(bytes, ""); }},
+        {"a name changed", page("Bob"),
+         [](const std::string& bytes) { EXPECT_EQ(bytes, "\033[5;10HBob\033[20;1H"); }},
+        {"nothing drawn after the clear: the clear",
+         [](Output& out) {
+             setColor(out, 7, 0);
+             clearScreen(out);
+             gotoXY(out, 1, 1);
+         },
+         [](const std::string& bytes) { EXPECT_EQ(bytes, "\033[2J\033[H"); }},
+        {"a drawing not followed goes as it is",
+         [](Output& out) {
+             clearScreen(out);
+             writeText(out, "\033[sAnn");
+         },
+         [](const std::string& bytes) { EXPECT_EQ(bytes, "\033[2J\033[H\033[sAnn"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Drawn tracked = draw(true, page("Ann"), c.steps);
+        const Drawn full = draw(false, page("Ann"), c.steps);
+        c.check(tracked.bytes);
+        EXPECT_LE(tracked.bytes.size(), full.bytes.size());
+        for (std::size_t i = 0; i < full.cells.size(); ++i) {
+            const helpers::VtCell &a = full.cells[i], &b = tracked.cells[i];
+            ASSERT_TRUE(a.text == b.text && a.foreground == b.foreground &&
+                        a.background == b.background && a.bold == b.bold && a.blink == b.blink)
+                << "row " << i / 80 + 1 << " column " << i % 80 + 1;
+        }
+        EXPECT_EQ(tracked.column, full.column);
+        EXPECT_EQ(tracked.row, full.row);
+    }
+}
+
+// A bell rung while a screen is drawn after a clear: the caller sees the screen
+// as far as it was drawn when the bell rings.
+TEST(Redraw, ABellShowsTheScreenDrawnSoFar) {
+    CallerOutput caller;
+    Output& out = caller.out;
+    platform::MemoryLine& line = caller.line;
+    setColor(out, 7, 0);
+    clearScreen(out);
+    gotoXY(out, 5, 5);
+    writeText(out, "Win");
+    writeText(out, "\a");
+    gotoXY(out, 5, 6);
+    writeText(out, "More");
+    flushOutput(out);
+    const std::string& bytes = line.sent();
+    const std::size_t bell = bytes.find('\a');
+    ASSERT_NE(bell, std::string::npos) << bytes;
+    helpers::VtScreen vt(80, 25, helpers::VtEncoding::cp437);
+    vt.feed(bytes.substr(0, bell + 1));
+    EXPECT_EQ(vt.textAt(5, 5, 3), "Win");
+    EXPECT_EQ(vt.textAt(5, 6, 4), "    ");
+    vt.feed(bytes.substr(bell + 1));
+    EXPECT_EQ(vt.textAt(5, 6, 4), "More");
+}
+
+// Screens drawn one after another without a wait (keys typed ahead) are not held
+// back without end: the caller gets bytes before the next flush, and the last
+// screen at it.
+TEST(Redraw, ScreensDrawnWithoutAWaitAreNotHeldBackWithoutEnd) {
+    CallerOutput caller;
+    for (int i = 0; i < 40; ++i) {
+        clearScreen(caller.out);
+        gotoXY(caller.out, 1, 2);
+        writeText(caller.out, std::string(700, static_cast<char>('a' + i % 26)));
+    }
+    EXPECT_FALSE(caller.out.lineBuffer.empty() && caller.line.sent().empty());
+    flushOutput(caller.out);
+    helpers::VtScreen vt(80, 25, helpers::VtEncoding::cp437);
+    vt.feed(caller.line.sent());
+    EXPECT_EQ(vt.textAt(1, 2, 3), "nnn");
+    EXPECT_EQ(vt.textAt(1, 1, 3), "   ");
 }
 
 TEST_F(Remote, ABrightBackgroundBlinks) {

@@ -185,7 +185,9 @@ TEST(CallerLine, OnASocketPairHandedOverAsDescriptor3) {
 
 // A caller who stops reading for a moment and types on: the keys that arrive
 // while the door waits for room to send are answered as soon as the caller
-// reads again, not at the next minute of the status line.
+// reads again, not at the next minute of the status line. (What the caller is
+// sent is the screen the keys end on: the screens they passed through and the
+// caller never saw need not be sent.)
 TEST(CallerLine, KeysTypedWhileASendWaitsAreAnsweredAtOnce) {
     CallDir call;
     // Plain variables, not a structured binding: clang 14 cannot capture one in
@@ -197,18 +199,18 @@ TEST(CallerLine, KeysTypedWhileASendWaitsAreAnsweredAtOnce) {
     const std::unique_ptr<PtySession> session = startOnDescriptor3(call, doorEnd);
     PtySession& s = *session;
     std::string received;
-    auto menus = [&] {
+    auto shown = [&](std::string_view text) {
         int count = 0;
-        for (std::size_t at = received.find("Make a selection"); at != std::string::npos;
-             at = received.find("Make a selection", at + 1))
+        for (std::size_t at = received.find(text); at != std::string::npos;
+             at = received.find(text, at + 1))
             ++count;
         return count;
     };
-    // Reads the caller's end (and keeps the console drained) until `menusShown`
-    // menus have come or `timeoutMs` passes.
-    auto readUntilMenus = [&](int menusShown, int timeoutMs) {
+    // Reads the caller's end (and keeps the console drained) until `text` has come
+    // `times` times or `timeoutMs` passes.
+    auto readUntil = [&](std::string_view text, int times, int timeoutMs) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (menus() < menusShown && std::chrono::steady_clock::now() < end) {
+        while (shown(text) < times && std::chrono::steady_clock::now() < end) {
             s.pump(0);
             pollfd p{callerEnd, POLLIN, 0};
             if (::poll(&p, 1, 50) <= 0) continue;
@@ -217,9 +219,9 @@ TEST(CallerLine, KeysTypedWhileASendWaitsAreAnsweredAtOnce) {
             if (n <= 0) break;
             received.append(buffer, static_cast<std::size_t>(n));
         }
-        return menus() >= menusShown;
+        return shown(text) >= times;
     };
-    ASSERT_TRUE(readUntilMenus(1, kWaitMs)) << s.console().screenText();
+    ASSERT_TRUE(readUntil("Make a selection", 1, kWaitMs)) << s.console().screenText();
 
     // Three trips to the odds screen and back, typed while nothing is read.
     for (int i = 0; i < 3; ++i) {
@@ -228,8 +230,14 @@ TEST(CallerLine, KeysTypedWhileASendWaitsAreAnsweredAtOnce) {
         ASSERT_EQ(::write(callerEnd, "\r", 1), 1);
         s.pump(300);
     }
-    EXPECT_TRUE(readUntilMenus(4, 5000)) << "menus shown: " << menus() << "\n"
-                                         << s.console().screenText();
+    // The keys typed are answered, the menu shown again, and the next key too.
+    EXPECT_TRUE(readUntil("Make a selection", 2, 5000))
+        << "menus shown: " << shown("Make a selection") << "\n"
+        << s.console().screenText();
+    ASSERT_EQ(::write(callerEnd, "i", 1), 1);
+    EXPECT_TRUE(readUntil("Welcome to", 1, 5000)) << s.console().screenText();
+    ASSERT_EQ(::write(callerEnd, " ", 1), 1);
+    EXPECT_TRUE(readUntil("Make a selection", 3, 5000)) << s.console().screenText();
 
     ASSERT_EQ(::write(callerEnd, "\x1b", 1), 1);
     const std::optional<ExitStatus> status = s.waitForExit(kWaitMs);

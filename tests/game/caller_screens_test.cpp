@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -436,6 +437,35 @@ class RemoteCall : public GameFlowTest {
                   << (shown.blink ? " blink" : "") << "\n";
             }
         }
+        // Each CP437 character as the emulator shows it.
+        static const std::array<std::string, 256> glyphs = [] {
+            std::array<std::string, 256> out;
+            for (int b = 0; b < 256; ++b)
+                out[static_cast<std::size_t>(b)] =
+                    platform::cp437ToUtf8(std::string(1, static_cast<char>(b)));
+            return out;
+        }();
+        std::size_t known = 0;
+        for (int r = 1; r <= door::CallerTerminal::kRows && s.str().empty(); ++r) {
+            for (int c = 1; c <= door::CallerTerminal::kColumns; ++c) {
+                const std::optional<door::ShownCell> cell = caller.cell(c, r);
+                if (!cell) continue;
+                ++known;
+                const helpers::VtCell shown = vt.cell(c, r);
+                const door::ShownCell seenThere{
+                    cell->character, {shown.foreground, shown.background, shown.bold, shown.blink}};
+                const std::string& character = glyphs[cell->character];
+                if (shown.text == character && seenThere == *cell) continue;
+                s << "row " << r << " column " << c << " is taken as '" << character << "' "
+                  << cell->colours.foreground << "/" << cell->colours.background
+                  << (cell->colours.bold ? " bold" : "") << (cell->colours.blink ? " blink" : "")
+                  << ", the terminal shows '" << shown.text << "' " << shown.foreground << "/"
+                  << shown.background << (shown.bold ? " bold" : "")
+                  << (shown.blink ? " blink" : "") << "\n";
+                break;
+            }
+        }
+        cellsKnown += known;
         if (const auto cursor = caller.cursor()) {
             if (cursor->first != vt.cursorColumn() || cursor->second != vt.cursorRow()) {
                 s << "the caller's cursor is taken as row " << cursor->second << " column "
@@ -452,6 +482,8 @@ class RemoteCall : public GameFlowTest {
     // The first way the caller terminal's model differed from the terminal, at a
     // wait; empty when it never did.
     std::string modelDifference;
+    // The cells the model knew, summed over the waits checked.
+    std::size_t cellsKnown = 0;
     // The console at each wait as text: each row's characters and attributes, the cursor.
     std::vector<std::string> consoles;
 
@@ -475,6 +507,7 @@ TEST(CallerScreens, FramesAreTheRecordedOnes) {
     call.run(true);
     ASSERT_GT(call.frames.size(), 60u);
     EXPECT_EQ(call.modelDifference, "");
+    EXPECT_GT(call.cellsKnown, 60u * 500u) << "the model knew few of the cells it checked";
     if (recording()) {
         helpers::writeBytes(std::filesystem::path(ZENTAR_FIXTURES_DIR) / kFramesFixture,
                             framesText(call.frames));

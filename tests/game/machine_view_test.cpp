@@ -11,9 +11,9 @@
 namespace zentar::game {
 namespace {
 
-class KeptView : public ScreenTest {
+class ChangesOnly : public ScreenTest {
   protected:
-    KeptView() {
+    ChangesOnly() {
         call.ansiEnabled = true;
         player.money = 5000;
         player.bet = 10;
@@ -21,91 +21,99 @@ class KeptView : public ScreenTest {
     }
     // The machine screen and its panel, as the play loop starts them.
     void drawMachine() {
-        drawMachineScreen(out, &view);
-        drawStatusPanel(out, player, 57, &view);
+        drawMachineScreen(out);
+        drawStatusPanel(out, player, 57);
     }
 
     records::PlayerRecord player;
-    MachineView view;
 };
 
-// Only the cells that differ are sent, close runs as one; the cells hold the
-// text afterwards, as the console shows.
-TEST_F(KeptView, WriteChangesSendsWhatDiffers) {
+// Only the cells that differ from what the caller's screen shows are sent, close
+// runs as one; the cells hold the text afterwards, as the console shows.
+TEST_F(ChangesOnly, WriteChangesSendsWhatDiffers) {
     const struct {
         const char* what;
         const char* shown;
+        int shownColour;
         const char* text;
         const char* sent;
     } cases[] = {
-        {"nothing differs", "$100  ", "$100  ", ""},
-        {"one cell", "$100  ", "$101  ", "\x1b[3C1"},
-        {"three same cells between are written again", "abcdefgh", "XbcdXfgh", "XbcdX"},
-        {"four are stepped over", "abcdefgh", "XbcdeXgh", "X\x1b[4CX"},
-        {"past the end of what is known", "$99", "$100", "\x1b[1C100"},
-        {"a shorter text leaves the rest", "$1000", "$999", "\x1b[1C999"},
-        {"nothing known", "", "ab", "ab"},
-        {"an escape byte: all of it", "ab", "a\x1b[31mb", "a\x1b[31mb"},
+        {"nothing differs", "$100  ", 7, "$100  ", ""},
+        {"one cell", "$100  ", 7, "$101  ", "\x1b[3C1"},
+        {"three same cells between are written again", "abcdefgh", 7, "XbcdXfgh", "XbcdX"},
+        {"four are stepped over", "abcdefgh", 7, "XbcdeXgh", "X\x1b[4CX"},
+        {"past the end of what is known", "$99", 7, "$100", "\x1b[C100"},
+        {"a shorter text leaves the rest", "$1000", 7, "$999", "\x1b[C999"},
+        {"nothing known", "", 7, "ab", "ab"},
+        {"the same characters in another colour", "ab", 3, "ab", "ab"},
+        {"an escape byte: all of it", "ab", 7, "a\x1b[31mb", "a\x1b[31mb"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        door::clearScreen(out);
+        door::setColor(out, c.shownColour, 0);
         door::gotoXY(out, 10, 5);
         door::writeText(out, c.shown);
+        door::setColor(out, 7, 0);
         door::gotoXY(out, 10, 5);
+        door::writeText(out, "");
         clearSent();
-        std::string shown = c.shown;
-        writeChanges(out, 10, 5, shown, c.text);
+        writeChanges(out, 10, 5, c.text);
         EXPECT_EQ(sent(), c.sent);
+        if (std::string(c.text).find('\x1b') != std::string::npos) continue;
         const std::string expected =
-            std::string(c.text).find('\x1b') == std::string::npos
-                ? std::string(c.text) +
-                      std::string(c.shown).substr(
-                          std::min(std::string(c.shown).size(), std::string(c.text).size()))
-                : std::string();
-        EXPECT_EQ(shown, expected);
-        if (!expected.empty()) {
-            EXPECT_EQ(cells(10, 9 + static_cast<int>(expected.size()), 5), expected);
-        }
+            std::string(c.text) + std::string(c.shown).substr(std::min(std::string(c.shown).size(),
+                                                                       std::string(c.text).size()));
+        EXPECT_EQ(cells(10, 9 + static_cast<int>(expected.size()), 5), expected);
     }
 }
 
 // A panel written again with the same values sends nothing but the cursor's
-// rest, until the screen is cleared (a chat or a repaint): then all of it.
-TEST_F(KeptView, AClearLeavesNothingKnown) {
+// rest, until the screen is cleared (a chat or a repaint): then every character
+// again, but not the blanks the clear left in the panel's own colour.
+TEST_F(ChangesOnly, AClearLeavesOnlyItsBlanksKnown) {
     drawMachine();
     door::gotoXY(out, 40, 10);
     clearSent();
-    drawStatusPanel(out, player, 57, &view);
+    drawStatusPanel(out, player, 57);
     EXPECT_EQ(sent(), "\x1b[23;1H");
     player.money = 5010;
     clearSent();
-    drawStatusPanel(out, player, 57, &view);
+    drawStatusPanel(out, player, 57);
     EXPECT_EQ(sent(), "\x1b[18;36H1\x1b[23;1H");
     door::clearScreen(out);
     clearSent();
-    drawStatusPanel(out, player, 57, &view);
+    drawStatusPanel(out, player, 57);
+    EXPECT_EQ(sent(),
+              "\x1b[17;33H$10\x1b[18;33H$5010\x1b[19;33H$0\x1b[18;61H50\x1b[17;60HPOINTS"
+              "\x1b[19;60H57\x1b[23;1H");
+    EXPECT_EQ(cells(33, 41, 18), "$5010    ");
+    // Cleared in another colour, the blanks are written too.
+    door::setColor(out, 7, 0);
+    door::clearScreen(out);
+    clearSent();
+    drawStatusPanel(out, player, 57);
     EXPECT_NE(sent().find("$5010    "), std::string::npos) << sent();
-    EXPECT_NE(sent().find("POINTS"), std::string::npos) << sent();
 }
 
 // Bytes the line never took (it took nothing for the whole time-out) leave the
 // caller's screen unknown too: the panel written again after them is sent whole,
-// though the view had the values it now holds.
-TEST_F(KeptView, BytesTheLineDroppedLeaveNothingKnown) {
+// though the values were sent before.
+TEST_F(ChangesOnly, BytesTheLineDroppedLeaveNothingKnown) {
     drawMachine();
     clearSent();
     line.holdSends(true);
     player.money = 5010;
-    drawStatusPanel(out, player, 57, &view);
+    drawStatusPanel(out, player, 57);
     clearSent();
     ASSERT_EQ(sent(), "") << "the change was dropped";
     line.holdSends(false);
-    drawStatusPanel(out, player, 57, &view);
+    drawStatusPanel(out, player, 57);
     EXPECT_NE(sent().find("$5010    "), std::string::npos) << sent();
     EXPECT_NE(sent().find("POINTS"), std::string::npos) << sent();
 }
 
-TEST_F(KeptView, SetInkGivesTheColourOrTheResetForm) {
+TEST_F(ChangesOnly, SetInkGivesTheColourOrTheResetForm) {
     setInk(out, TextInk{1, 0, true, false});
     door::writeText(out, "x");
     EXPECT_EQ(sent(), "\x1b[0;1;31;40mx");
@@ -118,18 +126,18 @@ TEST_F(KeptView, SetInkGivesTheColourOrTheResetForm) {
     EXPECT_EQ(sent(), "\x1b[0;5;36m");
 }
 
-TEST_F(KeptView, KeptOnlyWhereTheCallersColourAndCursorAreFollowed) {
-    EXPECT_TRUE(viewKept(out));
+TEST_F(ChangesOnly, OnlyWhereTheCallersColourAndCursorAreFollowed) {
+    EXPECT_TRUE(changesOnly(out));
     out.caller.setTracking(true, false);
-    EXPECT_FALSE(viewKept(out));
+    EXPECT_FALSE(changesOnly(out));
     out.caller.setTracking(false, true);
-    EXPECT_FALSE(viewKept(out));
+    EXPECT_FALSE(changesOnly(out));
     out.caller.setTracking(true, true);
     call.ansiEnabled = false;
-    EXPECT_FALSE(viewKept(out));
+    EXPECT_FALSE(changesOnly(out));
     call.ansiEnabled = true;
     call.baudRate = 0;
-    EXPECT_FALSE(viewKept(out));
+    EXPECT_FALSE(changesOnly(out));
 }
 
 }  // namespace

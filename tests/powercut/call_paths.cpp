@@ -225,6 +225,29 @@ std::vector<CallPath> callPaths() {
         path.mayLeaveBefore = [](std::size_t step) { return step > 1; };
         paths.push_back(std::move(path));
     }
+    {
+        // An update on the cycle's last day, then the next call's rollover: what
+        // the update left in the lock file for a power cut to bring back must not
+        // come back over the new cycle's bulletins.
+        auto dee = std::make_shared<CallState>();
+        auto bob = std::make_shared<CallState>();
+        paths.push_back({"an update, then the next call's rollover",
+                         earlierCalls,
+                         dayAfter(9),
+                         {{"Dee's call on the cycle's last day",
+                           [=](CallWorld& w) {
+                               w.clock.set(kEarlier, {10, 0, 0, 0});
+                               startCall(w, *dee, "Dee", 7);
+                               leaveMachine(w, *dee);
+                           }},
+                          {"log-on of Bob, which rolls the cycle over",
+                           [=](CallWorld& w) {
+                               w.clock.set(dayAfter(9), {10, 0, 0, 0});
+                               startCall(w, *bob, "Bob", 7);
+                           }}},
+                         nextCallStarts,
+                         {{"CYCLE.DAT"}, kBulletins}});
+    }
     // A file the sysop removed is made again by the next log-on, which then must
     // keep it: each of these calls makes the only directory sync after it.
     for (const char* removed : {"MACHINE.DAT", "CYCLE.DAT"}) {
@@ -239,6 +262,18 @@ std::vector<CallPath> callPaths() {
                          nextCallStarts,
                          {kBulletins}});
     }
+    // The standings' own files removed (the sysop tidying up): the update makes
+    // them again, and rewrites the bulletins whole through new temporaries.
+    paths.push_back({"a call after the sysop removed SLOTS.LCK, SLOTS.TMP and SLOTS.TMA",
+                     [](CallWorld& w) {
+                         earlierCalls(w);
+                         for (const char* name : {"SLOTS.LCK", "SLOTS.TMP", "SLOTS.TMA"})
+                             std::filesystem::remove(name);
+                     },
+                     kEarlier,
+                     wholeCall("Cy", 7),
+                     nextCallStarts,
+                     {kBulletins}});
     paths.push_back({"the editor's save of MACHINE.DAT",
                      earlierCalls,
                      kEarlier,

@@ -4,12 +4,15 @@
 // recovery) and what it must find after a power cut anywhere in them.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/clock.hpp"
+#include "platform/system_calls.hpp"
 #include "support/file_access.hpp"
 
 namespace zentar::powercut {
@@ -22,6 +25,48 @@ inline constexpr std::int32_t kStake = 1000;
 struct CallWorld {
     platform::ManualClock& clock;
     support::FileAccess& files;
+};
+
+// A clock and the shared files for one run of a call, console lines dropped.
+struct World {
+    platform::ManualClock clock{platform::Date{2026, 3, 1, 0}, platform::TimeOfDay{10, 0, 0, 0}};
+    support::FileAccess files{clock, support::kInitialOpenMode, true, [](std::string_view) {}};
+    CallWorld world{clock, files};
+};
+
+// The kernel's calls with the syncs left out, where what is on the disk does not
+// matter (a kill leaves the page cache whole) or is the model's business.
+class WithoutSyncs : public platform::SystemCalls {
+  public:
+    int fdatasync(int) override { return 0; }
+    int fsync(int) override { return 0; }
+};
+
+// The same after a power cut: the machine has started again, so the kernel's
+// boot id is another one (what the standings trust only within one boot).
+class AfterPowerCut : public WithoutSyncs {
+  public:
+    explicit AfterPowerCut(std::filesystem::path bootIdFile) : bootIdFile_(std::move(bootIdFile)) {}
+    int open(const char* path, int flags, mode_t mode) override {
+        if (std::string_view(path) == "/proc/sys/kernel/random/boot_id")
+            return SystemCalls::open(bootIdFile_.c_str(), flags, mode);
+        return SystemCalls::open(path, flags, mode);
+    }
+
+  private:
+    std::filesystem::path bootIdFile_;
+};
+
+// The current directory for the life of the object.
+class InDirectory {
+  public:
+    explicit InDirectory(const std::filesystem::path& dir) { std::filesystem::current_path(dir); }
+    ~InDirectory() { std::filesystem::current_path(previous_); }
+    InDirectory(const InDirectory&) = delete;
+    InDirectory& operator=(const InDirectory&) = delete;
+
+  private:
+    std::filesystem::path previous_ = std::filesystem::current_path();
 };
 
 struct CallStep {
@@ -41,8 +86,6 @@ struct CallPath {
     // Files that must all come from the same moment (the state before a step or
     // after it); PLAYERS.DAT outside a group is judged record by record.
     std::vector<std::vector<std::string>> groups;
-    // Files not judged on this path, with the reason.
-    std::vector<std::string> unjudged = {};
     // Whether a cut inside step `k` (from 1) may leave the state before it: false
     // where the recovery finishes the step (a rollover, which the next call makes
     // again when it finds the old cycle).

@@ -211,6 +211,17 @@ int PowerCutDisk::stat(const char* path, struct stat* info) {
     return SystemCalls::stat(path, info);
 }
 
+int PowerCutDisk::unlink(const char* path) {
+    const std::optional<std::string> rel = relative(path);
+    const int result = SystemCalls::unlink(path);
+    if (result == 0 && rel) {
+        note(eventOf(DiskEvent::Kind::remove, "unlink(" + *rel + ")", *rel));
+    } else {
+        note(eventOf(DiskEvent::Kind::other, "unlink(" + std::string(path) + ")", {}));
+    }
+    return result;
+}
+
 int PowerCutDisk::fcntlLock(int fd, int command, struct flock* lock) {
     note(eventOf(DiskEvent::Kind::other, "fcntl(" + nameOf(fd) + ", a lock)", {}));
     return SystemCalls::fcntlLock(fd, command, lock);
@@ -245,7 +256,7 @@ bool EveryChoice::next() {
 
 DiskModel::DiskModel(const Files& initial) {
     for (const auto& [name, bytes] : initial)
-        files_[name] = File{true, bytes, {}};
+        files_[name] = File{true, false, bytes, {}};
 }
 
 void DiskModel::apply(const DiskEvent& event, bool ignoreSync) {
@@ -254,8 +265,21 @@ void DiskModel::apply(const DiskEvent& event, bool ignoreSync) {
         case Kind::other:
             return;
         case Kind::create:
-            if (!files_.contains(event.path)) files_[event.path] = File{false, {}, {}};
+            if (!files_.contains(event.path) || files_[event.path].removed)
+                files_[event.path] = File{false, false, {}, {}};
             return;
+        case Kind::remove: {
+            const auto found = files_.find(event.path);
+            if (found == files_.end()) return;
+            // A name never on the disk goes with nothing left; one that is, only
+            // at its directory's sync.
+            if (!found->second.nameDurable) {
+                files_.erase(found);
+            } else {
+                found->second.removed = true;
+            }
+            return;
+        }
         case Kind::write: {
             File& file = files_[event.path];
             std::string next = file.now();
@@ -281,8 +305,14 @@ void DiskModel::apply(const DiskEvent& event, bool ignoreSync) {
         }
         case Kind::syncDirectory:
             if (ignoreSync) return;
-            for (auto& [name, file] : files_)
-                if (parentOf(name) == event.path) file.nameDurable = true;
+            for (auto it = files_.begin(); it != files_.end();) {
+                if (parentOf(it->first) == event.path && it->second.removed) {
+                    it = files_.erase(it);
+                    continue;
+                }
+                if (parentOf(it->first) == event.path) it->second.nameDurable = true;
+                ++it;
+            }
             return;
     }
 }
@@ -290,14 +320,14 @@ void DiskModel::apply(const DiskEvent& event, bool ignoreSync) {
 Files DiskModel::current() const {
     Files now;
     for (const auto& [name, file] : files_)
-        now[name] = file.now();
+        if (!file.removed) now[name] = file.now();
     return now;
 }
 
 std::vector<std::string> DiskModel::pendingFiles() const {
     std::vector<std::string> names;
     for (const auto& [name, file] : files_)
-        if (!file.nameDurable || !file.since.empty()) names.push_back(name);
+        if (!file.nameDurable || file.removed || !file.since.empty()) names.push_back(name);
     return names;
 }
 
@@ -340,7 +370,7 @@ std::uint64_t DiskModel::choiceCount(std::uint64_t limit) const {
         count = count > limit / std::max<std::size_t>(n, 1) ? limit : count * n;
     };
     for (const auto& [name, file] : files_) {
-        if (!file.nameDurable) times(2);
+        if (!file.nameDurable || file.removed) times(2);
         if (file.since.empty()) continue;
         const std::vector<std::string> states = statesOf(file.durable, file.since);
         times(candidatesOf(lengthTexts(states)).values.size());
@@ -354,7 +384,7 @@ std::string DiskModel::cutPower(const fs::path& root, Chooser& chooser) const {
     Files left;
     std::ostringstream survived;
     for (const auto& [name, file] : files_) {
-        const bool pending = !file.nameDurable || !file.since.empty();
+        const bool pending = !file.nameDurable || file.removed || !file.since.empty();
         if (!pending) {
             left[name] = file.durable;
             continue;
@@ -364,6 +394,9 @@ std::string DiskModel::cutPower(const fs::path& root, Chooser& chooser) const {
         if (!file.nameDurable) {
             named = chooser.pick(name, Choice::name, 2, 0, 1) == 1;
             survived << (named ? " name kept," : " name lost (the file is gone),");
+        } else if (file.removed) {
+            named = chooser.pick(name, Choice::name, 2, 1, 0) == 1;
+            survived << (named ? " removal lost (the file is back)," : " removed,");
         }
         const std::vector<std::string> states = statesOf(file.durable, file.since);
         std::string bytes = file.durable;

@@ -11,7 +11,8 @@
 // its last sync, and whether its name is, which takes an fsync of its directory
 // after it was created) and each state it went through since. cutPower then
 // writes into another directory what a power cut at that point may leave: for
-// each file whose name is not yet durable, the file or nothing; its length any
+// each file whose name (or whose removal) is not yet durable, the file or
+// nothing; its length any
 // one it had since its last sync; each 512-byte sector of it any one state that
 // sector had since (bytes never written read as zeros), so every write since the
 // last sync is dropped, kept, or kept in part, in every order the kernel may
@@ -39,7 +40,7 @@ Files readFiles(const std::filesystem::path& root);
 void writeFiles(const std::filesystem::path& root, const Files& files);
 
 struct DiskEvent {
-    enum class Kind { other, create, write, truncate, syncFile, syncDirectory };
+    enum class Kind { other, create, write, truncate, remove, syncFile, syncDirectory };
     Kind kind = Kind::other;
     std::string call;  // the system call, as a failure names it
     std::string path;  // the file (or directory: "" for the data directory itself)
@@ -70,6 +71,7 @@ class PowerCutDisk : public platform::SystemCalls {
     int fsync(int fd) override;
     int fstat(int fd, struct stat* info) override;
     int stat(const char* path, struct stat* info) override;
+    int unlink(const char* path) override;
     int fcntlLock(int fd, int command, struct flock* lock) override;
     int fcntlInt(int fd, int command, int argument) override;
 
@@ -189,6 +191,7 @@ class DiskModel {
   private:
     struct File {
         bool nameDurable = true;
+        bool removed = false;  // unlinked; on the disk only until its directory's sync
         std::string durable;
         std::vector<std::string> since;  // each state since the last sync
         const std::string& now() const { return since.empty() ? durable : since.back(); }

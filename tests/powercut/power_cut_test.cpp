@@ -1,6 +1,6 @@
 // Power cuts after every system call of every call path that writes the data
 // directory (power_cut_disk.hpp acts them out). After each cut the next call's
-// start (its recovery) must find:
+// start (its recovery), on a machine started again (another boot id), must find:
 // - every player record as it was before the step the cut fell in or as the step
 //   left it, whole, each name once, none lost that a finished step created;
 // - MACHINE.DAT, CYCLE.DAT and the time bank old or new, whole;
@@ -13,10 +13,9 @@
 // Each cut point is tried with every choice of what survives when there are at
 // most ZENTAR_POWER_CUT_EVERY of them (64 here), otherwise with the extreme
 // choices (all lost, all kept, each file alone the other way, each file torn
-// sector by sector) and
-// ZENTAR_POWER_CUT_SAMPLES random ones (10 here) from ZENTAR_POWER_CUT_SEED.
-// `make soak` runs them at full length. A failure names the call path, the
-// system call after which the power was cut, and what survived.
+// sector by sector) and ZENTAR_POWER_CUT_SAMPLES random ones (10 here) from
+// ZENTAR_POWER_CUT_SEED; `make soak` runs 65 536 and 2 000. A failure names the
+// call path, the system call after which the power was cut, and what survived.
 //
 // And every sync the door makes is needed: with any one of them left undone, a
 // cut somewhere finds a file broken.
@@ -58,25 +57,6 @@ struct Settings {
     std::uint64_t told = envNumber("ZENTAR_POWER_CUT_TOLD", 3);
 };
 
-// The kernel's calls with the syncs left out: the model keeps what is on the
-// disk, and the setting up and the recoveries need not wait for it.
-class WithoutSyncs : public platform::SystemCalls {
-  public:
-    int fdatasync(int) override { return 0; }
-    int fsync(int) override { return 0; }
-};
-
-class InDirectory {
-  public:
-    explicit InDirectory(const fs::path& dir) { fs::current_path(dir); }
-    ~InDirectory() { fs::current_path(previous_); }
-    InDirectory(const InDirectory&) = delete;
-    InDirectory& operator=(const InDirectory&) = delete;
-
-  private:
-    fs::path previous_ = fs::current_path();
-};
-
 // The lock, journal and temporary files are the door's own workings: what they
 // must hold is judged by the data files the next call finds.
 bool judged(const std::string& name) {
@@ -104,12 +84,6 @@ struct Recorded {
     std::vector<DiskEvent> events;
     std::vector<std::size_t> stepEnds;
     std::vector<Files> moments;  // 0: before the first step; k: after step k
-};
-
-struct World {
-    platform::ManualClock clock{platform::Date{2026, 3, 1, 0}, platform::TimeOfDay{10, 0, 0, 0}};
-    support::FileAccess files{clock, support::kInitialOpenMode, true, [](std::string_view) {}};
-    CallWorld world{clock, files};
 };
 
 Recorded record(const CallPath& path, const fs::path& dir) {
@@ -151,15 +125,11 @@ std::vector<std::string> judge(const CallPath& path, const Recorded& r,
                                const std::vector<std::size_t>& allowed, const Files& found) {
     std::vector<std::string> problems;
     std::set<std::string> names;
-    const auto judgedHere = [&](const std::string& name) {
-        return judged(name) &&
-               std::find(path.unjudged.begin(), path.unjudged.end(), name) == path.unjudged.end();
-    };
     for (const Files& m : r.moments)
         for (const auto& [name, bytes] : m)
-            if (judgedHere(name)) names.insert(name);
+            if (judged(name)) names.insert(name);
     for (const auto& [name, bytes] : found)
-        if (judgedHere(name)) names.insert(name);
+        if (judged(name)) names.insert(name);
 
     const auto moment = [&](std::size_t k) {
         return k == 0 ? std::string("before the call") : "after \"" + path.steps[k - 1].name + "\"";
@@ -173,7 +143,6 @@ std::vector<std::string> judge(const CallPath& path, const Recorded& r,
     };
     std::set<std::string> grouped;
     for (const std::vector<std::string>& group : path.groups) {
-        if (!judgedHere(group.front())) continue;
         bool fits = false;
         for (const std::size_t k : allowed) {
             bool all = true;
@@ -255,6 +224,8 @@ CutRun cutEverywhere(const CallPath& path, const Recorded& r, const Settings& se
                      std::optional<std::size_t> ignoredSync = std::nullopt) {
     CutRun run;
     helpers::TempDir cutDir;
+    helpers::TempDir elsewhere;
+    elsewhere.write("boot_id", "00000000-0000-4000-8000-000000000000\n");
     DiskModel model(r.moments.front());
     for (std::size_t i = 0; i < r.events.size(); ++i) {
         const DiskEvent& event = r.events[i];
@@ -281,8 +252,8 @@ CutRun cutEverywhere(const CallPath& path, const Recorded& r, const Settings& se
                 InDirectory in(cutDir.path());
                 World w;
                 w.clock.set(path.today, {10, 0, 0, 0});
-                WithoutSyncs quiet;
-                platform::ScopedSystemCalls install(quiet);
+                AfterPowerCut rebooted(elsewhere.file("boot_id"));
+                platform::ScopedSystemCalls install(rebooted);
                 const std::optional<support::ProgramEnd> end =
                     helpers::endingOf([&] { path.recover(w.world); });
                 if (end) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -102,35 +103,16 @@ class FaultAt : public platform::SystemCalls {
     Fault fault_;
 };
 
-class WithoutSyncs : public platform::SystemCalls {
-  public:
-    int fdatasync(int) override { return 0; }
-    int fsync(int) override { return 0; }
-};
-
-struct World {
-    platform::ManualClock clock{platform::Date{2026, 3, 1, 0}, platform::TimeOfDay{10, 0, 0, 0}};
-    support::FileAccess files{clock, support::kInitialOpenMode, true, [](std::string_view) {}};
-    CallWorld world{clock, files};
-};
-
-class InDirectory {
-  public:
-    explicit InDirectory(const fs::path& dir) { fs::current_path(dir); }
-    ~InDirectory() { fs::current_path(previous_); }
-    InDirectory(const InDirectory&) = delete;
-    InDirectory& operator=(const InDirectory&) = delete;
-
-  private:
-    fs::path previous_ = fs::current_path();
-};
-
 constexpr const char* kDataFiles[] = {"CYCLE.DAT", "PLAYERS.DAT", "SLOTS.BBS", "SLOTS.ANS"};
 
 struct Rollover {
     std::uint16_t cycleLength;
     int daysLater;
 };
+
+void PrintTo(const Rollover& r, std::ostream* out) {
+    *out << "cycle length " << r.cycleLength;
+}
 
 // The directory of the earlier calls, with the clock moved to the rollover's day.
 void setUp(const fs::path& dir, World& w, const Rollover& r) {
@@ -219,12 +201,29 @@ TEST_P(RolloverFaults, EverySystemCallKilledOrRefusedLeavesTheNewCycleAfterTheNe
     }
     ASSERT_GT(callCount, 100);
 
+    // Every case starts from the same directory, made once.
+    Files earlier;
+    {
+        helpers::TempDir dir;
+        World w;
+        setUp(dir.path(), w, r);
+        earlier = readFiles(dir.path());
+    }
+    const auto writes = [&](long at) {
+        const std::string& call = callNames[static_cast<std::size_t>(at - 1)];
+        for (const char* name : {"write(", "ftruncate(", "fallocate(", "fdatasync(", "fsync("})
+            if (call.starts_with(name)) return true;
+        return false;
+    };
     int failures = 0;
     for (const Fault fault : {Fault::kill, Fault::eio, Fault::enospc}) {
         for (long at = 1; at <= callCount && failures < 3; ++at) {
+            // ENOSPC is only a writing call's failure.
+            if (fault == Fault::enospc && !writes(at)) continue;
             helpers::TempDir dir;
+            writeFiles(dir.path(), earlier);
             World w;
-            setUp(dir.path(), w, r);
+            w.clock.set(daysAfterEarlierCalls(r.daysLater), {10, 0, 0, 0});
             FaultAt faulty(at, fault);
             callInChild(dir.path(), w, r, faulty);
             std::optional<support::ProgramEnd> ended;
