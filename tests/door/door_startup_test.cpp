@@ -364,14 +364,23 @@ TEST(CommandLineWords, TheOptionsForALinuxBbsAndTheCommands) {
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());
-    const CommandLine line = parseCommandLine(static_cast<int>(argv.size()), argv.data());
+    constexpr std::string_view kGameOptions[] = {"--odds", "--dice"};
+    const CommandLine line =
+        parseCommandLine(static_cast<int>(argv.size()), argv.data(), kGameOptions);
     EXPECT_EQ(line.words, (std::vector<std::string>{"slots.cfg", "-"})) << "a lone - is a word";
     EXPECT_EQ(line.dropPath, "/sbbs/node4/DOOR32.SYS") << "the last --drop counts";
     EXPECT_TRUE(line.utf8);
-    EXPECT_TRUE(line.oddsWanted);
+    EXPECT_EQ(line.gameOptions, std::vector<std::string>{"--odds"}) << "the game's, as registered";
+    EXPECT_TRUE(line.has("--odds"));
+    EXPECT_FALSE(line.has("--dice"));
     EXPECT_FALSE(line.helpWanted);
     EXPECT_FALSE(line.versionWanted);
     EXPECT_EQ(line.unknownOption, "");
+
+    // The kit alone knows nothing of the game's options.
+    const CommandLine kitOnly = parseCommandLine(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(kitOnly.unknownOption, "--odds");
+    EXPECT_TRUE(kitOnly.gameOptions.empty());
 }
 
 }  // namespace
