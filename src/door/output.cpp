@@ -31,10 +31,6 @@ void sendPending(Output& out) {
     sendBytes(out, bytes);
 }
 
-void sendByte(Output& out, char byte) {
-    sendText(out, std::string_view(&byte, 1));
-}
-
 void sendText(Output& out, std::string_view text) {
     std::string bytes;
     out.caller.raw(text, bytes);

@@ -87,11 +87,6 @@ struct Output {
 // redraw held back since a clear.
 void sendPending(Output& out);
 
-// Sends one byte to the caller: it joins the line buffer, which is flushed when it
-// is full. Without a line the byte is dropped at once. The caller's cursor counts
-// as unknown afterwards.
-void sendByte(Output& out, char byte);
-
 // Hands the line buffer to the line, first byte to last (after sendPending);
 // the buffer is empty afterwards. While the caller's XOFF holds (XON or any other byte from the
 // caller ends it) nothing is sent, for as long as it takes; a line that takes
@@ -109,8 +104,9 @@ void flushOutput(Output& out);
 // inside the sequence.
 void flushLineBuffer(Output& out);
 
-// sendByte of every byte of `text`, first to last. Nothing goes to the console.
-// The caller's cursor counts as unknown afterwards.
+// Sends `text` to the caller as it stands: it joins the line buffer, which is
+// flushed when it is full; without a line it is dropped at once. Nothing goes to
+// the console. The caller's cursor counts as unknown afterwards.
 void sendText(Output& out, std::string_view text);
 
 // localWrite of the text, then, when baudRate is not 0, sendText of it. The text is

@@ -1,7 +1,11 @@
 #pragma once
-// The one place the program blocks: until the console or the caller's line has
-// something, a signal arrived, or a time-out ran out. A door idling in readKey
-// sleeps here and uses no CPU.
+// Where the door blocks: every wait of the door's loop (door/event_loop.hpp) ends
+// up here, until the console or the caller's line has something, a signal
+// arrived, or a time-out ran out. A door idling in readKey sleeps here and uses no
+// CPU. Outside the loop only a few short, bounded waits remain: the connect of a
+// --line=tcp: or unix: at start-up, the console terminal's last writes when it is
+// given back, the console socket's answer to a refused or status connection, and
+// the reaping of a child the door has just killed.
 //
 // The result is a hint: after every wait the caller looks at all its sources
 // again (keys decoded, bytes in the ring, the stop signal), so a spurious or a
