@@ -122,7 +122,7 @@ int main() {
     const platform::Date start{2026, 3, 1, 0};
     const platform::Date later{2026, 3, 10, 2};
     platform::ManualClock clock(start, {10, 0, 0, 0});
-    support::FileAccess files{clock, support::kInitialOpenMode, true, [](std::string_view) {}};
+    support::FileAccess files{clock, support::kInitialOpenMode, [](std::string_view) {}};
     const records::NewPlayerTerms terms{5000, 50};
 
     writePlayers(start);

@@ -81,8 +81,7 @@ std::string standingsLockName(std::string_view base);
 // lock!", and the program ends with 0. The lock file cannot be opened or created
 // (a missing or read-only directory, or a .LCK that is read-only, a link, a FIFO
 // or a directory): "Error opening file: Standings lock!", and the program ends
-// with 0: no update goes ahead unlocked. Without file sharing
-// (files.shareLoaded false) it locks nothing, as every lock, but still journals.
+// with 0: no update goes ahead unlocked.
 class StandingsLock {
   public:
     StandingsLock(support::FileAccess& files, std::string_view base);

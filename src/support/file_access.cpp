@@ -7,10 +7,6 @@
 
 namespace zentar::support {
 
-bool shareInstalled() {
-    return true;
-}
-
 void writeLineToStandardError(std::string_view line) {
     // The line may hold text from outside (a caller's name, a file name): it must
     // not reach the sysop's terminal or log as escape sequences or line ends.

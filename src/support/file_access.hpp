@@ -21,10 +21,6 @@ inline constexpr std::uint8_t kInitialOpenMode = 0x02;
 inline constexpr int kShareAttempts = 60;
 inline constexpr int kShareRetryPauseMs = 1000;
 
-// Whether DOS file sharing is in force. Always true here: the file layer emulates
-// it on every file.
-bool shareInstalled();
-
 // Writes `line` and a line end to standard error: the local console until the
 // door's console exists, and its copy when the door runs headless. Control
 // characters in the line are shown as '?' (withoutControlCharacters).
@@ -37,12 +33,9 @@ void writeToStandardError(std::string_view text);
 struct FileAccess {
     platform::Clock& clock;
     // The mode record files are opened in, and that fileExists tests with. The
-    // shared opens set it to their own access OR sharing (when sharing is in
-    // force) and leave it so.
+    // shared opens set it to their own access OR sharing and leave it so. (DOS
+    // file sharing is always in force: the file layer emulates it on every file.)
     std::uint8_t defaultOpenMode = kInitialOpenMode;
-    // False makes every open a single plain attempt and every lock a no-op that
-    // succeeds, as without DOS file sharing.
-    bool shareLoaded = shareInstalled();
     // Receives one line (without a line end) for the local console.
     std::function<void(std::string_view)> localMessage = writeLineToStandardError;
 

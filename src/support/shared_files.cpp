@@ -31,29 +31,18 @@ bool withRetries(FileAccess& files, platform::DosFile& file, Attempt attempt) {
     return false;
 }
 
-bool singleAttempt(FileAccess& files, const platform::OpenStatus& status) {
-    if (!status.problem.empty()) files.message(status.problem);
-    return status.ok();
-}
-
 // What every shared open has in common. `file` (a TextFile or a RecordFile) is
-// closed first. With sharing, access OR sharing becomes the default open mode and
-// `shared` (given the DosFile and that mode) is retried on sharing conflicts;
-// without it, `plain` (given the DosFile) is tried once. An open DosFile is handed
-// to `attach`.
-template <class File, class Shared, class Plain, class Attach>
+// closed first. Access OR sharing becomes the default open mode, and `shared`
+// (given the DosFile and that mode) is retried on sharing conflicts. An open
+// DosFile is handed to `attach`.
+template <class File, class Shared, class Attach>
 bool openShared(FileAccess& files, File& file, std::uint16_t access, std::uint16_t sharing,
-                Shared shared, Plain plain, Attach attach) {
+                Shared shared, Attach attach) {
     if (file.isOpen()) file.close();
     platform::DosFile opened;
-    bool ok = false;
-    if (files.shareLoaded) {
-        files.defaultOpenMode = combine(access, sharing);
-        ok = withRetries(files, opened,
-                         [&](platform::DosFile& f) { return shared(f, files.defaultOpenMode); });
-    } else {
-        ok = singleAttempt(files, plain(opened));
-    }
+    files.defaultOpenMode = combine(access, sharing);
+    const bool ok = withRetries(
+        files, opened, [&](platform::DosFile& f) { return shared(f, files.defaultOpenMode); });
     if (ok) attach(std::move(opened));
     return ok;
 }
@@ -108,7 +97,6 @@ int waitInKernel(FileAccess& files, platform::DosHandle handle, std::uint32_t of
 template <class Attempt>
 std::uint16_t lockWithRetries(FileAccess& files, platform::DosHandle handle, std::uint32_t offset,
                               std::uint32_t length, Attempt attempt, bool promptly = false) {
-    if (!files.shareLoaded) return 0;
     if (files.clock.isRealTime()) {
         const std::int64_t deadline =
             files.clock.steadyMilliseconds() + std::int64_t{kShareAttempts} * kShareRetryPauseMs;
@@ -133,7 +121,6 @@ bool openTextShared(FileAccess& files, TextFile& file, std::string_view name, st
     return openShared(
         files, file, access, sharing,
         [&](platform::DosFile& f, std::uint8_t mode) { return f.open(name, mode); },
-        [&](platform::DosFile& f) { return f.open(name, platform::kAccessRead); },
         [&](platform::DosFile opened) { file.attachForReading(std::move(opened), name); });
 }
 
@@ -171,12 +158,9 @@ bool openTextForWriting(FileAccess& files, TextFile& file, std::string_view name
         }
         return status;
     };
-    return openShared(
-        files, file, access, sharing, shared,
-        [&](platform::DosFile& f) {
-            return empty ? f.create(name, kCreateMode) : f.openOrCreate(name, kCreateMode);
-        },
-        [&](platform::DosFile opened) { file.attachForWriting(std::move(opened), name); });
+    return openShared(files, file, access, sharing, shared, [&](platform::DosFile opened) {
+        file.attachForWriting(std::move(opened), name);
+    });
 }
 
 }  // namespace
@@ -193,18 +177,17 @@ bool rewriteTextShared(FileAccess& files, TextFile& file, std::string_view name,
 
 namespace {
 
-// The record-file opens differ only in the DosFile operation (`how`). With sharing
-// the mode is access OR sharing, which becomes the default open mode, and sharing
-// conflicts are retried; without it, one attempt in `plainMode`.
+// The record-file opens differ only in the DosFile operation (`how`). The mode is
+// access OR sharing, which becomes the default open mode, and sharing conflicts
+// are retried.
 using DosOpen = platform::OpenStatus (platform::DosFile::*)(std::string_view, std::uint8_t);
 
 bool openRecordFileWith(FileAccess& files, RecordFile& file, std::string_view name,
                         std::uint16_t recordSize, std::uint16_t access, std::uint16_t sharing,
-                        DosOpen how, std::uint8_t plainMode) {
+                        DosOpen how) {
     return openShared(
         files, file, access, sharing,
         [&](platform::DosFile& f, std::uint8_t mode) { return (f.*how)(name, mode); },
-        [&](platform::DosFile& f) { return (f.*how)(name, plainMode); },
         [&](platform::DosFile opened) { file.attach(std::move(opened), name, recordSize); });
 }
 
@@ -213,20 +196,20 @@ bool openRecordFileWith(FileAccess& files, RecordFile& file, std::string_view na
 bool openRecordFileShared(FileAccess& files, RecordFile& file, std::string_view name,
                           std::uint16_t recordSize, std::uint16_t access, std::uint16_t sharing) {
     return openRecordFileWith(files, file, name, recordSize, access, sharing,
-                              &platform::DosFile::open, files.defaultOpenMode);
+                              &platform::DosFile::open);
 }
 
 bool createRecordFileShared(FileAccess& files, RecordFile& file, std::string_view name,
                             std::uint16_t recordSize, std::uint16_t access, std::uint16_t sharing) {
     return openRecordFileWith(files, file, name, recordSize, access, sharing,
-                              &platform::DosFile::create, kCreateMode);
+                              &platform::DosFile::create);
 }
 
 bool openOrCreateRecordFileShared(FileAccess& files, RecordFile& file, std::string_view name,
                                   std::uint16_t recordSize, std::uint16_t access,
                                   std::uint16_t sharing) {
     return openRecordFileWith(files, file, name, recordSize, access, sharing,
-                              &platform::DosFile::openOrCreate, kCreateMode);
+                              &platform::DosFile::openOrCreate);
 }
 
 std::uint16_t lockRegion(FileAccess& files, platform::DosHandle handle, std::uint32_t offset,
@@ -237,7 +220,6 @@ std::uint16_t lockRegion(FileAccess& files, platform::DosHandle handle, std::uin
 
 std::uint16_t lockShortHeld(FileAccess& files, platform::DosHandle handle, std::uint32_t offset,
                             std::uint32_t length, int waitMs) {
-    if (!files.shareLoaded) return 0;
     const std::int64_t start = files.clock.steadyMilliseconds();
     if (platform::highestLockLinePlace(handle, offset) == platform::kNoPlace &&
         platform::lockRegionOf(handle, offset, length) == 0)
@@ -273,9 +255,9 @@ std::uint16_t lockShortHeld(FileAccess& files, platform::DosHandle handle, std::
     }
 }
 
-void unlockRegion(FileAccess& files, platform::DosHandle handle, std::uint32_t offset,
+void unlockRegion(FileAccess& /*files*/, platform::DosHandle handle, std::uint32_t offset,
                   std::uint32_t length) {
-    if (files.shareLoaded) platform::unlockRegionOf(handle, offset, length);
+    platform::unlockRegionOf(handle, offset, length);
 }
 
 std::uint16_t lockRegion(FileAccess& files, RecordFile& file, std::uint32_t offset,
@@ -284,8 +266,9 @@ std::uint16_t lockRegion(FileAccess& files, RecordFile& file, std::uint32_t offs
                            [&] { return file.lock(offset, length); });
 }
 
-void unlockRegion(FileAccess& files, RecordFile& file, std::uint32_t offset, std::uint32_t length) {
-    if (files.shareLoaded) file.unlock(offset, length);
+void unlockRegion(FileAccess& /*files*/, RecordFile& file, std::uint32_t offset,
+                  std::uint32_t length) {
+    file.unlock(offset, length);
 }
 
 std::uint16_t lockRegionPromptly(FileAccess& files, RecordFile& file, std::uint32_t offset,
@@ -307,8 +290,9 @@ std::uint16_t lockTextFilePromptly(FileAccess& files, TextFile& file) {
         true);
 }
 
-int tryLockRegion(FileAccess& files, RecordFile& file, std::uint32_t offset, std::uint32_t length) {
-    return files.shareLoaded ? file.lock(offset, length) : 0;
+int tryLockRegion(FileAccess& /*files*/, RecordFile& file, std::uint32_t offset,
+                  std::uint32_t length) {
+    return file.lock(offset, length);
 }
 
 std::uint16_t lockTextFile(FileAccess& files, TextFile& file) {

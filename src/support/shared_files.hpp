@@ -10,9 +10,8 @@
 // naming both on the local console. Otherwise a failed open reports nothing: the
 // caller shows its own message.
 //
-// With sharing in force (FileAccess::shareLoaded), each open first sets the
-// default open mode to access OR sharing and leaves it so. Without it, each open
-// is one plain attempt and the locks do nothing.
+// Each open first sets the default open mode to access OR sharing and leaves it
+// so.
 //
 // Locks are byte ranges of DOS offsets and lengths, exclusive against every other
 // open of the file. A lock gives up after about a minute. On a clock that runs in

@@ -30,7 +30,7 @@ struct CallWorld {
 // A clock and the shared files for one run of a call, console lines dropped.
 struct World {
     platform::ManualClock clock{platform::Date{2026, 3, 1, 0}, platform::TimeOfDay{10, 0, 0, 0}};
-    support::FileAccess files{clock, support::kInitialOpenMode, true, [](std::string_view) {}};
+    support::FileAccess files{clock, support::kInitialOpenMode, [](std::string_view) {}};
     CallWorld world{clock, files};
 };
 

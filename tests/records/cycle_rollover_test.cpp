@@ -102,7 +102,7 @@ struct CycleRollover : ::testing::Test {
     std::filesystem::path previous = std::filesystem::current_path();
     platform::ManualClock clock{{1993, 8, 1, 0}, {9, 0, 0, 0}};
     std::vector<std::string> messages;
-    support::FileAccess files{clock, support::kInitialOpenMode, true,
+    support::FileAccess files{clock, support::kInitialOpenMode,
                               [this](std::string_view line) { messages.emplace_back(line); }};
     const std::string base = "SLOTS";
     const StandingsFileNames names = standingsFileNames(base);

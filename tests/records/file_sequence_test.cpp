@@ -45,7 +45,7 @@ struct FileSequence : ::testing::Test {
     std::filesystem::path previous = std::filesystem::current_path();
     platform::ManualClock clock{{1993, 7, 1, 4}, {9, 0, 0, 0}};
     std::vector<std::string> messages;
-    support::FileAccess files{clock, support::kInitialOpenMode, true,
+    support::FileAccess files{clock, support::kInitialOpenMode,
                               [this](std::string_view line) { messages.emplace_back(line); }};
     CycleRecord cycle;
     const char* record = std::getenv("ZENTAR_RECORD_SEQUENCE");

@@ -59,7 +59,7 @@ struct DataFileTest : ::testing::Test {
     // 14 February 2026, a Saturday.
     platform::ManualClock clock{platform::Date{2026, 2, 14, 6}, platform::TimeOfDay{10, 0, 0, 0}};
     std::vector<std::string> messages;
-    support::FileAccess files{clock, support::kInitialOpenMode, true,
+    support::FileAccess files{clock, support::kInitialOpenMode,
                               [this](std::string_view line) { messages.emplace_back(line); }};
 
     // Runs `call`, which must end the program with exit code 0 after one console

@@ -19,7 +19,7 @@ constexpr NewPlayerTerms kTerms{7000, 40};
 struct PlayerHoldTest : test_tools::DataFileTest {
     std::string players = dir / "PLAYERS.DAT";
     // A second node's file state.
-    support::FileAccess otherNode{clock, support::kInitialOpenMode, true,
+    support::FileAccess otherNode{clock, support::kInitialOpenMode,
                                   [this](std::string_view line) { messages.emplace_back(line); }};
 
     std::uint32_t load(support::FileAccess& node, std::string_view name, PlayerRecord& player) {

@@ -67,7 +67,7 @@ struct StandingsFile : ::testing::Test {
     TempDir dir;
     platform::ManualClock clock{{1993, 7, 4, 0}, {12, 0, 0, 0}};
     std::vector<std::string> messages;
-    support::FileAccess files{clock, support::kInitialOpenMode, true,
+    support::FileAccess files{clock, support::kInitialOpenMode,
                               [this](std::string_view line) { messages.emplace_back(line); }};
     const std::string base = dir / "SLOTS";
     const StandingsFileNames names = standingsFileNames(base);
@@ -1084,7 +1084,7 @@ TEST_F(StandingsFile, SixteenNodesOnTenThousandPlayersLoseNoLine) {
     // The reader waits between its retries as a caller does, on the real clock: a
     // copy in progress holds the bulletin for itself for a moment.
     platform::SystemClock readerClock;
-    support::FileAccess reader{readerClock, support::kInitialOpenMode, true,
+    support::FileAccess reader{readerClock, support::kInitialOpenMode,
                                [this](std::string_view line) { messages.emplace_back(line); }};
     int reads = 0, broken = 0;
     while (!std::all_of(nodes.begin(), nodes.end(), [](auto& n) { return n->finished(); })) {

@@ -235,7 +235,7 @@ TEST_F(TimeBankFile, AnExitWaitsForTheRecordAnotherProgramHoldsLocked) {
             }
         }
     } hook(clock, other);
-    support::FileAccess waiting{hook, support::kInitialOpenMode, true,
+    support::FileAccess waiting{hook, support::kInitialOpenMode,
                                 [this](std::string_view l) { messages.emplace_back(l); }};
     writeTimeBank(waiting, config, 70, start);
     EXPECT_EQ(hook.pauses, 2);

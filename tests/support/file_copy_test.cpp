@@ -56,7 +56,7 @@ struct FileCopy : ::testing::Test {
     TempDir dir;
     platform::ManualClock clock;
     std::vector<std::string> messages;
-    FileAccess files{clock, kInitialOpenMode, true,
+    FileAccess files{clock, kInitialOpenMode,
                      [this](std::string_view line) { messages.emplace_back(line); }};
 };
 

@@ -41,7 +41,7 @@ struct LockedRegions : ::testing::Test {
     helpers::TempDir dir;
     platform::ManualClock clock;
     std::vector<std::string> messages;
-    FileAccess files{clock, kInitialOpenMode, true,
+    FileAccess files{clock, kInitialOpenMode,
                      [this](std::string_view line) { messages.emplace_back(line); }};
     ShareHolder other;
     int ends = 0;  // ProgramEnds caught by the targets below

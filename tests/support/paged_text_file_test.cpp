@@ -27,7 +27,7 @@ struct PagedTextFiles : ::testing::Test {
     std::string path = dir / "ZENTAR.ANS";
     platform::ManualClock clock;
     std::vector<std::string> messages;
-    FileAccess files{clock, kInitialOpenMode, true,
+    FileAccess files{clock, kInitialOpenMode,
                      [this](std::string_view line) { messages.emplace_back(line); }};
 
     PagedTextFile open(std::size_t blockBytes = PagedTextFile::kBlockBytes) {

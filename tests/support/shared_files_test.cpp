@@ -52,7 +52,7 @@ struct SharedFiles : ::testing::Test {
     TempDir dir;
     PausingClock clock;
     std::vector<std::string> messages;
-    FileAccess files{clock, kInitialOpenMode, true,
+    FileAccess files{clock, kInitialOpenMode,
                      [this](std::string_view line) { messages.emplace_back(line); }};
 };
 
@@ -168,7 +168,7 @@ TEST_F(SharedFiles, ShortHeldLocksAreWaitedForInMillisecondSteps) {
         ASSERT_EQ(other.send("open 0 42 " + dir / "SLOTS.LCK"), "ok");
         ASSERT_EQ(other.send("lock 0 0 1"), "ok");
         PausingClock pausing;
-        FileAccess access{pausing, kInitialOpenMode, true, [](std::string_view) {}};
+        FileAccess access{pausing, kInitialOpenMode, [](std::string_view) {}};
         pausing.onPause = [&](int n) {
             if (n == c.releasedAfter) {
                 EXPECT_EQ(other.send("unlock 0 0 1"), "ok");
@@ -194,7 +194,7 @@ TEST_F(SharedFiles, AShortHeldLockGoesToTheWaiterBeforeTheNodeThatLetItGo) {
     ASSERT_EQ(lockShortHeld(files, holder.handle(), 0, 1, 60'000), 0);  // free: at once
     EXPECT_TRUE(clock.pauses().empty());
     PausingClock pausing;
-    FileAccess access{pausing, kInitialOpenMode, true, [](std::string_view) {}};
+    FileAccess access{pausing, kInitialOpenMode, [](std::string_view) {}};
     std::vector<std::uint16_t> askedAgain;
     pausing.onPause = [&](int n) {
         if (n == 2) {
@@ -315,7 +315,7 @@ TEST(SharedFilesKernelWaits, ARangeIsHadAtItsReleaseWithoutARetryPause) {
         ShareHolder& other = held.other;
         ASSERT_EQ(held.locked, "ok");
         RecordingSystemClock clock;
-        FileAccess files{clock, kInitialOpenMode, true, [](std::string_view) {}};
+        FileAccess files{clock, kInitialOpenMode, [](std::string_view) {}};
         KernelWaitCase::Opened opened;
         bool had = false;
         std::atomic<pid_t> waiterThread = 0;
@@ -345,7 +345,7 @@ TEST(SharedFilesKernelWaits, ARangeHeldForTheMinuteIsGivenUp) {
         ASSERT_EQ(held.locked, "ok");
         RecordingSystemClock clock;
         clock.skewPerPauseMs = 10'000;
-        FileAccess files{clock, kInitialOpenMode, true, [](std::string_view) {}};
+        FileAccess files{clock, kInitialOpenMode, [](std::string_view) {}};
         KernelWaitCase::Opened opened;
         EXPECT_FALSE(c.lock(files, held.path, opened));
         const std::vector<int> pauses = clock.pauses();
@@ -355,23 +355,6 @@ TEST(SharedFilesKernelWaits, ARangeHeldForTheMinuteIsGivenUp) {
             EXPECT_EQ(pause, 0);
         EXPECT_EQ(readBytes(held.path), std::string(1000, 'r')) << "nothing emptied";
     }
-}
-
-TEST_F(SharedFiles, WithoutSharingOpensAreSingleAttemptsAndLocksDoNothing) {
-    files.shareLoaded = false;
-    writeBytes(dir / "PLAYERS.DAT", std::string(288, 'p'));
-    ShareHolder other;
-    ASSERT_EQ(other.send("open 0 42 " + dir / "PLAYERS.DAT"), "ok");
-    ASSERT_EQ(other.send("lock 0 0 288"), "ok");
-    RecordFile file;
-    EXPECT_TRUE(openRecordFileShared(files, file, dir / "PLAYERS.DAT", 288, 0, 0x10));
-    EXPECT_EQ(files.defaultOpenMode, kInitialOpenMode);  // stays 2
-    EXPECT_EQ(lockRegion(files, file.handle(), 0, 288), 0);
-    file.close();
-    ASSERT_EQ(other.send("close 0"), "ok");
-    ASSERT_EQ(other.send("open 1 10 " + dir / "PLAYERS.DAT"), "ok");
-    EXPECT_FALSE(openRecordFileShared(files, file, dir / "PLAYERS.DAT", 288, 2, 0x40));
-    EXPECT_TRUE(clock.pauses().empty());
 }
 
 TEST_F(SharedFiles, RecordFileReadsAndWritesWholeRecords) {

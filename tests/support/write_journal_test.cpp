@@ -21,7 +21,7 @@ struct WriteJournal : ::testing::Test {
     helpers::TempDir dir;
     platform::ManualClock clock;
     std::vector<std::string> messages;
-    FileAccess files{clock, kInitialOpenMode, true,
+    FileAccess files{clock, kInitialOpenMode,
                      [this](std::string_view line) { messages.emplace_back(line); }};
     const std::string journal = dir / "SLOTS.JNL";
 
