@@ -110,6 +110,8 @@ Run idleAttached(double seconds) {
         std::thread sysop([&] {
             const int fd = platform::connectConsoleSocket(path);
             if (fd < 0) return;
+            // The first byte says what the connection is for.
+            if (write(fd, &door::kAttachRequest, 1) != 1) std::perror("write");
             const auto until =
                 std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
             char buffer[4096];

@@ -22,15 +22,10 @@ class CountingLine final : public platform::Line {
         taken += static_cast<long>(n);
         return n;
     }
-    bool waitWritable(int timeoutMs) override {
-        ++waits;
-        return line_.waitWritable(timeoutMs);
-    }
     bool carrier() override { return line_.carrier(); }
 
     long sends = 0;
     long taken = 0;
-    long waits = 0;
 
   private:
     platform::Line& line_;

@@ -24,6 +24,15 @@ extern char** environ;
 
 namespace zentar::bench {
 
+#ifdef ZENTAR_SLOTS_BIN
+// The program the benchmark runs: this build's, or the one ZENTAR_BENCH_PROGRAM
+// names (another build, to compare with).
+inline const char* programUnderTest() {
+    const char* other = std::getenv("ZENTAR_BENCH_PROGRAM");
+    return other != nullptr ? other : ZENTAR_SLOTS_BIN;
+}
+#endif
+
 // A fresh directory under $TMPDIR (or /tmp).
 inline std::filesystem::path makeTempDirectory() {
     const char* tmp = std::getenv("TMPDIR");
@@ -36,15 +45,19 @@ inline std::filesystem::path makeTempDirectory() {
 }
 
 // Writes into `dir` the door configuration `config` (its drop files in `dropDir`,
-// relative to `dir`) and there a DOOR.SYS for `caller` on COM1 at 38400 bps with
-// ANSI.
+// relative to `dir`; `turnsPerDay` turns a caller's day and `startingMoney` for a
+// new caller) and there a DOOR.SYS for `caller` on COM1 at 38400 bps with ANSI.
 inline void writeDoorFiles(const std::filesystem::path& dir,
                            const std::string& config = "zentar.cfg",
                            const std::string& dropDir = "./",
-                           const std::string& caller = "Bench Caller") {
+                           const std::string& caller = "Bench Caller",
+                           const std::string& turnsPerDay = "50",
+                           const std::string& startingMoney = "500") {
     std::ofstream(dir / config, std::ios::binary)
         << "GAP\r\n"
-        << dropDir << "\r\nBench BBS\r\nSysop\r\n0\r\n\r\n50\r\n30\r\n\r\n120\r\nZENTAR\r\n500\r\n";
+        << dropDir << "\r\nBench BBS\r\nSysop\r\n0\r\n\r\n"
+        << turnsPerDay << "\r\n30\r\n\r\n120\r\nZENTAR\r\n"
+        << startingMoney << "\r\n";
     std::filesystem::create_directories(dir / dropDir);
     std::ofstream door(dir / dropDir / "DOOR.SYS", std::ios::binary);
     for (const char* line : {"COM1:", "38400", "8", "1", "0", "Y", "N", "N", "N"})

@@ -34,8 +34,8 @@ using zentar::bench::Call;
 // Starts the program on the call, waits for its menu, hangs up; the milliseconds
 // from the hang-up to the exit, or -1 when something failed.
 double oneCall(const std::filesystem::path& dir, Call call) {
-    const pid_t pid =
-        zentar::bench::spawnDoor(ZENTAR_SLOTS_BIN, dir, call, {"zentar.cfg", call.lineArgument});
+    const pid_t pid = zentar::bench::spawnDoor(zentar::bench::programUnderTest(), dir, call,
+                                               {"zentar.cfg", call.lineArgument});
     if (pid < 0) return -1;
     const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
 

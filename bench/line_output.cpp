@@ -19,9 +19,8 @@
 #include <thread>
 
 #include "counting_line.hpp"
-#include "door/console.hpp"
-#include "door/door_call.hpp"
-#include "door/output.hpp"
+#include "cpu_usage.hpp"
+#include "door/door.hpp"
 #include "drained_terminal.hpp"
 #include "game/machine_screen.hpp"
 #include "platform/descriptor_line.hpp"
@@ -37,11 +36,14 @@ int main(int argc, char** argv) {
     platform::DescriptorLine descriptorLine(terminal.slave(), terminal.slave(), false);
     CountingLine line(descriptorLine);
 
-    door::DoorCall call;
-    call.baudRate = 38400;
-    door::Console console;
-    console.window.setWindow(platform::kDoorWindow);
-    door::Output out{call, console, &line};
+    // A door, so that a flush the line holds up waits in its loop for room.
+    platform::SystemClock clock;
+    bench::CountingWaiter waiter(clock);
+    door::Door door(clock, waiter);
+    door.attachLine(line);
+    door.call.baudRate = 38400;
+    door.console.window.setWindow(platform::kDoorWindow);
+    door::Output& out = door.out;
     records::PlayerRecord player;
     player.name = "Ann Lee";
     player.money = 12345;
@@ -60,7 +62,7 @@ int main(int argc, char** argv) {
     std::printf("  bytes to the caller per redraw   %10.0f\n", bytes);
     std::printf("  send calls per redraw            %10.2f  (%ld in all)\n", sends, line.sends);
     std::printf("  bytes per send call              %10.1f\n", sends > 0 ? bytes / sends : 0.0);
-    std::printf("  drain waits in all rounds        %10ld\n", line.waits);
+    std::printf("  waits for room in all rounds     %10d\n", waiter.waits);
     std::printf("  line buffer                      %10zu bytes\n", door::kLineBufferBytes);
     return 0;
 }

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "counting_line.hpp"
+#include "cpu_usage.hpp"
 #include "door/door.hpp"
 #include "game/machine_screen.hpp"
 #include "game/machine_table.hpp"
@@ -45,7 +46,7 @@ int main(int argc, char** argv) {
     bench::CountingLine line(socketLine);
 
     platform::SystemClock clock;
-    platform::PollWaiter waiter(clock);
+    bench::CountingWaiter waiter(clock);
     door::Door d(clock, waiter);
     d.call.baudRate = 38400;
     d.attachLine(line);
@@ -86,6 +87,6 @@ int main(int argc, char** argv) {
         "  one pull and the panel: %7.0f bytes in %5.2f send calls per pull (a win meter\n"
         "  can fill the 4096-byte buffer once, which is a flush of its own)\n",
         pullBytes / n, pullSends / n);
-    std::printf("  waits for room in all rounds: %ld\n", line.waits);
+    std::printf("  waits for room in all rounds: %d\n", waiter.waits);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "door/event_loop.hpp"
 #include "platform/cp437.hpp"
 #include "platform/process.hpp"
 
@@ -30,12 +31,10 @@ void attach(Door& door, std::unique_ptr<platform::ConsoleConnection> taken) {
     platform::ConsoleConnection* connection = attached.connection.get();
     attached.view.emplace(
         door.console.video,
-        [connection](const char* data, std::size_t size) -> long {
-            if (connection->write(std::string_view(data, size))) return static_cast<long>(size);
-            errno = EPIPE;
-            return -1;
+        [connection](const char* data, std::size_t size) {
+            return connection->writeSome(data, size);
         },
-        kAttachedSize);
+        kAttachedSize, connection->descriptor());
     door.view = &*attached.view;
     door.console.window.onBell = [&attached] {
         if (attached.view) attached.view->bell();
@@ -179,9 +178,25 @@ bool serviceAttachedConsole(Door& door, bool listenerReady) {
 void runOnAttachedConsole(Door& door, const std::string& program) {
     AttachedConsole& attached = *door.attached;
     attached.view->refresh();
-    attached.view->restore();  // the cursor shown and the colours reset for the shell
+    attached.view->restore();               // the cursor shown and the colours reset for the shell
+    door.loop.drainView(kLineDrainWaitMs);  // the door's screen before the shell's
     platform::PseudoTerminalChild child(program, kAttachedSize);
-    const bool stillThere = child.relayUntilExit(attached.connection->descriptor());
+    const int peer = attached.connection->descriptor();
+    bool stillThere = true;
+    for (;;) {
+        if (door.loop.stopSignalled()) {
+            door.loop.endChild(child);
+            break;
+        }
+        const std::int64_t now = door.loop.steadyMilliseconds();
+        const platform::WaitResult ready =
+            door.loop.waitWhileShellRuns(child.watches(peer), child.waitLimitMs(now));
+        const auto relayed = child.relay(peer, ready.more, door.loop.steadyMilliseconds());
+        if (relayed == platform::PseudoTerminalChild::Relay::running) continue;
+        stillThere = relayed != platform::PseudoTerminalChild::Relay::peerGone;
+        if (!stillThere) door.loop.endChild(child);
+        break;
+    }
     if (!stillThere || attached.connection->closed()) {
         detachConsole(door);
         return;

@@ -96,7 +96,7 @@ void chatMode(Door& door) {
     // it ends as if ESC had been pressed, so the caller is not left in it.
     const bool fromAttachedConsole = consoleAttached(door);
     for (bool ending = false; !ending;) {
-        if (remote && !carrierDetected(door)) support::endProgram(0, std::string(kCallerHungUp));
+        door.loop.stopCheck();  // a caller who hung up, a stop signal
         if (fromAttachedConsole && !consoleAttached(door)) break;
         const platform::TimeOfDay now = door.clock.timeOfDay();
         std::int32_t elapsed = secondsSince(minuteStart, wholeSeconds(now));
@@ -128,6 +128,7 @@ void chatMode(Door& door) {
     }
 
     door.chatActive = false;
+    door.loop.keyTaken();  // the limits count afresh from the chat's end
     setColor(door.out, kMessageColour, pc::kBlack);
     writeLine(door.out, "");
     writeLine(door.out, "Chat mode ended..........");

@@ -1,5 +1,6 @@
 #include "door/door.hpp"
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <string>
@@ -61,16 +62,16 @@ Door::Door(platform::Clock& doorClock, platform::Waiter& doorWaiter,
       terminal(doorTerminal) {
     files.localMessage = [this](std::string_view line) { consoleLine(*this, line); };
     out.ring = &received;
-    out.waiter = &waiter;
-    out.clock = &clock;
-    out.wakeup = &wakeup;
-    out.heldConsoleDescriptor = [this] { return keyboard.pollDescriptor(); };
-    out.serveHeldConsole = [this] { serveSysopKeysInHeldSend(*this); };
+    out.loop = &loop;
 }
 
 Door::~Door() = default;
 
-CommandLine parseCommandLine(int argc, char** argv) {
+bool CommandLine::has(std::string_view option) const {
+    return std::find(gameOptions.begin(), gameOptions.end(), option) != gameOptions.end();
+}
+
+CommandLine parseCommandLine(int argc, char** argv, std::span<const std::string_view> gameOptions) {
     CommandLine commandLine;
     // The options that take a value, written --name=VALUE or --name VALUE.
     const struct {
@@ -126,8 +127,8 @@ CommandLine parseCommandLine(int argc, char** argv) {
             commandLine.versionWanted = true;
             continue;
         }
-        if (word == "--odds") {
-            commandLine.oddsWanted = true;
+        if (std::find(gameOptions.begin(), gameOptions.end(), word) != gameOptions.end()) {
+            commandLine.gameOptions.emplace_back(word);
             continue;
         }
         if (word.size() > 1 && word.front() == '-') {

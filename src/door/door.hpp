@@ -40,6 +40,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,7 @@
 #include "door/door_call.hpp"
 #include "door/door_config.hpp"
 #include "door/door_status.hpp"
+#include "door/event_loop.hpp"
 #include "door/output.hpp"
 #include "door/receive_ring.hpp"
 #include "platform/clock.hpp"
@@ -69,6 +71,9 @@ struct StatusLineState {
     // Whether the console cursor was shown before the status line first hid it;
     // empty until hideCursor or restoreCursor first looks.
     std::optional<bool> savedCursorVisible;
+    // When the status line was last drawn, in whole seconds of the day: a held
+    // send redraws it once a minute, as a key wait does.
+    std::int32_t drawnAt = 0;
 };
 
 // The command line as the door reads it.
@@ -113,7 +118,11 @@ struct CommandLine {
     // ---- Commands that run instead of a call ----
     bool helpWanted = false;     // --help or -h
     bool versionWanted = false;  // --version
-    bool oddsWanted = false;     // --odds [MACHINE.DAT]: the file is words[0], if any
+    // The game's own options that were given (each a word of its own, without a
+    // value), in their order: the kit knows only the names the game registers.
+    std::vector<std::string> gameOptions;
+    // `option`, one of the game's, was given.
+    bool has(std::string_view option) const;
 
     // The first word that looks like an option ("-" and more) but names none;
     // empty when every option was known. The program refuses to start with one.
@@ -123,19 +132,22 @@ struct CommandLine {
     bool valueMissing = false;
 };
 
-// Splits argv (argv[0] left out) into positional words and the options above. A
-// word that starts with "-" and names no option is kept in unknownOption (the
-// first one only), not as a word.
-CommandLine parseCommandLine(int argc, char** argv);
+// Splits argv (argv[0] left out) into positional words, the kit's options above
+// and the game's own (`gameOptions`, the names the game registers). A word that
+// starts with "-" and names no option is kept in unknownOption (the first one
+// only), not as a word.
+CommandLine parseCommandLine(int argc, char** argv,
+                             std::span<const std::string_view> gameOptions = {});
 
 struct AttachedConsole;
 
 struct Door;
 
 // The clock the door's shared files wait on between two attempts: the door's own
-// clock, except that a pause waits on the door's waiter, so that a stop signal
-// (SIGHUP, SIGTERM, SIGINT) wakes it and ends the call at once instead of after a
-// minute of retries (door_wait.hpp, pauseBeforeRetry).
+// clock, except that a pause is a wait of the door's event loop, so that a stop
+// signal (SIGHUP, SIGTERM, SIGINT), the caller's hang-up or the sysop's F9 ends
+// the call at once instead of after a minute of retries
+// (EventLoop::pauseBeforeRetry).
 class FileRetryClock final : public platform::Clock {
   public:
     explicit FileRetryClock(Door& door) : door_(door) {}
@@ -161,6 +173,8 @@ struct Door {
 
     platform::Clock& clock;
     platform::Waiter& waiter;
+    // Every wait of the door runs through it (event_loop.hpp).
+    EventLoop loop{*this};
     FileRetryClock fileClock;
     support::FileAccess files;
     DoorCall call;
@@ -211,8 +225,9 @@ struct Door {
     platform::LogFile* log = nullptr;
     // The exit routine has run; it never runs twice.
     bool exitRoutineDone = false;
-    // A stop signal has ended the call already: what the ending still saves waits
-    // for a busy file as any save does, instead of ending again at once.
+    // The event loop has ended the call already (a stop signal, a hang-up, F9 in a
+    // wait): what the ending still saves waits for a busy file as any save does,
+    // instead of ending again at once.
     bool stopActedOn = false;
 };
 
@@ -299,7 +314,8 @@ void drawStatusLine(Door& door, bool clear);
 // key dropped, and the result is 0.
 char readLocalKey(Door& door);
 
-// The sysop's keys while a send to the caller is held (Output::serveHeldConsole):
+// The sysop's keys while a send to the caller is held (EventLoop::waitInHeldSend)
+// and during a file retry pause:
 // F6, F7 and Home are carried out and F9 ends the call, wherever they wait among
 // the console's keys; every other key (typed text, F10's chat, Alt-D's shell,
 // which write to the caller) stays waiting, in its order, for the next wait for

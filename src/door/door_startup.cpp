@@ -133,6 +133,7 @@ void startCall(Door& door) {
     window.setWindow(platform::kDoorWindow);
     door.out.redrawStatusLine = [&door] { drawStatusLine(door, false); };
     drawStatusLine(door, true);
+    door.loop.callStarted();
 }
 
 void doorExitRoutine(Door& door) {
@@ -150,6 +151,8 @@ void doorExitRoutine(Door& door) {
     if (door.view != nullptr) {
         door.view->refresh();
         door.view->restore();
+        // The last screen reaches the terminal before its mode is given back.
+        door.loop.drainView(kLineDrainWaitMs);
     }
     if (door.terminal != nullptr) door.terminal->restore();
 }

@@ -1,8 +1,13 @@
+// The door's event loop (event_loop.hpp) and the waits of door_wait.hpp that
+// run through it.
+
 #include "door/door_wait.hpp"
 
 #include <algorithm>
 
 #include "door/attached_console.hpp"
+#include "door/call_limits.hpp"
+#include "door/day_seconds.hpp"
 #include "platform/ending_signals.hpp"
 #include "support/program_end.hpp"
 
@@ -13,52 +18,104 @@ std::string stoppedBy(int signal) {
 }
 
 namespace {
-// Ends the call when a stop signal came, the console is gone or, in a remote
-// call, the caller has hung up: the node is free at once, not at the next
-// inactivity limit.
-void endOnStop(Door& door) {
-    if (door.wakeup != nullptr && door.wakeup->stopSignal() != 0) {
-        door.stopActedOn = true;
-        support::endProgram(0, stoppedBy(door.wakeup->stopSignal()));
-    }
-    if (door.keyboard.hungUp()) support::endProgram(0, std::string(kConsoleHungUp));
-    if (door.isRemote() && door.out.line != nullptr && !door.out.line->carrier())
-        support::endProgram(0, std::string(kCallerHungUp));
+
+// The status line is redrawn once more than this many seconds have passed.
+constexpr std::int32_t kStatusMinuteSeconds = 60;
+
+int clampMs(std::int64_t ms) {
+    return static_cast<int>(std::clamp<std::int64_t>(ms, 0, 24 * 3600 * 1000));
 }
+
 }  // namespace
 
-void pauseBeforeRetry(Door& door, int milliseconds) {
-    if (door.stopActedOn) {
-        // The saves of an ending the stop signal began: they keep their retries.
-        door.clock.pause(milliseconds);
-        return;
-    }
-    const auto stopped = [&door] {
-        if (door.wakeup == nullptr || door.wakeup->stopSignal() == 0) return false;
-        door.stopActedOn = true;
-        return true;
+EventLoop::EventLoop(Door& door) : door_(door) {}
+
+void EventLoop::callStarted() {
+    limitsKept_ = true;
+    keyTaken();
+}
+
+std::int64_t EventLoop::steadyMilliseconds() const {
+    return door_.clock.steadyMilliseconds();
+}
+
+bool EventLoop::stopSignalled() const {
+    return door_.wakeup != nullptr && door_.wakeup->stopSignal() != 0;
+}
+
+void EventLoop::stopCheck() {
+    const auto end = [this](std::string why) {
+        door_.stopActedOn = true;
+        support::endProgram(0, std::move(why));
     };
-    if (stopped()) support::endProgram(0, stoppedBy(door.wakeup->stopSignal()));
-    const std::int64_t deadline = door.clock.steadyMilliseconds() + milliseconds;
-    platform::WaitSources sources;
-    sources.wakeup = door.wakeup != nullptr ? door.wakeup->descriptor() : -1;
-    for (;;) {
-        const std::int64_t left = deadline - door.clock.steadyMilliseconds();
-        if (left <= 0) return;
-        const platform::WaitResult result = door.waiter.wait(sources, static_cast<int>(left));
-        if (result.wakeup && door.wakeup != nullptr) door.wakeup->drain();
-        if (stopped()) support::endProgram(0, stoppedBy(door.wakeup->stopSignal()));
+    if (stopSignalled()) end(stoppedBy(door_.wakeup->stopSignal()));
+    if (door_.keyboard.hungUp()) end(std::string(kConsoleHungUp));
+    if (door_.isRemote() && door_.out.line != nullptr && !door_.out.line->carrier())
+        end(std::string(kCallerHungUp));
+}
+
+bool EventLoop::sliceUsed() {
+    return door_.clock.steadyMilliseconds() - sliceStartMs_ >= kCallerSliceMs;
+}
+
+void EventLoop::keyTaken() {
+    lastKeyMs_ = door_.clock.steadyMilliseconds();
+}
+
+void EventLoop::serveHeldConsole() {
+    Door& door = door_;
+    if (door.out.ending) return;
+    try {
+        serveSysopKeysInHeldSend(door);
+    } catch (const support::ProgramEnd&) {
+        door.stopActedOn = true;  // the sysop's F9
+        throw;
     }
 }
 
-void refreshView(Door& door) {
-    if (door.view != nullptr) door.view->refresh();
+platform::WaitResult EventLoop::turn(Kind kind, platform::WaitSources sources, int timeoutMs) {
+    Door& door = door_;
+    // The sysop's keys that came before the turn are served first (typed while
+    // the door was busy, or read by the last turn's look at the console).
+    if (kind != Kind::key) serveHeldConsole();
+    sources.wakeup = door.wakeup != nullptr ? door.wakeup->descriptor() : -1;
+    sources.console = door.keyboard.pollDescriptor();
+    // The console's view, while the terminal has not taken all it was sent.
+    if (door.view != nullptr) sources.more[0] = {door.view->unsentDescriptor(), false, true};
+    if (door.attached != nullptr) {
+        sources.listener = door.attached->socket.descriptor();
+        sources.clients = door.attached->pendingDescriptors;
+    }
+    if (const int esc = door.keyboard.msUntilDeadline(); esc >= 0) {
+        timeoutMs = std::min(timeoutMs, esc);
+    }
+    const platform::WaitResult result = door.waiter.wait(sources, std::max(0, timeoutMs));
+    sliceStartMs_ = door.clock.steadyMilliseconds();
+    if (result.wakeup && door.wakeup != nullptr) door.wakeup->drain();
+    // A hung-up line stays ready for ever: let the line see it, so that it leaves
+    // the next turn and the carrier reads as lost.
+    if (result.lineHangUp && door.out.line != nullptr) door.out.line->carrier();
+    if (door.wakeup != nullptr && door.wakeup->takeResized() && door.view != nullptr &&
+        door.terminal != nullptr) {
+        if (const auto size = door.terminal->size()) door.view->setSize(*size);
+    }
+    if (door.view != nullptr && door.view->hasUnsent()) door.view->sendUnsent();
+    door.keyboard.pump();
+    const bool attachedBefore = consoleAttached(door);
+    serviceAttachedConsole(door, result.listenerReady);
+    if (kind != Kind::key) {
+        // A console that attached meanwhile is drawn now, not at the next key wait.
+        if (!attachedBefore && consoleAttached(door)) refreshView(door);
+        serveHeldConsole();
+    }
+    return result;
 }
 
-void waitForInput(Door& door, int timeoutMs) {
-    endOnStop(door);
+void EventLoop::waitForKey(int timeoutMs) {
+    Door& door = door_;
+    stopCheck();
     flushOutput(door.out);  // the caller's bytes first, then the console's redraw
-    endOnStop(door);        // a send held up by the caller ends on a hang-up or a signal
+    stopCheck();            // a send held up by the caller ends on a hang-up or a signal
     refreshView(door);
     // Console bytes the flush above read while it waited are already out of the
     // kernel, so the console will not wake the wait: a key it left waiting means
@@ -71,11 +128,7 @@ void waitForInput(Door& door, int timeoutMs) {
     // So does one taken now (it said it wants the console since the last wait):
     // its first screen is drawn at the next wait's refresh.
     if (serviceAttachedConsole(door, false)) timeoutMs = 0;
-    if (const int esc = door.keyboard.msUntilDeadline(); esc >= 0) {
-        timeoutMs = std::min(timeoutMs, esc);
-    }
     platform::WaitSources sources;
-    sources.console = door.keyboard.pollDescriptor();
     // In a local call nothing is read from the line, so bytes waiting there must
     // not wake the door; and unread bytes already taken (the caller typed while
     // the flush above waited for the line) mean no wait at all.
@@ -86,23 +139,155 @@ void waitForInput(Door& door, int timeoutMs) {
             timeoutMs = 0;
         }
     }
-    sources.wakeup = door.wakeup != nullptr ? door.wakeup->descriptor() : -1;
-    if (door.attached != nullptr) {
-        sources.listener = door.attached->socket.descriptor();
-        sources.clients = door.attached->pendingDescriptors;
+    turn(Kind::key, sources, timeoutMs);
+    stopCheck();
+}
+
+int EventLoop::keepLimits() {
+    Door& door = door_;
+    const std::int64_t nowMs = door.clock.steadyMilliseconds();
+    const platform::TimeOfDay now = door.clock.timeOfDay();
+    const std::int32_t nowSeconds = wholeSeconds(now);
+    const std::int64_t idleMs = nowMs - lastKeyMs_;
+    if (idleMs >= kInactivityMs)
+        endCallWithMessage(door, kInactivityMessage, std::string(kInactivityLimit));
+    const CallTime& s = door.call.callStart;
+    const std::int32_t online = secondsSince(wholeSeconds(s.hour, s.minute, s.second), nowSeconds);
+    const std::int32_t left = door.call.timeLimitMinutes - online / 60;
+    if (left < 1) endCallWithMessage(door, kTimeExpiredMessage, std::string(kTimeLimit));
+    std::int32_t sinceDrawn = secondsSince(door.status.drawnAt, nowSeconds);
+    if (sinceDrawn > kStatusMinuteSeconds) {
+        drawStatusLine(door, false);
+        refreshView(door);
+        sinceDrawn = 0;
     }
-    const platform::WaitResult result = door.waiter.wait(sources, std::max(0, timeoutMs));
-    if (result.wakeup && door.wakeup != nullptr) door.wakeup->drain();
-    // A hung-up line stays ready for ever: let the line see it, so that it leaves
-    // the next wait and the carrier reads as lost.
-    if (result.lineHangUp && door.out.line != nullptr) door.out.line->carrier();
-    if (door.wakeup != nullptr && door.wakeup->takeResized() && door.view != nullptr &&
-        door.terminal != nullptr) {
-        if (const auto size = door.terminal->size()) door.view->setSize(*size);
+    const std::int32_t redrawIn = kStatusMinuteSeconds + 1 - sinceDrawn;
+    const std::int32_t timeRunsOut = (left - 1) * 60 + (60 - online % 60);
+    const int secondsAhead = std::max(1, std::min(redrawIn, timeRunsOut));
+    return std::min(msUntilSecondsAhead(now, secondsAhead), clampMs(kInactivityMs - idleMs));
+}
+
+void EventLoop::waitInHeldSend(bool forRoom, int timeoutMs) {
+    Door& door = door_;
+    platform::Line& line = *door.out.line;
+    // No limit acts in a chat, as at its key waits.
+    const bool limits = limitsKept_ && !door.out.ending && !door.chatActive;
+    if (limits) timeoutMs = std::min(timeoutMs, keepLimits());
+    platform::WaitSources sources;
+    if (ringRoom(door.received) > 0) sources.line = line.pollDescriptor();
+    if (forRoom) sources.lineOutput = line.sendDescriptor();
+    if (door.out.ending) {
+        // The console is not served once the call ends: nothing is left to act on.
+        const platform::WaitResult result = door.waiter.wait(
+            platform::WaitSources{.line = sources.line,
+                                  .wakeup = door.wakeup != nullptr ? door.wakeup->descriptor() : -1,
+                                  .lineOutput = sources.lineOutput},
+            std::max(0, timeoutMs));
+        if (result.wakeup && door.wakeup != nullptr) door.wakeup->drain();
+        if (result.lineHangUp) line.carrier();
+        return;
     }
-    door.keyboard.pump();
-    serviceAttachedConsole(door, result.listenerReady);
-    endOnStop(door);
+    // The console shows what the caller is still to get, as at a key wait.
+    refreshView(door);
+    turn(Kind::heldSend, sources, timeoutMs);
+    if (limits) keepLimits();
+}
+
+void EventLoop::pauseBeforeRetry(int milliseconds) {
+    Door& door = door_;
+    if (door.stopActedOn) {
+        // The saves of an ending the loop began: they keep their retries.
+        door.clock.pause(milliseconds);
+        return;
+    }
+    stopCheck();
+    const std::int64_t deadline = door.clock.steadyMilliseconds() + milliseconds;
+    for (;;) {
+        const std::int64_t left = deadline - door.clock.steadyMilliseconds();
+        if (left <= 0) return;
+        platform::WaitSources sources;
+        // The line is watched for its hang-up; what the caller types meanwhile
+        // is taken into the ring for the game, as far as it has room.
+        platform::Line* line = door.isRemote() ? door.out.line : nullptr;
+        if (line != nullptr && ringRoom(door.received) > 0) {
+            sources.line = line->pollDescriptor();
+        }
+        const platform::WaitResult result = turn(Kind::retryPause, sources, clampMs(left));
+        if (line != nullptr && result.lineReady) fillRing(door.received, *line);
+        stopCheck();
+    }
+}
+
+platform::WaitResult EventLoop::waitWhileShellRuns(
+    const std::array<platform::WaitWatch, platform::kMoreWatches>& more, int timeoutMs) {
+    platform::WaitSources sources;
+    sources.wakeup = door_.wakeup != nullptr ? door_.wakeup->descriptor() : -1;
+    sources.more = more;
+    const platform::WaitResult result = door_.waiter.wait(sources, timeoutMs);
+    if (result.wakeup && door_.wakeup != nullptr) door_.wakeup->drain();
+    return result;
+}
+
+namespace {
+// A wait on a child's pidfd alone; without one, a short look now and then.
+constexpr int kChildLookMs = 100;
+std::array<platform::WaitWatch, platform::kMoreWatches> childWatch(
+    const platform::ChildProcess& child) {
+    return {platform::WaitWatch{child.exitDescriptor(), true, false}};
+}
+}  // namespace
+
+bool EventLoop::waitForChild(platform::ChildProcess& child) {
+    while (!child.ended()) {
+        if (stopSignalled()) {
+            endChild(child);
+            return false;
+        }
+        waitWhileShellRuns(childWatch(child), child.exitDescriptor() >= 0 ? -1 : kChildLookMs);
+    }
+    return !stopSignalled();
+}
+
+void EventLoop::endChild(platform::ChildProcess& child) {
+    child.hangUp();
+    const std::int64_t deadline = steadyMilliseconds() + kChildHangUpMs;
+    while (!child.ended()) {
+        const std::int64_t left = deadline - steadyMilliseconds();
+        if (left <= 0) {
+            child.kill();
+            while (!child.ended())
+                waitWhileShellRuns(childWatch(child), kChildLookMs);
+            return;
+        }
+        waitWhileShellRuns(childWatch(child),
+                           static_cast<int>(std::min<std::int64_t>(
+                               left, child.exitDescriptor() >= 0 ? left : kChildLookMs)));
+    }
+}
+
+void EventLoop::drainView(int milliseconds) {
+    const std::int64_t deadline = steadyMilliseconds() + milliseconds;
+    while (door_.view != nullptr && door_.view->hasUnsent()) {
+        const std::int64_t left = deadline - steadyMilliseconds();
+        const int fd = door_.view->unsentDescriptor();
+        if (left <= 0 || fd < 0) return;
+        platform::WaitSources sources;
+        sources.more[0] = {fd, false, true};
+        door_.waiter.wait(sources, clampMs(left));
+        door_.view->sendUnsent();
+    }
+}
+
+void pauseBeforeRetry(Door& door, int milliseconds) {
+    door.loop.pauseBeforeRetry(milliseconds);
+}
+
+void refreshView(Door& door) {
+    if (door.view != nullptr) door.view->refresh();
+}
+
+void waitForInput(Door& door, int timeoutMs) {
+    door.loop.waitForKey(timeoutMs);
 }
 
 }  // namespace zentar::door

@@ -1,5 +1,6 @@
 #pragma once
-// The door's one wait for input, shared by readKey, the local logon and chat:
+// The door's wait for input (EventLoop::waitForKey), shared by readKey, the
+// local logon and chat:
 // the bytes collected for the caller flushed to the line and the view brought
 // up to date, then a block in the waiter on the console (or the attached one),
 // the caller's line (in a remote call only), the signal wake-up and the socket
@@ -11,6 +12,7 @@
 // console that went away is let go and one asking to attach is taken.
 
 #include "door/door.hpp"
+#include "door/event_loop.hpp"
 
 namespace zentar::door {
 
@@ -24,10 +26,7 @@ std::string stoppedBy(int signal);
 void waitForInput(Door& door, int timeoutMs);
 
 // The pause between two attempts of a shared open or lock (the door's
-// FileRetryClock): `milliseconds` on the door's waiter, woken by a signal. A stop
-// signal, before or during the pause, ends the call with support::endProgram(0)
-// as it would in any other wait. Once a stop signal has ended the call, the saves
-// of that ending pause on the clock as usual, so they still get their retries.
+// FileRetryClock): EventLoop::pauseBeforeRetry.
 void pauseBeforeRetry(Door& door, int milliseconds);
 
 // The view brought up to date with the video memory; nothing when headless.

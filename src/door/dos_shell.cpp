@@ -17,13 +17,18 @@ namespace {
 
 constexpr int kMessageColour = pc::kYellow;
 
-// The console terminal given to `program` while it runs, and taken back.
+// The console terminal given to `program` while it runs, and taken back, also
+// when a stop signal ends the shell (the exit routine then draws on it).
 void runOnConsoleTerminal(Door& door, const std::string& program) {
     platform::ConsoleTerminal& terminal = *door.terminal;
     refreshView(door);
     if (door.view != nullptr) door.view->restore();
+    door.loop.drainView(kLineDrainWaitMs);  // the door's screen before the shell's
     terminal.restore();
-    platform::runOnTerminal(program, terminal.inputDescriptor());
+    {
+        platform::TerminalJob job(program, terminal.inputDescriptor());
+        door.loop.waitForChild(job);
+    }
     terminal.enterRawMode();
     if (door.view != nullptr) {
         if (const auto size = terminal.size()) door.view->setSize(*size);
@@ -53,15 +58,15 @@ void dropToDos(Door& door) {
         runOnAttachedConsole(door, program);
     }
 
+    door.loop.keyTaken();  // the limits count afresh from the shell's end
     if (!platform::changeDirectory(directory)) {
         support::runTimeError(platform::kDosPathNotFound, directory);
     }
-    // A caller who hung up meanwhile is noticed now. What the caller typed
-    // before that is kept for the game.
-    if (door.isRemote()) {
-        remoteKeyWaiting(door);
-        if (!carrierDetected(door)) support::endProgram(0, std::string(kCallerHungUp));
-    }
+    // A stop signal that ended the shell ends the call, now that both terminals
+    // are the door's again; so does a caller who hung up meanwhile. What the
+    // caller typed before that is kept for the game.
+    if (door.isRemote()) remoteKeyWaiting(door);
+    door.loop.stopCheck();
     restoreScreenRect(door.console.video, 1, 1, platform::kScreenColumns, platform::kScreenRows,
                       saved.cells);
     window.moveTo(saved.column, saved.row);

@@ -10,9 +10,12 @@
 //
 // Nothing of the caller's is read meanwhile: the bytes the caller types wait
 // in the line (and in the bytes already received) and reach the game
-// afterwards, in order. Neither the carrier nor a limit is watched; a hang-up
-// is noticed at the next wait. A command processor that cannot be run returns
-// at once, without a message.
+// afterwards, in order. Neither the carrier nor a limit is watched: a caller's
+// hang-up does not end the sysop's work, and is noticed when the shell returns.
+// The door waits for the shell in its event loop, on the child's pidfd: a stop
+// signal hangs up the shell's process group (EventLoop::endChild), gives both
+// terminals back and ends the call. A command processor that cannot be run
+// returns at once, without a message.
 
 #include "door/door.hpp"
 

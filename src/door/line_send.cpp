@@ -1,9 +1,10 @@
 // Sending to the caller: the line buffer handed to the line with the caller's
-// XON/XOFF honoured and the send time-out kept.
+// XON/XOFF honoured and the send time-out kept, waiting in the door's event loop.
 
 #include <algorithm>
-#include <string_view>
+#include <cstdint>
 
+#include "door/event_loop.hpp"
 #include "door/output.hpp"
 #include "door/receive_ring.hpp"
 
@@ -11,40 +12,13 @@ namespace zentar::door {
 
 namespace {
 
-bool stopRequested(const Output& out) {
-    return out.wakeup != nullptr && *out.wakeup != nullptr && (*out.wakeup)->stopSignal() != 0;
-}
+// A wait the event loop's own timers (the limits, the status line's minute)
+// cut short; only a line whose hang-up cannot wake a wait is looked at sooner.
+constexpr int kUntilTheLoopWakes = 24 * 3600 * 1000;
 
-// One wait of a flush: for the caller's bytes (an XON), room on the line when
-// `forRoom`, a hang-up or a signal, at most `timeoutMs`.
-void waitOnLine(Output& out, bool forRoom, int timeoutMs) {
-    platform::Line& line = *out.line;
-    platform::WaitSources sources;
-    if (out.ring != nullptr && ringRoom(*out.ring) > 0) sources.line = line.pollDescriptor();
-    if (forRoom) sources.lineOutput = line.sendDescriptor();
-    platform::SignalWakeup* wakeup = out.wakeup != nullptr ? *out.wakeup : nullptr;
-    sources.wakeup = wakeup != nullptr ? wakeup->descriptor() : -1;
-    const bool serveConsole = !out.ending && out.serveHeldConsole;
-    if (serveConsole && out.heldConsoleDescriptor) sources.console = out.heldConsoleDescriptor();
-    const platform::WaitResult result = out.waiter->wait(sources, timeoutMs);
-    // The wake-up descriptor stays readable until drained; the signals it
-    // recorded stay for waitForInput to act on.
-    if (result.wakeup && wakeup != nullptr) wakeup->drain();
-    if (result.lineHangUp) line.carrier();
-    if (serveConsole) out.serveHeldConsole();
+int heldWaitMs(const Output& out) {
+    return out.line->hangUpWakesWait() ? kUntilTheLoopWakes : kLineDrainWaitMs;
 }
-
-// Takes the bytes already sent out of the line buffer when a flush is left by
-// an exception (the sysop's F9 while the send is held), so that the exit
-// routine's flush does not send them twice.
-struct SentBytes {
-    Output& out;
-    std::string_view& rest;
-    bool done = false;
-    ~SentBytes() {
-        if (!done) out.lineBuffer.erase(0, out.lineBuffer.size() - rest.size());
-    }
-};
 
 }  // namespace
 
@@ -54,51 +28,47 @@ void flushOutput(Output& out) {
 }
 
 void flushLineBuffer(Output& out) {
-    std::string_view rest = out.lineBuffer;
     platform::Line* line = out.line;
-    const bool timed = out.waiter != nullptr && out.clock != nullptr;
-    std::int64_t deadline = -1;  // of the current wait for room; -1: none running
-    int idleWaits = 0;
-    SentBytes sent{out, rest};
-    while (!rest.empty() && line != nullptr) {
-        if (stopRequested(out) || !line->carrier()) break;
+    EventLoop* loop = out.loop;
+    // The deadline of the current wait for room (the send time-out); -1: none running.
+    std::int64_t deadline = -1;
+    // The buffer holds what is not sent yet at every wait: a wait may end the
+    // call, and the ending's own flush must neither lose nor repeat a byte.
+    std::string& buffer = out.lineBuffer;
+    while (!buffer.empty() && line != nullptr) {
+        if ((loop != nullptr && loop->stopSignalled()) || !line->carrier()) break;
         if (out.ring != nullptr) {
             fillRing(*out.ring, *line);  // the caller's XON or XOFF first
             // A full ring cannot take the XON that would end the pause: then
             // the pause is not kept, rather than the door stuck for good.
-            if (out.ring->xoffReceived && !out.ending && ringRoom(*out.ring) > 0 && timed) {
-                waitOnLine(out, false, kLineDrainWaitMs);
+            if (out.ring->xoffReceived && !out.ending && ringRoom(*out.ring) > 0 &&
+                loop != nullptr) {
+                loop->waitInHeldSend(false, heldWaitMs(out));
                 deadline = -1;  // a pause is not the line's slowness
                 continue;
             }
         }
-        const std::size_t taken = std::min(line->send(rest), rest.size());
-        rest.remove_prefix(taken);
+        const std::size_t taken = std::min(line->send(buffer), buffer.size());
+        buffer.erase(0, taken);
         if (taken > 0) {
             deadline = -1;
-            idleWaits = 0;
             continue;
         }
-        if (timed) {
-            const std::int64_t now = out.clock->steadyMilliseconds();
-            // Once the call is ending nothing is left to go on with: one wait.
-            if (deadline < 0) deadline = now + (out.ending ? kLineDrainWaitMs : kSendTimeoutMs);
-            if (now >= deadline) break;  // the rest is dropped
-            waitOnLine(out, true,
-                       static_cast<int>(std::min<std::int64_t>(deadline - now, kLineDrainWaitMs)));
-        } else {
-            if (idleWaits == (out.ending ? 1 : kLineDrainIdleWaits)) break;  // the rest is dropped
-            ++idleWaits;
-            line->waitWritable(kLineDrainWaitMs);
-        }
+        if (loop == nullptr) break;  // nothing to wait in: the rest is dropped
+        const std::int64_t now = loop->steadyMilliseconds();
+        // Once the call is ending nothing is left to go on with: one wait.
+        if (deadline < 0) deadline = now + (out.ending ? kLineDrainWaitMs : kSendTimeoutMs);
+        if (now >= deadline) break;  // the rest is dropped
+        loop->waitInHeldSend(true,
+                             static_cast<int>(std::min<std::int64_t>(
+                                 deadline - now, out.ending ? kLineDrainWaitMs : heldWaitMs(out))));
     }
-    sent.done = true;
-    if (!rest.empty()) {
+    if (!buffer.empty()) {
         // Bytes dropped: the caller's terminal is no longer where the output
         // believes it is, nor is its screen what was sent.
         out.caller.invalidate();
     }
-    out.lineBuffer.clear();
+    buffer.clear();
 }
 
 }  // namespace zentar::door

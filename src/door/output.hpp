@@ -30,10 +30,10 @@
 #include "door/text_attribute.hpp"
 #include "platform/clock.hpp"
 #include "platform/line.hpp"
-#include "platform/wait.hpp"
-#include "platform/wakeup.hpp"
 
 namespace zentar::door {
+
+class EventLoop;
 
 // The most bytes the line buffer holds: reaching it flushes.
 inline constexpr std::size_t kLineBufferBytes = 4096;
@@ -44,8 +44,6 @@ inline constexpr std::size_t kLineBufferBytes = 4096;
 // A wait lasts at most kLineDrainWaitMs, so that a hang-up is seen within it.
 inline constexpr int kSendTimeoutMs = 119'000;
 inline constexpr int kLineDrainWaitMs = 1000;
-// Without a waiter to measure the time, the time-out is counted in waits.
-inline constexpr int kLineDrainIdleWaits = kSendTimeoutMs / kLineDrainWaitMs;
 
 // What output needs: the call (baudRate, ansiEnabled), the console and the caller's
 // line. All three are borrowed and must outlive the context.
@@ -70,8 +68,8 @@ struct Output {
 
     // What a flush needs to honour the caller's XOFF and to wait for a slow line,
     // borrowed; the Door wires them. Without a ring, XOFF is not looked for;
-    // without a waiter and a clock, a flush waits through the line itself
-    // (Line::waitWritable) and counts its waits.
+    // without a loop (an Output of its own, in a test) a flush never waits: what
+    // the line does not take at once is dropped.
     ReceiveRing* ring = nullptr;
     // Set once the call is ending: the caller's XOFF no longer holds a flush, and
     // a line that takes nothing is given up after one wait (kLineDrainWaitMs)
@@ -79,19 +77,10 @@ struct Output {
     // caller who stopped reading cannot keep the node when the sysop quits or a
     // limit ends the call.
     bool ending = false;
-    platform::Waiter* waiter = nullptr;
-    platform::Clock* clock = nullptr;
-    // The door's stop signals (a pointer to the Door's pointer, which may change):
-    // a stop signal ends a flush at once, the rest dropped.
-    platform::SignalWakeup* const* wakeup = nullptr;
-    // The sysop's console while a flush is held (the caller's XOFF, a line that
-    // takes nothing): the descriptor its keys arrive on is waited on too, and
-    // serveHeldConsole runs after every wait, so that the sysop can act on a
-    // held call. It must not write to the caller (it runs inside the flush) and
-    // may end the program. Not used once the call is ending. The Door wires
-    // both; empty: the console is not looked at during a flush.
-    std::function<int()> heldConsoleDescriptor;
-    std::function<void()> serveHeldConsole;
+    // The door's event loop: a held flush waits in it, so that the sysop's console
+    // is served, the call's limits kept and a stop signal or a hang-up seen while
+    // the caller holds the output (EventLoop::waitInHeldSend).
+    EventLoop* loop = nullptr;
 };
 
 // Sends the caller the colour and the cursor move still pending, if any, and a
@@ -109,11 +98,11 @@ void sendByte(Output& out, char byte);
 // nothing is waited for up to kSendTimeoutMs, then the rest is dropped. Once the
 // call is ending (Output::ending) the XOFF is not waited for and a line that
 // takes nothing is given up after one wait. A hang-up or a stop signal drops
-// the rest at once. While it waits, the sysop's console is served
-// (serveHeldConsole); should that end the program, the bytes already sent
-// leave the buffer and the rest stays for the exit routine's flush. Nothing
-// happens without a line. Called before every wait for input and by the exit
-// routine; a buffer that fills goes out through flushLineBuffer.
+// the rest at once. It waits in the door's event loop, which serves the sysop's
+// console and keeps the call's limits meanwhile; should that end the program,
+// the buffer holds what was not sent yet (and what the ending wrote after it)
+// for the exit routine's flush. Nothing happens without a line. Called before every wait for input
+// and by the exit routine; a buffer that fills goes out through flushLineBuffer.
 void flushOutput(Output& out);
 // flushOutput without sendPending: the buffer as it stands. A buffer that fills
 // in the middle of a sequence goes this way, so that nothing pending is sent

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "door/call_limits.hpp"
 #include "door/day_seconds.hpp"
 #include "door/door.hpp"
 #include "door/door_wait.hpp"
@@ -23,7 +24,9 @@ std::int32_t secondsOnline(Door& door, const platform::TimeOfDay& now) {
     return secondsSince(wholeSeconds(s.hour, s.minute, s.second), wholeSeconds(now));
 }
 
-[[noreturn]] void endWithMessage(Door& door, std::string_view message, std::string why) {
+}  // namespace
+
+void endCallWithMessage(Door& door, std::string_view message, std::string why) {
     door.out.ending = true;  // a caller's XOFF must not keep the call past its limit
     setColor(door.out, pc::kYellow, pc::kBlack);
     writeLine(door.out, "");
@@ -33,8 +36,6 @@ std::int32_t secondsOnline(Door& door, const platform::TimeOfDay& now) {
     door.clock.pause(kMessagePauseMs);
     support::endProgram(0, std::move(why));
 }
-
-}  // namespace
 
 std::int16_t minutesOnline(Door& door) {
     return static_cast<std::int16_t>(secondsOnline(door, door.clock.timeOfDay()) / 60);
@@ -65,23 +66,24 @@ char readKey(Door& door) {
         std::int32_t periodStart = wholeSeconds(door.clock.timeOfDay());
         drawStatusLine(door, false);
         int periods = 0;
-        if (remote && !carrierDetected(door)) support::endProgram(0, std::string(kCallerHungUp));
+        door.loop.stopCheck();
         for (;;) {
             if (door.keyboard.keyWaiting()) break;
-            if (remote && remoteKeyWaiting(door)) break;
+            // The caller's bytes are taken in slices: a caller who keeps the door
+            // busy (a flood of keys) does not keep the console waiting.
+            if (remote && remoteKeyWaiting(door) && !door.loop.sliceUsed()) break;
             const platform::TimeOfDay now = door.clock.timeOfDay();
             const std::int32_t nowSeconds = wholeSeconds(now);
             if (secondsSince(periodStart, nowSeconds) > kPeriodSeconds) {
                 drawStatusLine(door, false);
                 periodStart = nowSeconds;
                 if (++periods == kInactivityPeriods) {
-                    endWithMessage(door, "Keyboard input time has expired!",
-                                   "the inactivity limit");
+                    endCallWithMessage(door, kInactivityMessage, std::string(kInactivityLimit));
                 }
             }
             const std::int32_t online = secondsOnline(door, now);
             const std::int32_t left = door.call.timeLimitMinutes - online / 60;
-            if (left < 1) endWithMessage(door, "Sorry, your time has expired!", "the time limit");
+            if (left < 1) endCallWithMessage(door, kTimeExpiredMessage, std::string(kTimeLimit));
 
             // Sleep until the next second at which a limit can act: the end of this
             // waiting period, or the minute at which the time runs out. A key or a
@@ -94,9 +96,16 @@ char readKey(Door& door) {
         }
         if (door.keyboard.keyWaiting()) {
             const char c = readLocalKey(door);
-            if (c != 0) return c;
-            continue;  // a sysop key: a fresh wait, the status line redrawn
+            if (c == 0) {
+                // A sysop key (a chat, the shell among them): a fresh wait, the
+                // status line redrawn, the inactivity counted afresh.
+                door.loop.keyTaken();
+                continue;
+            }
+            door.loop.keyTaken();
+            return c;
         }
+        door.loop.keyTaken();
         return readReceivedByte(door);
     }
 }

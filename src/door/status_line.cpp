@@ -7,6 +7,7 @@
 #include <string>
 
 #include "door/chat.hpp"
+#include "door/day_seconds.hpp"
 #include "door/door.hpp"
 #include "door/door_wait.hpp"
 #include "door/dos_shell.hpp"
@@ -118,6 +119,7 @@ void drawStatusLine(Door& door, bool clear) {
     window.moveTo(column, row);
     window.setAttribute(attribute);
     restoreCursor(door);
+    door.status.drawnAt = wholeSeconds(door.clock.timeOfDay());
 }
 
 namespace {
@@ -170,7 +172,7 @@ char readLocalKey(Door& door) {
 }
 
 void serveSysopKeysInHeldSend(Door& door) {
-    if (door.keyboard.hungUp()) support::endProgram(0, std::string(kConsoleHungUp));
+    if (door.keyboard.hungUp()) door.loop.stopCheck();
     const auto consoleOnly = [&door](const platform::BiosKey& key) {
         return consoleOnlyKey(door, key, false);
     };

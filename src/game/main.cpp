@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     if (const auto command = door::attachRequest(argc, argv)) {
         return door::runAttachCommand(*command);
     }
-    door::CommandLine commandLine = door::parseCommandLine(argc, argv);
+    door::CommandLine commandLine = door::parseCommandLine(argc, argv, game::kGameOptions);
     if (const auto outcome = game::programCommand(commandLine, door::readDiskFile)) {
         support::writeToStandardOutput(outcome->standardOutput);
         support::writeToStandardError(outcome->standardError);

@@ -99,7 +99,7 @@ std::optional<CommandOutcome> programCommand(const door::CommandLine& commandLin
     }
     if (commandLine.helpWanted) return CommandOutcome{0, helpText(), {}};
     if (commandLine.versionWanted) return CommandOutcome{0, versionText(), {}};
-    if (commandLine.oddsWanted) return oddsReport(commandLine, readFile);
+    if (commandLine.has(kOddsOption)) return oddsReport(commandLine, readFile);
     return std::nullopt;
 }
 

@@ -5,9 +5,11 @@
 // writes the text and returns the code. A command line without any of these runs
 // the call.
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "door/door.hpp"
 #include "door/drop_files_source.hpp"
@@ -18,6 +20,12 @@ namespace zentar::game {
 // odds report of a file that cannot be read); a call itself always ends with 0 or
 // a DOS error number.
 inline constexpr int kUsageExitCode = 2;
+
+// The game's own options, which it registers with the door kit's command line:
+// --odds [MACHINE.DAT] prints the exact odds of a machine (the file is the first
+// word, if any).
+inline constexpr std::string_view kOddsOption = "--odds";
+inline constexpr std::array<std::string_view, 1> kGameOptions{kOddsOption};
 
 struct CommandOutcome {
     int exitCode = 0;

@@ -126,6 +126,20 @@ std::size_t ConsoleConnection::readAvailable(char* buffer, std::size_t max) {
     return 0;
 }
 
+long ConsoleConnection::writeSome(const char* data, std::size_t size) {
+    if (closed_) {
+        errno = EPIPE;
+        return -1;
+    }
+    const ssize_t n = ::send(fd_, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+        const int saved = errno;
+        closed_ = true;
+        errno = saved;
+    }
+    return n;
+}
+
 bool ConsoleConnection::write(std::string_view bytes, int timeoutMs) {
     int waitedMs = 0;
     while (!bytes.empty() && !closed_) {

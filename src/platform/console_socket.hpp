@@ -36,6 +36,10 @@ class ConsoleConnection {
     // Reads what has arrived, without waiting; 0 when nothing. At the peer's end
     // of file or an error the connection counts as closed.
     std::size_t readAvailable(char* buffer, std::size_t max);
+    // One write that never waits, for a view's WriteCall: how many bytes the
+    // socket took, or -1 with errno set (EAGAIN: full for now). A peer that has
+    // gone closes the connection.
+    long writeSome(const char* data, std::size_t size);
     // Writes all of `bytes`, waiting up to `timeoutMs` in all for room; false (and
     // closed) when the peer is gone or takes nothing for that long.
     bool write(std::string_view bytes, int timeoutMs = 5000);

@@ -15,18 +15,18 @@ namespace zentar::platform {
 namespace {
 
 constexpr TerminalSize kPcScreen{kScreenColumns, kScreenRows};
-constexpr int kWriteWaitMilliseconds = 1000;
-
-// write(2) on a descriptor; a descriptor that is full for a moment is waited for
-// once, so a busy terminal does not lose a refresh.
+// write(2) on the terminal the program was started on, once poll() says it has
+// room: a terminal that has stopped taking bytes is not waited for here, the
+// door's loop waits for it. Its descriptor is shared with the shell that started
+// the program, so it stays blocking, and a refresh goes in one write call, so
+// that the terminal shows it whole.
 long writeToDescriptor(int fd, const char* data, std::size_t size) {
-    const long n = ::write(fd, data, size);
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        pollfd p{fd, POLLOUT, 0};
-        if (::poll(&p, 1, kWriteWaitMilliseconds) > 0) return ::write(fd, data, size);
+    pollfd p{fd, POLLOUT, 0};
+    if (::poll(&p, 1, 0) == 0) {
         errno = EAGAIN;
+        return -1;
     }
-    return n;
+    return ::write(fd, data, size);
 }
 
 void appendNumber(std::string& out, int n) {
@@ -88,10 +88,10 @@ ConsoleView::ConsoleView(const VideoMemory& video, int fd)
     : ConsoleView(
           video,
           [fd](const char* data, std::size_t size) { return writeToDescriptor(fd, data, size); },
-          terminalSize(fd).value_or(kPcScreen)) {}
+          terminalSize(fd).value_or(kPcScreen), fd) {}
 
-ConsoleView::ConsoleView(const VideoMemory& video, WriteCall write, TerminalSize size)
-    : video_(video), write_(std::move(write)), size_(size) {
+ConsoleView::ConsoleView(const VideoMemory& video, WriteCall write, TerminalSize size, int waitFd)
+    : video_(video), write_(std::move(write)), size_(size), waitFd_(waitFd) {
     place();
 }
 
@@ -299,21 +299,36 @@ void ConsoleView::setPen(std::string& out, std::uint8_t attribute) {
     pen_ = attribute;
 }
 
-// One write for the whole buffer; a short write is continued, an interrupted one
-// retried. When the terminal refuses the rest, what it shows is unknown and the next
-// refresh draws it whole.
+// One write for the whole buffer, after what waits already; what the terminal
+// does not take now waits for sendUnsent.
 void ConsoleView::send(const std::string& bytes) {
+    unsent_ += bytes;
+    sendUnsent();
+}
+
+// A short write is continued and an interrupted one retried; a full terminal
+// keeps the rest. When the terminal refuses the rest, or too much piles up, what
+// it shows is unknown and the next refresh draws it whole.
+void ConsoleView::sendUnsent() {
     std::size_t done = 0;
-    while (done < bytes.size()) {
-        const long n = write_(bytes.data() + done, bytes.size() - done);
+    while (done < unsent_.size()) {
+        const long n = write_(unsent_.data() + done, unsent_.size() - done);
         if (n > 0) {
             done += static_cast<std::size_t>(n);
         } else if (n < 0 && errno == EINTR) {
             continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            break;
         } else {
+            unsent_.clear();
             invalidate();
             return;
         }
+    }
+    unsent_.erase(0, done);
+    if (unsent_.size() > kMostUnsentBytes) {
+        unsent_.clear();
+        invalidate();
     }
 }
 

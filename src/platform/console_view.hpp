@@ -15,6 +15,12 @@
 // below it as much of the screen as fits, from its top left corner; nothing is
 // ever written past the terminal's edge. A new size (setSize) draws it all again.
 //
+// Writing never waits: what the terminal does not take at once (a sysop's
+// terminal that is slow or stopped reading) is kept, in order, and sent when the
+// door's event loop finds room (unsentDescriptor, sendUnsent). Refreshes made
+// meanwhile join it; should more than kMostUnsentBytes pile up, they are dropped
+// and the next refresh draws the screen whole.
+//
 // Without a terminal there is no view: the door keeps drawing into video memory.
 // The view does not touch the terminal's mode (termios); its owner does that.
 
@@ -31,23 +37,34 @@ namespace zentar::platform {
 
 class ConsoleView {
   public:
-    // One write system call: takes up to `size` bytes, returns how many it took, or
-    // -1 with errno set (EINTR is retried, anything else gives the write up).
+    // One write system call that never waits: takes up to `size` bytes, returns how
+    // many it took, or -1 with errno set (EINTR is retried, EAGAIN keeps the rest
+    // for later, anything else gives the write up).
     using WriteCall = std::function<long(const char* data, std::size_t size)>;
+
+    static constexpr std::size_t kMostUnsentBytes = 256 * 1024;
 
     // Shows `video` on the terminal at descriptor `fd` (not owned, not closed), whose
     // size is read from it (80 x 25 assumed when it does not say). `video` must
     // outlive the view.
     ConsoleView(const VideoMemory& video, int fd);
 
-    // Shows `video` through `write` on a terminal of `size` (tests and benchmarks).
-    ConsoleView(const VideoMemory& video, WriteCall write, TerminalSize size);
+    // Shows `video` through `write` on a terminal of `size` (tests, benchmarks, an
+    // attached console); `waitFd` is the descriptor to wait on for room (-1: none).
+    ConsoleView(const VideoMemory& video, WriteCall write, TerminalSize size, int waitFd = -1);
 
     // Brings the terminal up to date with the video memory: changed cells, cursor
     // position and visibility, and the bells rung since. Writes nothing when nothing
     // changed. The first refresh, and the first after invalidate() or a new size,
     // clears the terminal and draws all 80 x 25 cells.
     void refresh();
+
+    // The descriptor to wait on for room while bytes wait to be sent; -1 when none
+    // wait (or there is no descriptor to wait on).
+    int unsentDescriptor() const { return unsent_.empty() ? -1 : waitFd_; }
+    bool hasUnsent() const { return !unsent_.empty(); }
+    // Sends what waits, as far as the terminal takes it now.
+    void sendUnsent();
 
     // Rings the terminal's bell at the next refresh (the text window's BEL hook).
     void bell();
@@ -108,6 +125,8 @@ class ConsoleView {
     const VideoMemory& video_;
     WriteCall write_;
     TerminalSize size_;
+    int waitFd_ = -1;
+    std::string unsent_;  // bytes the terminal did not take yet, in order
     Placement placement_;
     Cell shown_[kScreenRows][kScreenColumns]{};
     bool shownKnown_ = false;

@@ -227,15 +227,6 @@ std::size_t DescriptorLine::send(std::string_view bytes) {
     return sent;
 }
 
-bool DescriptorLine::waitWritable(int timeoutMs) {
-    if (hungUp_) return false;
-    pollfd p{outputFd_, POLLOUT, 0};
-    const int ready = ::poll(&p, 1, timeoutMs < 0 ? 0 : timeoutMs);
-    if (ready < 0) return errno == EINTR;  // a signal: let the caller try again
-    if (ready == 0) return false;
-    return (p.revents & POLLOUT) != 0 && (p.revents & (POLLERR | POLLNVAL)) == 0;
-}
-
 bool DescriptorLine::carrier() {
     if (hungUp_) return false;
     const short ready = pollNow(inputFd_, POLLIN | POLLRDHUP);

@@ -48,9 +48,8 @@ class DescriptorLine final : public Line {
     std::size_t receive(char* buffer, std::size_t max) override;
     // Writes what the descriptor takes without waiting; nothing after a hang-up.
     std::size_t send(std::string_view bytes) override;
-    // Polls the output descriptor for room (POLLOUT); false at once after a hang-up.
-    bool waitWritable(int timeoutMs) override;
     bool carrier() override;
+    bool hangUpWakesWait() const override { return !watchesCarrier_ && pollDescriptor() >= 0; }
     // A device: raw 8N1 at the divisor rule's rate for `speed` (0: the speed as
     // it is), CTS flow control, DTR and RTS raised; the carrier-detect line is
     // watched when it is raised now (a caller is on the line), else the device is

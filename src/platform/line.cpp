@@ -4,10 +4,6 @@
 
 namespace zentar::platform {
 
-bool Line::waitWritable(int) {
-    return false;
-}
-
 std::size_t MemoryLine::receive(char* buffer, std::size_t max) {
     ++receiveCalls_;
     largestReceive_ = std::max(largestReceive_, max);

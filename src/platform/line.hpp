@@ -30,14 +30,13 @@ class Line {
     // count taken.
     virtual std::size_t send(std::string_view bytes) = 0;
 
-    // Waits at most `timeoutMs` milliseconds until the line can take more bytes.
-    // True when it can (or may: an interrupted wait also says true, and the next
-    // send tells); false when the time ran out or the line is gone. A line that
-    // cannot wait says false at once.
-    virtual bool waitWritable(int timeoutMs);
-
     // The caller is still connected (carrier detect, or the peer has not hung up).
     virtual bool carrier() = 0;
+
+    // A hang-up wakes a wait on pollDescriptor (POLLHUP, end of file), so that a
+    // wait need not look at carrier() on a timer. False for a line without a
+    // descriptor and for a device whose carrier is read from its modem lines.
+    virtual bool hangUpWakesWait() const { return pollDescriptor() >= 0; }
 
     // Programs the line for a caller at `speed` bits per second, 8N1 (0: the
     // speed as it is). Only a serial device has anything to program.
@@ -53,7 +52,6 @@ class MemoryLine final : public Line {
     std::size_t receive(char* buffer, std::size_t max) override;
     // Takes every byte at once, so it never needs waiting for; nothing while held.
     std::size_t send(std::string_view bytes) override;
-    bool waitWritable(int) override { return !held_; }
     bool carrier() override { return carrier_; }
 
     void type(std::string_view bytes) { incoming_ += bytes; }

@@ -50,7 +50,6 @@ class FilteredLine final : public Line {
     // cut in two by a full line is finished first at the next send, so the
     // caller never sees half of one.
     std::size_t send(std::string_view bytes) override;
-    bool waitWritable(int timeoutMs) override { return inner_->waitWritable(timeoutMs); }
     bool carrier() override { return inner_->carrier(); }
     void configure(std::int32_t speed) override { inner_->configure(speed); }
 

@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -19,9 +20,8 @@ namespace zentar::platform {
 
 namespace {
 
+// The child's exit code when the program could not be run.
 constexpr int kNotRun = 127;
-// How long the output of a child that ended may take to come through.
-constexpr int kLastOutputMs = 200;  // the child's exit code when the program could not be run
 
 // In the child, before exec: the default disposition for every signal and an
 // empty mask, so that a signal the door catches or ignores acts normally there.
@@ -61,30 +61,7 @@ void setForeground(int terminalFd, pid_t group) {
     ::sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
-int waitForChild(pid_t pid) {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return -1;
-    }
-    return status;
-}
-
-// Waits for the job led by `pid` to end. The door has no job control to offer
-// a stopped job (Ctrl-Z), so it is given the terminal again and continued.
-int waitForForegroundJob(pid_t pid, int terminalFd) {
-    for (;;) {
-        int status = 0;
-        if (::waitpid(pid, &status, WUNTRACED) < 0) {
-            if (errno == EINTR) continue;
-            return -1;
-        }
-        if (!WIFSTOPPED(status)) return status;
-        setForeground(terminalFd, pid);
-        ::kill(-pid, SIGCONT);
-    }
-}
-
-bool ranProgram(int status) {
+bool ranItsProgram(int status) {
     return status >= 0 && !(WIFEXITED(status) && WEXITSTATUS(status) == kNotRun);
 }
 
@@ -97,26 +74,6 @@ ssize_t writeSome(int fd, const char* bytes, std::size_t size) {
     return ::write(fd, bytes, size);
 }
 
-// Writes all of `bytes` to `fd`, waiting for room; false when it is gone.
-bool writeAll(int fd, const char* bytes, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = writeSome(fd, bytes, size);
-        if (n > 0) {
-            bytes += n;
-            size -= static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno == EAGAIN) {
-            pollfd p{fd, POLLOUT, 0};
-            if (::poll(&p, 1, 10'000) <= 0) return false;
-            continue;
-        }
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string commandProcessor() {
@@ -127,25 +84,97 @@ std::string commandProcessor() {
     return "/bin/sh";
 }
 
-bool runOnTerminal(const std::string& program, int terminalFd) {
-    const bool jobControl = ::tcgetpgrp(terminalFd) == ::getpgrp();
+ChildProcess::~ChildProcess() {
+    if (started() && !status_) {
+        kill();
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (exitFd_ >= 0) ::close(exitFd_);
+}
+
+void ChildProcess::adopt(pid_t pid, bool ownGroup) {
+    pid_ = pid;
+    ownGroup_ = ownGroup;
+    exitFd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+}
+
+bool ChildProcess::ended() {
+    if (!started() || status_) return true;
+    for (;;) {
+        int status = 0;
+        const pid_t got = ::waitpid(pid_, &status, WNOHANG | WUNTRACED);
+        if (got < 0 && errno == EINTR) continue;
+        if (got == 0) return false;
+        if (got > 0 && WIFSTOPPED(status)) {
+            stopped();
+            continue;
+        }
+        status_ = got > 0 ? status : -1;
+        onEnded();
+        return true;
+    }
+}
+
+bool ChildProcess::ranProgram() const {
+    return status_ && ranItsProgram(*status_);
+}
+
+void ChildProcess::signal(int number) {
+    if (!started() || status_) return;
+    ::kill(ownGroup_ ? -pid_ : pid_, number);
+}
+
+void ChildProcess::hangUp() {
+    signal(SIGHUP);
+    signal(SIGCONT);
+}
+
+void ChildProcess::kill() {
+    signal(SIGKILL);
+}
+
+TerminalJob::TerminalJob(const std::string& program, int terminalFd) : terminalFd_(terminalFd) {
+    jobControl_ = ::tcgetpgrp(terminalFd) == ::getpgrp();
     const pid_t pid = ::fork();
-    if (pid < 0) return false;
+    if (pid < 0) return;
     if (pid == 0) {
-        if (jobControl) {
+        if (jobControl_) {
             ::setpgid(0, 0);
             setForeground(terminalFd, ::getpid());
         }
         execOn(program, terminalFd);
     }
-    if (jobControl) {
+    if (jobControl_) {
         // Both sides set the group, so neither waits for the other.
         ::setpgid(pid, pid);
         setForeground(terminalFd, pid);
     }
-    const int status = jobControl ? waitForForegroundJob(pid, terminalFd) : waitForChild(pid);
-    if (jobControl) setForeground(terminalFd, ::getpgrp());
-    return ranProgram(status);
+    adopt(pid, jobControl_);
+}
+
+TerminalJob::~TerminalJob() {
+    if (!ended()) {
+        kill();
+        while (!ended()) {
+            pollfd p{exitDescriptor(), POLLIN, 0};
+            ::poll(&p, exitDescriptor() >= 0 ? 1 : 0, 10);
+        }
+    }
+}
+
+void TerminalJob::onEnded() {
+    if (jobControl_) setForeground(terminalFd_, ::getpgrp());
+}
+
+void TerminalJob::stopped() {
+    if (jobControl_) {
+        setForeground(terminalFd_, pid());
+        ::kill(-pid(), SIGCONT);
+    } else {
+        ::kill(pid(), SIGCONT);
+    }
 }
 
 PseudoTerminalChild::PseudoTerminalChild(const std::string& program, TerminalSize size) {
@@ -158,6 +187,7 @@ PseudoTerminalChild::PseudoTerminalChild(const std::string& program, TerminalSiz
         return;
     }
     ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
     ::fcntl(slave, F_SETFD, FD_CLOEXEC);
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -171,74 +201,79 @@ PseudoTerminalChild::PseudoTerminalChild(const std::string& program, TerminalSiz
         master_ = -1;
         return;
     }
-    pid_ = pid;
-    exitFd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    adopt(pid, true);  // the session's leader leads its process group too
 }
 
 PseudoTerminalChild::~PseudoTerminalChild() {
-    hangUpAndReap();
+    hangUp();
 }
 
-void PseudoTerminalChild::hangUpAndReap() {
+void PseudoTerminalChild::hangUp() {
     if (master_ >= 0) ::close(master_);  // the session's terminal hangs up: SIGHUP
     master_ = -1;
-    if (pid_ > 0) waitForChild(pid_);
-    pid_ = -1;
-    if (exitFd_ >= 0) ::close(exitFd_);
-    exitFd_ = -1;
+    terminalOpen_ = false;
+    ChildProcess::hangUp();
 }
 
-bool PseudoTerminalChild::relayUntilExit(int peerFd) {
-    if (!started()) return true;
-    bool peerThere = true;
-    bool terminalOpen = true;
+std::array<WaitWatch, kMoreWatches> PseudoTerminalChild::watches(int peerFd) const {
+    std::array<WaitWatch, kMoreWatches> more{};
+    if (master_ >= 0 && terminalOpen_) {
+        more[0] = {master_, toPeer_.empty(), !toChild_.empty()};
+    }
+    more[1] = {peerFd, toChild_.empty(), !toPeer_.empty()};
+    if (endedAtMs_ < 0) more[2] = {exitDescriptor(), true, false};
+    return more;
+}
+
+int PseudoTerminalChild::waitLimitMs(std::int64_t nowMs) const {
+    if (endedAtMs_ < 0) return exitDescriptor() >= 0 ? -1 : kLastOutputMs;
+    return static_cast<int>(std::max<std::int64_t>(0, endedAtMs_ + kLastOutputMs - nowMs));
+}
+
+PseudoTerminalChild::Relay PseudoTerminalChild::relay(
+    int peerFd, const std::array<WatchReady, kMoreWatches>& ready, std::int64_t nowMs) {
+    if (!started()) return Relay::childEnded;
     char buffer[4096];
-    for (;;) {
-        pollfd fds[3] = {{master_, static_cast<short>(terminalOpen ? POLLIN : 0), 0},
-                         {peerFd, POLLIN, 0},
-                         {exitFd_, POLLIN, 0}};
-        // Without a pidfd the child's end shows as the terminal's hang-up.
-        const int ready = ::poll(fds, 3, -1);
-        if (ready < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-            const ssize_t n = ::read(master_, buffer, sizeof buffer);
-            if (n > 0) {
-                if (!writeAll(peerFd, buffer, static_cast<std::size_t>(n))) {
-                    peerThere = false;
-                    break;
-                }
-            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-                terminalOpen = false;  // no slave left: the child's session is gone
-                if (exitFd_ < 0) break;
-            }
-        }
-        if (fds[1].revents & (POLLIN | POLLHUP | POLLERR)) {
-            const ssize_t n = ::read(peerFd, buffer, sizeof buffer);
-            if (n > 0) {
-                writeAll(master_, buffer, static_cast<std::size_t>(n));
-            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-                peerThere = false;
-                break;
-            }
-        }
-        if (fds[2].revents & POLLIN) {
-            // Pass on what the child wrote last before it ended: the terminal
-            // hands it over a moment later, then reads as ended (no slave left).
-            while (terminalOpen) {
-                pollfd p{master_, POLLIN, 0};
-                if (::poll(&p, 1, kLastOutputMs) <= 0) break;
-                const ssize_t n = ::read(master_, buffer, sizeof buffer);
-                if (n <= 0) break;
-                if (!writeAll(peerFd, buffer, static_cast<std::size_t>(n))) break;
-            }
-            break;
+    const WatchReady& terminal = ready[0];
+    const WatchReady& peer = ready[1];
+    if (terminalOpen_ && toPeer_.empty() && (terminal.readable || terminal.hangUp)) {
+        const ssize_t n = ::read(master_, buffer, sizeof buffer);
+        if (n > 0) {
+            toPeer_.assign(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+            terminalOpen_ = false;  // no slave left: the child's session is gone
         }
     }
-    hangUpAndReap();
-    return peerThere;
+    if (!toPeer_.empty()) {
+        const ssize_t n = writeSome(peerFd, toPeer_.data(), toPeer_.size());
+        if (n > 0) {
+            toPeer_.erase(0, static_cast<std::size_t>(n));
+        } else if (n < 0 && errno != EINTR && errno != EAGAIN) {
+            return Relay::peerGone;
+        }
+    }
+    if (toChild_.empty() && (peer.readable || peer.hangUp)) {
+        const ssize_t n = ::read(peerFd, buffer, sizeof buffer);
+        if (n > 0) {
+            toChild_.assign(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+            return Relay::peerGone;
+        }
+    }
+    if (!toChild_.empty() && terminalOpen_) {
+        const ssize_t n = ::write(master_, toChild_.data(), toChild_.size());
+        if (n > 0) toChild_.erase(0, static_cast<std::size_t>(n));
+    }
+    if (endedAtMs_ < 0 && (ready[2].readable || (exitDescriptor() < 0 && !terminalOpen_))) {
+        if (ended()) endedAtMs_ = nowMs;
+    }
+    if (endedAtMs_ >= 0) {
+        // Pass on what the child wrote last before it ended: the terminal hands
+        // it over a moment later, then reads as ended (no slave left).
+        const bool drained = !terminalOpen_ && toPeer_.empty();
+        if (drained || nowMs >= endedAtMs_ + kLastOutputMs) return Relay::childEnded;
+    }
+    return Relay::running;
 }
 
 std::string currentDirectory() {

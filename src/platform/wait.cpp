@@ -10,11 +10,17 @@ namespace zentar::platform {
 
 WaitResult PollWaiter::wait(const WaitSources& sources, int timeoutMs) {
     // poll() skips negative descriptors, so absent sources need no special case.
+    constexpr std::size_t kFixed = 5;
     std::vector<pollfd> fds = {{sources.console, POLLIN, 0},
                                {sources.line, POLLIN, 0},
                                {sources.wakeup, POLLIN, 0},
                                {sources.lineOutput, POLLOUT, 0},
                                {sources.listener, POLLIN, 0}};
+    for (const WaitWatch& watch : sources.more) {
+        const short events =
+            static_cast<short>((watch.read ? POLLIN : 0) | (watch.write ? POLLOUT : 0));
+        fds.push_back({events != 0 ? watch.fd : -1, events, 0});
+    }
     for (const int client : sources.clients)
         fds.push_back({client, POLLIN, 0});
     const std::int64_t deadline = clock_.steadyMilliseconds() + std::max(timeoutMs, 0);
@@ -41,7 +47,12 @@ WaitResult PollWaiter::wait(const WaitSources& sources, int timeoutMs) {
     result.lineWritable = (fds[3].revents & POLLOUT) != 0;
     result.wakeup = (fds[2].revents & (POLLIN | kHangUp)) != 0;
     result.listenerReady = (fds[4].revents & POLLIN) != 0;
-    for (std::size_t i = 5; i < fds.size(); ++i)
+    for (std::size_t i = 0; i < kMoreWatches; ++i) {
+        const short revents = fds[kFixed + i].revents;
+        result.more[i] = {(revents & POLLIN) != 0, (revents & POLLOUT) != 0,
+                          (revents & kHangUp) != 0};
+    }
+    for (std::size_t i = kFixed + kMoreWatches; i < fds.size(); ++i)
         result.clientReady |= (fds[i].revents & (POLLIN | kHangUp)) != 0;
     return result;
 }
@@ -85,6 +96,11 @@ WaitResult ManualWaiter::wait(const WaitSources&, int timeoutMs) {
         result.lineWritable |= e.reported.lineWritable;
         result.wakeup |= e.reported.wakeup;
         result.listenerReady |= e.reported.listenerReady;
+        for (std::size_t i = 0; i < kMoreWatches; ++i) {
+            result.more[i].readable |= e.reported.more[i].readable;
+            result.more[i].writable |= e.reported.more[i].writable;
+            result.more[i].hangUp |= e.reported.more[i].hangUp;
+        }
         result.clientReady |= e.reported.clientReady;
     }
     return result;

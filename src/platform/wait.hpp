@@ -10,6 +10,7 @@
 // the set (or end the call), or the next wait would return at once, again and
 // again.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -18,6 +19,22 @@
 #include "platform/clock.hpp"
 
 namespace zentar::platform {
+
+// One more descriptor a wait watches (a child's pidfd, a pseudo-terminal, the
+// far end of a relay): for bytes to read, for room to write, or both.
+struct WaitWatch {
+    int fd = -1;
+    bool read = false;
+    bool write = false;
+};
+inline constexpr std::size_t kMoreWatches = 3;
+
+// What a WaitWatch was found ready for.
+struct WatchReady {
+    bool readable = false;
+    bool writable = false;
+    bool hangUp = false;  // POLLHUP, POLLERR or POLLNVAL
+};
 
 // What to wait on; -1 for a source that is absent (a local call has no line,
 // a headless door no console).
@@ -28,6 +45,8 @@ struct WaitSources {
     int lineOutput = -1;  // waited on for room to send (a flush that the line holds up)
     // The socket a sysop's terminal attaches through (a headless door's console).
     int listener = -1;
+    // Descriptors of one kind of wait only (the shell's child, its relay).
+    std::array<WaitWatch, kMoreWatches> more{};
     // Connections to that socket that have not yet said what they want, and
     // other descriptors to be read when they have something (the attach
     // client's doors).
@@ -43,7 +62,8 @@ struct WaitResult {
     bool lineWritable = false;   // the line's output has room
     bool wakeup = false;         // a signal arrived (see SignalWakeup)
     bool listenerReady = false;  // a sysop's terminal asks to attach
-    bool clientReady = false;    // one of the clients has bytes or went away
+    std::array<WatchReady, kMoreWatches> more{};  // of WaitSources::more, in its order
+    bool clientReady = false;                     // one of the clients has bytes or went away
 };
 
 // The seam readKey waits through; tests give it a ManualWaiter.

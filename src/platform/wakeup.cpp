@@ -11,7 +11,7 @@ namespace zentar::platform {
 namespace {
 
 constexpr int kStopSignals[] = {SIGHUP, SIGTERM, SIGINT};
-constexpr int kHandled[] = {SIGHUP, SIGTERM, SIGINT, SIGWINCH, SIGPIPE};
+constexpr int kHandled[] = {SIGHUP, SIGTERM, SIGINT, SIGWINCH, SIGCHLD, SIGPIPE};
 constexpr int kHandledCount = sizeof kHandled / sizeof kHandled[0];
 
 // The handler's record; the pipe's write end is the only thing it writes to.
@@ -30,6 +30,8 @@ void onSignal(int signal) {
     const int savedErrno = errno;
     if (signal == SIGWINCH) {
         state.resized = 1;
+    } else if (signal == SIGCHLD) {
+        // Only the wake-up: the wait looks at its child (a job stopped by Ctrl-Z).
     } else if (state.stopSignal == 0) {
         state.stopSignal = signal;
     }
@@ -56,6 +58,7 @@ SignalWakeup::SignalWakeup() {
     for (int s : kStopSignals)
         sigaddset(&action.sa_mask, s);
     sigaddset(&action.sa_mask, SIGWINCH);
+    sigaddset(&action.sa_mask, SIGCHLD);
     action.sa_flags = SA_RESTART;
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;

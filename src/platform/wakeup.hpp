@@ -5,7 +5,8 @@
 // door before its exit routine ran; here each only records which signal came
 // and makes a descriptor readable, so that the wait in readKey returns and the
 // program ends through its normal path. SIGWINCH (the console was resized) is
-// recorded the same way without asking for an end. SIGPIPE is ignored: a write
+// recorded the same way without asking for an end; SIGCHLD (a child ended or
+// stopped) only wakes the wait, which looks at its child. SIGPIPE is ignored: a write
 // to a line or pipe whose peer has gone fails with EPIPE instead.
 //
 // Signal dispositions belong to the process, so at most one SignalWakeup is

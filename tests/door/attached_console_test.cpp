@@ -5,14 +5,17 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "door/door_test_support.hpp"
 #include "door/door_wait.hpp"
 #include "helpers/temp_dir.hpp"
+#include "helpers/vt_screen.hpp"
 
 namespace zentar::door {
 namespace {
@@ -25,6 +28,16 @@ void drain(int fd) {
     char buffer[4096];
     while (::read(fd, buffer, sizeof buffer) > 0) {
     }
+}
+
+// A sysop's terminal attached to `door` through `attached`, listening at `path`:
+// the client's descriptor (non-blocking), or -1 when it could not attach.
+int attachTerminal(Door& door, AttachedConsole& attached, const std::string& path) {
+    door.attached = &attached;
+    const int client = platform::connectConsoleSocket(path);
+    if (client < 0 || ::write(client, &kAttachRequest, 1) != 1) return -1;
+    serviceAttachedConsole(door, true);
+    return consoleAttached(door) ? client : -1;
 }
 
 // The terminal goes away while the door is between two waits: the wait that
@@ -43,12 +56,8 @@ TEST(AttachedConsole, ATerminalThatGoesAwayIsLetGoBeforeTheNextWait) {
         helpers::TempDir dir;
         AttachedConsole attached(dir / "console.sock");
         ASSERT_EQ(attached.socket.outcome(), platform::ConsoleSocket::Outcome::listening);
-        f.door.attached = &attached;
-        const int client = platform::connectConsoleSocket(dir / "console.sock");
+        const int client = attachTerminal(f.door, attached, dir / "console.sock");
         ASSERT_GE(client, 0);
-        ASSERT_EQ(::write(client, &kAttachRequest, 1), 1);
-        serviceAttachedConsole(f.door, true);
-        ASSERT_TRUE(consoleAttached(f.door));
         waitForInput(f.door, 1000);  // the whole console drawn on the terminal
         drain(client);
 
@@ -160,6 +169,100 @@ TEST(AttachedConsole, ConnectionsThatNeverSayAnythingAreBounded) {
     for (const int fd : silent)
         ::close(fd);
     ::close(sysop);
+    detachConsole(f.door);
+    f.door.attached = nullptr;
+}
+
+// A sysop who attaches while a send to the caller is stalled (the caller stopped
+// reading, or holds the output with XOFF) is shown the console at once and can
+// end the call with F9, rather than waiting on the caller.
+TEST(AttachedConsole, ATerminalThatAttachesWhileASendIsStalledIsDrawnAndServedAtOnce) {
+    for (const bool xoff : {false, true}) {
+        SCOPED_TRACE(xoff ? "the caller's XOFF" : "a line that takes nothing");
+        RemoteDoorFixture f;
+        startCall(f.door);
+        f.door.call.userName = "ANN LEE";
+        helpers::TempDir dir;
+        AttachedConsole attached(dir / "console.sock");
+        ASSERT_EQ(attached.socket.outcome(), platform::ConsoleSocket::Outcome::listening);
+        f.door.attached = &attached;
+        if (xoff) {
+            f.line.type("\x13");
+        } else {
+            f.line.holdSends(true);
+        }
+        writeText(f.door.out, std::string(3000, '*'));
+        int client = -1;
+        std::string shown;
+        f.waiter.after(
+            5'000,
+            [&] {
+                client = platform::connectConsoleSocket(dir / "console.sock");
+                ASSERT_EQ(::write(client, &kAttachRequest, 1), 1);
+            },
+            platform::WaitResult{.listenerReady = true});
+        f.waiter.after(6'000, [&] {
+            char buffer[8192];
+            ssize_t n;
+            while ((n = ::read(client, buffer, sizeof buffer)) > 0)
+                shown.append(buffer, static_cast<std::size_t>(n));
+            ASSERT_EQ(::write(client, kF9, 5), 5);
+        });
+        f.waiter.after(
+            6'000, [] {}, platform::WaitResult{.consoleReady = true});
+        EXPECT_EQ(helpers::exitCodeOf([&] { flushOutput(f.door.out); }), 0);
+        EXPECT_NE(shown.find("Time Left"), std::string::npos) << "drawn at once: " << shown;
+        EXPECT_EQ(f.clock.steadyMilliseconds(), 6'000) << "F9 served at once";
+        detachConsole(f.door);
+        f.door.attached = nullptr;
+        ::close(client);
+    }
+}
+
+// A sysop's terminal that stops reading (a stalled connection, a suspended
+// client) does not hold the door: its waits go on at once while the console's
+// bytes wait in the view, and once the terminal reads again it catches up with
+// the screen as it stands.
+TEST(AttachedConsole, ATerminalThatStopsReadingDoesNotHoldTheDoor) {
+    DoorFixture f;
+    helpers::TempDir dir;
+    AttachedConsole attached(dir / "console.sock");
+    const int client = attachTerminal(f.door, attached, dir / "console.sock");
+    ASSERT_GE(client, 0);
+    const int small = 4096;
+    ::setsockopt(attached.connection->descriptor(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    ::setsockopt(client, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    std::string received;
+    const auto readAll = [&] {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(client, buffer, sizeof buffer)) > 0)
+            received.append(buffer, static_cast<std::size_t>(n));
+    };
+
+    const auto started = std::chrono::steady_clock::now();
+    for (int screen = 0; screen < 40; ++screen) {
+        for (int row = 1; row <= 23; ++row) {
+            f.door.console.window.moveTo(1, row);
+            localWrite(f.door.console, std::string(79, static_cast<char>('A' + screen % 26)));
+        }
+        waitForInput(f.door, 1000);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2))
+        << "the door waited for the terminal";
+    ASSERT_TRUE(f.door.view->hasUnsent()) << "the terminal took it all: nothing was held";
+    EXPECT_TRUE(consoleAttached(f.door));
+
+    for (int turn = 0; turn < 200 && f.door.view->hasUnsent(); ++turn) {
+        readAll();
+        waitForInput(f.door, 1000);
+    }
+    readAll();
+    EXPECT_FALSE(f.door.view->hasUnsent());
+    helpers::VtScreen emulator(80, 25);
+    emulator.feed(received);
+    EXPECT_EQ(emulator.rowText(10).substr(0, 79), std::string(79, 'A' + 39 % 26));
+    ::close(client);
     detachConsole(f.door);
     f.door.attached = nullptr;
 }

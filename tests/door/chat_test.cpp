@@ -70,6 +70,26 @@ TEST(Chat, EntersAndEndsWithItsMessagesAndAPauseBeforeTheRepaint) {
     EXPECT_FALSE(c.door.chatActive);
 }
 
+// No limit acts in a chat, and the chat's end starts the inactivity afresh: a
+// caller who holds the output with XOFF in a long chat, and while the game is
+// painted back after it, is not ended for the minutes the chat took.
+TEST(Chat, ALongChatCountsAsNoInactivityForASendHeldInItOrAfterIt) {
+    RemoteChat c;
+    c.f.waiter.after(1'000, [&] { c.line.type("\x13"); });
+    c.f.waiter.after(5'000, [&] { c.door.keyboard.type("hello"); });
+    c.f.waiter.after(
+        300'000, [&] { c.line.type("\x11"); }, platform::WaitResult{.lineReady = true});
+    c.f.waiter.after(
+        595'000, [&] { c.line.type("\x13"); }, platform::WaitResult{.lineReady = true});
+    c.f.waiter.after(
+        600'000, [&] { c.door.keyboard.type(kEscape); },
+        platform::WaitResult{.consoleReady = true});
+    c.f.waiter.after(
+        700'000, [&] { c.line.type("\x11"); }, platform::WaitResult{.lineReady = true});
+    EXPECT_TRUE(helpers::returns([&] { c.chat(); })) << "ended by a limit";
+    EXPECT_NE(c.sent().find("Chat mode ended"), std::string::npos);
+}
+
 TEST(Chat, EachSideTypesInItsOwnColourOnBothScreens) {
     RemoteChat c;
     c.door.keyboard.type("s");

@@ -119,7 +119,7 @@ TEST(DoorStartup, ADataDirectoryWithoutWorkingLocksIsRefused) {
     for (int row = 1; row <= 25; ++row)
         screen += rowText(s.door.console.video, row);
     const std::string message =
-        std::string("■ ERROR: The data directory "_cp437) + platform::currentDirectory() +
+        platform::utf8ToCp437("■ ERROR: The data directory ") + platform::currentDirectory() +
         " cannot be shared safely: its file system does not keep a lock from one open out of "
         "another!";
     EXPECT_EQ(screen.find(message), 0u) << screen;
@@ -364,14 +364,23 @@ TEST(CommandLineWords, TheOptionsForALinuxBbsAndTheCommands) {
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());
-    const CommandLine line = parseCommandLine(static_cast<int>(argv.size()), argv.data());
+    constexpr std::string_view kGameOptions[] = {"--odds", "--dice"};
+    const CommandLine line =
+        parseCommandLine(static_cast<int>(argv.size()), argv.data(), kGameOptions);
     EXPECT_EQ(line.words, (std::vector<std::string>{"slots.cfg", "-"})) << "a lone - is a word";
     EXPECT_EQ(line.dropPath, "/sbbs/node4/DOOR32.SYS") << "the last --drop counts";
     EXPECT_TRUE(line.utf8);
-    EXPECT_TRUE(line.oddsWanted);
+    EXPECT_EQ(line.gameOptions, std::vector<std::string>{"--odds"}) << "the game's, as registered";
+    EXPECT_TRUE(line.has("--odds"));
+    EXPECT_FALSE(line.has("--dice"));
     EXPECT_FALSE(line.helpWanted);
     EXPECT_FALSE(line.versionWanted);
     EXPECT_EQ(line.unknownOption, "");
+
+    // The kit alone knows nothing of the game's options.
+    const CommandLine kitOnly = parseCommandLine(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(kitOnly.unknownOption, "--odds");
+    EXPECT_TRUE(kitOnly.gameOptions.empty());
 }
 
 }  // namespace

@@ -6,7 +6,11 @@
 
 #include <csignal>
 
+#include <functional>
+#include <string>
+
 #include "door/door.hpp"
+#include "door/door_test_support.hpp"
 #include "door/door_wait.hpp"
 #include "helpers/program_ending.hpp"
 #include "support/program_end.hpp"
@@ -19,6 +23,7 @@ struct FileRetryPause : ::testing::Test {
     platform::ManualWaiter waiter{clock};
     platform::SignalWakeup wakeup;
     Door door{clock, waiter};
+    platform::MemoryLine line;
 
     FileRetryPause() { door.wakeup = &wakeup; }
 
@@ -62,6 +67,51 @@ TEST_F(FileRetryPause, AStopSignalEndsTheCallAtOnceAndTheEndingsSavesStillWait) 
     const std::int64_t start = clock.steadyMilliseconds();
     EXPECT_TRUE(pauseEnds(1000));
     EXPECT_EQ(clock.steadyMilliseconds(), start);
+}
+
+// The caller who hangs up and the sysop's F9 end the call during the pause as in
+// any other wait, rather than after the minute of retries; the ending's own
+// saves still wait their pauses.
+TEST_F(FileRetryPause, AHangUpOrTheSysopsQuitEndsTheCallAtOnce) {
+    struct Case {
+        const char* name;
+        std::function<void(FileRetryPause&)> act;
+        platform::WaitResult woke;
+    };
+    const Case cases[] = {
+        {"a hang-up", [](FileRetryPause& f) { f.line.dropCarrier(); },
+         platform::WaitResult{.lineHangUp = true}},
+        {"F9", [](FileRetryPause& f) { f.door.keyboard.type(test_door::kF9); },
+         platform::WaitResult{.consoleReady = true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        door.stopActedOn = false;
+        line = platform::MemoryLine{};
+        helpers::attachCaller(door, line);
+        const std::int64_t start = clock.steadyMilliseconds();
+        waiter.after(
+            300, [&] { c.act(*this); }, c.woke);
+        EXPECT_TRUE(pauseEnds(60'000));
+        EXPECT_EQ(clock.steadyMilliseconds() - start, 300);
+        const std::int64_t save = clock.steadyMilliseconds();
+        EXPECT_FALSE(pauseEnds(1000));
+        EXPECT_EQ(clock.steadyMilliseconds() - save, 1000);
+    }
+}
+
+// What the sysop's time keys do during the pause is done at once, and the pause
+// goes on; a key the game reads stays waiting for it.
+TEST_F(FileRetryPause, TheSysopsTimeKeysAreServedAndThePauseGoesOn) {
+    const int limit = door.call.timeLimitMinutes;
+    waiter.after(
+        300, [&] { door.keyboard.type(std::string(test_door::kF7) + "x"); },
+        platform::WaitResult{.consoleReady = true});
+    const std::int64_t start = clock.steadyMilliseconds();
+    EXPECT_FALSE(pauseEnds(1000));
+    EXPECT_EQ(clock.steadyMilliseconds() - start, 1000);
+    EXPECT_EQ(door.call.timeLimitMinutes, limit + 5);
+    EXPECT_EQ(door.keyboard.takeKey(), platform::characterKey('x'));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "door/door.hpp"
 #include "door/door_test_support.hpp"
@@ -59,7 +60,8 @@ TEST(LineSend, AfterXoffNothingIsSentUntilTheCallerLetsGo) {
     const Case cases[] = {
         {"XON", "\x11", 30'000, ""},
         {"any other byte, which is a key", "k", 30'000, "k"},
-        {"XON after ten minutes: the pause has no time-out", "\x11", 600'000, ""},
+        {"XON after two and a half minutes: the pause has no time-out of its own", "\x11", 150'000,
+         ""},
         {"XOFF again, then XON", "\x13\x13\x11", 5'000, ""},
     };
     for (const Case& c : cases) {
@@ -141,6 +143,9 @@ TEST(LineSend, ALineThatTakesNothingFor119SecondsLosesWhatWaitsAndTheNextSendWai
         EXPECT_LE(waited, 1000) << "short waits, so a hang-up is seen within one";
 
     // The next output waits its own 119 seconds: taken again after 118, all goes.
+    // (The game read a key of the caller's in between, or the inactivity limit
+    // would end the call first.)
+    f.door.loop.keyTaken();
     writeText(f.door.out, "next");
     f.waiter.after(118'000, [&] { f.line.holdSends(false); });
     flushOutput(f.door.out);
@@ -303,6 +308,61 @@ TEST(LineSend, AConsoleKeyTypedWhileTheSendWasHeldIsReadAtOnce) {
                 f.lineReady());
             EXPECT_EQ(readKey(f.door), key);
             EXPECT_LT(f.clock.steadyMilliseconds(), 12'000);
+        }
+    }
+}
+
+// A caller who sends XOFF and walks away is ended by the limits as at a key
+// wait: the inactivity limit counting from the caller's last key, the time limit
+// from the clock, with the same message (sent past the XOFF) and exit. The
+// status line's minute goes on on the console meanwhile.
+TEST(LineSend, TheLimitsEndACallWhoseCallerHoldsTheOutputAndLeaves) {
+    struct Case {
+        const char* name;
+        int timeLimitMinutes;
+        std::int64_t lastKeyMs;  // when the game took the caller's last key
+        std::int64_t endsAtMs;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"the inactivity limit, from the caller's last key", 60, 20'000, 20'000 + 183'000,
+         "Keyboard input time has expired!"},
+        {"the time limit", 2, 0, 120'000, "Sorry, your time has expired!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoteCall f;
+        f.door.call.timeLimitMinutes = static_cast<std::int16_t>(c.timeLimitMinutes);
+        drawStatusLine(f.door, false);
+        f.clock.advance(c.lastKeyMs);
+        f.door.loop.keyTaken();
+        f.line.type("\x13");
+        writeText(f.door.out, kScreenful);
+        // An XON long after the limits, which must not be waited for.
+        f.waiter.after(
+            3'600'000, [&] { f.line.type("\x11"); }, f.lineReady());
+        // Minute by minute, what the console's status line shows of the time left.
+        std::vector<int> timeLeftShown;
+        for (std::int64_t at = 61'500; at < c.endsAtMs; at += 61'000) {
+            f.waiter.at(at, [&] {
+                const std::string row = rowText(f.door.console.video, 25);
+                timeLeftShown.push_back(std::stoi(row.substr(row.find("Time Left :") + 11, 3)));
+            });
+        }
+        EXPECT_EQ(helpers::exitCodeOf([&] { flushOutput(f.door.out); }), 0);
+        // The message's pause of a second comes after it.
+        EXPECT_EQ(f.clock.steadyMilliseconds(), c.endsAtMs + 1000);
+        EXPECT_EQ(f.line.sent().substr(0, kScreenful.size()), kScreenful)
+            << "the held bytes go first, then the message";
+        EXPECT_NE(f.line.sent().find(c.message), std::string::npos) << f.line.sent();
+        bool onConsole = false;
+        for (int row = 1; row <= 23; ++row)
+            onConsole |= columnOf(f.door.console.video, row, c.message) != 0;
+        EXPECT_TRUE(onConsole);
+        ASSERT_FALSE(timeLeftShown.empty());
+        for (std::size_t i = 0; i < timeLeftShown.size(); ++i) {
+            EXPECT_EQ(timeLeftShown[i], c.timeLimitMinutes - 1 - static_cast<int>(i))
+                << "minute " << i + 1;
         }
     }
 }

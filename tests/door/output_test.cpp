@@ -722,7 +722,7 @@ TEST(RemoteCallWithoutAPort, SendsNothingAndStillShows) {
 
 // A caller's line that counts what is asked of it. Each send takes as many bytes
 // as the next entry of `rooms` says (everything once the script is used up, or
-// nothing at all when `stuck`); waitWritable answers `writable`.
+// nothing at all when `stuck`).
 class ScriptedLine final : public platform::Line {
   public:
     int pollDescriptor() const override { return -1; }
@@ -737,17 +737,11 @@ class ScriptedLine final : public platform::Line {
         received.append(bytes.substr(0, room));
         return room;
     }
-    bool waitWritable(int timeoutMs) override {
-        waits.push_back(timeoutMs);
-        return writable;
-    }
     bool carrier() override { return true; }
 
     std::vector<std::size_t> rooms;
     bool stuck = false;
-    bool writable = true;
     int sends = 0;
-    std::vector<int> waits;
     std::string received;
 };
 
@@ -788,28 +782,21 @@ TEST_F(CallerLine, AFullBufferIsHandedOnAtOnceInOrder) {
     EXPECT_EQ(line.received, text);
 }
 
-TEST_F(CallerLine, AFlushWaitsForALineThatTakesPartOfItUntilAllIsSent) {
-    line.rooms = {0, 300, 0, 0, 200};
-    const std::string text(1000, 'x');
-    writeText(out, text);
+// An output of its own, outside a door, has no loop to wait in: what the line
+// does not take at once is dropped, counted as a screen lost, and never sent
+// later; the next flush starts afresh.
+TEST_F(CallerLine, WithoutALoopAFlushSendsWhatTheLineTakesAndDropsTheRest) {
+    line.rooms = {300, 0};
+    const std::uint32_t lost = out.caller.screensLost();
+    writeText(out, std::string(1000, 'x'));
     flushOutput(out);
-    EXPECT_EQ(line.received, text);
-    EXPECT_EQ(line.waits, std::vector<int>(3, kLineDrainWaitMs)) << "a wait after each refusal";
-}
-
-TEST_F(CallerLine, ALineThatTakesNothingIsGivenUpAfterItsLastWait) {
-    line.stuck = true;
-    line.writable = false;
-    writeText(out, "lost");
-    flushOutput(out);
-    EXPECT_EQ(line.waits, std::vector<int>(kLineDrainIdleWaits, kLineDrainWaitMs));
-    EXPECT_EQ(line.sends, kLineDrainIdleWaits + 1) << "a last try after the last wait";
+    EXPECT_EQ(line.received, std::string(300, 'x'));
+    EXPECT_EQ(line.sends, 2) << "a send that took nothing ends the flush";
     EXPECT_TRUE(out.lineBuffer.empty());
-    // The dropped bytes are not sent later, when the line takes bytes again.
-    line.stuck = false;
+    EXPECT_EQ(out.caller.screensLost(), lost + 1);
     writeText(out, "next");
     flushOutput(out);
-    EXPECT_EQ(line.received, "next");
+    EXPECT_EQ(line.received, std::string(300, 'x') + "next");
 }
 
 TEST_F(CallerLine, WithoutALineNothingIsKeptForLater) {

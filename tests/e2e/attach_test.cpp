@@ -604,5 +604,32 @@ TEST(AttachEndToEnd, TheShellRunsOnTheAttachedTerminal) {
     ASSERT_TRUE(caller.waitForText("key 109", kWaitMs)) << caller.console().screenText();
 }
 
+// A stop signal while the shell runs on the attached terminal: the shell's
+// session is hung up and the door ends within a second; the sysop's terminal is
+// told the door has gone and given back.
+TEST(AttachEndToEnd, AStopSignalDuringTheShellOnTheAttachedTerminalEndsTheDoorAtOnce) {
+    TempDir scripts;
+    const std::string hungUp = scripts.file("hung-up").string();
+    scripts.write("shell.sh", "#!/bin/sh\ntrap 'echo hup > \"" + hungUp +
+                                  "\"; exit 1' HUP\necho SHELL-RUNNING\nsleep 60 & wait\n");
+    std::filesystem::permissions(scripts.file("shell.sh"), std::filesystem::perms::owner_all);
+    HeadlessDoor door({"COMSPEC=" + scripts.file("shell.sh").string()});
+    PtySession& caller = *door.caller;
+    auto sysop = door.attach();
+    ASSERT_TRUE(statusShows(*sysop, 24, "CAL LER"));
+    sysop->sendKeys(
+        "\x1b"
+        "d");
+    ASSERT_TRUE(sysop->waitForText("SHELL-RUNNING", kWaitMs)) << sysop->console().screenText();
+    caller.sendSignal(SIGTERM);
+    const auto status = caller.waitForExit(1000);
+    ASSERT_TRUE(status) << "still running a second after the signal";
+    EXPECT_EQ(status->exitCode, 0);
+    EXPECT_EQ(scripts.read("hung-up"), "hup\n");
+    const auto sysopStatus = sysop->waitForExit(kWaitMs);
+    ASSERT_TRUE(sysopStatus) << "the attached terminal was let go";
+    EXPECT_TRUE(sysop->consoleModeRestored());
+}
+
 }  // namespace
 }  // namespace zentar::helpers

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -12,6 +14,7 @@
 #include "helpers/pty_session.hpp"
 #include "helpers/temp_dir.hpp"
 #include "records/player_record.hpp"
+#include "tools/share_holder_client.hpp"
 
 namespace zentar::helpers {
 namespace {
@@ -74,16 +77,32 @@ TEST(ChatInTheGame, AHangUpDuringAChatEndsTheCallAndKeepsTheWin) {
     EXPECT_EQ(caller.savedMoney(), 650);
 }
 
-TEST(ChatInTheGame, AHangUpDuringTheShellEndsTheCallWhenItReturnsAndKeepsTheWin) {
+// The caller at the machine with the sysop in a shell of `body` (after
+// "#!/bin/sh\n"), which has said SHELL-RUNNING.
+struct CallerWithTheSysopInTheShell {
+    explicit CallerWithTheSysopInTheShell(const std::string& body)
+        : comspec([&] {
+              scripts.write("shell.sh", "#!/bin/sh\n" + body);
+              std::filesystem::permissions(scripts.file("shell.sh"),
+                                           std::filesystem::perms::owner_all);
+              return "COMSPEC=" + scripts.file("shell.sh").string();
+          }()),
+          caller({comspec}) {
+        PtySession& s = *caller.session;
+        s.sendKeys(
+            "\x1b"
+            "d");
+        EXPECT_TRUE(s.waitForText("SHELL-RUNNING", kWaitMs)) << s.console().screenText();
+    }
     TempDir scripts;
-    scripts.write("shell.sh", "#!/bin/sh\necho SHELL-RUNNING\nread answer\n");
-    std::filesystem::permissions(scripts.file("shell.sh"), std::filesystem::perms::owner_all);
-    CallerAtTheMachine caller({"COMSPEC=" + scripts.file("shell.sh").string()});
+    std::string comspec;
+    CallerAtTheMachine caller;
+};
+
+TEST(ChatInTheGame, AHangUpDuringTheShellEndsTheCallWhenItReturnsAndKeepsTheWin) {
+    CallerWithTheSysopInTheShell inShell("echo SHELL-RUNNING\nread answer\n");
+    CallerAtTheMachine& caller = inShell.caller;
     PtySession& s = *caller.session;
-    s.sendKeys(
-        "\x1b"
-        "d");
-    ASSERT_TRUE(s.waitForText("SHELL-RUNNING", kWaitMs)) << s.console().screenText();
     s.hangUpLine();
     EXPECT_FALSE(s.waitForExit(300)) << "the shell runs on";
     s.sendKeys("back\r");
@@ -92,6 +111,80 @@ TEST(ChatInTheGame, AHangUpDuringTheShellEndsTheCallWhenItReturnsAndKeepsTheWin)
     EXPECT_EQ(status->exitCode, 0);
     EXPECT_TRUE(s.consoleModeRestored());
     EXPECT_EQ(caller.savedMoney(), 650);
+}
+
+// A BBS freeing the node (TERM, HUP or INT to the door) while the sysop is in
+// the shell: the shell's process group is hung up, the console is given back
+// cooked, and the win is saved, within a second.
+TEST(ChatInTheGame, AStopSignalDuringTheShellHangsItUpAndEndsTheCallAtOnce) {
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal);
+        // The shell runs a job in its group, as a sysop's command would; the
+        // group's hang-up is what ends both.
+        CallerWithTheSysopInTheShell inShell(
+            "trap 'echo hup > hung-up; exit 1' HUP\necho SHELL-RUNNING\nsleep 60 & wait\n");
+        CallerAtTheMachine& caller = inShell.caller;
+        PtySession& s = *caller.session;
+        s.sendSignal(signal);
+        const auto status = s.waitForExit(1000);
+        ASSERT_TRUE(status) << "still running a second after the signal";
+        EXPECT_EQ(status->exitCode, 0);
+        EXPECT_TRUE(s.consoleModeRestored());
+        EXPECT_TRUE(s.lineModeRestored());
+        EXPECT_EQ(caller.dir.read("hung-up"), "hup\n") << "written in the game's directory";
+        EXPECT_EQ(caller.savedMoney(), 650);
+    }
+}
+
+// A shell that ignores its hang-up (nohup, a trap) is killed half a second on:
+// it cannot keep the node either.
+TEST(ChatInTheGame, AShellThatIgnoresItsHangUpIsKilled) {
+    CallerWithTheSysopInTheShell inShell("trap '' HUP\necho SHELL-RUNNING\nsleep 60\n");
+    CallerAtTheMachine& caller = inShell.caller;
+    PtySession& s = *caller.session;
+    s.sendSignal(SIGTERM);
+    const auto status = s.waitForExit(1000);
+    ASSERT_TRUE(status) << "still running a second after the signal";
+    EXPECT_EQ(status->exitCode, 0);
+    EXPECT_TRUE(s.consoleModeRestored());
+    EXPECT_EQ(caller.savedMoney(), 650);
+}
+
+// The caller leaves the machine while another node holds the standings bulletin
+// (opened denying all), so the door waits between attempts to update it: a
+// hang-up or the sysop's F9 ends the call at once rather than after the minute
+// of attempts, with the win already saved and both terminals given back.
+TEST(ChatInTheGame, AHangUpOrF9DuringTheWaitForABusyFileEndsTheCallAtOnce) {
+    struct Case {
+        const char* name;
+        std::function<void(PtySession&)> end;
+        bool lineThere;  // the line is still there to be given back its modes
+    };
+    const Case cases[] = {
+        {"a hang-up", [](PtySession& s) { s.hangUpLine(); }, false},
+        {"F9", [](PtySession& s) { s.sendKeys("\x1b[20~"); }, true},
+        {"SIGTERM", [](PtySession& s) { s.sendSignal(SIGTERM); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CallerAtTheMachine caller;
+        PtySession& s = *caller.session;
+        test_tools::ShareHolder other;
+        caller.dir.write("ZENTAR.BBS", "");
+        ASSERT_EQ(other.send("open 0 10 " + caller.dir.file("ZENTAR.BBS").string()), "ok");
+        s.sendToLine("\x1b");  // leaving the machine saves the record, then the standings
+        ASSERT_TRUE(s.waitUntilWatching([&] { return caller.savedMoney() == 650; }, kWaitMs));
+        ASSERT_FALSE(s.exited()) << s.console().screenText();
+        c.end(s);
+        const auto status = s.waitForExit(1000);
+        ASSERT_TRUE(status) << "still waiting for the file a second after " << c.name;
+        EXPECT_EQ(status->exitCode, 0);
+        EXPECT_TRUE(s.consoleModeRestored());
+        if (c.lineThere) {
+            EXPECT_TRUE(s.lineModeRestored());
+        }
+        EXPECT_EQ(caller.savedMoney(), 650);
+    }
 }
 
 }  // namespace

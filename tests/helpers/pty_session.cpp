@@ -65,6 +65,7 @@ PtySession::PtySession(const PtyOptions& options) {
         ::tcgetattr(lineSlave_, &raw);
         ::cfmakeraw(&raw);
         ::tcsetattr(lineSlave_, TCSANOW, &raw);
+        ::tcgetattr(lineSlave_, &initialLineMode_);
         ::fcntl(lineMaster_, F_SETFD, FD_CLOEXEC);
         ::fcntl(lineSlave_, F_SETFD, FD_CLOEXEC);
         ::fcntl(lineMaster_, F_SETFL, O_NONBLOCK);
@@ -238,13 +239,19 @@ bool PtySession::pump(int timeoutMs) {
 }
 
 bool PtySession::waitUntil(const std::function<bool()>& condition, int timeoutMs) {
+    return waitUntilWatching(condition, timeoutMs, timeoutMs);
+}
+
+bool PtySession::waitUntilWatching(const std::function<bool()>& condition, int timeoutMs,
+                                   int everyMs) {
     const std::int64_t deadline = nowMs() + timeoutMs;
     for (;;) {
         if (condition()) return true;
         const std::int64_t left = deadline - nowMs();
         if (left <= 0) return false;
         // Without a pidfd the child's end is seen by a short poll instead.
-        const int slice = pidfd_ < 0 && !status_ ? std::min<std::int64_t>(left, 20) : left;
+        const std::int64_t most = pidfd_ < 0 && !status_ ? std::min(everyMs, 20) : everyMs;
+        const int slice = static_cast<int>(std::min<std::int64_t>(left, most));
         if (!pump(slice)) {
             reap(false);
             const bool consoleOpen = master_ >= 0 && !consoleEnded_;
@@ -310,6 +317,15 @@ bool PtySession::consoleModeRestored() const {
            now->c_cflag == was.c_cflag && now->c_lflag == was.c_lflag &&
            std::equal(std::begin(was.c_cc), std::end(was.c_cc), std::begin(now->c_cc)) &&
            (now->c_lflag & (ICANON | ECHO | ISIG)) == (ICANON | ECHO | ISIG);
+}
+
+bool PtySession::lineModeRestored() const {
+    termios now{};
+    if (lineSlave_ < 0 || ::tcgetattr(lineSlave_, &now) != 0) return false;
+    const termios& was = initialLineMode_;
+    return now.c_iflag == was.c_iflag && now.c_oflag == was.c_oflag && now.c_cflag == was.c_cflag &&
+           now.c_lflag == was.c_lflag && ::cfgetospeed(&now) == ::cfgetospeed(&was) &&
+           std::equal(std::begin(was.c_cc), std::end(was.c_cc), std::begin(now.c_cc));
 }
 
 void PtySession::resizeConsole(int columns, int rows) {

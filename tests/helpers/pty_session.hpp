@@ -73,6 +73,10 @@ class PtySession {
     // Pumps until `condition` holds (checked after every read) or `timeoutMs`
     // passes; false on the time-out.
     bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+    // The same for a condition on something the program's output does not show
+    // (a file it writes, a thread of the test): looked at every `everyMs` too.
+    bool waitUntilWatching(const std::function<bool()>& condition, int timeoutMs = 5000,
+                           int everyMs = 10);
     // Pumps until `text` (UTF-8) shows in a row of the console / of the line.
     bool waitForText(std::string_view text, int timeoutMs = 5000);
     bool waitForLineText(std::string_view text, int timeoutMs = 5000);
@@ -90,6 +94,9 @@ class PtySession {
     // The mode is the one the program found: line editing, echo and signal keys
     // on, and every flag and control character as it was.
     bool consoleModeRestored() const;
+    // The caller line's modes are the ones it had before the program opened it.
+    // REQUIRES: callerLine.
+    bool lineModeRestored() const;
 
     void sendSignal(int signal);
     // Gives the console a new size, as a sysop's terminal window does when it is
@@ -124,6 +131,7 @@ class PtySession {
     bool consoleEnded_ = false;  // the program's side of the console is all closed
     bool lineEnded_ = false;
     termios initialMode_{};
+    termios initialLineMode_{};
     std::string linePath_;
     std::unique_ptr<VtScreen> console_;
     std::unique_ptr<VtScreen> line_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <random>
 #include <string>
@@ -403,6 +404,47 @@ TEST(ConsoleView, AFailedWriteLeadsToAWholeRedraw) {
     helpers::VtScreen emulator(80, 25);
     emulator.feed(received);
     EXPECT_TRUE(showsVideo(emulator, video));
+}
+
+// A terminal that takes only part of a refresh (full for now) is not waited
+// for: the rest waits in the view, in order, refreshes made meanwhile join it,
+// and once the terminal takes bytes again it shows the screen as it stands. Too
+// much piled up is dropped, and the next refresh draws the screen whole.
+TEST(ConsoleView, WhatAFullTerminalDoesNotTakeIsSentLaterInOrder) {
+    for (const bool overflow : {false, true}) {
+        SCOPED_TRACE(overflow ? "more than the view keeps" : "a few refreshes");
+        VideoMemory video;
+        std::size_t room = 100;
+        std::string received;
+        ConsoleView view(video,
+                         [&](const char* data, std::size_t size) -> long {
+                             if (room == 0) {
+                                 errno = EAGAIN;
+                                 return -1;
+                             }
+                             const std::size_t n = std::min(size, room);
+                             room -= n;
+                             received.append(data, n);
+                             return static_cast<long>(n);
+                         },
+                         {80, 25});
+        view.refresh();
+        EXPECT_TRUE(view.hasUnsent());
+        EXPECT_EQ(received.size(), 100u);
+        const int refreshes = overflow ? 400 : 3;
+        for (int i = 0; i < refreshes; ++i) {
+            for (int column = 1; column <= 80; ++column)
+                video.put(column, 1 + i % 25, static_cast<std::uint8_t>('A' + i % 26), 0x1E);
+            view.refresh();
+        }
+        room = static_cast<std::size_t>(-1);
+        view.sendUnsent();
+        EXPECT_FALSE(view.hasUnsent());
+        if (overflow) view.refresh();  // dropped: drawn whole
+        helpers::VtScreen emulator(80, 25);
+        emulator.feed(received);
+        EXPECT_TRUE(showsVideo(emulator, video));
+    }
 }
 
 TEST(ConsoleView, RestoreResetsColoursAndShowsTheCursor) {

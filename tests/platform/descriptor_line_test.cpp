@@ -47,27 +47,25 @@ struct PipeLine {
     int peer = -1;
 };
 
-TEST(DescriptorLine, WaitWritableTellsWhenAFullLineHasRoomAgain) {
+// A full line takes nothing until the peer reads; its send descriptor is what
+// the door's loop waits on for room. A peer that has gone hangs the line up.
+TEST(DescriptorLine, AFullLineTakesNothingUntilThePeerReadsAndAGonePeerHangsItUp) {
     PipeLine pipe;
     DescriptorLine line(pipe.input, pipe.output, true);
-    EXPECT_TRUE(line.waitWritable(0)) << "an empty pipe has room";
     const std::size_t filled = pipe.fill(line);
     ASSERT_GT(filled, 0u);
-    EXPECT_FALSE(line.waitWritable(20)) << "full: the wait times out";
+    EXPECT_EQ(line.send("more"), 0u) << "full";
+    pollfd p{line.sendDescriptor(), POLLOUT, 0};
+    EXPECT_EQ(::poll(&p, 1, 0), 0) << "no room to wait for yet";
     std::string drained(filled, '\0');
     EXPECT_EQ(::read(pipe.peer, drained.data(), drained.size()), static_cast<ssize_t>(filled));
-    EXPECT_TRUE(line.waitWritable(20));
+    EXPECT_EQ(::poll(&p, 1, 0), 1);
     EXPECT_EQ(line.send("more"), 4u);
-}
-
-TEST(DescriptorLine, WaitWritableIsFalseAtOnceWhenThePeerHasGone) {
-    PipeLine pipe;
-    DescriptorLine line(pipe.input, pipe.output, true);
     ::close(pipe.peer);
     pipe.peer = -1;
-    EXPECT_FALSE(line.waitWritable(10'000)) << "a closed reader is an error, not a wait";
     EXPECT_EQ(line.send("lost"), 0u);
-    EXPECT_FALSE(line.waitWritable(10'000)) << "and once the line is gone, at once";
+    EXPECT_FALSE(line.carrier()) << "a closed reader is a hang-up";
+    EXPECT_EQ(line.sendDescriptor(), -1);
 }
 
 // A pseudo-terminal as the BBS hands it over: in the cooked mode a new one starts

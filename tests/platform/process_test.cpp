@@ -18,6 +18,8 @@
 #include <string>
 
 #include "helpers/temp_dir.hpp"
+#include "platform/clock.hpp"
+#include "platform/wait.hpp"
 
 namespace zentar::platform {
 namespace {
@@ -77,6 +79,45 @@ struct Terminal {
     int master = -1;
     int slave = -1;
 };
+
+// Waits for `child` as the door's loop does, on its pidfd; false when it has
+// not ended within 20 seconds.
+bool waitToEnd(ChildProcess& child) {
+    const auto start = std::chrono::steady_clock::now();
+    while (!child.ended()) {
+        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(20)) return false;
+        pollfd p{child.exitDescriptor(), POLLIN, 0};
+        ::poll(&p, 1, 1000);
+    }
+    return true;
+}
+
+// Runs `program` on the terminal `fd` until it ends; true when it ran.
+bool runOnTerminal(const std::string& program, int fd) {
+    TerminalJob job(program, fd);
+    EXPECT_TRUE(waitToEnd(job));
+    return job.ranProgram();
+}
+
+// Relays `child` to `peerFd` as the door's loop does, until the child ends or
+// the peer goes (at most 20 seconds).
+PseudoTerminalChild::Relay relayToEnd(PseudoTerminalChild& child, int peerFd) {
+    SystemClock clock;
+    PollWaiter waiter(clock);
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        WaitSources sources;
+        sources.more = child.watches(peerFd);
+        const int limit = child.waitLimitMs(clock.steadyMilliseconds());
+        const WaitResult ready = waiter.wait(sources, limit < 0 ? 1000 : limit);
+        const auto relayed = child.relay(peerFd, ready.more, clock.steadyMilliseconds());
+        if (relayed != PseudoTerminalChild::Relay::running) return relayed;
+        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(20)) {
+            ADD_FAILURE() << "the relay never ended";
+            return relayed;
+        }
+    }
+}
 
 std::string script(const TempDir& dir, const std::string& body) {
     dir.write("run.sh", "#!/bin/sh\n" + body);
@@ -138,6 +179,34 @@ TEST(RunOnTerminal, AProgramThatCannotRunReturnsAtOnce) {
     EXPECT_TRUE(runOnTerminal("/bin/true", terminal.slave));
 }
 
+// A job that stops itself (as Ctrl-Z stops one) is continued, and one that is
+// hung up (a stop signal ended the door's call) goes at once: it is not waited
+// for to the end of what it runs.
+TEST(RunOnTerminal, AStoppedJobIsContinuedAndAHungUpOneEnds) {
+    TempDir dir;
+    Terminal terminal;
+    const std::string done = dir.file("done").string();
+    EXPECT_TRUE(
+        runOnTerminal(script(dir, "kill -STOP $$\ntouch '" + done + "'\n"), terminal.slave));
+    EXPECT_TRUE(std::filesystem::exists(done));
+
+    const std::string ready = dir.file("ready").string();
+    TerminalJob job(script(dir, "touch '" + ready + "'\nsleep 30\n"), terminal.slave);
+    ASSERT_TRUE(job.started());
+    const auto started = std::chrono::steady_clock::now();
+    while (!std::filesystem::exists(ready) &&
+           std::chrono::steady_clock::now() - started < std::chrono::seconds(20)) {
+        pollfd p{job.exitDescriptor(), POLLIN, 0};
+        ::poll(&p, 1, 5);
+    }
+    ASSERT_TRUE(std::filesystem::exists(ready)) << "the job never ran";
+    EXPECT_FALSE(job.ended());
+    job.hangUp();
+    const auto hungUp = std::chrono::steady_clock::now();
+    EXPECT_TRUE(waitToEnd(job));
+    EXPECT_LT(std::chrono::steady_clock::now() - hungUp, std::chrono::seconds(10));
+}
+
 // Reads from `fd` until `text` came or two seconds passed.
 std::string readUntil(int fd, const std::string& text) {
     std::string got;
@@ -161,7 +230,7 @@ TEST(PseudoTerminalChild, RelaysBothWaysUntilTheChildEnds) {
     ASSERT_EQ(::write(peers[0], "typed\r", 6), 6);
     PseudoTerminalChild child(program, TerminalSize{80, 25});
     ASSERT_TRUE(child.started());
-    EXPECT_TRUE(child.relayUntilExit(peers[1]));
+    EXPECT_EQ(relayToEnd(child, peers[1]), PseudoTerminalChild::Relay::childEnded);
     const std::string shown = readUntil(peers[0], "got typed");
     EXPECT_NE(shown.find("on-a-terminal"), std::string::npos) << shown;
     EXPECT_NE(shown.find("25 80"), std::string::npos) << shown;
@@ -198,7 +267,7 @@ TEST(PseudoTerminalChild, APeerThatGoesAwayHangsTheChildUp) {
         }
         ASSERT_TRUE(std::filesystem::exists(ready)) << "the child never ran";
         const auto relayed = std::chrono::steady_clock::now();
-        EXPECT_FALSE(child.relayUntilExit(peers[1]));
+        EXPECT_EQ(relayToEnd(child, peers[1]), PseudoTerminalChild::Relay::peerGone);
         EXPECT_LT(std::chrono::steady_clock::now() - relayed, std::chrono::seconds(20))
             << "the child was hung up, not waited for";
         ::close(peers[1]);

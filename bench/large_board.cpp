@@ -1,6 +1,6 @@
-// A caller's log-on against PLAYERS.DAT of 100 000 players, each measured in a
-// fresh process as a node is one (a warm process may happen to get buffers the
-// kernel copies into faster):
+// A call on a board of 100 000 players, each figure measured in a fresh process
+// as a node is one (a warm process may happen to get buffers the kernel copies
+// into faster):
 //
 //   lookup     loadPlayer of the last record (a search through the whole file),
 //              timed inside a process started for it; its floor, the same file
@@ -11,12 +11,22 @@
 //              caller of the last record, from the start to its main menu on
 //              the line; its floor, `cat` of the same files the start-up
 //              reads (configuration, drop file, MACHINE.DAT, CYCLE.DAT,
-//              PLAYERS.DAT), from the start to its exit. Goal: within 2x.
+//              PLAYERS.DAT and the write journal where there is one), from the
+//              start to its exit. Goal: within 2x.
 //
-// Each figure is given as min / median / max of RUNS runs, and the ratio of the
-// medians, product and floor measured in the same run.
+//   memory     the peak resident memory (VmHWM) of a call that shows the first
+//              three pages of the scores screen (bulletins of as many players),
+//              taken at the third page's prompt; of the same call at the menu
+//              instead; and of that call on a directory holding only the
+//              configuration and the drop file.
+//              Goal: the scores screen under 8 MB.
 //
-//   bench_logon_startup [RUNS, default 7] [PLAYERS, default 100000]
+// Each figure is given as min / median / max of RUNS runs, and the ratio of
+// product and floor measured in the same run.
+//
+//   bench_large_board [RUNS, default 7] [PLAYERS, default 100000]
+//   ZENTAR_BENCH_PROGRAM=PATH runs another build of the program (to compare) for
+//   the start-up and the memory; the lookup is always this build's.
 
 #include <fcntl.h>
 #include <sys/syscall.h>
@@ -37,6 +47,8 @@
 #include "platform/clock.hpp"
 #include "platform/page_buffer.hpp"
 #include "records/player_file.hpp"
+#include "records/standings.hpp"
+#include "standings_bulletins.hpp"
 #include "support/file_access.hpp"
 
 namespace {
@@ -138,31 +150,66 @@ double timedChild(const std::vector<std::string>& args) {
     return std::atof(text);
 }
 
-// The real program's start-up to its main menu on the line, in milliseconds; -1
-// on a failure.
-double startUp(const std::filesystem::path& dir) {
+struct CallCost {
+    double ms = -1;      // from the start to the main menu on the line
+    double peakMb = -1;  // the most memory the call had held when the caller hung up
+};
+
+// The high-water mark of the resident memory of process `pid` (VmHWM), in MB; its
+// own, from its exec on, where the rusage of a spawned child also counts the
+// spawning process's memory before the exec.
+double peakMbOf(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmHWM:")) return std::atof(line.c_str() + 6) / 1024.0;
+    }
+    return -1;
+}
+
+// A call of the real program to its main menu, then `scoresPages` pages of the
+// scores screen, then the caller hangs up; its cost, or -1s on a failure.
+CallCost oneCall(const std::filesystem::path& dir, int scoresPages = 0) {
+    CallCost cost;
     bench::Call call = bench::socketCall();
     const auto start = Steady::now();
     const pid_t pid =
-        bench::spawnDoor(ZENTAR_SLOTS_BIN, dir, call, {"zentar.cfg", call.lineArgument});
-    if (pid < 0) return -1;
+        bench::spawnDoor(bench::programUnderTest(), dir, call, {"zentar.cfg", call.lineArgument});
+    if (pid < 0) return cost;
     std::string seen;
-    const bool menu =
-        bench::readUntil(call.callerFd, seen, "turns left today") != std::string::npos;
+    std::size_t at = bench::readUntil(call.callerFd, seen, "turns left today");
     const double ms = msSince(start);
+    bool ok = at != std::string::npos;
+    for (int page = 0; ok && page < scoresPages; ++page) {
+        ok = write(call.callerFd, page == 0 ? "s" : " ", 1) == 1 &&
+             (at = bench::readUntil(call.callerFd, seen, "Press <any key> to continue", at)) !=
+                 std::string::npos;
+    }
+    const double peakMb = peakMbOf(pid);
     close(call.callerFd);  // the caller hangs up
     int status = 0;
     waitpid(pid, &status, 0);
-    return menu ? ms : -1;
+    if (!ok) return cost;
+    cost.ms = ms;
+    cost.peakMb = peakMb;
+    return cost;
+}
+
+// The real program's start-up to its main menu on the line, in milliseconds; -1
+// on a failure.
+double startUp(const std::filesystem::path& dir) {
+    return oneCall(dir).ms;
 }
 
 // `cat` of the files the start-up reads, from its start to its exit.
 double catFloor(const std::filesystem::path& dir) {
     bench::Call none;
+    std::vector<std::string> names;
+    for (const char* name :
+         {"zentar.cfg", "DOOR.SYS", "MACHINE.DAT", "CYCLE.DAT", "PLAYERS.DAT", "SLOTS.JNL"}) {
+        if (std::filesystem::exists(dir / name)) names.emplace_back(name);
+    }
     const auto start = Steady::now();
-    const pid_t pid =
-        bench::spawnDoor("/bin/cat", dir, none,
-                         {"zentar.cfg", "DOOR.SYS", "MACHINE.DAT", "CYCLE.DAT", "PLAYERS.DAT"});
+    const pid_t pid = bench::spawnDoor("/bin/cat", dir, none, names);
     if (pid < 0) return -1;
     int status = 0;
     waitpid(pid, &status, 0);
@@ -181,16 +228,17 @@ Spread spreadOf(std::vector<double> values) {
 }
 
 void report(const char* what, const std::vector<double>& product, const std::vector<double>& floor,
-            double goal) {
+            double goal, const char* unit = "ms") {
     const Spread p = spreadOf(product), f = spreadOf(floor);
     std::vector<double> ratios;
     for (std::size_t i = 0; i < std::min(product.size(), floor.size()); ++i)
         ratios.push_back(product[i] / floor[i]);
     const Spread r = spreadOf(ratios);
     std::printf(
-        "  %-10s %7.2f / %7.2f / %7.2f ms   floor %7.2f / %7.2f / %7.2f ms   ratio %5.2f / "
+        "  %-10s %7.2f / %7.2f / %7.2f %s   floor %7.2f / %7.2f / %7.2f %s   ratio %5.2f / "
         "%5.2f / %5.2f  (goal %.1fx)\n",
-        what, p.min, p.median, p.max, f.min, f.median, f.max, r.min, r.median, r.max, goal);
+        what, p.min, p.median, p.max, unit, f.min, f.median, f.max, unit, r.min, r.median, r.max,
+        goal);
 }
 
 }  // namespace
@@ -202,23 +250,45 @@ int main(int argc, char** argv) {
     const std::size_t players = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 100'000;
 
     const std::filesystem::path dir = bench::makeDataDirectory();
+    const std::filesystem::path empty = bench::makeDataDirectory();
     writePlayers(dir / "PLAYERS.DAT", players);
+    {
+        std::mt19937 random(7);
+        const records::StandingsData bulletins =
+            records::standingsData(bench::playerBulletins(players, random));
+        std::ofstream(dir / "ZENTAR.BBS", std::ios::binary) << bulletins.ascii;
+        std::ofstream(dir / "ZENTAR.ANS", std::ios::binary) << bulletins.ansi;
+    }
     // The first start-up makes MACHINE.DAT and CYCLE.DAT; it also warms the cache.
     if (startUp(dir) < 0 || catFloor(dir) < 0) {
         std::fprintf(stderr, "the program did not reach its menu\n");
         return 1;
     }
-    std::vector<double> lookup, blocks, start, cat;
+    std::vector<double> lookup, blocks, start, cat, scores, menu, bare, scoresAlone;
     for (int i = 0; i < runs; ++i) {
         lookup.push_back(timedChild({"--lookup", dir.string()}));
         blocks.push_back(timedChild({"--blocks", dir.string()}));
         start.push_back(startUp(dir));
         cat.push_back(catFloor(dir));
+        scores.push_back(oneCall(dir, 3).peakMb);
+        menu.push_back(oneCall(dir).peakMb);
+        bare.push_back(oneCall(empty).peakMb);
+        scoresAlone.push_back(scores.back() - menu.back());
     }
-    std::printf("log-on at %zu players, min / median / max of %d runs, one fresh process each\n",
+    std::printf("a call at %zu players, min / median / max of %d runs, one fresh process each\n",
                 players, runs);
     report("lookup", lookup, blocks, 1.2);
     report("start-up", start, cat, 2.0);
+    std::printf("peak memory, MB (the scores screen's goal: under 8 MB)\n");
+    const auto spread = [](const char* what, const std::vector<double>& values) {
+        const Spread v = spreadOf(values);
+        std::printf("  %-36s %7.2f / %7.2f / %7.2f\n", what, v.min, v.median, v.max);
+    };
+    spread("call with three pages of scores", scores);
+    spread("the same call without the scores", menu);
+    spread("the scores screen alone (the difference)", scoresAlone);
+    spread("a call on an empty directory", bare);
     std::filesystem::remove_all(dir);
+    std::filesystem::remove_all(empty);
     return 0;
 }
