@@ -46,7 +46,6 @@ using namespace zentar;
 using Steady = std::chrono::steady_clock;
 
 constexpr int kKinds = 4;
-const char* const kKindNames[kKinds] = {"record", "gate", "standings", "whole"};
 constexpr double kLongWaitMs = 100;
 constexpr double kStallMs = 1000;
 

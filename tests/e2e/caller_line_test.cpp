@@ -308,7 +308,10 @@ TEST(CallerLine, APcbCallWithoutUsersStarts) {
     PtySession s(call.options({}));
     const VtScreen& screen = s.console();
     ASSERT_TRUE(s.waitForText("Make a selection", kWaitMs)) << screen.screenText();
-    EXPECT_EQ(screen.findInRow(24, "JOHN DOE"), 2) << screen.screenText();
+    // The status line is drawn at the menu's key wait, which may come a moment
+    // after the menu's text.
+    EXPECT_TRUE(s.waitUntil([&] { return screen.findInRow(24, "JOHN DOE") == 2; }, kWaitMs))
+        << screen.screenText();
     EXPECT_NE(screen.findInRow(25, "Security Level: 0"), 0) << screen.screenText();
     EXPECT_NE(screen.findInRow(25, "(LOCAL)"), 0) << screen.screenText();
     s.sendKeys("\x1b");
