@@ -6,7 +6,8 @@
 #               a few seconds of each fuzz target (the end-to-end, crash and soak
 #               tests, which only repeat the other builds' runs, are left out of
 #               it: see the clang test preset); and builds the
-#               release program as a sysop would install it, with its Debian
+#               release program as a sysop would install it, checked to link no
+#               test code (scripts/check-no-test-code) and with its Debian
 #               package checked (scripts/check-package); the sources must
 #               stand as the repository's .clang-format writes them
 #   make package  builds the Debian package in build/release
@@ -32,7 +33,7 @@ build: setup
 
 # Every C++ file as clang-format would write it (nothing is rewritten here).
 check-format: setup
-	clang-format --dry-run -Werror $$(find $$(ls -d src tests bench fuzz 2>/dev/null) \
+	clang-format --dry-run -Werror $$(find $$(ls -d src testing tests bench fuzz 2>/dev/null) \
 		-name '*.cpp' -o -name '*.hpp')
 
 check: setup check-format
@@ -47,6 +48,7 @@ check: setup check-format
 	ctest --preset clang
 	cmake --preset release
 	cmake --build --preset release
+	scripts/check-no-test-code build/release/zentar-slots
 	scripts/check-package build/release
 
 package: setup

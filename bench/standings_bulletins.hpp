@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "records/standings.hpp"
+#include "testing/standings_reference.hpp"
 
 namespace zentar::bench {
 
@@ -40,7 +41,7 @@ inline records::StandingsLines playerBulletins(std::size_t players, std::mt19937
     using namespace records;
     std::uniform_int_distribution<std::int32_t> amount(-100,
                                                        static_cast<std::int32_t>(players / 4));
-    std::vector<StandingsEntry> entries;
+    std::vector<test::StandingsEntry> entries;
     for (std::size_t i = 0; i < players; ++i) {
         const std::int32_t a = amount(random);
         entries.push_back({asciiPlayerLine(playerName(i), "06-11-24", a),

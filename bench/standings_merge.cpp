@@ -26,8 +26,10 @@
 #include "records/standings_file.hpp"
 #include "standings_bulletins.hpp"
 #include "support/file_access.hpp"
+#include "testing/standings_reference.hpp"
 
 using namespace zentar::records;
+using namespace zentar::test;
 
 namespace {
 

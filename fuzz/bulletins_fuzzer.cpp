@@ -13,6 +13,7 @@
 #include "records/day_number.hpp"
 #include "records/standings.hpp"
 #include "records/standings_layout.hpp"
+#include "testing/standings_reference.hpp"
 
 namespace {
 
@@ -38,11 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const records::StandingsCaller callers[] = {{"Bob", 1234}, {"Bob Smith", -7}};
     for (const records::StandingsCaller& caller : callers) {
         const records::StandingsLines merged =
-            records::mergeStandings(&current, caller, top, "12-22-26");
+            test::mergeStandings(&current, caller, top, "12-22-26");
         fuzz::require(merged.ascii.size() == merged.ansi.size(), "the merge keeps the pair");
         fuzz::require(callerLines(merged, caller.name) == 1, "the caller has one line");
         const records::StandingsLines again =
-            records::mergeStandings(&merged, caller, top, "12-22-26");
+            test::mergeStandings(&merged, caller, top, "12-22-26");
         fuzz::require(again.ascii == merged.ascii && again.ansi == merged.ansi,
                       "merging the same caller again changes nothing");
         // What is written is read back as the same lines.

@@ -2,10 +2,6 @@
 
 #include <unistd.h>
 
-#include <stdexcept>
-#include <string>
-#include <utility>
-
 namespace zentar::platform {
 
 namespace {
@@ -69,21 +65,6 @@ std::uint64_t seedFromClock(Clock& clock) {
     seed = splitMix64(seed);
     seed ^= static_cast<std::uint64_t>(::getpid()) << 32;
     return splitMix64(seed);
-}
-
-ScriptedRandom::ScriptedRandom(std::vector<std::uint32_t> values) : values_(std::move(values)) {}
-
-std::uint32_t ScriptedRandom::below(std::uint32_t bound) {
-    bounds_.push_back(bound);
-    if (next_ >= values_.size())
-        throw std::logic_error("ScriptedRandom: no value left for below(" + std::to_string(bound) +
-                               ")");
-    const std::uint32_t v = values_[next_++];
-    if (bound != 0 && v >= bound)
-        throw std::logic_error("ScriptedRandom: value " + std::to_string(v) + " is not below " +
-                               std::to_string(bound));
-    if (bound == 0 && v != 0) throw std::logic_error("ScriptedRandom: below(0) can only give 0");
-    return v;
 }
 
 }  // namespace zentar::platform

@@ -1,12 +1,10 @@
 #pragma once
 // The game's source of chance: uniform whole numbers below a bound. The machine's
 // reels draw from it. The real generator is seeded once at start-up; tests use
-// ScriptedRandom to choose exactly what the reels show.
+// a scripted one (testing/scripted_random.hpp) to choose exactly what the reels show.
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "platform/clock.hpp"
 
@@ -35,22 +33,5 @@ class SeededRandom final : public Random {
 // process id, so that two nodes started in the same hundredth of a second still
 // play different reels.
 std::uint64_t seedFromClock(Clock& clock);
-
-// Gives the values it was handed, in order, and records each bound asked for.
-// A value not below its bound, or a call after the last value, is a fault of the
-// test and throws std::logic_error.
-class ScriptedRandom final : public Random {
-  public:
-    explicit ScriptedRandom(std::vector<std::uint32_t> values);
-    std::uint32_t below(std::uint32_t bound) override;
-
-    const std::vector<std::uint32_t>& bounds() const { return bounds_; }
-    std::size_t remaining() const { return values_.size() - next_; }
-
-  private:
-    std::vector<std::uint32_t> values_;
-    std::size_t next_ = 0;
-    std::vector<std::uint32_t> bounds_;
-};
 
 }  // namespace zentar::platform

@@ -4,13 +4,14 @@
 #include <optional>
 #include <utility>
 
+#include "records/standings_merge.hpp"
+#include "records/standings_sort.hpp"
 #include "support/text_helpers.hpp"
 #include "support/text_lines.hpp"
 
 namespace zentar::records {
 namespace {
 
-constexpr std::size_t kHeaderLines = 8;
 constexpr std::uint16_t kMaxAgeDays = 30;
 
 const std::string& lineOrEmpty(const std::vector<std::string>& lines, std::size_t i) {
@@ -96,41 +97,12 @@ StandingsLines firstStandings(const StandingsCaller& caller, const TopPlayer& to
 
 namespace {
 
-// A player line of a merge: where its two lines stand in the bytes read (or
-// kCallersLine for the caller's new lines), and its amount. 16 bytes a line.
-constexpr std::uint32_t kCallersLine = 0xFFFF'FFFFu;
-
-struct MergeEntry {
-    std::uint32_t ascii;
-    std::uint32_t ansi;
-    std::int32_t amount;
-    std::uint8_t asciiSize;
-    std::uint8_t ansiSize;
-};
-static_assert(sizeof(MergeEntry) <= 16);
-
-// What a merge reads from the bulletins, as views into their bytes.
-struct MergeInput {
-    std::string_view ascii, ansi;
-    std::array<std::string_view, kHeaderLines> asciiHeader{}, ansiHeader{};
-    std::vector<MergeEntry> entries;
-    std::string callerAscii, callerAnsi;
-
-    std::string_view asciiOf(const MergeEntry& e) const {
-        return e.ascii == kCallersLine ? std::string_view(callerAscii)
-                                       : ascii.substr(e.ascii, e.asciiSize);
-    }
-    std::string_view ansiOf(const MergeEntry& e) const {
-        return e.ascii == kCallersLine ? std::string_view(callerAnsi)
-                                       : ansi.substr(e.ansi, e.ansiSize);
-    }
-};
-
 std::uint32_t offsetIn(std::string_view data, std::string_view line) {
     return static_cast<std::uint32_t>(line.data() - data.data());
 }
 
-// Steps 3 to 7 of a merge over the bytes of both bulletins.
+}  // namespace
+
 MergeInput collectEntries(std::string_view ascii, std::string_view ansi,
                           const StandingsCaller& caller, std::string_view today) {
     MergeInput in;
@@ -172,6 +144,8 @@ MergeInput collectEntries(std::string_view ascii, std::string_view ansi,
     return in;
 }
 
+namespace {
+
 void appendLine(std::string& out, std::string_view line) {
     out.append(line);
     out.append("\r\n");
@@ -179,20 +153,8 @@ void appendLine(std::string& out, std::string_view line) {
 
 }  // namespace
 
-std::vector<StandingsEntry> mergeEntries(const StandingsLines& current,
-                                         const StandingsCaller& caller, std::string_view today) {
-    const StandingsData data = standingsData(current);
-    const MergeInput in = collectEntries(data.ascii, data.ansi, caller, today);
-    std::vector<StandingsEntry> entries;
-    entries.reserve(in.entries.size());
-    for (const MergeEntry& e : in.entries)
-        entries.push_back({std::string(in.asciiOf(e)), std::string(in.ansiOf(e)), e.amount});
-    return entries;
-}
-
 StandingsData mergeStandingsData(std::string_view ascii, std::string_view ansi,
-                                 const StandingsCaller& caller, const TopPlayer& top,
-                                 std::string_view today) {
+                                 const StandingsCaller& caller, std::string_view today) {
     MergeInput in = collectEntries(ascii, ansi, caller, today);
     std::vector<std::int32_t> amounts(in.entries.size());
     for (std::size_t i = 0; i < amounts.size(); ++i)
@@ -225,16 +187,7 @@ StandingsData mergeStandingsData(std::string_view ascii, std::string_view ansi,
     appendLine(out.ascii, kMoreLine);
     appendLine(out.ansi, kAnsiFooterRule);
     appendLine(out.ansi, kMoreLine);
-    (void)top;  // an update keeps the top line the bulletin shows
     return out;
-}
-
-StandingsLines mergeStandings(const StandingsLines* current, const StandingsCaller& caller,
-                              const TopPlayer& top, std::string_view today) {
-    if (current == nullptr) return firstStandings(caller, top, today);
-    const StandingsData data = standingsData(*current);
-    const StandingsData merged = mergeStandingsData(data.ascii, data.ansi, caller, top, today);
-    return {bulletinLines(merged.ascii), bulletinLines(merged.ansi)};
 }
 
 LeaderTexts readLeader(const std::vector<std::string>& asciiLines) {

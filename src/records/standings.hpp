@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "records/standings_layout.hpp"
-#include "records/standings_sort.hpp"
 
 namespace zentar::records {
 
@@ -53,38 +52,26 @@ using DayNumberFunction =
 StandingsLines firstStandings(const StandingsCaller& caller, const TopPlayer& top,
                               std::string_view today);
 
-// The merge of an update. With `current` null (no bulletins yet) gives
-// firstStandings. Otherwise gives the lines for the temporaries: lines 1 to 8 of
-// each bulletin unchanged (so the top player and the start date stay as shown),
-// then every player line in order of decreasing amount as the exchange sort of
-// standings_sort.hpp puts them, then the footer. Old footer lines (the rule line
-// and "@MORE@", recognised in the ASCII bulletin) and empty lines (which list no
-// player) are dropped with their ANSI lines. The caller's line (isPlayersLine)
-// is replaced by the caller's new lines dated `today`, or added at the end of the
-// list before sorting when there is none. A caller found on several lines keeps
-// only the first of them: a bulletin holds one line per player.
-StandingsLines mergeStandings(const StandingsLines* current, const StandingsCaller& caller,
-                              const TopPlayer& top, std::string_view today);
-
 // The bytes of both bulletins (or of both temporaries).
 struct StandingsData {
     std::string ascii;
     std::string ansi;
 };
 
-// mergeStandings over the bulletins' bytes as read (`ascii` and `ansi`), giving
-// the temporaries' bytes: the same lines, each followed by CR LF. Holds besides
-// the bytes read and written 16 bytes for each player line, whatever its length,
-// and sorts in n log n at worst (standings_sort.hpp).
+// The merge of an update, over the bulletins' bytes as read (`ascii` and `ansi`),
+// giving the temporaries' bytes: lines 1 to 8 of each bulletin unchanged (so the
+// top player and the start date stay as shown), then every player line in order of
+// decreasing amount as the exchange sort of standings_sort.hpp puts them, then the
+// footer; each line followed by CR LF. Old footer lines (the rule line and
+// "@MORE@", recognised in the ASCII bulletin) and empty lines (which list no
+// player) are dropped with their ANSI lines. The caller's line (isPlayersLine) is
+// replaced by the caller's new lines dated `today`, or added at the end of the list
+// before sorting when there is none. A caller found on several lines keeps only the
+// first of them: a bulletin holds one line per player. Holds besides the bytes read
+// and written 16 bytes for each player line, whatever its length, and sorts in
+// n log n at worst.
 StandingsData mergeStandingsData(std::string_view ascii, std::string_view ansi,
-                                 const StandingsCaller& caller, const TopPlayer& top,
-                                 std::string_view today);
-
-// The player entries of a merge before sorting (exposed for the benchmark and the
-// tests): lines 9 onwards of `current` without footer lines, the caller's entry
-// replaced or added as mergeStandings does.
-std::vector<StandingsEntry> mergeEntries(const StandingsLines& current,
-                                         const StandingsCaller& caller, std::string_view today);
+                                 const StandingsCaller& caller, std::string_view today);
 
 // ---- Rollover -------------------------------------------------------------------
 

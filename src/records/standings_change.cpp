@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "records/standings_layout.hpp"
+#include "records/standings_sort.hpp"
 #include "support/text_lines.hpp"
 
 namespace zentar::records {

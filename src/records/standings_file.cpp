@@ -430,7 +430,7 @@ void mergeStandingsFiles(FileAccess& files, const StandingsLock& held,
         ascii = otherForm(*ansi, false);
     }
 
-    StandingsData merged = mergeStandingsData(*ascii, *ansi, caller, top, today);
+    StandingsData merged = mergeStandingsData(*ascii, *ansi, caller, today);
     ascii.reset();
     ansi.reset();
     // A temporary found empty may just have been created: its entry is synced

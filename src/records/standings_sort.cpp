@@ -226,28 +226,4 @@ Order exchangeSortOrder(std::span<const std::int32_t> amounts, SortPath* path) {
     return generalOrder(amounts);
 }
 
-void exchangeSortLiteral(std::vector<StandingsEntry>& entries) {
-    const std::size_t n = entries.size();
-    for (std::size_t e = 0; e + 1 < n; ++e) {
-        for (std::size_t f = e + 1; f < n; ++f) {
-            if (entries[f].amount > entries[e].amount) std::swap(entries[e], entries[f]);
-        }
-    }
-}
-
-SortPath exchangeSort(std::vector<StandingsEntry>& entries) {
-    std::vector<std::int32_t> amounts(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        amounts[i] = entries[i].amount;
-    SortPath path = SortPath::kInOrder;
-    const Order order = exchangeSortOrder(amounts, &path);
-    if (path == SortPath::kInOrder) return path;
-    std::vector<StandingsEntry> sorted;
-    sorted.reserve(entries.size());
-    for (const std::uint32_t i : order)
-        sorted.push_back(std::move(entries[i]));
-    entries = std::move(sorted);
-    return path;
-}
-
 }  // namespace zentar::records

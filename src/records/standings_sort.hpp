@@ -34,22 +34,11 @@
 
 #include <cstdint>
 #include <span>
-#include <string>
 #include <vector>
 
 namespace zentar::records {
 
-// One player line of both bulletins, held while a merge rebuilds them.
-struct StandingsEntry {
-    std::string ascii;    // the ASCII bulletin's line
-    std::string ansi;     // the matching line of the ANSI bulletin
-    std::int32_t amount;  // lineAmount(ascii)
-};
-
-// The exchange sort exactly as defined above: n * (n - 1) / 2 comparisons.
-void exchangeSortLiteral(std::vector<StandingsEntry>& entries);
-
-// Which way exchangeSort went.
+// Which way exchangeSortOrder went.
 enum class SortPath {
     kInOrder,   // the list was in order; nothing moved
     kOneMoved,  // in order but for one entry, moved in one pass
@@ -62,8 +51,5 @@ enum class SortPath {
 // `path` (when given) tells which way it went.
 std::vector<std::uint32_t> exchangeSortOrder(std::span<const std::int32_t> amounts,
                                              SortPath* path = nullptr);
-
-// Gives the same order as exchangeSortLiteral (through exchangeSortOrder).
-SortPath exchangeSort(std::vector<StandingsEntry>& entries);
 
 }  // namespace zentar::records

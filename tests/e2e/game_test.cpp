@@ -21,6 +21,7 @@
 #include "records/player_record.hpp"
 #include "records/standings.hpp"
 #include "records/standings_layout.hpp"
+#include "testing/standings_reference.hpp"
 
 namespace zentar::helpers {
 namespace {
@@ -368,7 +369,7 @@ TEST(Game, ACycleThatRanOutIsRolledOverWhenTheGameStarts) {
 
     records::StandingsLines old =
         records::firstStandings({"Old Leader", 900}, {"Nobody yet!", "0"}, "01-03-00");
-    old = records::mergeStandings(&old, {"Ann Smith", 0}, {"Nobody yet!", "0"}, "01-20-00");
+    old = test::mergeStandings(&old, {"Ann Smith", 0}, {"Nobody yet!", "0"}, "01-20-00");
     game.dir.write("ZENTAR.BBS", records::bulletinData(old.ascii));
     game.dir.write("ZENTAR.ANS", records::bulletinData(old.ansi));
 

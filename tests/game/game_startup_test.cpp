@@ -13,11 +13,11 @@
 #include "game/game_flow_fixture.hpp"
 #include "game/main_menu.hpp"
 #include "platform/line.hpp"
-#include "platform/random.hpp"
 #include "records/cycle_file.hpp"
 #include "records/day_number.hpp"
 #include "records/player_file.hpp"
 #include "records/player_record.hpp"
+#include "testing/scripted_random.hpp"
 
 namespace zentar::game {
 namespace {
@@ -44,7 +44,7 @@ class StartupTest : public GameFlowTest {
         return player;
     }
 
-    platform::ScriptedRandom random{std::vector<std::uint32_t>{}};
+    test::ScriptedRandom random{std::vector<std::uint32_t>{}};
     int seeds = 0;
 };
 
@@ -237,7 +237,7 @@ TEST_F(StartupTest, MinutesWonInTimePlayGoToTheTimeBankAtExit) {
     bank[6] = 100;
     bank[7] = 0;
     dir.write("NWORK/DOORS.TMP", bank);
-    random = platform::ScriptedRandom({0, 0, 15, 15, 15});
+    random = test::ScriptedRandom({0, 0, 15, 15, 15});
     std::string timeField;
     ASSERT_TRUE(
         runProgram({{"p"}, {"p"}, {"\r"}, {kEsc, [&] { timeField = at(60, 19, 3); }}, {kEsc}}));
@@ -266,7 +266,7 @@ TEST_F(StartupTest, AnEndingDuringPlayStillCarriesTheMinutesWonToTheTimeBank) {
         platform::MemoryLine line;
         helpers::attachCaller(door, line);
         door.call.timeLimitMinutes = 60;
-        random = platform::ScriptedRandom({0, 0, 15, 15, 15});
+        random = test::ScriptedRandom({0, 0, 15, 15, 15});
         Step ending = c.hangUp ? Step{"", [&] { line.dropCarrier(); }} : Step{"\x1b[20~"};
         EXPECT_FALSE(runProgram({{"p"}, {"p"}, {"\r"}, ending}));
         const std::string after = dir.read("NWORK/DOORS.TMP");

@@ -20,6 +20,7 @@
 #include "records/player_file.hpp"
 #include "records/player_record.hpp"
 #include "records/standings.hpp"
+#include "testing/scripted_random.hpp"
 
 namespace zentar::game {
 namespace {
@@ -55,7 +56,7 @@ class PlayLoopTest : public GameFlowTest {
     // What the panel shows in the bet field (column 33, row 17).
     std::string betField() const { return at(33, 17, 9); }
 
-    std::optional<platform::ScriptedRandom> random{std::vector<std::uint32_t>{}};
+    std::optional<test::ScriptedRandom> random{std::vector<std::uint32_t>{}};
     struct RandomRef final : platform::Random {
         explicit RandomRef(PlayLoopTest& t) : test(t) {}
         std::uint32_t below(std::uint32_t bound) override { return test.random->below(bound); }

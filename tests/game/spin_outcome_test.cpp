@@ -8,6 +8,7 @@
 
 #include "game/machine_table.hpp"
 #include "platform/random.hpp"
+#include "testing/scripted_random.hpp"
 
 namespace zentar::game {
 namespace {
@@ -152,7 +153,7 @@ TEST(SpinOutcome, TurnsStayWithinSixteenBitsWithoutWrapping) {
 TEST(ReelDraw, DefaultWeightsMapDrawValuesToSymbols) {
     const MachineTable table = defaultMachineTable();
     // below() gives 0 to 49; the reel takes r = value + 1.
-    platform::ScriptedRandom random({0, 14, 15, 24, 25, 32, 33, 38, 39, 42, 43, 46, 47, 48, 49});
+    test::ScriptedRandom random({0, 14, 15, 24, 25, 32, 33, 38, 39, 42, 43, 46, 47, 48, 49});
     std::vector<ReelSymbol> drawn;
     for (int pull = 0; pull < 3; ++pull)
         for (ReelSymbol s : drawReels(table, random))
@@ -163,7 +164,7 @@ TEST(ReelDraw, DefaultWeightsMapDrawValuesToSymbols) {
 
 TEST(ReelDraw, DrawAndSettleSpinsTheScriptedReels) {
     const MachineTable table = defaultMachineTable();
-    platform::ScriptedRandom random({49, 0, 0, 0, 30});
+    test::ScriptedRandom random({49, 0, 0, 0, 30});
     const SpinOutcome outcome = drawAndSettle(table, random, 4);
     EXPECT_EQ(outcome.reels, (Reels{J, C, C, C, S}));
     EXPECT_EQ(comboName(outcome.combination), "Four Cherries");
@@ -206,7 +207,7 @@ TEST(ReelDraw, OddTotalsNeverRunPastTheTable) {
             ++walked[static_cast<std::size_t>(symbolForDraw(range, r))];
         EXPECT_EQ(walked, c.counts);
         // And the reels use that range, the highest value included.
-        platform::ScriptedRandom random({c.bound - 1, c.bound - 1, 0, 0, 0});
+        test::ScriptedRandom random({c.bound - 1, c.bound - 1, 0, 0, 0});
         const Reels reels = drawReels(table, random);
         EXPECT_EQ(random.bounds(), std::vector<std::uint32_t>(5, c.bound));
         EXPECT_EQ(reels[0], symbolForDraw(range, c.bound));

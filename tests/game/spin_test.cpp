@@ -12,6 +12,7 @@
 #include "game/machine_table.hpp"
 #include "platform/random.hpp"
 #include "screen_fixture.hpp"
+#include "testing/scripted_random.hpp"
 
 namespace zentar::game {
 namespace {
@@ -31,11 +32,11 @@ std::uint32_t drawFor(ReelSymbol s) {
     return kFirstValue[static_cast<std::size_t>(s)];
 }
 
-platform::ScriptedRandom scripted(const Reels& reels) {
+test::ScriptedRandom scripted(const Reels& reels) {
     std::vector<std::uint32_t> values;
     for (const ReelSymbol s : reels)
         values.push_back(drawFor(s));
-    return platform::ScriptedRandom(values);
+    return test::ScriptedRandom(values);
 }
 
 // What each reel window shows of a symbol: the glyphs of its text.

@@ -16,7 +16,7 @@ StandingsData bulletinsOf(std::initializer_list<StandingsCaller> callers) {
     StandingsLines lines = clearStandings(kTop, "07-04-93");
     StandingsData data = standingsData(lines);
     for (const StandingsCaller& caller : callers)
-        data = mergeStandingsData(data.ascii, data.ansi, caller, kTop, "07-04-93");
+        data = mergeStandingsData(data.ascii, data.ansi, caller, "07-04-93");
     return data;
 }
 
@@ -95,7 +95,7 @@ TEST(StandingsChange, TheRangeRunsBetweenTheTwoRanks) {
         EXPECT_EQ(change->toEnd, c.toEnd);
         // The range put in place gives the whole merge's bytes, in both forms.
         const StandingsData merged =
-            mergeStandingsData(five.ascii, five.ansi, c.caller, kTop, "07-05-93");
+            mergeStandingsData(five.ascii, five.ansi, c.caller, "07-05-93");
         for (const auto& [form, old, shape, expected] :
              {std::tuple{BulletinForm::ascii, &five.ascii, &*asciiShape, &merged.ascii},
               std::tuple{BulletinForm::ansi, &five.ansi, &*ansiShape, &merged.ansi}}) {

@@ -519,8 +519,7 @@ TEST_F(StandingsFile, AnUpdateRefusedOrKilledAtAnyCallLosesNoLine) {
                 const std::string cutDay =
                     support::dateText(killed ? static_cast<platform::Clock&>(nodeClock) : clock);
                 StandingsData without = now,
-                              with = mergeStandingsData(now.ascii, now.ansi, {cut, money},
-                                                        {"x", "0"}, cutDay);
+                              with = mergeStandingsData(now.ascii, now.ansi, {cut, money}, cutDay);
                 bool reached = false;
                 std::string hit;
                 if (killed) {
@@ -544,9 +543,8 @@ TEST_F(StandingsFile, AnUpdateRefusedOrKilledAtAnyCallLosesNoLine) {
                 for (int call = 0; call < 2; ++call) {
                     const StandingsCaller next{"Next", 5 + call + static_cast<int>(at)};
                     const std::string today = support::dateText(clock);
-                    without =
-                        mergeStandingsData(without.ascii, without.ansi, next, {"x", "0"}, today);
-                    with = mergeStandingsData(with.ascii, with.ansi, next, {"x", "0"}, today);
+                    without = mergeStandingsData(without.ascii, without.ansi, next, today);
+                    with = mergeStandingsData(with.ascii, with.ansi, next, today);
                     updateStandings(files, base, player("Next", next.money), nobodyYet(),
                                     clearScreen);
                 }
@@ -970,7 +968,7 @@ TEST_F(StandingsFile, EveryWayAnUpdateGoesGivesTheBytesOfTheWholeMerge) {
         }
         SCOPED_TRACE(testing::Message() << "call " << call << ": " << name << " " << money);
         const std::string today = support::dateText(clock);
-        model = mergeStandingsData(model.ascii, model.ansi, {name, money}, {"x", "0"}, today);
+        model = mergeStandingsData(model.ascii, model.ansi, {name, money}, today);
         RecordedSyncs calls;
         {
             platform::ScopedSystemCalls install(calls);

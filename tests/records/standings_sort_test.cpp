@@ -5,8 +5,14 @@
 #include <algorithm>
 #include <random>
 
+#include "testing/standings_reference.hpp"
+
 namespace zentar::records {
 namespace {
+
+using test::exchangeSort;
+using test::exchangeSortLiteral;
+using test::StandingsEntry;
 
 // Entries named by their place in the input, so that a test sees which of several
 // equal amounts went where.

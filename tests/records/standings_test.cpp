@@ -8,9 +8,12 @@
 #include <sstream>
 
 #include "helpers/file_bytes.hpp"
+#include "testing/standings_reference.hpp"
 
 namespace zentar::records {
 namespace {
+
+using test::mergeStandings;
 
 // Day numbers as the game counts them: days since 1 January 1900, 16 bits, every
 // fourth year a leap year.
@@ -115,7 +118,7 @@ TEST(UpdateStandings, EmptyLinesAmongThePlayersGo) {
     const StandingsLines clean = mergeStandings(&first, {"Bob", 10}, kNobody, "07-04-93");
     const StandingsData data = standingsData(clean);
     const std::string expected =
-        mergeStandingsData(data.ascii, data.ansi, {"Cy", 20}, kNobody, "07-04-93").ascii;
+        mergeStandingsData(data.ascii, data.ansi, {"Cy", 20}, "07-04-93").ascii;
     for (const std::string_view ends : {"\r", "\n", "\r\n"}) {
         SCOPED_TRACE(testing::PrintToString(std::string(ends)));
         std::string blanks;
@@ -133,8 +136,7 @@ TEST(UpdateStandings, EmptyLinesAmongThePlayersGo) {
                 at = ansi.find("\r\n", at) + 2;
             ansi.insert(at, blanks);
         }
-        const StandingsData merged =
-            mergeStandingsData(ascii, ansi, {"Cy", 20}, kNobody, "07-04-93");
+        const StandingsData merged = mergeStandingsData(ascii, ansi, {"Cy", 20}, "07-04-93");
         EXPECT_EQ(merged.ascii, expected);
         EXPECT_EQ(bulletinLines(merged.ansi).size(), bulletinLines(merged.ascii).size());
         EXPECT_LT(merged.ansi.size(), data.ansi.size() + 100);
