@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/ending_signals.hpp"
+#include "platform/system_calls.hpp"
 
 namespace zentar::platform {
 
@@ -146,10 +147,7 @@ bool ConsoleTerminal::enterRawMode() {
     installCrashHandlers();
     crashRestore.armed = 1;
 
-    int rc;
-    do {
-        rc = ::tcsetattr(inputFd_, TCSANOW, &raw);
-    } while (rc != 0 && errno == EINTR);
+    const int rc = retryOnInterrupt([&] { return ::tcsetattr(inputFd_, TCSANOW, &raw); });
     if (rc != 0) {
         crashRestore.armed = 0;
         crashRestore.owner = nullptr;
@@ -163,19 +161,13 @@ bool ConsoleTerminal::enterRawMode() {
 std::size_t ConsoleTerminal::readAvailable(char* buffer, std::size_t max) {
     if (hungUp_ || max == 0) return 0;
     pollfd p{inputFd_, POLLIN, 0};
-    int ready;
-    do {
-        ready = ::poll(&p, 1, 0);
-    } while (ready < 0 && errno == EINTR);
+    const int ready = retryOnInterrupt([&] { return ::poll(&p, 1, 0); });
     if (ready <= 0) return 0;
     if ((p.revents & POLLIN) == 0) {
         if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) hungUp_ = true;
         return 0;
     }
-    ssize_t n;
-    do {
-        n = ::read(inputFd_, buffer, max);
-    } while (n < 0 && errno == EINTR);
+    const ssize_t n = retryOnInterrupt([&] { return ::read(inputFd_, buffer, max); });
     if (n > 0) return static_cast<std::size_t>(n);
     if (n < 0 && errno == EAGAIN) return 0;
     hungUp_ = true;  // readable yet nothing to read: end of file, or EIO after a hang-up
@@ -220,10 +212,7 @@ void ConsoleTerminal::restore() {
     crashRestore.leaveSize = 0;
     write(kTerminalRestoreBytes);
     crashRestore.armed = 0;
-    int rc;
-    do {
-        rc = ::tcsetattr(inputFd_, TCSANOW, &crashRestore.saved);
-    } while (rc != 0 && errno == EINTR);
+    retryOnInterrupt([&] { return ::tcsetattr(inputFd_, TCSANOW, &crashRestore.saved); });
     removeCrashHandlers();
     crashRestore.owner = nullptr;
 }

@@ -16,6 +16,8 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "platform/system_calls.hpp"
+
 namespace zentar::platform {
 
 namespace {
@@ -56,8 +58,7 @@ void setForeground(int terminalFd, pid_t group) {
     sigemptyset(&ttou);
     sigaddset(&ttou, SIGTTOU);
     ::sigprocmask(SIG_BLOCK, &ttou, &previous);
-    while (::tcsetpgrp(terminalFd, group) != 0 && errno == EINTR) {
-    }
+    retryOnInterrupt([&] { return ::tcsetpgrp(terminalFd, group); });
     ::sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
@@ -88,8 +89,7 @@ ChildProcess::~ChildProcess() {
     if (started() && !status_) {
         kill();
         int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
+        retryOnInterrupt([&] { return ::waitpid(pid_, &status, 0); });
     }
     if (exitFd_ >= 0) ::close(exitFd_);
 }
