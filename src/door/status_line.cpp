@@ -54,14 +54,6 @@ int centredColumn(int centre, std::size_t length) {
     return centre - static_cast<int>(length / 2);
 }
 
-void drawHelpPage(StatusPen& pen) {
-    pen.put(2, 1, "[F6] Take 5 Minutes");
-    pen.put(30, 1, "[ALT]+[D] Drop To DOS");
-    pen.put(65, 1, "[F9] Quit Door");
-    pen.put(2, 2, "[F7] Give 5 Minutes");
-    pen.put(30, 2, "[F10] Chat Mode");
-}
-
 void drawCallerPage(Door& door, StatusPen& pen) {
     const DoorCall& call = door.call;
     const int online = minutesOnline(door);
@@ -81,6 +73,56 @@ void changeTimeLimit(Door& door, int minutes) {
     door.call.timeLimitMinutes = static_cast<std::int16_t>(
         std::clamp(limit, int{INT16_MIN}, int{INT16_MAX}));  // no wrap at the ends
     drawStatusLine(door, false);
+}
+
+// The sysop's keys, each in one place: what it does, whether it may act while a
+// send is held (it touches only the console and the call, never the caller's
+// line), and its entry on the help page (Home has none: the caller page names it).
+struct SysopKey {
+    std::uint8_t code;  // platform::extended_code
+    bool consoleOnly;
+    void (*act)(Door&);
+    int helpColumn;  // 0: not on the help page
+    int helpRow;
+    std::string_view help;
+};
+
+namespace code = platform::extended_code;
+
+constexpr SysopKey kSysopKeys[] = {
+    {code::kF6, true, [](Door& door) { changeTimeLimit(door, -kMinutesPerKey); }, 2, 1,
+     "[F6] Take 5 Minutes"},
+    {code::kF7, true, [](Door& door) { changeTimeLimit(door, kMinutesPerKey); }, 2, 2,
+     "[F7] Give 5 Minutes"},
+    {code::kF9, true, [](Door&) { support::endProgram(0, "the sysop ended it (F9)"); }, 65, 1,
+     "[F9] Quit Door"},
+    {code::kHome, true,
+     [](Door& door) {
+         door.status.helpPageShown = !door.status.helpPageShown;
+         drawStatusLine(door, true);
+     },
+     0, 0, ""},
+    {code::kAltD, false, [](Door& door) { dropToDos(door); }, 30, 1, "[ALT]+[D] Drop To DOS"},
+    {code::kF10, false,
+     [](Door& door) {
+         if (!door.chatActive) chatMode(door);
+     },
+     30, 2, "[F10] Chat Mode"},
+};
+
+// The table's entry for `key`; null for an ordinary key or one the door drops.
+const SysopKey* sysopKey(const platform::BiosKey& key) {
+    if (!key.isExtended()) return nullptr;
+    for (const SysopKey& k : kSysopKeys) {
+        if (k.code == key.extendedCode) return &k;
+    }
+    return nullptr;
+}
+
+void drawHelpPage(StatusPen& pen) {
+    for (const SysopKey& k : kSysopKeys) {
+        if (k.helpColumn != 0) pen.put(k.helpColumn, k.helpRow, k.help);
+    }
 }
 
 }  // namespace
@@ -122,63 +164,23 @@ void drawStatusLine(Door& door, bool clear) {
     door.status.drawnAt = wholeSeconds(door.clock.timeOfDay());
 }
 
-namespace {
-
-// The sysop keys that touch only the console and the call (F6, F7, F9, Home):
-// none of them writes to the caller. Carries out `key` when it is one of them.
-bool consoleOnlyKey(Door& door, const platform::BiosKey& key, bool act) {
-    if (!key.isExtended()) return false;
-    namespace code = platform::extended_code;
-    switch (key.extendedCode) {
-        case code::kF6:
-            if (act) changeTimeLimit(door, -kMinutesPerKey);
-            return true;
-        case code::kF7:
-            if (act) changeTimeLimit(door, kMinutesPerKey);
-            return true;
-        case code::kF9:
-            if (act) support::endProgram(0, "the sysop ended it (F9)");
-            return true;
-        case code::kHome:
-            if (act) {
-                door.status.helpPageShown = !door.status.helpPageShown;
-                drawStatusLine(door, true);
-            }
-            return true;
-        default:
-            return false;
-    }
-}
-
-}  // namespace
-
 char readLocalKey(Door& door) {
     const std::optional<platform::BiosKey> key = door.keyboard.takeKey();
     if (!key) return 0;
     if (!key->isExtended()) return static_cast<char>(key->character);
-    if (consoleOnlyKey(door, *key, true)) return 0;
-    namespace code = platform::extended_code;
-    switch (key->extendedCode) {
-        case code::kF10:
-            if (!door.chatActive) chatMode(door);
-            break;
-        case code::kAltD:
-            dropToDos(door);
-            break;
-        default:
-            break;  // dropped
-    }
-    return 0;
+    if (const SysopKey* k = sysopKey(*key)) k->act(door);
+    return 0;  // a sysop key, or another special key, which is dropped
 }
 
 void serveSysopKeysInHeldSend(Door& door) {
     if (door.keyboard.hungUp()) door.loop.stopCheck();
-    const auto consoleOnly = [&door](const platform::BiosKey& key) {
-        return consoleOnlyKey(door, key, false);
+    const auto consoleOnly = [](const platform::BiosKey& key) {
+        const SysopKey* k = sysopKey(key);
+        return k != nullptr && k->consoleOnly;
     };
     bool drawn = false;
     while (const std::optional<platform::BiosKey> key = door.keyboard.takeFirst(consoleOnly)) {
-        consoleOnlyKey(door, *key, true);
+        sysopKey(*key)->act(door);
         drawn = true;
     }
     if (drawn && door.view != nullptr) door.view->refresh();
