@@ -47,15 +47,15 @@ std::size_t readBlockLocked(support::FileAccess& files, support::RecordFile& fil
     std::span<std::uint8_t> wanted(block.data(), std::size_t{count} * kPlayerRecordSize);
     file.seek(index);
     // At most one search block: the byte count always fits the lock's length.
-    if (support::tryLockRegion(files, file, recordOffset(index),
-                               static_cast<std::uint32_t>(wanted.size())) != 0) {
+    std::optional<support::LockedRegion> lock;
+    lock.emplace(files, file, recordOffset(index), static_cast<std::uint32_t>(wanted.size()),
+                 kPlayersReadError, support::LockWait::once());
+    if (!lock->held()) {
         wanted = wanted.first(kPlayerRecordSize);
-        if (support::lockRegion(files, file, recordOffset(index), kPlayerRecordSize) != 0)
-            support::dataFileError(files, kPlayersReadError);
+        lock.emplace(files, file, recordOffset(index), kPlayerRecordSize, kPlayersReadError);
     }
     const std::size_t got = file.readBlock(wanted);
-    support::unlockRegion(files, file, recordOffset(index),
-                          static_cast<std::uint32_t>(wanted.size()));
+    lock->unlock();
     return got;
 }
 

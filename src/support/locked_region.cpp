@@ -42,6 +42,14 @@ void LockedRegion::lock(LockWait wait, std::string_view failureLine) {
         case LockWait::Kind::shortHeld:
             error = lockShortHeld(files_, handle_, offset_, length_, wait.waitMs);
             break;
+        case LockWait::Kind::once: {
+            const int tried = record_ != nullptr ? tryLockRegion(files_, *record_, offset_, length_)
+                              : text_ != nullptr
+                                  ? text_->lock(0, kWholeTextFile)
+                                  : platform::lockRegionOf(handle_, offset_, length_);
+            if (tried != 0) return;  // not held, and nothing said
+            break;
+        }
     }
     if (error != 0) dataFileError(files_, failureLine);
     held_ = true;

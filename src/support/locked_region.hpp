@@ -13,25 +13,28 @@
 namespace zentar::support {
 
 // How a lock is waited for: with lockRegion's retries; as lockRegionPromptly, for
-// a range other nodes hold only for the system calls of one read or write; or as
-// lockShortHeld for up to `waitMs`, for the program's own gates.
+// a range other nodes hold only for the system calls of one read or write; as
+// lockShortHeld for up to `waitMs`, for the program's own gates; or not at all:
+// one attempt (tryLockRegion), which leaves the region not held when another
+// node has any of it.
 struct LockWait {
-    enum class Kind { retried, promptly, shortHeld };
+    enum class Kind { retried, promptly, shortHeld, once };
     Kind kind = Kind::retried;
     int waitMs = 0;
 
     static constexpr LockWait retried() { return {Kind::retried, 0}; }
     static constexpr LockWait promptly() { return {Kind::promptly, 0}; }
     static constexpr LockWait shortHeld(int waitMs) { return {Kind::shortHeld, waitMs}; }
+    static constexpr LockWait once() { return {Kind::once, 0}; }
 };
 
 // Locks in the constructor, waiting as `wait` says; when the lock cannot be had,
-// dataFileError with `failureLine`. unlock() releases the range at a chosen moment
+// dataFileError with `failureLine` (LockWait::once: the region is then not held,
+// which held() tells, and nothing is said). unlock() releases the range at a chosen moment
 // (a text file's buffered text is written out first, as unlockTextFile does):
 // call it before the file is closed and wherever the order of releases matters.
 // The destructor releases a range still held, without writing anything out, so
 // that a file abandoned on the way to the program's end is left as it stands.
-// Without sharing nothing is locked.
 class LockedRegion {
   public:
     LockedRegion(FileAccess& files, RecordFile& file, std::uint32_t offset, std::uint32_t length,
@@ -48,6 +51,7 @@ class LockedRegion {
     LockedRegion& operator=(const LockedRegion&) = delete;
 
     void unlock();
+    bool held() const { return held_; }
 
   private:
     void lock(LockWait wait, std::string_view failureLine);

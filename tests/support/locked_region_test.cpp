@@ -165,6 +165,27 @@ TEST_F(LockedRegions, EndTheProgramWithTheirLineWhenTheLockIsNotHad) {
     }
 }
 
+// One attempt: held when nobody else has any of the range; otherwise not held,
+// with no line, no pause and no end, and nothing to release.
+TEST_F(LockedRegions, AnAttemptOnceIsHeldOrNotWithoutWaitingOrEnding) {
+    RecordFile file;
+    ASSERT_TRUE(openRecordFileShared(files, file, dir / "DATA.DAT", 100, 2, 0x40));
+    {
+        LockedRegion lock(files, file, 100, 100, "lock failed", LockWait::once());
+        EXPECT_TRUE(lock.held());
+        EXPECT_TRUE(heldByUs());
+    }
+    EXPECT_FALSE(heldByUs());
+    ASSERT_EQ(other.send("lock 0 150 1"), "ok");  // one byte of the range
+    {
+        LockedRegion lock(files, file, 100, 100, "lock failed", LockWait::once());
+        EXPECT_FALSE(lock.held());
+    }
+    EXPECT_EQ(other.send("lock 0 100 50"), "ok") << "the failed attempt left nothing held";
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(clock.pauses().empty());
+}
+
 TEST_F(LockedRegions, WriteATextFilesBufferedTextOutOnlyWhenUnlocked) {
     TextFile file;
     ASSERT_TRUE(createTextShared(files, file, dir / "OUT.TXT", 1, 0x40));
