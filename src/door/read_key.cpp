@@ -62,6 +62,16 @@ bool carrierDetected(Door& door) {
 
 char readKey(Door& door) {
     const bool remote = door.isRemote();
+    // A byte of the caller's already in the ring is taken at once while the
+    // slice lasts: the looks of a key wait (the status line, the stop check, the
+    // terminal's keys, the limits) are had when the slice is used or the ring is
+    // empty, so a flood of keys costs its bytes rather than those looks for each
+    // byte. A sysop key already read comes first, as always.
+    if (remote && ringCount(door.received) > 0 && !door.keyboard.keyDecoded() &&
+        !door.loop.sliceUsed()) {
+        door.loop.keyTaken();
+        return static_cast<char>(takeReceived(door.received));
+    }
     for (;;) {
         std::int32_t periodStart = wholeSeconds(door.clock.timeOfDay());
         drawStatusLine(door, false);

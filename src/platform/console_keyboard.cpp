@@ -36,6 +36,10 @@ bool ConsoleKeyboard::keyWaiting() {
     return decoder_.keyWaiting();
 }
 
+bool ConsoleKeyboard::keyDecoded() const {
+    return decoder_.keyWaiting();
+}
+
 std::optional<BiosKey> ConsoleKeyboard::peekKey() {
     pump();
     return decoder_.peekKey();

@@ -40,6 +40,9 @@ class ConsoleKeyboard {
 
     // A key waits (pumps first); the key stays waiting.
     bool keyWaiting();
+    // A key read and decoded already waits: keyWaiting without the look at the
+    // terminal.
+    bool keyDecoded() const;
     std::optional<BiosKey> peekKey();
     // Takes the next key (pumps first); empty when none waits.
     std::optional<BiosKey> takeKey();
