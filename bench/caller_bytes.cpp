@@ -36,6 +36,9 @@
 #include "records/standings.hpp"
 #include "records/standings_layout.hpp"
 #include "support/program_end.hpp"
+#include "testing/manual_clock.hpp"
+#include "testing/manual_waiter.hpp"
+#include "testing/memory_line.hpp"
 
 using namespace zentar;
 
@@ -164,15 +167,15 @@ std::vector<Wait> playCall(const std::string& directory, bool tracked, int pulls
                                                                       "05-17-24", 9000 - i));
     }
     std::ofstream("ZENTAR.ANS", std::ios::binary) << records::bulletinData(standings);
-    platform::ManualClock clock(platform::Date{2024, 5, 17, 5}, platform::TimeOfDay{12, 0, 0, 0});
-    platform::ManualWaiter waiter{clock};
+    test::ManualClock clock(platform::Date{2024, 5, 17, 5}, platform::TimeOfDay{12, 0, 0, 0});
+    test::ManualWaiter waiter{clock};
     door::Door door{clock, waiter};
     door.commandLine.words = {"zentar.cfg", "LOCAL"};
     door.call.userName = "Ann Smith";
     door.call.firstName = "Ann";
     door.call.programTitle = "Zentar Slot Machine v3.0";
     door::startCall(door);
-    platform::MemoryLine line;
+    test::MemoryLine line;
     door.call.baudRate = 38400;
     door.attachLine(line);
     door.out.caller.setTracking(tracked, tracked);

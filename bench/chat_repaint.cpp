@@ -22,6 +22,8 @@
 #include "platform/clock.hpp"
 #include "platform/descriptor_line.hpp"
 #include "records/player_record.hpp"
+#include "testing/manual_clock.hpp"
+#include "testing/manual_waiter.hpp"
 
 using namespace zentar;
 
@@ -36,8 +38,8 @@ Figures measure(bool ansi, long rounds) {
     bench::DrainedTerminal terminal;
     platform::DescriptorLine descriptorLine(terminal.slave(), terminal.slave(), false);
     bench::CountingLine line(descriptorLine);
-    platform::ManualClock clock(platform::Date{2024, 5, 17, 5}, {12, 0, 0, 0});
-    platform::ManualWaiter waiter(clock);
+    test::ManualClock clock(platform::Date{2024, 5, 17, 5}, {12, 0, 0, 0});
+    test::ManualWaiter waiter(clock);
     door::Door d(clock, waiter);
     d.attachLine(line);
     d.call.baudRate = 38400;

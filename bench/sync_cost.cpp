@@ -38,6 +38,7 @@
 #include "records/standings_file.hpp"
 #include "support/file_access.hpp"
 #include "support/write_journal.hpp"
+#include "testing/manual_clock.hpp"
 
 namespace {
 
@@ -121,7 +122,7 @@ int main() {
 
     const platform::Date start{2026, 3, 1, 0};
     const platform::Date later{2026, 3, 10, 2};
-    platform::ManualClock clock(start, {10, 0, 0, 0});
+    test::ManualClock clock(start, {10, 0, 0, 0});
     support::FileAccess files{clock, support::kInitialOpenMode, [](std::string_view) {}};
     const records::NewPlayerTerms terms{5000, 50};
 

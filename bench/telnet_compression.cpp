@@ -41,6 +41,7 @@
 #include "platform/line.hpp"
 #include "platform/line_filter.hpp"
 #include "platform/telnet_filter.hpp"
+#include "testing/memory_line.hpp"
 
 using namespace zentar;
 
@@ -109,8 +110,8 @@ int main(int argc, char** argv) {
     const std::string sent =
         kCompressionStart + helpers::deflateBomb(static_cast<std::size_t>(megabytes) << 20);
 
-    auto wire = std::make_unique<platform::MemoryLine>();
-    platform::MemoryLine& caller = *wire;
+    auto wire = std::make_unique<test::MemoryLine>();
+    test::MemoryLine& caller = *wire;
     caller.type(sent);
     platform::FilteredLine line(std::move(wire), std::make_unique<platform::TelnetFilter>());
     std::size_t read = 0;

@@ -21,8 +21,8 @@
 //
 // A test of code that reads keys, without a terminal:
 //
-//     platform::ManualClock clock;
-//     platform::ManualWaiter waiter{clock};
+//     test::ManualClock clock;
+//     test::ManualWaiter waiter{clock};
 //     Door door{clock, waiter};           // local call, headless
 //     startCall(door);                    // call clock, console cleared, status line
 //     door.keyboard.type("y");            // console keys, as typed on the terminal
@@ -33,7 +33,7 @@
 // minutes of door time pass at once. An ending (F9, a limit, a lost carrier) throws
 // support::ProgramEnd; a test catches it (EXPECT_THROW or a try block) and may run
 // doorExitRoutine(door) to look at the screen it leaves. A remote call: give it a
-// platform::MemoryLine (`door.attachLine(line); door.call.baudRate = 2400;`); what
+// test::MemoryLine (`door.attachLine(line); door.call.baudRate = 2400;`); what
 // the door sends reaches it at the next wait, or at flushOutput(door.out).
 
 #include <cstdint>

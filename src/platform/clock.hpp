@@ -1,6 +1,7 @@
 #pragma once
 // The one way the program reads the date and the time or waits. The system clock
-// is the real one; tests use ManualClock, whose pauses move its time on at once.
+// is the real one; tests use test::ManualClock (testing/), whose pauses move its
+// time on at once.
 
 #include <cstdint>
 #include <functional>
@@ -54,37 +55,6 @@ class SystemClock final : public Clock {
     std::int64_t steadyMilliseconds() override;
     void pause(int milliseconds) override;
     bool isRealTime() const override { return true; }
-};
-
-// A clock that stands still until it is moved; pause() moves it and records the
-// pause, so a test can count retries without waiting.
-class ManualClock final : public Clock {
-  public:
-    ManualClock();
-    ManualClock(Date date, TimeOfDay time);
-
-    Date today() override { return date_; }
-    TimeOfDay timeOfDay() override { return time_; }
-    std::int64_t steadyMilliseconds() override { return steadyMs_; }
-    void pause(int milliseconds) override;
-
-    void set(Date date, TimeOfDay time);
-    // Moves the time of day on, crossing midnight into the next date.
-    void advance(std::int64_t milliseconds);
-
-    const std::vector<int>& pauses() const { return pauses_; }
-    void clearPauses() { pauses_.clear(); }
-
-    // Told of every pause as it begins, so that a test can look at what the
-    // program shows during it; empty: nothing is told.
-    std::function<void(int milliseconds)> onPause;
-
-  private:
-    Date date_;
-    TimeOfDay time_;
-    std::int64_t steadyMs_ = 0;
-    std::int64_t subHundredthMs_ = 0;
-    std::vector<int> pauses_;
 };
 
 // Day of week (0 Sunday) of a Gregorian date.

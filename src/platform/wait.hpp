@@ -70,7 +70,7 @@ struct WaitResult {
     bool clientReady = false;                     // one of the clients has bytes or went away
 };
 
-// The seam readKey waits through; tests give it a ManualWaiter.
+// The seam readKey waits through; tests give it a test::ManualWaiter (testing/).
 class Waiter {
   public:
     virtual ~Waiter() = default;
@@ -88,41 +88,6 @@ class PollWaiter final : public Waiter {
 
   private:
     Clock& clock_;
-};
-
-// A wait for tests that never waits: it moves a ManualClock on by the
-// time-out, or up to the first scheduled event within it, runs that event
-// (typing a key, dropping the carrier...) and returns. So a test of readKey
-// runs minutes of door time in no time, and can read back the time-outs it
-// asked for.
-class ManualWaiter final : public Waiter {
-  public:
-    explicit ManualWaiter(ManualClock& clock) : clock_(clock) {}
-
-    // Runs `action` when the clock reaches steady time `steadyMs` during a
-    // wait (at the next wait when that time has passed already); that wait
-    // returns `reported`. Events at the same time run together, in the order
-    // they were scheduled.
-    void at(std::int64_t steadyMs, std::function<void()> action, WaitResult reported = {});
-    // The same, `delayMs` after the clock's current time.
-    void after(std::int64_t delayMs, std::function<void()> action, WaitResult reported = {});
-
-    // Throws std::logic_error for a wait without limit when no event is left,
-    // which would hang for ever.
-    WaitResult wait(const WaitSources& sources, int timeoutMs) override;
-
-    const std::vector<int>& timeouts() const { return timeouts_; }
-    std::size_t pendingEvents() const { return events_.size(); }
-
-  private:
-    struct Event {
-        std::int64_t atMs;
-        std::function<void()> action;
-        WaitResult reported;
-    };
-    ManualClock& clock_;
-    std::vector<Event> events_;  // in time order, stable
-    std::vector<int> timeouts_;
 };
 
 }  // namespace zentar::platform

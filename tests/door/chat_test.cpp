@@ -12,6 +12,7 @@
 #include "door/repaint.hpp"
 #include "door/text_attribute.hpp"
 #include "platform/line.hpp"
+#include "testing/memory_line.hpp"
 
 namespace zentar::door {
 namespace {
@@ -34,7 +35,7 @@ struct RemoteChat {
     }
     DoorFixture f;
     Door& door = f.door;
-    platform::MemoryLine line;
+    test::MemoryLine line;
 
     // Everything the caller received so far.
     std::string sent() {

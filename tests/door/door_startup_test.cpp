@@ -22,6 +22,7 @@
 #include "platform/cp437.hpp"
 #include "platform/process.hpp"
 #include "platform/system_calls.hpp"
+#include "testing/memory_line.hpp"
 
 namespace zentar::door {
 namespace {
@@ -279,7 +280,7 @@ TEST(DoorExit, LeavesRowsTwentyFourAndTwentyFiveBlankWithTheCursorAtRowTwentyFou
 
 TEST(DoorExit, SetsTheCallersColourBackInARemoteCall) {
     StartedDoor s;
-    platform::MemoryLine line;
+    test::MemoryLine line;
     helpers::attachCaller(s.door, line);
     startCall(s.door);
     line.clearSent();

@@ -9,6 +9,9 @@
 #include "platform/clock.hpp"
 #include "platform/wait.hpp"
 #include "support/program_end.hpp"
+#include "testing/manual_clock.hpp"
+#include "testing/manual_waiter.hpp"
+#include "testing/memory_line.hpp"
 
 namespace zentar::door::test_door {
 
@@ -22,8 +25,8 @@ struct DoorFixture {
     explicit DoorFixture(platform::TimeOfDay start = {12, 0, 0, 0})
         : clock(platform::Date{2024, 5, 17, 5}, start) {}
 
-    platform::ManualClock clock;
-    platform::ManualWaiter waiter{clock};
+    test::ManualClock clock;
+    test::ManualWaiter waiter{clock};
     Door door{clock, waiter};
 };
 
@@ -34,7 +37,7 @@ struct RemoteDoorFixture : DoorFixture {
         helpers::attachCaller(door, line);
     }
 
-    platform::MemoryLine line;
+    test::MemoryLine line;
 };
 
 // Row `row` (1-25) of the console as its 80 characters.

@@ -14,16 +14,19 @@
 #include "door/door_wait.hpp"
 #include "helpers/program_ending.hpp"
 #include "support/program_end.hpp"
+#include "testing/manual_clock.hpp"
+#include "testing/manual_waiter.hpp"
+#include "testing/memory_line.hpp"
 
 namespace zentar::door {
 namespace {
 
 struct FileRetryPause : ::testing::Test {
-    platform::ManualClock clock;
-    platform::ManualWaiter waiter{clock};
+    test::ManualClock clock;
+    test::ManualWaiter waiter{clock};
     platform::SignalWakeup wakeup;
     Door door{clock, waiter};
-    platform::MemoryLine line;
+    test::MemoryLine line;
 
     FileRetryPause() { door.wakeup = &wakeup; }
 
@@ -87,7 +90,7 @@ TEST_F(FileRetryPause, AHangUpOrTheSysopsQuitEndsTheCallAtOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         door.stopActedOn = false;
-        line = platform::MemoryLine{};
+        line = test::MemoryLine{};
         helpers::attachCaller(door, line);
         const std::int64_t start = clock.steadyMilliseconds();
         waiter.after(

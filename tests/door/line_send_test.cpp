@@ -24,6 +24,7 @@
 #include "platform/descriptor_line.hpp"
 #include "platform/line.hpp"
 #include "platform/wakeup.hpp"
+#include "testing/memory_line.hpp"
 
 namespace zentar::door {
 namespace {
@@ -220,14 +221,14 @@ TEST(LineSend, AnXoffBehindAFullRingDoesNotHoldTheDoorForGood) {
 // lets go of it.
 struct Hold {
     const char* name;
-    std::function<void(platform::MemoryLine&)> hold;
-    std::function<void(platform::MemoryLine&)> release;
+    std::function<void(test::MemoryLine&)> hold;
+    std::function<void(test::MemoryLine&)> release;
 };
 const Hold kHolds[] = {
-    {"the caller's XOFF", [](platform::MemoryLine& l) { l.type("\x13"); },
-     [](platform::MemoryLine& l) { l.type("\x11"); }},
-    {"a line that takes nothing", [](platform::MemoryLine& l) { l.holdSends(true); },
-     [](platform::MemoryLine& l) { l.holdSends(false); }},
+    {"the caller's XOFF", [](test::MemoryLine& l) { l.type("\x13"); },
+     [](test::MemoryLine& l) { l.type("\x11"); }},
+    {"a line that takes nothing", [](test::MemoryLine& l) { l.holdSends(true); },
+     [](test::MemoryLine& l) { l.holdSends(false); }},
 };
 
 // The sysop's F9 ends a call whose send is held at once, not when the caller

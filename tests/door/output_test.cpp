@@ -12,6 +12,7 @@
 #include "door/text_attribute.hpp"
 #include "helpers/vt_screen.hpp"
 #include "platform/line.hpp"
+#include "testing/memory_line.hpp"
 
 namespace zentar::door {
 namespace {
@@ -131,7 +132,7 @@ class Remote : public ::testing::Test {
     }
     DoorCall call;
     Console console;
-    platform::MemoryLine line;
+    test::MemoryLine line;
     Output out{call, console, &line};
 };
 
@@ -152,7 +153,7 @@ TEST(RemoteBuffer, AFullBufferInTheMiddleOfAColourLeavesTheSequenceWhole) {
         DoorCall call;
         call.baudRate = 2400;
         Console console;
-        platform::MemoryLine line;
+        test::MemoryLine line;
         Output out{call, console, &line};
         sendText(out, std::string(fill, 'x'));
         setColor(out, 13, 0);
@@ -469,7 +470,7 @@ struct CallerOutput {
     }
     DoorCall call;
     Console console;
-    platform::MemoryLine line;
+    test::MemoryLine line;
     Output out{call, console, &line};
 };
 
@@ -489,7 +490,7 @@ TEST(Redraw, AClearedScreenGoesAsTheChangeFromTheScreenBefore) {
                          const std::function<void(Output&)>& steps) {
         CallerOutput caller;
         Output& out = caller.out;
-        platform::MemoryLine& line = caller.line;
+        test::MemoryLine& line = caller.line;
         out.caller.setTracking(tracked, tracked);
         helpers::VtScreen vt(80, 25, helpers::VtEncoding::cp437);
         before(out);
@@ -566,7 +567,7 @@ TEST(Redraw, AClearedScreenGoesAsTheChangeFromTheScreenBefore) {
 TEST(Redraw, ABellShowsTheScreenDrawnSoFar) {
     CallerOutput caller;
     Output& out = caller.out;
-    platform::MemoryLine& line = caller.line;
+    test::MemoryLine& line = caller.line;
     setColor(out, 7, 0);
     clearScreen(out);
     gotoXY(out, 5, 5);
@@ -695,7 +696,7 @@ TEST_F(Remote, WithoutAnsiSequencesInsideTextsStillGoThrough) {
 TEST(LocalCall, SendsNothingAndShowsEverything) {
     DoorCall call;  // baudRate 0
     Console console;
-    platform::MemoryLine line;
+    test::MemoryLine line;
     Output out{call, console, &line};
     setColor(out, 14, 0);
     gotoXY(out, 5, 2);

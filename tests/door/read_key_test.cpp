@@ -10,6 +10,8 @@
 #include "door/door_test_support.hpp"
 #include "platform/line.hpp"
 #include "platform/wakeup.hpp"
+#include "testing/manual_clock.hpp"
+#include "testing/memory_line.hpp"
 
 namespace zentar::door {
 namespace {
@@ -29,7 +31,7 @@ bool screenShows(const Door& door, const std::string& text) {
 // A wait that always sleeps `stepMs`, whatever it was asked: a door woken late.
 class SteppingWaiter final : public platform::Waiter {
   public:
-    SteppingWaiter(platform::ManualClock& clock, int stepMs) : clock_(clock), stepMs_(stepMs) {}
+    SteppingWaiter(test::ManualClock& clock, int stepMs) : clock_(clock), stepMs_(stepMs) {}
     platform::WaitResult wait(const platform::WaitSources&, int) override {
         clock_.advance(stepMs_);
         ++waits;
@@ -38,7 +40,7 @@ class SteppingWaiter final : public platform::Waiter {
     int waits = 0;
 
   private:
-    platform::ManualClock& clock_;
+    test::ManualClock& clock_;
     int stepMs_;
 };
 
@@ -82,7 +84,7 @@ TEST(ReadKeyLimits, SixtySecondsDoNotEndAPeriodSixtyOneDoAndMidnightIsBridged) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        platform::ManualClock clock(platform::Date{2024, 5, 17, 5}, c.start);
+        test::ManualClock clock(platform::Date{2024, 5, 17, 5}, c.start);
         SteppingWaiter waiter(clock, c.stepMs);
         Door door(clock, waiter);
         startCall(door);
@@ -174,7 +176,7 @@ TEST(ReadKeyLimits, F9EndsTheCallAtOnceWithoutAMessage) {
 
 TEST(ReadKeyCaller, TheConsoleKeyIsServedBeforeTheCallersAndCallerBytesPassUnaltered) {
     RemoteDoorFixture f;
-    platform::MemoryLine& line = f.line;
+    test::MemoryLine& line = f.line;
     startCall(f.door);
     line.type(std::string("x\0\x1b[A", 5));
     f.door.keyboard.type(std::string("y") + kUp);
@@ -186,7 +188,7 @@ TEST(ReadKeyCaller, TheConsoleKeyIsServedBeforeTheCallersAndCallerBytesPassUnalt
 
 TEST(ReadKeyCaller, ALocalCallNeverReadsTheLineNorTestsTheCarrier) {
     DoorFixture f;
-    platform::MemoryLine line;
+    test::MemoryLine line;
     f.door.attachLine(line);
     startCall(f.door);
     line.type("x");
@@ -200,7 +202,7 @@ TEST(ReadKeyCaller, ALocalCallNeverReadsTheLineNorTestsTheCarrier) {
 
 TEST(ReadKeyCaller, ALostCarrierEndsTheCallAtTheStartOfReadKey) {
     RemoteDoorFixture f;
-    platform::MemoryLine& line = f.line;
+    test::MemoryLine& line = f.line;
     startCall(f.door);
     line.type("x");
     EXPECT_EQ(readKey(f.door), 'x');
@@ -226,7 +228,7 @@ TEST(ReadKeyCaller, AHangUpDuringAWaitEndsTheCallWhenTheWaitWakes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         RemoteDoorFixture f;
-        platform::MemoryLine& line = f.line;
+        test::MemoryLine& line = f.line;
         startCall(f.door);
         f.waiter.after(
             5000,
@@ -246,7 +248,7 @@ TEST(ReadKeyCaller, AHangUpDuringAWaitEndsTheCallWhenTheWaitWakes) {
 
 TEST(ReadKeyCaller, WhatWasWrittenReachesTheCallerBeforeTheWait) {
     RemoteDoorFixture f;
-    platform::MemoryLine& line = f.line;
+    test::MemoryLine& line = f.line;
     startCall(f.door);
     writeText(f.door.out, "Your bet? ");
     EXPECT_EQ(line.sent(), "") << "collected, not sent byte by byte";
@@ -261,7 +263,7 @@ TEST(ReadKeyCaller, WhatWasWrittenReachesTheCallerBeforeTheWait) {
 
 TEST(ReadKeyCaller, TheEndingMessageReachesTheCallerBeforeItsPause) {
     RemoteDoorFixture f;
-    platform::MemoryLine& line = f.line;
+    test::MemoryLine& line = f.line;
     f.door.call.timeLimitMinutes = 0;
     startCall(f.door);
     EXPECT_EQ(helpers::exitCodeOf([&] { readKey(f.door); }), 0);

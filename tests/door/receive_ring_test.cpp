@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/line.hpp"
+#include "testing/memory_line.hpp"
 
 namespace zentar::door {
 namespace {
@@ -62,7 +63,7 @@ TEST(ReceiveRing, AnEmptyRingGivesFFFFAndPosition1023IsFollowedBy0) {
 }
 
 TEST(ReceiveRing, TheLineIsReadOnlyAsFarAsTheRingHasRoom) {
-    platform::MemoryLine line;
+    test::MemoryLine line;
     std::string sent;
     for (int i = 0; i < 3000; ++i)
         sent += static_cast<char>('a' + i % 26);

@@ -41,6 +41,7 @@
 #include "platform/random.hpp"
 #include "records/standings.hpp"
 #include "records/standings_layout.hpp"
+#include "testing/memory_line.hpp"
 
 namespace zentar::game {
 namespace {
@@ -488,7 +489,7 @@ class RemoteCall : public GameFlowTest {
     std::vector<std::string> consoles;
 
   private:
-    platform::MemoryLine line;
+    test::MemoryLine line;
     helpers::VtScreen vt{kColumns, kRows, helpers::VtEncoding::cp437};
     helpers::VtScreen homingVt{kColumns, kRows, helpers::VtEncoding::cp437};
     std::size_t fed = 0;

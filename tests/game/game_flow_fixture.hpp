@@ -25,6 +25,8 @@
 #include "platform/cp437.hpp"
 #include "platform/wait.hpp"
 #include "support/program_end.hpp"
+#include "testing/manual_clock.hpp"
+#include "testing/manual_waiter.hpp"
 
 namespace zentar::game::test_flow {
 
@@ -87,8 +89,8 @@ class GameFlowTest : public ::testing::Test {
     }
 
     helpers::TempDir dir;
-    platform::ManualClock clock;
-    platform::ManualWaiter waiter{clock};
+    test::ManualClock clock;
+    test::ManualWaiter waiter{clock};
     door::Door door{clock, waiter};
 
   private:

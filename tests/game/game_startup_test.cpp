@@ -17,6 +17,7 @@
 #include "records/day_number.hpp"
 #include "records/player_file.hpp"
 #include "records/player_record.hpp"
+#include "testing/memory_line.hpp"
 #include "testing/scripted_random.hpp"
 
 namespace zentar::game {
@@ -263,7 +264,7 @@ TEST_F(StartupTest, AnEndingDuringPlayStillCarriesTheMinutesWonToTheTimeBank) {
         bank[7] = 0;
         dir.write("NWORK/DOORS.TMP", bank);
         std::filesystem::remove(dir.file("PLAYERS.DAT"));
-        platform::MemoryLine line;
+        test::MemoryLine line;
         helpers::attachCaller(door, line);
         door.call.timeLimitMinutes = 60;
         random = test::ScriptedRandom({0, 0, 15, 15, 15});

@@ -9,6 +9,8 @@
 #include "door/door.hpp"
 #include "platform/clock.hpp"
 #include "platform/wait.hpp"
+#include "testing/manual_clock.hpp"
+#include "testing/manual_waiter.hpp"
 
 namespace zentar::game {
 namespace {
@@ -33,8 +35,8 @@ TEST(InputText, KeysToText) {
         {std::string(300, '7') + "\r", std::string(255, '7')},
     };
     for (const Case& c : cases) {
-        platform::ManualClock clock;
-        platform::ManualWaiter waiter{clock};
+        test::ManualClock clock;
+        test::ManualWaiter waiter{clock};
         door::Door door{clock, waiter};
         door::startCall(door);
         door.keyboard.type(c.keys);

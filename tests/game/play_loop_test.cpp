@@ -20,6 +20,7 @@
 #include "records/player_file.hpp"
 #include "records/player_record.hpp"
 #include "records/standings.hpp"
+#include "testing/memory_line.hpp"
 #include "testing/scripted_random.hpp"
 
 namespace zentar::game {
@@ -425,7 +426,7 @@ class EndingRun : public PlayLoopTest {
     }
     void TestBody() override {}
 
-    platform::MemoryLine line;
+    test::MemoryLine line;
     bool returned = false;
     std::string players;
     std::string asciiBulletin;
@@ -462,7 +463,7 @@ TEST_F(PlayLoopTest, ADataFileErrorInsideTheEndingSaveEndsTheCallOnce) {
     // The bulletin cannot be written (a directory stands in its name): the save
     // at the hang-up fails, and that failure ends the call; nothing runs again.
     std::filesystem::create_directory(dir.path() / "ZENTAR.BBS");
-    platform::MemoryLine line;
+    test::MemoryLine line;
     helpers::attachCaller(door, line);
     state.player.money = 500;
     state.player.bet = 10;

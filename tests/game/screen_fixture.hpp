@@ -14,6 +14,7 @@
 #include "platform/cp437.hpp"
 #include "platform/line.hpp"
 #include "platform/text_window.hpp"
+#include "testing/memory_line.hpp"
 
 namespace zentar::game {
 
@@ -63,7 +64,7 @@ class ScreenTest : public ::testing::Test {
 
     door::DoorCall call;
     door::Console console;
-    platform::MemoryLine line;
+    test::MemoryLine line;
     door::Output out{call, console, &line};
     int bells = 0;
 };

@@ -1,9 +1,12 @@
 #include "platform/clock.hpp"
+#include "testing/manual_clock.hpp"
 
 #include <gtest/gtest.h>
 
 namespace zentar::platform {
 namespace {
+
+using test::ManualClock;
 
 TEST(ManualClock, AdvanceCrossesMidnightMonthAndYear) {
     ManualClock clock(Date{1999, 12, 31}, TimeOfDay{23, 59, 30, 0});

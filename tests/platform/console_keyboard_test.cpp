@@ -1,4 +1,5 @@
 #include "platform/console_keyboard.hpp"
+#include "testing/manual_clock.hpp"
 
 #include <poll.h>
 #include <pty.h>
@@ -10,6 +11,8 @@
 
 namespace zentar::platform {
 namespace {
+
+using test::ManualClock;
 
 class ConsoleKeyboardTest : public ::testing::Test {
   protected:

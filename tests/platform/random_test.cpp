@@ -1,4 +1,5 @@
 #include "platform/random.hpp"
+#include "testing/manual_clock.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,8 @@
 
 namespace zentar::platform {
 namespace {
+
+using test::ManualClock;
 
 TEST(SeededRandom, SameSeedSameSequenceOtherSeedOtherSequence) {
     SeededRandom a(12345), b(12345), c(12346);

@@ -12,9 +12,14 @@
 #include <thread>
 
 #include "platform/wakeup.hpp"
+#include "testing/manual_clock.hpp"
+#include "testing/manual_waiter.hpp"
 
 namespace zentar::platform {
 namespace {
+
+using test::ManualClock;
+using test::ManualWaiter;
 
 struct Pipe {
     Pipe() { EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0); }

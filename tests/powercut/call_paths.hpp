@@ -14,6 +14,7 @@
 #include "platform/clock.hpp"
 #include "platform/system_calls.hpp"
 #include "support/file_access.hpp"
+#include "testing/manual_clock.hpp"
 
 namespace zentar::powercut {
 
@@ -23,13 +24,13 @@ inline constexpr std::int32_t kStake = 1000;
 // What every step and recovery works with: run in the data directory as the
 // current directory.
 struct CallWorld {
-    platform::ManualClock& clock;
+    test::ManualClock& clock;
     support::FileAccess& files;
 };
 
 // A clock and the shared files for one run of a call, console lines dropped.
 struct World {
-    platform::ManualClock clock{platform::Date{2026, 3, 1, 0}, platform::TimeOfDay{10, 0, 0, 0}};
+    test::ManualClock clock{platform::Date{2026, 3, 1, 0}, platform::TimeOfDay{10, 0, 0, 0}};
     support::FileAccess files{clock, support::kInitialOpenMode, [](std::string_view) {}};
     CallWorld world{clock, files};
 };

@@ -21,6 +21,7 @@
 #include "records/day_number.hpp"
 #include "records/standings_file.hpp"
 #include "support/program_end.hpp"
+#include "testing/manual_clock.hpp"
 #include "tools/share_holder_client.hpp"
 #include "tools/standings_node_client.hpp"
 
@@ -100,7 +101,7 @@ CycleRecord readCycle() {
 struct CycleRollover : ::testing::Test {
     TempDir dir;
     std::filesystem::path previous = std::filesystem::current_path();
-    platform::ManualClock clock{{1993, 8, 1, 0}, {9, 0, 0, 0}};
+    test::ManualClock clock{{1993, 8, 1, 0}, {9, 0, 0, 0}};
     std::vector<std::string> messages;
     support::FileAccess files{clock, support::kInitialOpenMode,
                               [this](std::string_view line) { messages.emplace_back(line); }};

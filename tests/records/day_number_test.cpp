@@ -1,4 +1,5 @@
 #include "records/day_number.hpp"
+#include "testing/manual_clock.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ TEST(DayNumber, KnownDates) {
 
 TEST(DayNumber, ConsecutiveDaysAreConsecutiveNumbers) {
     // Walks every day from 1 March 1900 to the wrap and checks each step is one.
-    platform::ManualClock clock(platform::Date{1900, 3, 1}, platform::TimeOfDay{});
+    test::ManualClock clock(platform::Date{1900, 3, 1}, platform::TimeOfDay{});
     std::uint16_t previous = todayDayNumber(clock);
     EXPECT_EQ(previous, 59);
     for (int i = 0; i < 65535 - 59 + 1; ++i) {

@@ -23,6 +23,7 @@
 #include "records/player_file.hpp"
 #include "records/standings_file.hpp"
 #include "support/file_access.hpp"
+#include "testing/manual_clock.hpp"
 #include "tools/share_holder_client.hpp"
 
 namespace zentar::records {
@@ -43,7 +44,7 @@ struct Caller {
 struct FileSequence : ::testing::Test {
     TempDir dir;
     std::filesystem::path previous = std::filesystem::current_path();
-    platform::ManualClock clock{{1993, 7, 1, 4}, {9, 0, 0, 0}};
+    test::ManualClock clock{{1993, 7, 1, 4}, {9, 0, 0, 0}};
     std::vector<std::string> messages;
     support::FileAccess files{clock, support::kInitialOpenMode,
                               [this](std::string_view line) { messages.emplace_back(line); }};

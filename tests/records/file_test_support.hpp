@@ -21,6 +21,7 @@
 #include "platform/clock.hpp"
 #include "support/file_access.hpp"
 #include "support/program_end.hpp"
+#include "testing/manual_clock.hpp"
 #include "tools/share_holder_client.hpp"
 
 namespace zentar::test_tools {
@@ -57,7 +58,7 @@ inline std::string readHexFixture(const std::string& relativePath) {
 struct DataFileTest : ::testing::Test {
     helpers::TempDir dir;
     // 14 February 2026, a Saturday.
-    platform::ManualClock clock{platform::Date{2026, 2, 14, 6}, platform::TimeOfDay{10, 0, 0, 0}};
+    test::ManualClock clock{platform::Date{2026, 2, 14, 6}, platform::TimeOfDay{10, 0, 0, 0}};
     std::vector<std::string> messages;
     support::FileAccess files{clock, support::kInitialOpenMode,
                               [this](std::string_view line) { messages.emplace_back(line); }};

@@ -33,6 +33,7 @@
 #include "support/program_end.hpp"
 #include "support/shared_files.hpp"
 #include "support/text_helpers.hpp"
+#include "testing/manual_clock.hpp"
 #include "tools/share_holder_client.hpp"
 #include "tools/standings_node_client.hpp"
 
@@ -65,7 +66,7 @@ CycleRecord nobodyYet() {
 
 struct StandingsFile : ::testing::Test {
     TempDir dir;
-    platform::ManualClock clock{{1993, 7, 4, 0}, {12, 0, 0, 0}};
+    test::ManualClock clock{{1993, 7, 4, 0}, {12, 0, 0, 0}};
     std::vector<std::string> messages;
     support::FileAccess files{clock, support::kInitialOpenMode,
                               [this](std::string_view line) { messages.emplace_back(line); }};

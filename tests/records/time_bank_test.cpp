@@ -10,6 +10,7 @@
 #include "helpers/program_ending.hpp"
 #include "helpers/refused_writes.hpp"
 #include "records/file_test_support.hpp"
+#include "testing/manual_clock.hpp"
 
 namespace zentar::records {
 namespace {
@@ -221,10 +222,10 @@ TEST_F(TimeBankFile, AnExitWaitsForTheRecordAnotherProgramHoldsLocked) {
     // Held by the other program: our write waits on the clock until it lets go.
     ASSERT_EQ(other.send("lock 0 0 256"), "ok");
     struct Hook : platform::Clock {
-        platform::ManualClock& inner;
+        test::ManualClock& inner;
         ShareHolder& other;
         int pauses = 0;
-        Hook(platform::ManualClock& c, ShareHolder& o) : inner(c), other(o) {}
+        Hook(test::ManualClock& c, ShareHolder& o) : inner(c), other(o) {}
         platform::Date today() override { return inner.today(); }
         platform::TimeOfDay timeOfDay() override { return inner.timeOfDay(); }
         std::int64_t steadyMilliseconds() override { return inner.steadyMilliseconds(); }

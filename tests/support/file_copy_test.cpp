@@ -12,6 +12,7 @@
 #include "helpers/temp_dir.hpp"
 #include "platform/system_calls.hpp"
 #include "support/program_end.hpp"
+#include "testing/manual_clock.hpp"
 #include "tools/share_holder_client.hpp"
 
 namespace zentar::support {
@@ -54,7 +55,7 @@ class WatchingCalls : public platform::SystemCalls {
 
 struct FileCopy : ::testing::Test {
     TempDir dir;
-    platform::ManualClock clock;
+    test::ManualClock clock;
     std::vector<std::string> messages;
     FileAccess files{clock, kInitialOpenMode,
                      [this](std::string_view line) { messages.emplace_back(line); }};

@@ -8,6 +8,7 @@
 
 #include "helpers/temp_dir.hpp"
 #include "support/shared_files.hpp"
+#include "testing/manual_clock.hpp"
 #include "tools/share_holder_client.hpp"
 
 namespace zentar::support {
@@ -20,7 +21,7 @@ using zentar::test_tools::ShareHolder;
 
 struct FileExistsTest : ::testing::Test {
     TempDir dir;
-    platform::ManualClock clock;
+    test::ManualClock clock;
     FileAccess files{clock};
 };
 

@@ -16,6 +16,7 @@
 #include "helpers/temp_dir.hpp"
 #include "support/program_end.hpp"
 #include "support/shared_files.hpp"
+#include "testing/manual_clock.hpp"
 #include "tools/share_holder_client.hpp"
 
 namespace zentar::support {
@@ -39,7 +40,7 @@ struct LockedRegions : ::testing::Test {
     }
 
     helpers::TempDir dir;
-    platform::ManualClock clock;
+    test::ManualClock clock;
     std::vector<std::string> messages;
     FileAccess files{clock, kInitialOpenMode,
                      [this](std::string_view line) { messages.emplace_back(line); }};

@@ -15,6 +15,7 @@
 #include "helpers/program_ending.hpp"
 #include "helpers/temp_dir.hpp"
 #include "support/text_lines.hpp"
+#include "testing/manual_clock.hpp"
 #include "tools/share_holder_client.hpp"
 
 namespace zentar::support {
@@ -25,7 +26,7 @@ using helpers::writeBytes;
 struct PagedTextFiles : ::testing::Test {
     helpers::TempDir dir;
     std::string path = dir / "ZENTAR.ANS";
-    platform::ManualClock clock;
+    test::ManualClock clock;
     std::vector<std::string> messages;
     FileAccess files{clock, kInitialOpenMode,
                      [this](std::string_view line) { messages.emplace_back(line); }};

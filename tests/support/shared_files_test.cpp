@@ -20,6 +20,7 @@
 #include "helpers/temp_dir.hpp"
 #include "platform/lock_line.hpp"
 #include "support/program_end.hpp"
+#include "testing/manual_clock.hpp"
 #include "tools/share_holder_client.hpp"
 
 namespace zentar::support {
@@ -44,7 +45,7 @@ class PausingClock : public platform::Clock {
     }
     const std::vector<int>& pauses() const { return inner.pauses(); }
 
-    platform::ManualClock inner;
+    test::ManualClock inner;
     std::function<void(int)> onPause;
 };
 

@@ -1,4 +1,5 @@
 #include "support/text_helpers.hpp"
+#include "testing/manual_clock.hpp"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,7 @@ TEST(TextHelpers, DateTextIsMonthDayYear) {
         {{2079, 6, 6}, "06-06-79"},
     };
     for (const auto& c : cases) {
-        platform::ManualClock clock(c.date, platform::TimeOfDay{});
+        test::ManualClock clock(c.date, platform::TimeOfDay{});
         EXPECT_EQ(dateText(clock), c.text);
     }
 }

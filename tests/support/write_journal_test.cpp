@@ -9,6 +9,7 @@
 #include "helpers/program_ending.hpp"
 #include "helpers/temp_dir.hpp"
 #include "platform/clock.hpp"
+#include "testing/manual_clock.hpp"
 #include "tools/share_holder_client.hpp"
 
 namespace zentar::support {
@@ -19,7 +20,7 @@ using helpers::writeBytes;
 
 struct WriteJournal : ::testing::Test {
     helpers::TempDir dir;
-    platform::ManualClock clock;
+    test::ManualClock clock;
     std::vector<std::string> messages;
     FileAccess files{clock, kInitialOpenMode,
                      [this](std::string_view line) { messages.emplace_back(line); }};

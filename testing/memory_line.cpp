@@ -1,8 +1,8 @@
-#include "platform/line.hpp"
+#include "testing/memory_line.hpp"
 
 #include <algorithm>
 
-namespace zentar::platform {
+namespace zentar::test {
 
 std::size_t MemoryLine::receive(char* buffer, std::size_t max) {
     ++receiveCalls_;
@@ -19,4 +19,4 @@ std::size_t MemoryLine::send(std::string_view bytes) {
     return bytes.size();
 }
 
-}  // namespace zentar::platform
+}  // namespace zentar::test
