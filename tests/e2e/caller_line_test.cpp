@@ -224,11 +224,12 @@ TEST(CallerLine, KeysTypedWhileASendWaitsAreAnsweredAtOnce) {
     ASSERT_TRUE(readUntil("Make a selection", 1, kWaitMs)) << s.console().screenText();
 
     // Three trips to the odds screen and back, typed while nothing is read.
+    const auto taken = [&, fd = callerEnd] { return peerHasReadAll(fd); };
     for (int i = 0; i < 3; ++i) {
         ASSERT_EQ(::write(callerEnd, "o", 1), 1);
-        s.pump(300);
+        ASSERT_TRUE(s.waitUntilWatching(taken, kWaitMs)) << "the door took the key";
         ASSERT_EQ(::write(callerEnd, "\r", 1), 1);
-        s.pump(300);
+        ASSERT_TRUE(s.waitUntilWatching(taken, kWaitMs)) << "the door took the key";
     }
     // The keys typed are answered, the menu shown again, and the next key too.
     EXPECT_TRUE(readUntil("Make a selection", 2, 5000))
@@ -258,7 +259,8 @@ TEST(CallerLine, TheSysopsQuitEndsACallHeldByTheCallersXoff) {
     ASSERT_TRUE(s.waitForLineText("Make a selection", kWaitMs)) << both(s);
     s.sendToLine("\x13");
     ASSERT_TRUE(s.waitForText("Make a selection", kWaitMs)) << both(s);
-    s.pump(300);  // the XOFF is read while the door waits for a key
+    // The XOFF is read while the door waits for a key.
+    ASSERT_TRUE(s.waitUntilWatching([&, fd = callerEnd] { return peerHasReadAll(fd); }, kWaitMs));
     const auto quit = std::chrono::steady_clock::now();
     s.sendKeys("\x1b[20~");  // F9
     const std::optional<ExitStatus> status = s.waitForExit(kWaitMs);
@@ -281,7 +283,9 @@ TEST(CallerLine, TheSysopsQuitEndsACallWhoseCallerStoppedReading) {
     // Trips to the odds screen and back, never read, until the line is full.
     for (int i = 0; i < 6; ++i) {
         ASSERT_EQ(::write(callerEnd, "o\r", 2), 2);
-        s.pump(200);
+        ASSERT_TRUE(
+            s.waitUntilWatching([&, fd = callerEnd] { return peerHasReadAll(fd); }, kWaitMs))
+            << "the door took the keys";
     }
     // F7 gives the caller five minutes, shown on the status line at once.
     const VtScreen& screen = s.console();
@@ -332,7 +336,7 @@ TEST(CallerLine, AChatAskedForWhileTheCallersXoffHoldsOpensOnXon) {
     s.sendToLine("o");
     ASSERT_TRUE(s.waitForLineText("return to Main Menu", kWaitMs)) << both(s);
     s.sendToLine("\r\x13");  // back to the menu, which the XOFF holds
-    s.pump(300);
+    ASSERT_TRUE(s.waitUntilWatching([&, fd = callerEnd] { return peerHasReadAll(fd); }, kWaitMs));
     s.sendKeys("\x1b[21~");  // F10
     s.pump(500);
     const auto xon = std::chrono::steady_clock::now();

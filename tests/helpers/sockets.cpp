@@ -1,8 +1,10 @@
 #include "helpers/sockets.hpp"
 
 #include <arpa/inet.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -86,6 +88,11 @@ std::pair<int, int> socketPair(int bufferBytes) {
         throw std::runtime_error(std::string("setsockopt: ") + std::strerror(errno));
     }
     return {doorEnd, callerEnd};
+}
+
+bool peerHasReadAll(int fd) {
+    int queued = 0;
+    return ::ioctl(fd, SIOCOUTQ, &queued) == 0 && queued == 0;
 }
 
 }  // namespace zentar::helpers

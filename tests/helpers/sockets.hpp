@@ -43,4 +43,8 @@ std::pair<int, int> socketPair();
 // `bufferBytes`, so that a screen or two fill the line.
 std::pair<int, int> socketPair(int bufferBytes);
 
+// Whether everything sent on the Unix stream socket `fd` has been read at the
+// other end (its send queue is empty): the door has taken what the caller typed.
+bool peerHasReadAll(int fd);
+
 }  // namespace zentar::helpers
