@@ -557,23 +557,34 @@ TEST(AttachEndToEnd, ADoorOnATerminalServesItsConsoleOnTheSocketAndLeavesTheTerm
     EXPECT_TRUE(started.consoleModeRestored());
 }
 
-TEST(AttachEndToEnd, TheShellRunsOnTheAttachedTerminal) {
-    TempDir scripts;
-    scripts.write("shell.sh",
-                  "#!/bin/sh\n"
-                  "[ -t 0 ] && echo ON-A-TERMINAL\n"
-                  "echo SHELL-RUNNING\n"
-                  "read answer\n"
-                  "echo \"got $answer\"\n");
+// A shell script the door runs as COMSPEC, in `scripts`.
+std::string shellScript(TempDir& scripts, const std::string& text) {
+    scripts.write("shell.sh", text);
     std::filesystem::permissions(scripts.file("shell.sh"), std::filesystem::perms::owner_all);
-    HeadlessDoor door({"COMSPEC=" + scripts.file("shell.sh").string()});
-    PtySession& caller = *door.caller;
-    auto sysop = door.attach();
-    ASSERT_TRUE(statusShows(*sysop, 24, "CAL LER"));
-    sysop->sendKeys(
+    return "COMSPEC=" + scripts.file("shell.sh").string();
+}
+
+// The sysop's Alt-D on the attached terminal, once the caller's status line
+// shows; true when the shell has started.
+bool dropToShell(PtySession& sysop) {
+    if (!statusShows(sysop, 24, "CAL LER")) return false;
+    sysop.sendKeys(
         "\x1b"
         "d");
-    ASSERT_TRUE(sysop->waitForText("SHELL-RUNNING", kWaitMs)) << sysop->console().screenText();
+    return sysop.waitForText("SHELL-RUNNING", kWaitMs);
+}
+
+TEST(AttachEndToEnd, TheShellRunsOnTheAttachedTerminal) {
+    TempDir scripts;
+    HeadlessDoor door({shellScript(scripts,
+                                   "#!/bin/sh\n"
+                                   "[ -t 0 ] && echo ON-A-TERMINAL\n"
+                                   "echo SHELL-RUNNING\n"
+                                   "read answer\n"
+                                   "echo \"got $answer\"\n")});
+    PtySession& caller = *door.caller;
+    auto sysop = door.attach();
+    ASSERT_TRUE(dropToShell(*sysop)) << sysop->console().screenText();
     EXPECT_NE(sysop->console().findRow("ON-A-TERMINAL"), 0);
     EXPECT_NE(sysop->console().findRow("Type EXIT to return to the door....."), 0);
     ASSERT_TRUE(caller.waitForText("Your sysop has dropped to DOS.....", kWaitMs));
@@ -610,17 +621,12 @@ TEST(AttachEndToEnd, TheShellRunsOnTheAttachedTerminal) {
 TEST(AttachEndToEnd, AStopSignalDuringTheShellOnTheAttachedTerminalEndsTheDoorAtOnce) {
     TempDir scripts;
     const std::string hungUp = scripts.file("hung-up").string();
-    scripts.write("shell.sh", "#!/bin/sh\ntrap 'echo hup > \"" + hungUp +
-                                  "\"; exit 1' HUP\necho SHELL-RUNNING\nsleep 60 & wait\n");
-    std::filesystem::permissions(scripts.file("shell.sh"), std::filesystem::perms::owner_all);
-    HeadlessDoor door({"COMSPEC=" + scripts.file("shell.sh").string()});
+    HeadlessDoor door({shellScript(scripts, "#!/bin/sh\ntrap 'echo hup > \"" + hungUp +
+                                                "\"; exit 1' HUP\necho SHELL-RUNNING\n"
+                                                "sleep 60 & wait\n")});
     PtySession& caller = *door.caller;
     auto sysop = door.attach();
-    ASSERT_TRUE(statusShows(*sysop, 24, "CAL LER"));
-    sysop->sendKeys(
-        "\x1b"
-        "d");
-    ASSERT_TRUE(sysop->waitForText("SHELL-RUNNING", kWaitMs)) << sysop->console().screenText();
+    ASSERT_TRUE(dropToShell(*sysop)) << sysop->console().screenText();
     caller.sendSignal(SIGTERM);
     const auto status = caller.waitForExit(1000);
     ASSERT_TRUE(status) << "still running a second after the signal";
