@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "door/screen_text.hpp"
 #include "door/text_attribute.hpp"
 #include "game/machine_screen.hpp"
 #include "game/machine_view.hpp"
@@ -14,8 +15,12 @@ namespace zentar::game {
 using namespace platform::literals;
 
 namespace {
-constexpr std::string_view kLitSegment = "\x1b[0;31m▓\x1b[1;5m█"_cp437;
-constexpr std::string_view kRestingSegment = "\x1b[0;34m║╩"_cp437;
+// A segment of the win meter lit, and at rest.
+constexpr auto kLitSegment =
+    std::to_array<door::TextStep>({door::kReset | door::foreground(pc::kRed), "▓"_cp437,
+                                   door::kBright | door::kBlink, "█"_cp437});
+constexpr auto kRestingSegment =
+    std::to_array<door::TextStep>({door::kReset | door::foreground(pc::kBlue), "║╩"_cp437});
 // Where the bell is written: the blank row above the cabinet, in black on black.
 constexpr int kBellColumn = 1;
 constexpr int kBellRow = 6;
@@ -47,7 +52,7 @@ void runWinMeter(door::Output& out, std::uint8_t level, bool soundOn) {
     const int segments = std::min<int>(level, kWinMeterSegments);
     for (int n = 1; n <= segments; ++n) {
         door::gotoXY(out, 2 * n + 10, kWinMeterRow);
-        door::writeText(out, kLitSegment);
+        door::drawText(out, kLitSegment);
         if (soundOn) {
             door::setColor(out, pc::kBlack, pc::kBlack);
             door::gotoXY(out, kBellColumn, kBellRow);
@@ -57,7 +62,7 @@ void runWinMeter(door::Output& out, std::uint8_t level, bool soundOn) {
     }
     for (int n = 1; n <= segments; ++n) {
         door::gotoXY(out, 2 * segments - 2 * n + 12, kWinMeterRow);
-        door::writeText(out, kRestingSegment);
+        door::drawText(out, kRestingSegment);
     }
     door::gotoXY(out, kRestColumn, kRestRow);
 }

@@ -1,0 +1,191 @@
+#pragma once
+// Fixed screen texts as data. A screen's lines are written once, as a constexpr
+// table of steps in the screen's own file: a text (CP437, from a _cp437
+// literal), a change of colour, a step of the cursor along its row, a line end.
+// The door turns each step into the one ANSI sequence that both the console and
+// every caller's terminal take alike, so no screen spells an escape sequence.
+//
+// A colour step changes what it names and leaves the rest as the text before it
+// left it, as a terminal's own colour sequence does: a line may set the
+// foreground alone and keep the background, the brightness and the blink it
+// finds. Its colours are the PC's (pc_colors.hpp), checked when the table is
+// compiled.
+//
+//     constexpr auto kTitle = std::to_array<door::TextStep>({
+//         door::right(22), door::kReset | door::foreground(pc::kLightGreen),
+//         "Welcome to "_cp437, door::foreground(pc::kCyan), "Zentar"_cp437, door::kLineEnd,
+//     });
+//     door::drawText(out, kTitle);
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace zentar::door {
+
+struct Output;
+
+// A change of the colours in force.
+struct ColourChange {
+    // First back to the terminal's own default colours (light grey on black on
+    // the console; whatever the caller's terminal starts in on the caller's).
+    bool reset = false;
+    // Brightness or blink on; only a reset takes either off again.
+    bool bright = false;
+    bool blink = false;
+    // A PC colour 0-7, or -1: left as it is.
+    int foreground = -1;
+    int background = -1;
+    constexpr bool operator==(const ColourChange&) const = default;
+};
+
+inline constexpr ColourChange kReset{.reset = true};
+inline constexpr ColourChange kBright{.bright = true};
+inline constexpr ColourChange kBlink{.blink = true};
+
+namespace detail {
+// Called where a table names a colour the PC has not, or a step off the screen:
+// such a table does not compile.
+[[noreturn]] void outOfRange();
+}  // namespace detail
+
+// The foreground as the PC colour `colour`: 0-7 leave the brightness as it is,
+// 8-15 (their bright forms) turn it on as well.
+constexpr ColourChange foreground(int colour) {
+    if (colour < 0 || colour > 15) detail::outOfRange();
+    return {.bright = colour > 7, .foreground = colour & 7};
+}
+
+// The background as the PC colour `colour`, 0-7 (a background has no bright form).
+constexpr ColourChange background(int colour) {
+    if (colour < 0 || colour > 7) detail::outOfRange();
+    return {.background = colour};
+}
+
+// Both changes at once: what either turns on, and each colour from the one that
+// names it (`b` where both do).
+constexpr ColourChange operator|(const ColourChange& a, const ColourChange& b) {
+    return {a.reset || b.reset, a.bright || b.bright, a.blink || b.blink,
+            b.foreground >= 0 ? b.foreground : a.foreground,
+            b.background >= 0 ? b.background : a.background};
+}
+
+// One step of a screen text.
+struct TextStep {
+    enum class Kind : std::uint8_t {
+        kText,     // `text` drawn from the cursor on
+        kColours,  // `colours` take effect for what is drawn next
+        kRight,    // the cursor `count` columns right, over what is there
+        kLeft,     // the cursor `count` columns left
+        kLineEnd,  // the line ends (writeLine's line end)
+    };
+
+    constexpr TextStep(std::string_view drawn) : text(drawn) {}
+    constexpr TextStep(const ColourChange& change) : kind(Kind::kColours), colours(change) {}
+    constexpr TextStep(Kind stepKind, int steps) : kind(stepKind), count(steps) {}
+
+    Kind kind = Kind::kText;
+    std::string_view text;
+    ColourChange colours;
+    int count = 0;
+};
+
+// A step of the cursor 1 to 79 columns right or left.
+constexpr TextStep right(int columns) {
+    if (columns < 1 || columns > 79) detail::outOfRange();
+    return {TextStep::Kind::kRight, columns};
+}
+constexpr TextStep left(int columns) {
+    if (columns < 1 || columns > 79) detail::outOfRange();
+    return {TextStep::Kind::kLeft, columns};
+}
+
+inline constexpr TextStep kLineEnd{TextStep::Kind::kLineEnd, 0};
+
+// The bytes of one colour change: ESC[ then the parameters it needs, in the order
+// 0 (the reset), 1 (bright), 5 (blink), the foreground 30-37, the background
+// 40-47, then m. Empty for a change that changes nothing.
+constexpr std::string colourBytes(const ColourChange& change) {
+    constexpr std::array<char, 8> kAnsiDigit = {'0', '4', '2', '6', '1', '5', '3', '7'};
+    std::string parameters;
+    const auto add = [&parameters](const std::string& parameter) {
+        if (!parameters.empty()) parameters += ';';
+        parameters += parameter;
+    };
+    if (change.reset) add("0");
+    if (change.bright) add("1");
+    if (change.blink) add("5");
+    if (change.foreground >= 0)
+        add(std::string{'3', kAnsiDigit[static_cast<std::size_t>(change.foreground)]});
+    if (change.background >= 0)
+        add(std::string{'4', kAnsiDigit[static_cast<std::size_t>(change.background)]});
+    if (parameters.empty()) return {};
+    return "\x1b[" + parameters + "m";
+}
+
+// The bytes the steps stand for, a line end as CR LF.
+constexpr std::string textBytes(std::span<const TextStep> steps) {
+    std::string bytes;
+    for (const TextStep& step : steps) {
+        switch (step.kind) {
+            case TextStep::Kind::kText:
+                bytes += step.text;
+                break;
+            case TextStep::Kind::kColours:
+                bytes += colourBytes(step.colours);
+                break;
+            case TextStep::Kind::kRight:
+            case TextStep::Kind::kLeft: {
+                bytes += "\x1b[";
+                if (step.count > 1) {
+                    if (step.count > 9) bytes += static_cast<char>('0' + step.count / 10);
+                    bytes += static_cast<char>('0' + step.count % 10);
+                }
+                bytes += step.kind == TextStep::Kind::kRight ? 'C' : 'D';
+                break;
+            }
+            case TextStep::Kind::kLineEnd:
+                bytes += "\r\n";
+                break;
+        }
+    }
+    return bytes;
+}
+
+// The bytes of a table of steps, made when it is compiled and kept in static
+// storage: fixedText<kSteps>() is a view of them.
+template <std::size_t N>
+struct FixedText {
+    std::array<char, N> bytes{};
+    constexpr std::string_view view() const { return {bytes.data(), N}; }
+};
+
+namespace detail {
+template <const auto& steps>
+constexpr auto makeFixedText() {
+    constexpr std::size_t size = textBytes(steps).size();
+    FixedText<size> text;
+    const std::string bytes = textBytes(steps);
+    for (std::size_t i = 0; i < size; ++i)
+        text.bytes[i] = bytes[i];
+    return text;
+}
+template <const auto& steps>
+inline constexpr auto kFixedText = makeFixedText<steps>();
+}  // namespace detail
+
+template <const auto& steps>
+constexpr std::string_view fixedText() {
+    return detail::kFixedText<steps>.view();
+}
+
+// Draws the steps on both screens: each line, up to its kLineEnd, with one
+// writeLine; what follows the last line end with writeText, the cursor then
+// after it. With ansiEnabled off the colour and cursor steps are left out, as
+// setColor and gotoXY leave theirs.
+void drawText(Output& out, std::span<const TextStep> steps);
+
+}  // namespace zentar::door
