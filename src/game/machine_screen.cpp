@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "door/changed_cells.hpp"
 #include "door/screen_text.hpp"
-#include "game/machine_view.hpp"
 #include "game/screen_helpers.hpp"
 #include "platform/cp437.hpp"
 #include "platform/pc_colors.hpp"
@@ -92,7 +92,7 @@ constexpr std::array<std::array<int, 2>, kPanelFields> kFieldPlaces = {
 // when the text would not lie within the sign.
 std::optional<std::string> messageLine(std::string_view text) {
     const int start = std::max(1, 41 - static_cast<int>(text.size() / 2));
-    if (!plainText(text) || start < kMessageLeft ||
+    if (!door::plainText(text) || start < kMessageLeft ||
         start + static_cast<int>(text.size()) - 1 > kMessageRight) {
         return std::nullopt;
     }
@@ -107,8 +107,8 @@ std::optional<std::string> messageLine(std::string_view text) {
 void rewriteMessage(door::Output& out, std::string_view text) {
     door::setColor(out, pc::kWhite, pc::kBlue);
     const std::optional<std::string> line = messageLine(text);
-    if (changesOnly(out) && line) {
-        writeChanges(out, kMessageLeft, kMessageRow, *line);
+    if (door::changesOnly(out) && line) {
+        door::writeChanges(out, kMessageLeft, kMessageRow, *line);
     } else {
         blankBox(out, kMessageLeft, kMessageRow, kMessageRight, kMessageRow);
         if (!text.empty()) writeCentered(out, kMessageRow, text);
@@ -139,7 +139,7 @@ void drawStatusPanel(door::Output& out, const records::PlayerRecord& player,
     };
     door::setColor(out, pc::kLightGreen, pc::kBlack);
     for (std::size_t i = 0; i < texts.size(); ++i)
-        writeChanges(out, kFieldPlaces[i][0], kFieldPlaces[i][1], texts[i]);
+        door::writeChanges(out, kFieldPlaces[i][0], kFieldPlaces[i][1], texts[i]);
     door::gotoXY(out, kRestColumn, kRestRow);
 }
 

@@ -1,12 +1,13 @@
 #include "game/spin.hpp"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
+#include "door/changed_cells.hpp"
 #include "door/screen_text.hpp"
 #include "door/text_attribute.hpp"
 #include "game/machine_screen.hpp"
-#include "game/machine_view.hpp"
 #include "platform/cp437.hpp"
 #include "platform/pc_colors.hpp"
 
@@ -30,15 +31,15 @@ void showReels(door::Output& out, const Reels& reels) {
     // The ink each text starts in: a text draws its blanks and the colours it
     // leaves unset in it, so a window is left as it is only when its text, drawn
     // in that ink, would change none of its cells.
-    std::optional<TextInk> ink;
-    if (changesOnly(out)) ink = out.caller.nextColours();
+    std::optional<door::TerminalColours> ink;
+    if (door::changesOnly(out)) ink = out.caller.nextColours();
     bool behind = false;  // the ink of the windows left as they are is not set yet
     for (std::size_t i = 0; i < kReelCount; ++i) {
         const std::string_view text = symbolText(reels[i]);
         if (ink && out.caller.shows(kReelColumns[i], kReelRow, text, *ink)) {
             behind = true;
         } else {
-            if (behind) setInk(out, *ink);
+            if (behind) door::setColours(out, *ink);
             behind = false;
             door::gotoXY(out, kReelColumns[i], kReelRow);
             door::writeText(out, text);
@@ -56,7 +57,7 @@ void runWinMeter(door::Output& out, std::uint8_t level, bool soundOn) {
         if (soundOn) {
             door::setColor(out, pc::kBlack, pc::kBlack);
             door::gotoXY(out, kBellColumn, kBellRow);
-            door::writeText(out, "\a");
+            door::ringBell(out);
             door::setColor(out, pc::kWhite, pc::kBlack);
         }
     }
@@ -68,7 +69,7 @@ void runWinMeter(door::Output& out, std::uint8_t level, bool soundOn) {
 }
 
 void clearForSpin(door::Output& out) {
-    if (changesOnly(out)) {
+    if (door::changesOnly(out)) {
         // The message line is cleared with the outcome (showSpin), in one rewrite.
         door::setColor(out, pc::kWhite, pc::kBlack);
     } else {
@@ -81,7 +82,7 @@ void showSpin(door::Output& out, const SpinOutcome& outcome, bool soundOn) {
     if (outcome.won()) {
         showMessage(out, outcome.message);
         runWinMeter(out, outcome.meterLevel, soundOn);
-    } else if (changesOnly(out)) {
+    } else if (door::changesOnly(out)) {
         clearMessage(out);  // clearForSpin left it
     }
     door::gotoXY(out, kRestColumn, kRestRow);

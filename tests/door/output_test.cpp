@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "door/remote_output_fixture.hpp"
 #include "door/text_attribute.hpp"
 #include "helpers/vt_screen.hpp"
 #include "platform/line.hpp"
@@ -114,27 +115,7 @@ TEST(ColorSequence, TheConsoleReadsItBackAsTheSameAttribute) {
     }
 }
 
-// A remote call (2400 bits per second, ANSI on) on a memory line.
-class Remote : public ::testing::Test {
-  protected:
-    Remote() {
-        call.baudRate = 2400;
-        console.window.setWindow(platform::kDoorWindow);
-    }
-    // What the caller has received: the line buffer is flushed first.
-    const std::string& sent() {
-        flushOutput(out);
-        return line.sent();
-    }
-    void clearSent() {
-        flushOutput(out);
-        line.clearSent();
-    }
-    DoorCall call;
-    Console console;
-    test::MemoryLine line;
-    Output out{call, console, &line};
-};
+class Remote : public RemoteOutput {};
 
 TEST_F(Remote, WriteTextShowsAndSendsTheSameBytes) {
     writeText(out, "\033[1;31mHi\b");

@@ -5,13 +5,11 @@
 #include <array>
 #include <string>
 
-#include "door/console.hpp"
-#include "door/door_call.hpp"
 #include "door/output.hpp"
+#include "door/remote_output_fixture.hpp"
 #include "helpers/vt_screen.hpp"
 #include "platform/cp437.hpp"
 #include "platform/pc_colors.hpp"
-#include "testing/memory_line.hpp"
 
 namespace zentar::door {
 namespace {
@@ -45,16 +43,8 @@ TEST(ColourBytes, NameOnlyWhatTheChangeSets) {
 
 // A remote call with ANSI on, on a memory line; what the caller received is read
 // through an independent terminal emulator.
-class ScreenText : public ::testing::Test {
+class ScreenText : public RemoteOutput {
   protected:
-    ScreenText() {
-        call.baudRate = 2400;
-        console.window.setWindow(platform::kDoorWindow);
-    }
-    const std::string& sent() {
-        flushOutput(out);
-        return line.sent();
-    }
     // The caller's screen after what was sent.
     helpers::VtScreen& callerScreen() {
         caller.feed(sent());
@@ -62,10 +52,6 @@ class ScreenText : public ::testing::Test {
         return caller;
     }
 
-    DoorCall call;
-    Console console;
-    test::MemoryLine line;
-    Output out{call, console, &line};
     helpers::VtScreen caller{80, 24, helpers::VtEncoding::cp437};
 };
 
