@@ -38,6 +38,13 @@ constexpr auto kLinesBefore = std::to_array<door::TextStep>({
         foreground(pc::kGreen), ">    "_cp437, foreground(pc::kBrown), "Current Scores"_cp437,
         kLineEnd,
 });
+// The sixth line, for the sysop, and the blank everyone else sees in its place.
+constexpr auto kConfigureLine = std::to_array<door::TextStep>({
+    right(27), foreground(pc::kLightGreen), "<"_cp437, foreground(pc::kMagenta), "C"_cp437,
+        foreground(pc::kGreen), ">    "_cp437, foreground(pc::kMagenta), "Configure machine"_cp437,
+        kLineEnd,
+});
+constexpr auto kBlankLine = std::to_array<door::TextStep>({" "_cp437, kLineEnd});
 constexpr auto kLinesAfter = std::to_array<door::TextStep>({
     right(26), foreground(pc::kGreen), "<"_cp437, foreground(pc::kRed), "ESC"_cp437,
         foreground(pc::kGreen), ">   "_cp437, foreground(pc::kRed), "Exit to "_cp437,
@@ -49,7 +56,7 @@ constexpr auto kLinesAfter = std::to_array<door::TextStep>({
 
 }  // namespace
 
-void showMainMenu(door::Output& out, std::uint16_t turnsLeft, std::string_view configureLine) {
+void showMainMenu(door::Output& out, std::uint16_t turnsLeft, bool offersEditor) {
     drawTitleBanner(out);
     door::writeLine(out, " ");
     door::setColor(out, pc::kYellow, pc::kBlack);
@@ -60,7 +67,11 @@ void showMainMenu(door::Output& out, std::uint16_t turnsLeft, std::string_view c
     door::writeLine(out, " turns left today");
     door::writeLine(out, " ");
     door::drawText(out, kLinesBefore);
-    door::writeLine(out, configureLine);
+    if (offersEditor) {
+        door::drawText(out, kConfigureLine);
+    } else {
+        door::drawText(out, kBlankLine);
+    }
     door::drawText(out, kLinesAfter);
     door::setColor(out, pc::kWhite, pc::kBlack);
 }
