@@ -1,14 +1,19 @@
 #include "door/screen_text.hpp"
 
-#include <cstdlib>
-
 #include "door/output.hpp"
 
 namespace zentar::door {
 
-void detail::outOfRange() {
-    // Only a table made at run time gets here: the steps are not what this takes.
-    std::abort();
+std::string colourBytes(const ColourChange& change) {
+    std::string bytes;
+    detail::putColourBytes(change, [&bytes](char c) { bytes += c; });
+    return bytes;
+}
+
+std::string textBytes(std::span<const TextStep> steps) {
+    std::string bytes;
+    detail::putTextBytes(steps, [&bytes](char c) { bytes += c; });
+    return bytes;
 }
 
 void drawText(Output& out, std::span<const TextStep> steps) {

@@ -47,20 +47,20 @@ inline constexpr ColourChange kBright{.bright = true};
 inline constexpr ColourChange kBlink{.blink = true};
 
 namespace detail {
-// Called where a table names a colour the PC has not, or a step off the screen:
-// such a table does not compile.
-[[noreturn]] void outOfRange();
+// Reached where a table names a colour the PC has not, or a step off the screen:
+// it is no constant expression, so such a table does not compile.
+void outOfRange();
 }  // namespace detail
 
 // The foreground as the PC colour `colour`: 0-7 leave the brightness as it is,
 // 8-15 (their bright forms) turn it on as well.
-constexpr ColourChange foreground(int colour) {
+consteval ColourChange foreground(int colour) {
     if (colour < 0 || colour > 15) detail::outOfRange();
     return {.bright = colour > 7, .foreground = colour & 7};
 }
 
 // The background as the PC colour `colour`, 0-7 (a background has no bright form).
-constexpr ColourChange background(int colour) {
+consteval ColourChange background(int colour) {
     if (colour < 0 || colour > 7) detail::outOfRange();
     return {.background = colour};
 }
@@ -94,66 +94,76 @@ struct TextStep {
 };
 
 // A step of the cursor 1 to 79 columns right or left.
-constexpr TextStep right(int columns) {
+consteval TextStep right(int columns) {
     if (columns < 1 || columns > 79) detail::outOfRange();
     return {TextStep::Kind::kRight, columns};
 }
-constexpr TextStep left(int columns) {
+consteval TextStep left(int columns) {
     if (columns < 1 || columns > 79) detail::outOfRange();
     return {TextStep::Kind::kLeft, columns};
 }
 
 inline constexpr TextStep kLineEnd{TextStep::Kind::kLineEnd, 0};
 
-// The bytes of one colour change: ESC[ then the parameters it needs, in the order
-// 0 (the reset), 1 (bright), 5 (blink), the foreground 30-37, the background
-// 40-47, then m. Empty for a change that changes nothing.
-constexpr std::string colourBytes(const ColourChange& change) {
-    constexpr std::array<char, 8> kAnsiDigit = {'0', '4', '2', '6', '1', '5', '3', '7'};
-    std::string parameters;
-    const auto add = [&parameters](const std::string& parameter) {
-        if (!parameters.empty()) parameters += ';';
-        parameters += parameter;
+namespace detail {
+// Hands each byte of the colour change to `put`, first to last.
+template <class Put>
+constexpr void putColourBytes(const ColourChange& change, Put&& put) {
+    constexpr std::string_view kAnsiDigit = "04261537";  // by PC colour
+    bool first = true;
+    const auto parameter = [&](char a, char b) {
+        put(first ? '\x1b' : ';');
+        if (first) put('[');
+        first = false;
+        put(a);
+        if (b != 0) put(b);
     };
-    if (change.reset) add("0");
-    if (change.bright) add("1");
-    if (change.blink) add("5");
+    if (change.reset) parameter('0', 0);
+    if (change.bright) parameter('1', 0);
+    if (change.blink) parameter('5', 0);
     if (change.foreground >= 0)
-        add(std::string{'3', kAnsiDigit[static_cast<std::size_t>(change.foreground)]});
+        parameter('3', kAnsiDigit[static_cast<std::size_t>(change.foreground)]);
     if (change.background >= 0)
-        add(std::string{'4', kAnsiDigit[static_cast<std::size_t>(change.background)]});
-    if (parameters.empty()) return {};
-    return "\x1b[" + parameters + "m";
+        parameter('4', kAnsiDigit[static_cast<std::size_t>(change.background)]);
+    if (!first) put('m');
 }
 
-// The bytes the steps stand for, a line end as CR LF.
-constexpr std::string textBytes(std::span<const TextStep> steps) {
-    std::string bytes;
+// Hands each byte the steps stand for to `put`, first to last.
+template <class Put>
+constexpr void putTextBytes(std::span<const TextStep> steps, Put&& put) {
     for (const TextStep& step : steps) {
         switch (step.kind) {
             case TextStep::Kind::kText:
-                bytes += step.text;
+                for (const char c : step.text)
+                    put(c);
                 break;
             case TextStep::Kind::kColours:
-                bytes += colourBytes(step.colours);
+                putColourBytes(step.colours, put);
                 break;
             case TextStep::Kind::kRight:
-            case TextStep::Kind::kLeft: {
-                bytes += "\x1b[";
-                if (step.count > 1) {
-                    if (step.count > 9) bytes += static_cast<char>('0' + step.count / 10);
-                    bytes += static_cast<char>('0' + step.count % 10);
-                }
-                bytes += step.kind == TextStep::Kind::kRight ? 'C' : 'D';
+            case TextStep::Kind::kLeft:
+                put('\x1b');
+                put('[');
+                if (step.count > 9) put(static_cast<char>('0' + step.count / 10));
+                if (step.count > 1) put(static_cast<char>('0' + step.count % 10));
+                put(step.kind == TextStep::Kind::kRight ? 'C' : 'D');
                 break;
-            }
             case TextStep::Kind::kLineEnd:
-                bytes += "\r\n";
+                put('\r');
+                put('\n');
                 break;
         }
     }
-    return bytes;
 }
+}  // namespace detail
+
+// The bytes of one colour change: ESC[ then the parameters it needs, in the order
+// 0 (the reset), 1 (bright), 5 (blink), the foreground 30-37, the background
+// 40-47, then m. Empty for a change that changes nothing.
+std::string colourBytes(const ColourChange& change);
+
+// The bytes the steps stand for, a line end as CR LF.
+std::string textBytes(std::span<const TextStep> steps);
 
 // The bytes of a table of steps, made when it is compiled and kept in static
 // storage: fixedText<kSteps>() is a view of them.
@@ -164,13 +174,16 @@ struct FixedText {
 };
 
 namespace detail {
+constexpr std::size_t textSize(std::span<const TextStep> steps) {
+    std::size_t size = 0;
+    putTextBytes(steps, [&size](char) { ++size; });
+    return size;
+}
 template <const auto& steps>
 constexpr auto makeFixedText() {
-    constexpr std::size_t size = textBytes(steps).size();
-    FixedText<size> text;
-    const std::string bytes = textBytes(steps);
-    for (std::size_t i = 0; i < size; ++i)
-        text.bytes[i] = bytes[i];
+    FixedText<textSize(steps)> text;
+    std::size_t at = 0;
+    putTextBytes(steps, [&](char c) { text.bytes[at++] = c; });
     return text;
 }
 template <const auto& steps>
