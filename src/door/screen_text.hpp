@@ -47,8 +47,9 @@ inline constexpr ColourChange kBright{.bright = true};
 inline constexpr ColourChange kBlink{.blink = true};
 
 namespace detail {
-// Reached where a table names a colour the PC has not, or a step off the screen:
-// it is no constant expression, so such a table does not compile.
+// Reached where a table names a colour the PC has not, a step off the screen or
+// a text with an escape byte: it is no constant expression, so such a table does
+// not compile.
 void outOfRange();
 }  // namespace detail
 
@@ -83,7 +84,11 @@ struct TextStep {
         kLineEnd,  // the line ends (writeLine's line end)
     };
 
-    constexpr TextStep(std::string_view drawn) : text(drawn) {}
+    // A text holds no escape byte and no line end: those are steps of their own.
+    consteval TextStep(std::string_view drawn) : text(drawn) {
+        for (const char c : drawn)
+            if (c == '\x1b' || c == '\r' || c == '\n') detail::outOfRange();
+    }
     constexpr TextStep(const ColourChange& change) : kind(Kind::kColours), colours(change) {}
     constexpr TextStep(Kind stepKind, int steps) : kind(stepKind), count(steps) {}
 
