@@ -25,7 +25,7 @@
 //     test::ManualWaiter waiter{clock};
 //     Door door{clock, waiter};           // local call, headless
 //     startCall(door);                    // call clock, console cleared, status line
-//     door.keyboard.type("y");            // console keys, as typed on the terminal
+//     test::typeKeys(door.keyboard, "y"); // console keys, as typed on the terminal
 //     EXPECT_EQ(readKey(door), 'y');
 //
 // Every wait of readKey goes through the ManualWaiter, which moves the clock on by

@@ -13,6 +13,7 @@
 #include "door/text_attribute.hpp"
 #include "platform/line.hpp"
 #include "testing/memory_line.hpp"
+#include "testing/typed_keys.hpp"
 
 namespace zentar::door {
 namespace {
@@ -55,7 +56,7 @@ std::string repeated(const std::string& word, int times) {
 
 TEST(Chat, EntersAndEndsWithItsMessagesAndAPauseBeforeTheRepaint) {
     RemoteChat c;
-    c.door.keyboard.type(kEscape);
+    test::typeKeys(c.door.keyboard, kEscape);
     c.chat();
     const std::string sent = c.sent();
     const std::string magenta = colorSequence(13);
@@ -77,13 +78,13 @@ TEST(Chat, EntersAndEndsWithItsMessagesAndAPauseBeforeTheRepaint) {
 TEST(Chat, ALongChatCountsAsNoInactivityForASendHeldInItOrAfterIt) {
     RemoteChat c;
     c.f.waiter.after(1'000, [&] { c.line.type("\x13"); });
-    c.f.waiter.after(5'000, [&] { c.door.keyboard.type("hello"); });
+    c.f.waiter.after(5'000, [&] { test::typeKeys(c.door.keyboard, "hello"); });
     c.f.waiter.after(
         300'000, [&] { c.line.type("\x11"); }, platform::WaitResult{.lineReady = true});
     c.f.waiter.after(
         595'000, [&] { c.line.type("\x13"); }, platform::WaitResult{.lineReady = true});
     c.f.waiter.after(
-        600'000, [&] { c.door.keyboard.type(kEscape); },
+        600'000, [&] { test::typeKeys(c.door.keyboard, kEscape); },
         platform::WaitResult{.consoleReady = true});
     c.f.waiter.after(
         700'000, [&] { c.line.type("\x11"); }, platform::WaitResult{.lineReady = true});
@@ -93,9 +94,9 @@ TEST(Chat, ALongChatCountsAsNoInactivityForASendHeldInItOrAfterIt) {
 
 TEST(Chat, EachSideTypesInItsOwnColourOnBothScreens) {
     RemoteChat c;
-    c.door.keyboard.type("s");
+    test::typeKeys(c.door.keyboard, "s");
     c.line.type("c");
-    c.f.waiter.after(100, [&] { c.door.keyboard.type(kEscape); });
+    c.f.waiter.after(100, [&] { test::typeKeys(c.door.keyboard, kEscape); });
     c.chat();
     const std::string sent = c.sent();
     EXPECT_NE(sent.find(colorSequence(15) + "s"), std::string::npos) << "the sysop in white";
@@ -108,15 +109,15 @@ TEST(Chat, EnterFromEitherSideGivesAnEmptyLine) {
     for (const bool fromSysop : {true, false}) {
         SCOPED_TRACE(fromSysop ? "sysop" : "caller");
         RemoteChat c;
-        c.door.keyboard.type("Q");
+        test::typeKeys(c.door.keyboard, "Q");
         if (fromSysop) {
-            c.door.keyboard.type("\rZ");
+            test::typeKeys(c.door.keyboard, "\rZ");
         } else {
             c.f.waiter.after(10, [&] { c.line.type("\r"); });
-            c.f.waiter.after(20, [&] { c.door.keyboard.type("Z"); });
+            c.f.waiter.after(20, [&] { test::typeKeys(c.door.keyboard, "Z"); });
         }
-        c.f.waiter.after(100, [&] { c.door.keyboard.type(kEscape); });
-        c.door.keyboard.type("");
+        c.f.waiter.after(100, [&] { test::typeKeys(c.door.keyboard, kEscape); });
+        test::typeKeys(c.door.keyboard, "");
         // Look at the console before the repaint: stop at the pause.
         std::string console;
         c.f.clock.onPause = [&](int) {
@@ -137,7 +138,7 @@ TEST(Chat, OnlyTheSysopsEscapeEndsItTheCallersIsEchoed) {
     RemoteChat c;
     c.line.type("\x1b");
     c.f.waiter.after(50, [&] { c.line.type("x"); });
-    c.f.waiter.after(5000, [&] { c.door.keyboard.type(kEscape); });
+    c.f.waiter.after(5000, [&] { test::typeKeys(c.door.keyboard, kEscape); });
     c.chat();
     const std::string sent = c.sent();
     EXPECT_NE(sent.find(colorSequence(11) + "\x1b" + colorSequence(11) + "x"), std::string::npos)
@@ -149,7 +150,7 @@ TEST(Chat, NoLimitActsDuringAChatAndTheStatusLineIsRedrawnEachMinute) {
     RemoteChat c;
     c.door.call.timeLimitMinutes = 3;
     // Twenty minutes without a key from anybody, far past both limits.
-    c.f.waiter.after(20 * 60 * 1000, [&] { c.door.keyboard.type(kEscape); });
+    c.f.waiter.after(20 * 60 * 1000, [&] { test::typeKeys(c.door.keyboard, kEscape); });
     c.chat();
     EXPECT_NE(columnOf(c.door.console.video, 25, "Time Left :-17"), 0)
         << rowText(c.door.console.video, 25);
@@ -170,8 +171,8 @@ TEST(Chat, ACallerWhoHangsUpEndsTheCall) {
 
 TEST(Chat, F10DuringAChatDoesNothingAndF9EndsTheCall) {
     RemoteChat c;
-    c.door.keyboard.type(kF10);
-    c.door.keyboard.type(kF9);
+    test::typeKeys(c.door.keyboard, kF10);
+    test::typeKeys(c.door.keyboard, kF9);
     EXPECT_EQ(helpers::exitCodeOf([&] { c.chat(); }), 0);
     const std::string sent = c.sent();
     EXPECT_EQ(sent.find("Chat mode entered"), sent.rfind("Chat mode entered")) << "no second chat";
@@ -179,9 +180,9 @@ TEST(Chat, F10DuringAChatDoesNothingAndF9EndsTheCall) {
 
 TEST(Chat, F10FromReadKeyOpensTheChatAndTheWaitGoesOn) {
     RemoteChat c;
-    c.door.keyboard.type(kF10);
-    c.door.keyboard.type("h");
-    c.f.waiter.after(100, [&] { c.door.keyboard.type(kEscape); });
+    test::typeKeys(c.door.keyboard, kF10);
+    test::typeKeys(c.door.keyboard, "h");
+    c.f.waiter.after(100, [&] { test::typeKeys(c.door.keyboard, kEscape); });
     c.f.waiter.after(5000, [&] { c.line.type("g"); });
     EXPECT_EQ(readKey(c.door), 'g') << "chat keys never reach the game";
     EXPECT_NE(c.sent().find("Chat mode ended"), std::string::npos);
@@ -203,10 +204,10 @@ TEST(Chat, AltDDuringAChatComesBackToTheChat) {
     // Without a console terminal the shell has nowhere to run: it returns at once,
     // and the chat's own screen is painted again.
     RemoteChat c;
-    c.door.keyboard.type(
-        "Q\x1b"
-        "dZ");
-    c.f.waiter.after(100, [&] { c.door.keyboard.type(kEscape); });
+    test::typeKeys(c.door.keyboard,
+                   "Q\x1b"
+                   "dZ");
+    c.f.waiter.after(100, [&] { test::typeKeys(c.door.keyboard, kEscape); });
     std::string console;
     c.f.clock.onPause = [&](int) {
         for (int row = 1; row <= 23; ++row)
@@ -285,9 +286,9 @@ TEST(ChatRepaint, BothScreensGetTheGameBackWithTheCursorAndColour) {
     c.sent();
     c.line.clearSent();
 
-    c.door.keyboard.type("hello\r");
+    test::typeKeys(c.door.keyboard, "hello\r");
     c.line.type("hi there");
-    c.f.waiter.after(100, [&] { c.door.keyboard.type(kEscape); });
+    c.f.waiter.after(100, [&] { test::typeKeys(c.door.keyboard, kEscape); });
     std::size_t repaintStarts = 0;
     c.f.clock.onPause = [&](int) { repaintStarts = c.sent().size(); };
     c.chat();
@@ -322,8 +323,8 @@ TEST(ChatRepaint, WithoutAnsiAFormFeedAndThePlainCharacters) {
     writeText(c.door.out, "Plain game screen");
     c.sent();
     c.line.clearSent();
-    c.door.keyboard.type("typed\r");
-    c.f.waiter.after(100, [&] { c.door.keyboard.type(kEscape); });
+    test::typeKeys(c.door.keyboard, "typed\r");
+    c.f.waiter.after(100, [&] { test::typeKeys(c.door.keyboard, kEscape); });
     std::size_t repaintStarts = 0;
     c.f.clock.onPause = [&](int) { repaintStarts = c.sent().size(); };
     c.chat();

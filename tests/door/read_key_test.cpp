@@ -12,6 +12,7 @@
 #include "platform/wakeup.hpp"
 #include "testing/manual_clock.hpp"
 #include "testing/memory_line.hpp"
+#include "testing/typed_keys.hpp"
 
 namespace zentar::door {
 namespace {
@@ -97,7 +98,7 @@ TEST(ReadKeyLimits, SixtySecondsDoNotEndAPeriodSixtyOneDoAndMidnightIsBridged) {
 TEST(ReadKeyLimits, AKeyInTimeKeepsTheCallAndEveryReadStartsAfreshPeriod) {
     DoorFixture f;
     startCall(f.door);
-    f.waiter.after(182990, [&] { f.door.keyboard.type("a"); });
+    f.waiter.after(182990, [&] { test::typeKeys(f.door.keyboard, "a"); });
     EXPECT_EQ(readKey(f.door), 'a');
     // The next read counts from its own start, 12:03:02.99, in whole seconds:
     // its periods end at 12:04:03, 12:05:04 and 12:06:05.
@@ -112,7 +113,7 @@ TEST(ReadKeyLimits, TheTimeLimitEndsTheCallAtItsMinute) {
     f.door.call.timeLimitMinutes = 2;
     // Keys keep coming (every 50 s), so inactivity never acts; the limit does.
     std::function<void()> typeAgain = [&] {
-        f.door.keyboard.type("k");
+        test::typeKeys(f.door.keyboard, "k");
         f.waiter.after(50000, typeAgain);
     };
     f.waiter.after(50000, typeAgain);
@@ -135,7 +136,7 @@ TEST(ReadKeyLimits, TheTimeLimitWaitsWhileKeysAreWaiting) {
     DoorFixture f;
     startCall(f.door);
     f.door.call.timeLimitMinutes = 0;
-    f.door.keyboard.type("ab");
+    test::typeKeys(f.door.keyboard, "ab");
     EXPECT_EQ(readKey(f.door), 'a');
     EXPECT_EQ(readKey(f.door), 'b');
     EXPECT_EQ(helpers::exitCodeOf([&] { readKey(f.door); }), 0);
@@ -147,7 +148,7 @@ TEST(ReadKeyLimits, TakingTheTimeToZeroWithF6EndsTheCallWithTheTimeUpMessage) {
     DoorFixture f;
     startCall(f.door);
     f.door.call.timeLimitMinutes = 10;
-    f.door.keyboard.type(std::string(kF6) + kF6);
+    test::typeKeys(f.door.keyboard, std::string(kF6) + kF6);
     EXPECT_EQ(helpers::exitCodeOf([&] { readKey(f.door); }), 0);
     EXPECT_EQ(f.door.call.timeLimitMinutes, 0);
     EXPECT_TRUE(screenShows(f.door, kTimeUp));
@@ -159,7 +160,7 @@ TEST(ReadKeyLimits, ASysopKeyRestartsTheInactivityCount) {
         DoorFixture f;
         startCall(f.door);
         const auto started = f.clock.steadyMilliseconds();
-        f.waiter.after(170000, [&] { f.door.keyboard.type(key); });
+        f.waiter.after(170000, [&] { test::typeKeys(f.door.keyboard, key); });
         EXPECT_EQ(helpers::exitCodeOf([&] { readKey(f.door); }), 0);
         EXPECT_EQ(f.clock.steadyMilliseconds() - started, 170000 + 183000 + 1000) << key;
     }
@@ -168,7 +169,7 @@ TEST(ReadKeyLimits, ASysopKeyRestartsTheInactivityCount) {
 TEST(ReadKeyLimits, F9EndsTheCallAtOnceWithoutAMessage) {
     DoorFixture f;
     startCall(f.door);
-    f.door.keyboard.type(kF9);
+    test::typeKeys(f.door.keyboard, kF9);
     EXPECT_EQ(helpers::exitCodeOf([&] { readKey(f.door); }), 0);
     EXPECT_TRUE(f.clock.pauses().empty());
     EXPECT_FALSE(screenShows(f.door, "expired"));
@@ -179,7 +180,7 @@ TEST(ReadKeyCaller, TheConsoleKeyIsServedBeforeTheCallersAndCallerBytesPassUnalt
     test::MemoryLine& line = f.line;
     startCall(f.door);
     line.type(std::string("x\0\x1b[A", 5));
-    f.door.keyboard.type(std::string("y") + kUp);
+    test::typeKeys(f.door.keyboard, std::string("y") + kUp);
     EXPECT_EQ(readKey(f.door), 'y');  // the console's arrow key is dropped, not returned
     for (const char expected : std::string("x\0\x1b[A", 5)) {
         EXPECT_EQ(readKey(f.door), expected);
@@ -234,7 +235,7 @@ TEST(ReadKeyCaller, AHangUpDuringAWaitEndsTheCallWhenTheWaitWakes) {
             5000,
             [&] {
                 line.dropCarrier();
-                if (c.sysopKey) f.door.keyboard.type(kF7);
+                if (c.sysopKey) test::typeKeys(f.door.keyboard, kF7);
             },
             c.reported);
         const auto before = f.clock.steadyMilliseconds();
