@@ -136,11 +136,13 @@ TEST(LineSend, AHangUpOrAStopSignalEndsAHeldSendAtOnce) {
 TEST(LineSend, ALineThatTakesNothingFor119SecondsLosesWhatWaitsAndTheNextSendWaitsAfresh) {
     RemoteCall f;
     f.line.holdSends(true);
+    const std::uint32_t lost = f.door.out.caller.screensLost();
     writeText(f.door.out, "lost");
     flushOutput(f.door.out);
     EXPECT_EQ(f.clock.steadyMilliseconds(), kSendTimeoutMs);
     EXPECT_EQ(kSendTimeoutMs, 119'000);
     EXPECT_TRUE(f.door.out.lineBuffer.empty());
+    EXPECT_EQ(f.door.out.caller.screensLost(), lost + 1) << "what the caller has is unknown";
     for (const int waited : f.waiter.timeouts())
         EXPECT_LE(waited, 1000) << "short waits, so a hang-up is seen within one";
 
