@@ -8,12 +8,31 @@
 #include <string>
 
 #include "door/console.hpp"
+#include "door/door.hpp"
 #include "door/door_call.hpp"
 #include "door/output.hpp"
+#include "platform/line.hpp"
 #include "platform/text_window.hpp"
+#include "testing/manual_clock.hpp"
+#include "testing/manual_waiter.hpp"
 #include "testing/memory_line.hpp"
 
 namespace zentar::door {
+
+// The output of a door, which is the only kind that has a caller's line: what
+// the line holds up waits in the door's loop, here a ManualWaiter's, so no time
+// passes for real. The call is not started.
+struct DoorOutput {
+    explicit DoorOutput(platform::Line* line = nullptr) {
+        if (line != nullptr) door.attachLine(*line);
+    }
+    test::ManualClock clock;
+    test::ManualWaiter waiter{clock};
+    Door door{clock, waiter};
+    DoorCall& call = door.call;
+    Console& console = door.console;
+    Output& out = door.out;
+};
 
 class RemoteOutput : public ::testing::Test {
   protected:
@@ -31,10 +50,11 @@ class RemoteOutput : public ::testing::Test {
         line.clearSent();
     }
 
-    DoorCall call;
-    Console console;
     test::MemoryLine line;
-    Output out{call, console, &line};
+    DoorOutput host{&line};
+    DoorCall& call = host.call;
+    Console& console = host.console;
+    Output& out = host.out;
 };
 
 }  // namespace zentar::door
