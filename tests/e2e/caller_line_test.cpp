@@ -337,8 +337,9 @@ TEST(CallerLine, AChatAskedForWhileTheCallersXoffHoldsOpensOnXon) {
     ASSERT_TRUE(s.waitForLineText("return to Main Menu", kWaitMs)) << both(s);
     s.sendToLine("\r\x13");  // back to the menu, which the XOFF holds
     ASSERT_TRUE(s.waitUntilWatching([&, fd = callerEnd] { return peerHasReadAll(fd); }, kWaitMs));
-    s.sendKeys("\x1b[21~");  // F10
-    s.pump(500);
+    // F10 is read, and waits behind the menu the XOFF holds.
+    ASSERT_TRUE(s.sendKeysAndWaitRead("\x1b[21~", kWaitMs)) << both(s);
+    EXPECT_EQ(s.line().findRow("Chat mode entered"), 0) << both(s);
     const auto xon = std::chrono::steady_clock::now();
     s.sendToLine("\x11");
     EXPECT_TRUE(s.waitForLineText("Chat mode entered", 5000)) << both(s);
@@ -347,7 +348,7 @@ TEST(CallerLine, AChatAskedForWhileTheCallersXoffHoldsOpensOnXon) {
                   .count(),
               3000);
     s.sendKeys("\x1b");  // the chat ends
-    s.pump(300);
+    ASSERT_TRUE(s.waitForText("Chat mode ended", kWaitMs)) << both(s);
     s.sendKeys("\x1b[20~");
     ASSERT_TRUE(s.waitForExit(kWaitMs)) << both(s);
 }
