@@ -6,17 +6,22 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "helpers/local_game_dir.hpp"
 #include "helpers/pty_session.hpp"
+#include "helpers/system_call_wait.hpp"
+#include "support/file_access.hpp"
 #include "tools/share_holder_client.hpp"
 
 namespace zentar::helpers {
@@ -132,12 +137,23 @@ TEST(DataFiles, NoBulletinTemporaryOrLockIsWrittenThroughALink) {
 // another node opened denying all, and the gate of PLAYERS.DAT a new caller's
 // record is appended under, which the door waits for in the kernel.
 TEST(DataFiles, AStopSignalEndsTheWaitForABusyFileAtOnce) {
+    // The door's wait for each, as /proc shows it: the pause between two tries of
+    // the open is a poll of at most a second (the name prompt's lasts a minute);
+    // the gate is a lock the kernel waits for.
+    const auto inRetryPause = [](const SystemCallNow& call) {
+        return call.number == SYS_poll && call.arguments[2] > 0 &&
+               call.arguments[2] <= support::kShareRetryPauseMs;
+    };
+    const auto inLockWait = [](const SystemCallNow& call) {
+        return call.number == SYS_fcntl && call.arguments[1] == F_OFD_SETLKW;
+    };
     struct Busy {
         const char* file;
         const char* open;  // the holder's open, then its lock (none: "")
         const char* lock;
-    } const busyFiles[] = {{"MACHINE.DAT", "open 0 10 ", ""},
-                           {"PLAYERS.DAT", "open 0 42 ", "lock 0 4294967295 1"}};
+        std::function<bool(const SystemCallNow&)> waiting;
+    } const busyFiles[] = {{"MACHINE.DAT", "open 0 10 ", "", inRetryPause},
+                           {"PLAYERS.DAT", "open 0 42 ", "lock 0 4294967295 1", inLockWait}};
     for (const Busy& busy : busyFiles) {
         for (const int signal : {SIGTERM, SIGHUP}) {
             SCOPED_TRACE(testing::Message() << busy.file << " " << signal);
@@ -150,9 +166,13 @@ TEST(DataFiles, AStopSignalEndsTheWaitForABusyFileAtOnce) {
             }
             PtySession s(data.options());
             typeName(s, "Ann");
-            // Let the door reach its wait, then tell it to end.
-            s.waitUntil([] { return false; }, 1500);
-            ASSERT_FALSE(s.exited()) << s.console().screenText();
+            ASSERT_TRUE(s.waitUntilWatching(
+                [&] {
+                    const std::optional<SystemCallNow> now = currentSystemCall(s.pid(), s.pid());
+                    return now && busy.waiting(*now);
+                },
+                kWaitMs, 1))
+                << "the door never waited for the file: " << s.console().screenText();
             // Still held up: the caller's record is not written.
             EXPECT_EQ(data.dir.read(busy.file), "");
             const auto sent = std::chrono::steady_clock::now();

@@ -9,13 +9,14 @@ namespace zentar::helpers {
 
 std::optional<SystemCallNow> currentSystemCall(pid_t pid, pid_t tid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/syscall");
-    std::string number, first, second;
-    if (!(in >> number >> first >> second)) return std::nullopt;  // "running", or gone
+    std::string number, first, second, third;
+    if (!(in >> number >> first >> second >> third)) return std::nullopt;  // "running", or gone
     try {
         SystemCallNow now;
         now.number = std::stol(number);
         now.arguments[0] = static_cast<long>(std::stoul(first, nullptr, 16));
         now.arguments[1] = static_cast<long>(std::stoul(second, nullptr, 16));
+        now.arguments[2] = static_cast<long>(std::stoul(third, nullptr, 16));
         return now;
     } catch (...) {
         return std::nullopt;

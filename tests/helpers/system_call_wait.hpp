@@ -13,7 +13,7 @@ namespace zentar::helpers {
 
 struct SystemCallNow {
     long number = 0;
-    long arguments[2] = {0, 0};  // the first two
+    long arguments[3] = {0, 0, 0};  // the first three (a poll's timeout is its third)
 };
 
 // What thread `tid` of process `pid` is in now; empty while it runs or when it
