@@ -12,6 +12,7 @@
 
 #include "game/machine_table.hpp"
 #include "helpers/pty_session.hpp"
+#include "helpers/system_call_wait.hpp"
 #include "helpers/temp_dir.hpp"
 #include "records/player_record.hpp"
 #include "tools/share_holder_client.hpp"
@@ -174,7 +175,8 @@ TEST(ChatInTheGame, AHangUpOrF9DuringTheWaitForABusyFileEndsTheCallAtOnce) {
         ASSERT_EQ(other.send("open 0 10 " + caller.dir.file("ZENTAR.BBS").string()), "ok");
         s.sendToLine("\x1b");  // leaving the machine saves the record, then the standings
         ASSERT_TRUE(s.waitUntilWatching([&] { return caller.savedMoney() == 650; }, kWaitMs));
-        ASSERT_FALSE(s.exited()) << s.console().screenText();
+        ASSERT_TRUE(s.waitUntilWatching([&] { return inFileRetryPause(s.pid()); }, kWaitMs, 1))
+            << "the door never paused for the file: " << s.console().screenText();
         c.end(s);
         const auto status = s.waitForExit(1000);
         ASSERT_TRUE(status) << "still waiting for the file a second after " << c.name;

@@ -6,22 +6,18 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "helpers/local_game_dir.hpp"
 #include "helpers/pty_session.hpp"
 #include "helpers/system_call_wait.hpp"
-#include "support/file_access.hpp"
 #include "tools/share_holder_client.hpp"
 
 namespace zentar::helpers {
@@ -137,22 +133,14 @@ TEST(DataFiles, NoBulletinTemporaryOrLockIsWrittenThroughALink) {
 // another node opened denying all, and the gate of PLAYERS.DAT a new caller's
 // record is appended under, which the door waits for in the kernel.
 TEST(DataFiles, AStopSignalEndsTheWaitForABusyFileAtOnce) {
-    // The door's wait for each, as /proc shows it: the pause between two tries of
-    // the open is a poll of at most a second (the name prompt's lasts a minute);
-    // the gate is a lock the kernel waits for.
-    const auto inRetryPause = [](const SystemCallNow& call) {
-        return call.number == SYS_poll && call.arguments[2] > 0 &&
-               call.arguments[2] <= support::kShareRetryPauseMs;
-    };
-    const auto inLockWait = [](const SystemCallNow& call) {
-        return call.number == SYS_fcntl && call.arguments[1] == F_OFD_SETLKW;
-    };
     struct Busy {
         const char* file;
         const char* open;  // the holder's open, then its lock (none: "")
         const char* lock;
-        std::function<bool(const SystemCallNow&)> waiting;
-    } const busyFiles[] = {{"MACHINE.DAT", "open 0 10 ", "", inRetryPause},
+        // The door's wait, as /proc shows it: the pause between two tries of the
+        // open; the kernel's wait for the gate's lock.
+        bool (*waiting)(pid_t);
+    } const busyFiles[] = {{"MACHINE.DAT", "open 0 10 ", "", inFileRetryPause},
                            {"PLAYERS.DAT", "open 0 42 ", "lock 0 4294967295 1", inLockWait}};
     for (const Busy& busy : busyFiles) {
         for (const int signal : {SIGTERM, SIGHUP}) {
@@ -166,12 +154,7 @@ TEST(DataFiles, AStopSignalEndsTheWaitForABusyFileAtOnce) {
             }
             PtySession s(data.options());
             typeName(s, "Ann");
-            ASSERT_TRUE(s.waitUntilWatching(
-                [&] {
-                    const std::optional<SystemCallNow> now = currentSystemCall(s.pid(), s.pid());
-                    return now && busy.waiting(*now);
-                },
-                kWaitMs, 1))
+            ASSERT_TRUE(s.waitUntilWatching([&] { return busy.waiting(s.pid()); }, kWaitMs, 1))
                 << "the door never waited for the file: " << s.console().screenText();
             // Still held up: the caller's record is not written.
             EXPECT_EQ(data.dir.read(busy.file), "");

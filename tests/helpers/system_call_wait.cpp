@@ -1,9 +1,14 @@
 #include "helpers/system_call_wait.hpp"
 
+#include <fcntl.h>
+#include <sys/syscall.h>
+
 #include <chrono>
 #include <fstream>
 #include <string>
 #include <thread>
+
+#include "support/file_access.hpp"
 
 namespace zentar::helpers {
 
@@ -33,6 +38,17 @@ bool waitForSystemCall(pid_t pid, pid_t tid, long number, std::optional<long> se
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;
+}
+
+bool inFileRetryPause(pid_t pid) {
+    const std::optional<SystemCallNow> now = currentSystemCall(pid, pid);
+    return now && now->number == SYS_poll && now->arguments[2] > 0 &&
+           now->arguments[2] <= support::kShareRetryPauseMs;
+}
+
+bool inLockWait(pid_t pid) {
+    const std::optional<SystemCallNow> now = currentSystemCall(pid, pid);
+    return now && now->number == SYS_fcntl && now->arguments[1] == F_OFD_SETLKW;
 }
 
 }  // namespace zentar::helpers

@@ -31,4 +31,13 @@ inline bool waitForSystemCall(pid_t pid, long number, std::optional<long> second
     return waitForSystemCall(pid, pid, number, second, timeoutMs);
 }
 
+// Whether single-threaded process `pid` is now in the door's pause between two
+// tries of a file another node holds: a poll of at most the pause. The door's key
+// waits are polls too, most of them longer, but one that ends at the next second
+// can be as short: look for the pause once the door has left its key wait (the
+// key that leads to the file has been acted on).
+bool inFileRetryPause(pid_t pid);
+// Whether it is waiting in the kernel for a byte-range lock (F_OFD_SETLKW).
+bool inLockWait(pid_t pid);
+
 }  // namespace zentar::helpers
