@@ -143,12 +143,12 @@ long ConsoleConnection::writeSome(const char* data, std::size_t size) {
 bool ConsoleConnection::write(std::string_view bytes, int timeoutMs) {
     int waitedMs = 0;
     while (!bytes.empty() && !closed_) {
-        const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        const ssize_t n =
+            retryOnInterrupt([&] { return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); });
         if (n > 0) {
             bytes.remove_prefix(static_cast<std::size_t>(n));
             continue;
         }
-        if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno == EAGAIN && waitedMs < timeoutMs) {
             pollfd p{fd_, POLLOUT, 0};
             constexpr int kStepMs = 100;

@@ -43,8 +43,8 @@ void restoreFromRecord() {
     const int savedErrno = errno;
     const auto writeAll = [](const char* bytes, std::size_t left) {
         while (left > 0) {
-            const ssize_t n = ::write(crashRestore.outputFd, bytes, left);
-            if (n < 0 && errno == EINTR) continue;
+            const ssize_t n =
+                retryOnInterrupt([&] { return ::write(crashRestore.outputFd, bytes, left); });
             if (n <= 0) break;
             bytes += n;
             left -= static_cast<std::size_t>(n);
@@ -177,13 +177,13 @@ std::size_t ConsoleTerminal::readAvailable(char* buffer, std::size_t max) {
 bool ConsoleTerminal::write(std::string_view bytes) {
     int idleMs = 0;
     while (!bytes.empty()) {
-        const ssize_t n = ::write(outputFd_, bytes.data(), bytes.size());
+        const ssize_t n =
+            retryOnInterrupt([&] { return ::write(outputFd_, bytes.data(), bytes.size()); });
         if (n > 0) {
             bytes.remove_prefix(static_cast<std::size_t>(n));
             idleMs = 0;
             continue;
         }
-        if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN) return false;
         if (idleMs >= 10'000) return false;
         pollfd p{outputFd_, POLLOUT, 0};
