@@ -104,8 +104,12 @@ TEST(ChatInTheGame, AHangUpDuringTheShellEndsTheCallWhenItReturnsAndKeepsTheWin)
     CallerWithTheSysopInTheShell inShell("echo SHELL-RUNNING\nread answer\n");
     CallerAtTheMachine& caller = inShell.caller;
     PtySession& s = *caller.session;
+    // The door's wait while the shell runs does not watch the line, so nothing
+    // can end the call until the shell returns.
+    ASSERT_TRUE(
+        s.waitUntilWatching([&] { return pollsWithout(s.pid(), s.linePath()); }, kWaitMs, 1))
+        << "the door watches the caller's line during the shell";
     s.hangUpLine();
-    EXPECT_FALSE(s.waitForExit(300)) << "the shell runs on";
     s.sendKeys("back\r");
     const auto status = s.waitForExit(2000);
     ASSERT_TRUE(status);
