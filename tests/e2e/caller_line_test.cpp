@@ -32,7 +32,6 @@
 #include "helpers/file_bytes.hpp"
 #include "helpers/pty_session.hpp"
 #include "helpers/sockets.hpp"
-#include "helpers/system_call_wait.hpp"
 #include "helpers/temp_dir.hpp"
 #include "records/player_record.hpp"
 
@@ -129,10 +128,8 @@ void playAPullAndHangUp(PtySession& s, const CallDir& call) {
         kWaitMs))
         << "the pull moves the money or the turns: " << both(s);
     // The panel is drawn after the reels stop: wait until the door waits for the
-    // next key with all of it sent, then take in what it sent.
-    ASSERT_TRUE(s.waitUntilWatching([&] { return waitsWithNothingToSend(s.pid()); }, kWaitMs, 1))
-        << both(s);
-    s.pump(0);
+    // next key with all of it sent.
+    ASSERT_TRUE(s.waitUntilIdle(kWaitMs)) << both(s);
     const std::string money = field(screen, 33, 18, 9);
     const std::string turns = field(screen, 61, 18, 5);
 
