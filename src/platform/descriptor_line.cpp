@@ -283,9 +283,9 @@ void makeNonBlocking(int fd) {
 constexpr int kConnectTimeoutMs = 10'000;
 
 // Connects the non-blocking socket `fd`, waiting at most kConnectTimeoutMs; 0, or
-// the error (ETIMEDOUT when the time ran out).
-// An interrupted connect goes on in the background, as one in progress does;
-// trying it again would only be told it is under way or already made.
+// the error (ETIMEDOUT when the time ran out). An interrupted connect goes on in
+// the background, as one in progress does: trying it again would only be told
+// that it is under way or already made.
 int connectWithin(int fd, const sockaddr* address, socklen_t size) {
     SystemCalls& calls = systemCalls();
     if (calls.connect(fd, address, size) == 0) return 0;

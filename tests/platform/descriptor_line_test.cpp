@@ -88,10 +88,12 @@ TEST(DescriptorLine, ATerminalLineIsRawWhileOpenAndGivenBackAsItWas) {
         // end, nothing is translated or turned into a signal.
         ASSERT_EQ(::write(pty.master, "p\r\x03", 3), 3);
         EXPECT_EQ(receiveWithin(*line, 3), "p\r\x03");
-        EXPECT_EQ(pty.readMaster(100), "") << "the caller's keys are not echoed back";
 
+        // An echo is queued for the caller's side as the keys are taken in, so
+        // it would come before anything the door sends after reading them.
         ASSERT_EQ(line->send("ab\r\n"), 4u);
-        EXPECT_EQ(pty.readMaster(1000), "ab\r\n") << "bytes go out unaltered";
+        EXPECT_EQ(pty.readMaster(1000), "ab\r\n")
+            << "bytes go out unaltered, and the caller's keys are not echoed back";
     }
     const termios after = pty.modes();
     EXPECT_EQ(after.c_lflag, before.c_lflag);
