@@ -101,6 +101,31 @@ TEST(ChatInTheGame, AHangUpDuringAChatEndsTheCallAndKeepsTheWin) {
     EXPECT_EQ(caller.savedMoney(), 650);
 }
 
+// Chat's closing second, while both sides read "Chat mode ended", is a wait
+// like any other: a hang-up, F9 or a stop signal in it ends the call at once,
+// not after the rest of the second and the repaint.
+TEST(ChatInTheGame, AHangUpF9OrAStopSignalInChatsClosingPauseEndsTheCallAtOnce) {
+    for (const Ending& c : kEndings) {
+        SCOPED_TRACE(c.name);
+        CallerAtTheMachine caller;
+        PtySession& s = *caller.session;
+        s.sendKeys("\x1b[21~");
+        ASSERT_TRUE(s.waitForLineText("Chat mode entered..........", kWaitMs));
+        s.sendKeys("\x1b");
+        ASSERT_TRUE(s.waitForText("Chat mode ended..........", kWaitMs))
+            << s.console().screenText();
+        const auto acted = std::chrono::steady_clock::now();
+        c.end(s);
+        const auto status = s.waitForExit(kWaitMs);
+        ASSERT_TRUE(status);
+        EXPECT_LT(std::chrono::steady_clock::now() - acted, std::chrono::milliseconds(500))
+            << "the closing second ran on";
+        EXPECT_EQ(status->exitCode, 0);
+        EXPECT_TRUE(s.consoleModeRestored());
+        EXPECT_EQ(caller.savedMoney(), 650);
+    }
+}
+
 // The caller at the machine with the sysop in a shell of `body` (after
 // "#!/bin/sh\n"), which has said SHELL-RUNNING.
 struct CallerWithTheSysopInTheShell {
