@@ -133,6 +133,16 @@ void writeInteger(Output& out, std::int16_t n);
 // blinks.
 void setColor(Output& out, int foreground, int background);
 
+// setColor of `colours` where both colours are set; else (a colour left at the
+// terminal's own default) the reset and what `colours` sets on top of it, which
+// the console takes as light grey on black for the default. Nothing when
+// ansiEnabled is off.
+void setColours(Output& out, const TerminalColours& colours);
+
+// The caller's terminal and the console ring their bell: it draws nothing and
+// moves nothing, and the caller sees the screen drawn so far when it rings.
+void ringBell(Output& out);
+
 // writeText of ESC[2J ESC[H (form feed when ansiEnabled is off): the screen
 // cleared and the cursor at the top left on every terminal, whether its clear
 // homes the cursor or not; then redrawStatusLine. For the caller (ANSI on) the

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "door/door.hpp"
+#include "door/remote_output_fixture.hpp"
 #include "door/text_attribute.hpp"
 #include "helpers/vt_screen.hpp"
 #include "platform/line.hpp"
@@ -19,21 +19,6 @@
 
 namespace zentar::door {
 namespace {
-
-// The output of a door, which is the only kind that has a caller's line: what
-// the line holds up waits in the door's loop, here a ManualWaiter's, so no time
-// passes for real. The call is not started.
-struct DoorOutput {
-    explicit DoorOutput(platform::Line* line = nullptr) {
-        if (line != nullptr) door.attachLine(*line);
-    }
-    test::ManualClock clock;
-    test::ManualWaiter waiter{clock};
-    Door door{clock, waiter};
-    DoorCall& call = door.call;
-    Console& console = door.console;
-    Output& out = door.out;
-};
 
 TEST(ColorSequence, NamesBothColoursAfterAReset) {
     const struct {
@@ -132,28 +117,7 @@ TEST(ColorSequence, TheConsoleReadsItBackAsTheSameAttribute) {
     }
 }
 
-// A remote call (2400 bits per second, ANSI on) on a memory line.
-class Remote : public ::testing::Test {
-  protected:
-    Remote() {
-        call.baudRate = 2400;
-        console.window.setWindow(platform::kDoorWindow);
-    }
-    // What the caller has received: the line buffer is flushed first.
-    const std::string& sent() {
-        flushOutput(out);
-        return line.sent();
-    }
-    void clearSent() {
-        flushOutput(out);
-        line.clearSent();
-    }
-    test::MemoryLine line;
-    DoorOutput host{&line};
-    DoorCall& call = host.call;
-    Console& console = host.console;
-    Output& out = host.out;
-};
+class Remote : public RemoteOutput {};
 
 TEST_F(Remote, WriteTextShowsAndSendsTheSameBytes) {
     writeText(out, "\033[1;31mHi\b");
