@@ -6,8 +6,8 @@
 //   - the connect of a --line=tcp: or unix: at start-up, before the loop runs
 //     (at most 10 s);
 //   - a wait in the kernel for a lock another node holds (lock_line.hpp), in
-//     slices of at most 100 ms with a turn of the loop between two, so that a
-//     stop signal, a hang-up or F9 is seen within a slice;
+//     slices of at most 100 ms with a turn of the loop between two: a stop
+//     signal breaks a slice at once, a hang-up or F9 is seen at its end;
 //   - the retry pauses of the saves of a call the loop has already ended, which
 //     sleep on the clock so that they still get their retries;
 //   - the reaping of a child the door has just killed.
