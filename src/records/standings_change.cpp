@@ -41,13 +41,16 @@ std::string_view crLfLine(std::string_view data, std::size_t at) {
 
 // A player line of the shapes' form, its CR LF included.
 bool isShapedPlayerLine(std::string_view line) {
-    if (line.size() <= kLineEnd.size() || !line.ends_with(kLineEnd)) return false;
-    const std::string_view text = line.substr(0, line.size() - kLineEnd.size());
-    return text.size() <= support::kShortStringMax && plainText(text) && text != kAsciiFooterRule &&
-           text != kMoreLine;
+    return line.ends_with(kLineEnd) &&
+           isShapedPlayerText(line.substr(0, line.size() - kLineEnd.size()));
 }
 
 }  // namespace
+
+bool isShapedPlayerText(std::string_view text) {
+    return !text.empty() && text.size() <= support::kShortStringMax && plainText(text) &&
+           text != kAsciiFooterRule && text != kMoreLine;
+}
 
 std::optional<BulletinShape> bulletinShape(std::string_view data, BulletinForm form) {
     if (data.size() > 0xFFFF'FFFFu) return std::nullopt;

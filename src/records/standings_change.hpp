@@ -114,6 +114,10 @@ std::optional<StandingsChange> standingsChange(std::string_view ascii,
 // True when `header` is eight lines, each ended by CR LF, of the form a shape
 // allows.
 bool isShapedHeader(std::string_view header);
+// True when `text` (without its line end) may stand as a player line of a
+// shape: not empty, at most 255 characters, no CR, LF or Ctrl-Z, no ASCII
+// footer line.
+bool isShapedPlayerText(std::string_view text);
 // The footer of bulletins of the form, line ends included.
 std::string bulletinFooter(BulletinForm form);
 

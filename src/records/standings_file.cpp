@@ -10,9 +10,11 @@
 #include "platform/dos_file.hpp"
 #include "platform/dos_mode.hpp"
 #include "platform/file_stamp.hpp"
+#include "platform/page_buffer.hpp"
 #include "records/day_number.hpp"
 #include "records/standings_change.hpp"
 #include "records/standings_journal.hpp"
+#include "records/standings_merge.hpp"
 #include "support/file_copy.hpp"
 #include "support/file_exists.hpp"
 #include "support/locked_region.hpp"
@@ -31,43 +33,50 @@ using support::TextFile;
 // The first line of a bulletin after the header that readLeader looks at.
 constexpr int kLeaderLines = 9;
 
-// Creates `name` empty for writing and locks it whole, or fails with the
-// messages given.
-void createLocked(FileAccess& files, TextFile& file, const std::string& name,
-                  std::string_view openFailure, std::string_view lockFailure) {
-    if (!support::createTextShared(files, file, name, platform::kAccessWrite, platform::kDenyNone))
-        support::dataFileError(files, openFailure);
-    if (support::lockTextFile(files, file) != 0) support::dataFileError(files, lockFailure);
-}
+// A text file opened and locked whole, the lock held by its guard. close()
+// releases the lock (buffered text written out first) and then closes the file;
+// one abandoned on the way to the program's end is released and closed as it
+// stands.
+struct LockedText {
+    TextFile file;
+    std::optional<support::LockedRegion> lock;
 
-// Opens the existing `name` for reading and locks it whole, or fails.
-void openLocked(FileAccess& files, TextFile& file, const std::string& name,
+    bool isOpen() const { return file.isOpen(); }
+    void close() {
+        if (lock) lock->unlock();
+        lock.reset();
+        file.close();
+    }
+};
+
+// How openLocked opens: `create` makes the file empty for writing, `read` opens
+// an existing one for reading, `rewrite` opens a temporary to be written over
+// (created when missing), whose old bytes stay until its writer cuts them.
+enum class OpenFor { create, read, rewrite };
+
+// Opens `name` as `how` says and locks it whole, or fails with the messages
+// given.
+void openLocked(FileAccess& files, LockedText& out, OpenFor how, const std::string& name,
                 std::string_view openFailure, std::string_view lockFailure) {
-    if (!support::openTextShared(files, file, name, platform::kAccessRead, platform::kDenyNone))
-        support::dataFileError(files, openFailure);
-    if (support::lockTextFile(files, file) != 0) support::dataFileError(files, lockFailure);
+    const bool opened =
+        how == OpenFor::create
+            ? support::createTextShared(files, out.file, name, platform::kAccessWrite,
+                                        platform::kDenyNone)
+        : how == OpenFor::read
+            ? support::openTextShared(files, out.file, name, platform::kAccessRead,
+                                      platform::kDenyNone)
+            : support::rewriteTextShared(files, out.file, name, platform::kAccessWrite,
+                                         platform::kDenyNone);
+    if (!opened) support::dataFileError(files, openFailure);
+    out.lock.emplace(files, out.file, lockFailure);
 }
 
-// Opens a temporary to be written over and locks it whole, or fails. Its old
-// bytes stay until writeTemporary cuts them.
-void openTemporary(FileAccess& files, TextFile& file, const std::string& name,
-                   std::string_view openFailure, std::string_view lockFailure) {
-    if (!support::rewriteTextShared(files, file, name, platform::kAccessWrite, platform::kDenyNone))
-        support::dataFileError(files, openFailure);
-    if (support::lockTextFile(files, file) != 0) support::dataFileError(files, lockFailure);
-}
-
-// Makes a temporary opened by openTemporary hold exactly `bytes`, on the disk:
+// Makes a temporary opened for rewriting hold exactly `bytes`, on the disk:
 // once the copy mark names it, a power cut must find it whole.
 void writeTemporary(TextFile& file, std::string_view bytes) {
     file.writeAll(bytes);
     file.cutRest();
     file.sync();
-}
-
-void unlockAndClose(FileAccess& files, TextFile& file) {
-    support::unlockTextFile(files, file);
-    file.close();
 }
 
 // Every line of the file, or the first `most` of them.
@@ -153,12 +162,12 @@ void writeBulletins(FileAccess& files, const StandingsLock& held, const Standing
     const auto write = [&](const std::string& name, const std::string& bytes,
                            std::string_view openFailure, std::string_view lockFailure,
                            platform::FileStamp& stamp) {
-        TextFile file;
-        createLocked(files, file, name, openFailure, lockFailure);
-        file.writeAll(bytes);
-        file.sync();
-        stamp = platform::fileStamp(file.handle()).value_or(platform::FileStamp{});
-        unlockAndClose(files, file);
+        LockedText text;
+        openLocked(files, text, OpenFor::create, name, openFailure, lockFailure);
+        text.file.writeAll(bytes);
+        text.file.sync();
+        stamp = platform::fileStamp(text.file.handle()).value_or(platform::FileStamp{});
+        text.close();
     };
     write(names.ascii, data.ascii, "Error opening file: ASCII bulletin!",
           "write error: ASCII bulletin!", state.ascii);
@@ -207,8 +216,7 @@ void copyTemporaries(FileAccess& files, const StandingsLock& held, const Standin
 }
 
 // A bulletin opened and locked for reading, with its stamp as opened.
-struct OpenBulletin {
-    TextFile file;
+struct OpenBulletin : LockedText {
     std::optional<platform::FileStamp> stamp;
 };
 
@@ -216,17 +224,18 @@ struct OpenBulletin {
 void openBulletin(FileAccess& files, OpenBulletin& out, const std::string& name,
                   std::string_view openFailure, std::string_view lockFailure) {
     if (!support::fileExists(files, name)) return;
-    openLocked(files, out.file, name, openFailure, lockFailure);
+    openLocked(files, out, OpenFor::read, name, openFailure, lockFailure);
     out.stamp = platform::fileStamp(out.file.handle());
 }
 
 // Every byte of an open bulletin, which is then unlocked and closed; nullopt
 // for one that was not open.
-std::optional<std::string> takeBulletin(FileAccess& files, OpenBulletin& bulletin) {
-    if (!bulletin.file.isOpen()) return std::nullopt;
-    std::string data = bulletin.file.takeData();
-    unlockAndClose(files, bulletin.file);
-    return data;
+std::optional<std::string> takeBulletin(OpenBulletin& bulletin) {
+    if (!bulletin.isOpen()) return std::nullopt;
+    platform::PageBuffer data;
+    std::string bytes(bulletin.file.readWhole(data));
+    bulletin.close();
+    return bytes;
 }
 
 bool hasLines(const std::optional<std::string>& data) {
@@ -242,7 +251,7 @@ std::string otherForm(const std::string& data, bool toAnsi) {
 // The temporaries of a merge, open and locked for writing, with their stamps as
 // opened.
 struct Temporaries {
-    TextFile ascii, ansi;
+    LockedText ascii, ansi;
     std::optional<platform::FileStamp> asciiStamp, ansiStamp;
 };
 
@@ -330,8 +339,8 @@ void updateRange(FileAccess& files, const StandingsLock& held, const StandingsFi
         const BulletinShape* shape;
         TextFile* temp;
     };
-    const Side sides[] = {{BulletinForm::ascii, &ascii, &last.asciiShape, &temps.ascii},
-                          {BulletinForm::ansi, &ansi, &last.ansiShape, &temps.ansi}};
+    const Side sides[] = {{BulletinForm::ascii, &ascii, &last.asciiShape, &temps.ascii.file},
+                          {BulletinForm::ansi, &ansi, &last.ansiShape, &temps.ansi.file}};
     std::string old;
     for (const Side& side : sides) {
         const std::uint64_t start = change.rangeStart(*side.shape);
@@ -364,14 +373,15 @@ void updateRange(FileAccess& files, const StandingsLock& held, const StandingsFi
         side.temp->seek(size32(piece.newSize));
         side.temp->cutRest();
     }
-    unlockAndClose(files, ascii.file);
-    unlockAndClose(files, ansi.file);
+    ascii.close();
+    ansi.close();
     if (clearCallerScreen) clearCallerScreen();
-    state.asciiTemp = platform::fileStamp(temps.ascii.handle()).value_or(platform::FileStamp{});
-    state.ansiTemp = platform::fileStamp(temps.ansi.handle()).value_or(platform::FileStamp{});
+    state.asciiTemp =
+        platform::fileStamp(temps.ascii.file.handle()).value_or(platform::FileStamp{});
+    state.ansiTemp = platform::fileStamp(temps.ansi.file.handle()).value_or(platform::FileStamp{});
     state.temporariesCurrent = true;
-    unlockAndClose(files, temps.ascii);
-    unlockAndClose(files, temps.ansi);
+    temps.ascii.close();
+    temps.ansi.close();
 
     held.writeJournal(frame);
     for (const JournalPiece& piece : pieces) {
@@ -383,41 +393,131 @@ void updateRange(FileAccess& files, const StandingsLock& held, const StandingsFi
     held.finishUpdate(state);
 }
 
+// The state a whole rewrite leaves, when both merged bulletins have a shape.
+std::optional<StandingsState> stateAfterRewrite(const Temporaries& temps,
+                                                const std::optional<BulletinShape>& asciiShape,
+                                                const std::optional<BulletinShape>& ansiShape) {
+    if (!asciiShape || !ansiShape) return std::nullopt;
+    StandingsState state;
+    state.bootId = platform::bootId();
+    state.asciiShape = *asciiShape;
+    state.ansiShape = *ansiShape;
+    state.asciiTemp =
+        platform::fileStamp(temps.ascii.file.handle()).value_or(platform::FileStamp{});
+    state.ansiTemp = platform::fileStamp(temps.ansi.file.handle()).value_or(platform::FileStamp{});
+    state.temporariesCurrent = true;
+    return state;
+}
+
+// A temporary found empty may just have been created: its entry is synced
+// before the mark that names it.
+bool temporariesNew(const Temporaries& temps) {
+    return !temps.asciiStamp || temps.asciiStamp->size == 0 || !temps.ansiStamp ||
+           temps.ansiStamp->size == 0;
+}
+
+// Writes the merged bulletin of `form` to its temporary, a piece at a time, and
+// puts it on the disk; gives its size and shape.
+std::pair<std::uint32_t, std::optional<BulletinShape>> writeMerged(TextFile& temp,
+                                                                   const StandingsMerge& merge,
+                                                                   BulletinForm form,
+                                                                   std::string_view bytes) {
+    std::uint64_t size = 0;
+    const std::optional<BulletinShape> shape =
+        merge.write(form, bytes, [&](std::string_view piece) {
+            temp.writeAll(piece);
+            size += piece.size();
+        });
+    temp.cutRest();
+    temp.sync();
+    return {size32(size), shape};
+}
+
+// The whole rewrite of a pair whose bulletins both hold lines and are both whole
+// (or both cut short), one bulletin in memory at a time: the ASCII bulletin read
+// (its lines and amounts), the ANSI bulletin read and its merge written, the
+// ASCII bulletin read again and its merge written. False, with nothing written,
+// when the pair is not of that kind or the ASCII bulletin changed size between
+// its reads: the caller then merges them held whole.
+bool rewriteStreamed(FileAccess& files, const StandingsLock& held, const StandingsFileNames& names,
+                     Temporaries& temps, OpenBulletin& asciiFile, OpenBulletin& ansiFile,
+                     const StandingsCaller& caller, std::string_view today,
+                     const std::function<void()>& clearCallerScreen) {
+    std::optional<StandingsMerge> merge;
+    std::uint32_t asciiSize = 0, ansiSize = 0;
+    std::optional<BulletinShape> asciiShape, ansiShape;
+    {
+        // One buffer serves every read: its pages are faulted in once.
+        platform::PageBuffer buffer;
+        std::string_view ascii = asciiFile.file.readWhole(buffer);
+        const std::size_t asciiBytes = ascii.size();
+        const bool asciiWhole = bulletinIsWhole(ascii);
+        if (!support::hasTextLines(ascii)) return false;
+        merge.emplace(caller, today);
+        merge->takeAscii(ascii);
+        const std::string_view ansi = ansiFile.file.readWhole(buffer);
+        if (!support::hasTextLines(ansi) || bulletinIsWhole(ansi) != asciiWhole) return false;
+        merge->takeAnsi(ansi);
+        ascii = {};
+        std::tie(ansiSize, ansiShape) =
+            writeMerged(temps.ansi.file, *merge, BulletinForm::ansi, ansi);
+        ascii = asciiFile.file.readWhole(buffer);
+        if (ascii.size() != asciiBytes) return false;
+        std::tie(asciiSize, asciiShape) =
+            writeMerged(temps.ascii.file, *merge, BulletinForm::ascii, ascii);
+    }
+    merge.reset();
+    asciiFile.close();
+    ansiFile.close();
+    if (clearCallerScreen) clearCallerScreen();
+    std::optional<StandingsState> state = stateAfterRewrite(temps, asciiShape, ansiShape);
+    temps.ascii.close();
+    temps.ansi.close();
+    copyTemporaries(files, held, names, asciiSize, ansiSize, temporariesNew(temps), nullptr,
+                    std::move(state));
+    return true;
+}
+
 void mergeStandingsFiles(FileAccess& files, const StandingsLock& held,
                          const StandingsFileNames& names, const StandingsCaller& caller,
                          const TopPlayer& top, std::string_view today,
                          const std::function<void()>& clearCallerScreen) {
     Temporaries temps;
-    openTemporary(files, temps.ascii, names.asciiTemp,
-                  "Error opening file: Temporary ASCII bulletin!",
-                  "write error: Temporary ASCII bulletin!");
-    temps.asciiStamp = platform::fileStamp(temps.ascii.handle());
-    openTemporary(files, temps.ansi, names.ansiTemp, "Error opening file: Temporary ANSI bulletin!",
-                  "write error: Temporary ANSI bulletin!");
-    temps.ansiStamp = platform::fileStamp(temps.ansi.handle());
+    openLocked(files, temps.ascii, OpenFor::rewrite, names.asciiTemp,
+               "Error opening file: Temporary ASCII bulletin!",
+               "write error: Temporary ASCII bulletin!");
+    temps.asciiStamp = platform::fileStamp(temps.ascii.file.handle());
+    openLocked(files, temps.ansi, OpenFor::rewrite, names.ansiTemp,
+               "Error opening file: Temporary ANSI bulletin!",
+               "write error: Temporary ANSI bulletin!");
+    temps.ansiStamp = platform::fileStamp(temps.ansi.file.handle());
     OpenBulletin asciiFile, ansiFile;
     openBulletin(files, asciiFile, names.ascii, "Error opening file: ASCII Display Bulletin!",
                  "Read error: ASCII bulletin!");
     openBulletin(files, ansiFile, names.ansi, "Error opening file: ANSI Display Bulletin!",
                  "Read error: ANSI bulletin!");
-    if (asciiFile.file.isOpen() && ansiFile.file.isOpen()) {
+    if (asciiFile.isOpen() && ansiFile.isOpen()) {
         if (const std::optional<StandingsChange> change =
                 rangeChange(held, asciiFile, ansiFile, caller, today)) {
             updateRange(files, held, names, temps, asciiFile, ansiFile, *change, clearCallerScreen);
             return;
         }
-        asciiFile.file.seek(0);
+        if (rewriteStreamed(files, held, names, temps, asciiFile, ansiFile, caller, today,
+                            clearCallerScreen))
+            return;
     }
 
-    std::optional<std::string> ascii = takeBulletin(files, asciiFile);
-    std::optional<std::string> ansi = takeBulletin(files, ansiFile);
+    // Held whole: a pair of which one is missing, empty or cut short beside a
+    // whole one, mended from the other.
+    std::optional<std::string> ascii = takeBulletin(asciiFile);
+    std::optional<std::string> ansi = takeBulletin(ansiFile);
     if (clearCallerScreen) clearCallerScreen();
     if (!hasLines(ascii) && !hasLines(ansi)) {
         // Both empty: as if there were none.
-        writeTemporary(temps.ascii, {});
-        writeTemporary(temps.ansi, {});
-        unlockAndClose(files, temps.ascii);
-        unlockAndClose(files, temps.ansi);
+        writeTemporary(temps.ascii.file, {});
+        writeTemporary(temps.ansi.file, {});
+        temps.ascii.close();
+        temps.ansi.close();
         writeBulletins(files, held, names, standingsData(firstStandings(caller, top, today)));
         return;
     }
@@ -433,29 +533,15 @@ void mergeStandingsFiles(FileAccess& files, const StandingsLock& held,
     StandingsData merged = mergeStandingsData(*ascii, *ansi, caller, today);
     ascii.reset();
     ansi.reset();
-    // A temporary found empty may just have been created: its entry is synced
-    // before the mark that names it.
-    const bool entriesNew = !temps.asciiStamp || temps.asciiStamp->size == 0 || !temps.ansiStamp ||
-                            temps.ansiStamp->size == 0;
-    writeTemporary(temps.ascii, merged.ascii);
-    writeTemporary(temps.ansi, merged.ansi);
-    std::optional<StandingsState> state;
-    const auto asciiShape = bulletinShape(merged.ascii, BulletinForm::ascii);
-    const auto ansiShape = bulletinShape(merged.ansi, BulletinForm::ansi);
-    if (asciiShape && ansiShape) {
-        state.emplace();
-        state->bootId = platform::bootId();
-        state->asciiShape = *asciiShape;
-        state->ansiShape = *ansiShape;
-        state->asciiTemp =
-            platform::fileStamp(temps.ascii.handle()).value_or(platform::FileStamp{});
-        state->ansiTemp = platform::fileStamp(temps.ansi.handle()).value_or(platform::FileStamp{});
-        state->temporariesCurrent = true;
-    }
-    unlockAndClose(files, temps.ascii);
-    unlockAndClose(files, temps.ansi);
+    writeTemporary(temps.ascii.file, merged.ascii);
+    writeTemporary(temps.ansi.file, merged.ansi);
+    std::optional<StandingsState> state =
+        stateAfterRewrite(temps, bulletinShape(merged.ascii, BulletinForm::ascii),
+                          bulletinShape(merged.ansi, BulletinForm::ansi));
+    temps.ascii.close();
+    temps.ansi.close();
     copyTemporaries(files, held, names, static_cast<std::uint32_t>(merged.ascii.size()),
-                    static_cast<std::uint32_t>(merged.ansi.size()), entriesNew, &merged,
+                    static_cast<std::uint32_t>(merged.ansi.size()), temporariesNew(temps), &merged,
                     std::move(state));
 }
 
@@ -590,11 +676,11 @@ std::optional<LeaderTexts> readLeader(FileAccess& files, const StandingsLock& /*
                                       std::string_view base) {
     const StandingsFileNames names = standingsFileNames(base);
     if (!support::fileExists(files, names.ascii)) return std::nullopt;
-    TextFile ascii;
-    openLocked(files, ascii, names.ascii, "ERROR reading ASCII bulletin",
+    LockedText ascii;
+    openLocked(files, ascii, OpenFor::read, names.ascii, "ERROR reading ASCII bulletin",
                "ERROR reading from ASCII bulletin");
-    const std::vector<std::string> lines = readLines(ascii, kLeaderLines);
-    unlockAndClose(files, ascii);
+    const std::vector<std::string> lines = readLines(ascii.file, kLeaderLines);
+    ascii.close();
     return readLeader(lines);
 }
 
