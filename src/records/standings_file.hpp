@@ -164,11 +164,13 @@ inline constexpr int kStandingsLockWaitMs = 60'000;
 //     they, finishes a cut update). It holds the old and the new range and 12
 //     bytes a player.
 //   - The whole rewrite, anywhere else (lines of other widths, a bulletin edited
-//     or written by another program, no state): both bulletins read whole, the
-//     merge written to the temporaries and synced, and the temporaries copied
-//     onto the bulletins under a copy mark. It holds both bulletins and both
-//     merged files. Both are copied or neither: when either bulletin cannot be
-//     written (write-protected), "unable to locate destination" and neither is
+//     or written by another program, no state): the merge written to the
+//     temporaries and synced, and the temporaries copied onto the bulletins
+//     under a copy mark. The bulletins are read one at a time (the ASCII one
+//     again for its own merge, standings_merge.hpp), so it holds one bulletin
+//     and 16 bytes a player; a pair mended from one of its files is held
+//     whole. Both are copied or neither: when either bulletin cannot be written
+//     (write-protected), "unable to locate destination" and neither is
 //     touched.
 //   The top line and date line stay as the bulletin shows them.
 void updateStandings(support::FileAccess& files, std::string_view base, const PlayerRecord& caller,
