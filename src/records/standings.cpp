@@ -107,7 +107,7 @@ std::uint32_t offsetIn(std::string_view data, std::string_view line) {
 StandingsMerge::StandingsMerge(const StandingsCaller& caller, std::string_view today)
     : callerAscii_(asciiPlayerLine(caller.name, today, caller.money)),
       callerAnsi_(ansiPlayerLine(caller.name, today, caller.money)),
-      shownName_(bulletinName(caller.name)),
+      callersLine_(bulletinName(caller.name)),
       callerAmount_(lineAmount(callerAscii_)) {}
 
 void StandingsMerge::takeAscii(std::string_view ascii) {
@@ -129,7 +129,7 @@ void StandingsMerge::takeAscii(std::string_view ascii) {
         // no player: a bulletin damaged into line ends costs the merge nothing for
         // them and is not rewritten with every bare CR or LF become CR LF.
         bool listed = !a.empty() && a != kAsciiFooterRule && a != kMoreLine;
-        const bool callers = listed && isShownPlayersLine(a, shownName_);
+        const bool callers = listed && callersLine_(a);
         // A caller found on several lines keeps the first.
         if (callers && found) listed = false;
         listed_.push_back(listed);

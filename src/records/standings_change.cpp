@@ -94,7 +94,7 @@ BulletinShape StandingsChange::newShape(const BulletinShape& shape, BulletinForm
 
 StandingsScan::StandingsScan(const BulletinShape& asciiShape, const BulletinShape& ansiShape,
                              const StandingsCaller& caller, std::string_view today)
-    : asciiShape_(asciiShape), shownName_(bulletinName(caller.name)) {
+    : asciiShape_(asciiShape), callersLine_(bulletinName(caller.name)) {
     change_.callerAscii = asciiPlayerLine(caller.name, today, caller.money);
     change_.callerAnsi = ansiPlayerLine(caller.name, today, caller.money);
     change_.asciiLineBytes = static_cast<std::uint32_t>(change_.callerAscii.size() + 2);
@@ -123,7 +123,7 @@ bool StandingsScan::add(std::string_view line) {
     // The entries of the merge in file order, as mergeStandingsData collects them:
     // the caller's first line replaced, its later ones dropped, or the caller added.
     line.remove_suffix(kLineEnd.size());
-    if (isShownPlayersLine(line, shownName_)) {
+    if (callersLine_(line)) {
         if (found_) return true;
         found_ = true;
         sources_.push_back(StandingsChange::kCallersLine);

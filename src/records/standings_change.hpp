@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "records/standings.hpp"
+#include "records/standings_layout.hpp"
 
 namespace zentar::records {
 
@@ -96,7 +97,7 @@ class StandingsScan {
   private:
     BulletinShape asciiShape_;
     StandingsChange change_;
-    std::string shownName_;
+    ShownPlayersLine callersLine_;
     std::int32_t callerAmount_ = 0;
     bool found_ = false, failed_ = false;
     std::uint32_t lines_ = 0;

@@ -257,27 +257,27 @@ struct Temporaries {
 
 // The bytes [from, from + length) of an open bulletin, all of them, into
 // `bytes` (whose room serves the next read: no fresh pages for each block).
-void readExactly(TextFile& file, std::uint64_t from, std::uint64_t length, std::string& bytes) {
-    file.readAt(size32(from), static_cast<std::size_t>(length), bytes);
-    if (bytes.size() != length) support::runTimeError(platform::kDosReadFault, file.name());
+std::string_view readExactly(TextFile& file, std::uint64_t from, std::uint64_t length,
+                             platform::PageBuffer& bytes) {
+    const std::string_view got = file.readAt(size32(from), static_cast<std::size_t>(length), bytes);
+    if (got.size() != length) support::runTimeError(platform::kDosReadFault, file.name());
+    return got;
 }
 
 std::string readExactly(TextFile& file, std::uint64_t from, std::uint64_t length) {
-    std::string bytes;
-    readExactly(file, from, length, bytes);
-    return bytes;
+    platform::PageBuffer bytes;
+    return std::string(readExactly(file, from, length, bytes));
 }
 
 // Streams the bytes [from, to) of the open bulletin `bulletin` to the end of what
 // `temporary` holds so far, a block at a time.
 void copyBytes(TextFile& bulletin, std::uint64_t from, std::uint64_t to, TextFile& temporary) {
     constexpr std::size_t kBlock = 1 << 20;
-    std::string block;
+    platform::PageBuffer block;
     while (from < to) {
         const std::size_t length =
             static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, to - from));
-        readExactly(bulletin, from, length, block);
-        temporary.writeAll(block);
+        temporary.writeAll(readExactly(bulletin, from, length, block));
         from += length;
     }
 }
@@ -302,13 +302,13 @@ std::optional<StandingsChange> rangeChange(const StandingsLock& held, OpenBullet
     // Blocks of whole lines, of about 256 KiB: the bulletin is never held whole.
     const std::uint32_t blockLines =
         std::max<std::uint32_t>(1, (256u << 10) / std::max<std::uint32_t>(shape.lineBytes, 1));
-    std::string block;
+    platform::PageBuffer buffer;
     for (std::uint32_t j = 0; j < shape.players; j += blockLines) {
         const std::uint32_t lines = std::min(blockLines, shape.players - j);
-        readExactly(ascii.file, shape.lineAt(j), std::uint64_t{lines} * shape.lineBytes, block);
+        const std::string_view block = readExactly(ascii.file, shape.lineAt(j),
+                                                   std::uint64_t{lines} * shape.lineBytes, buffer);
         for (std::uint32_t i = 0; i < lines; ++i) {
-            if (!scan.add(std::string_view(block).substr(std::size_t{i} * shape.lineBytes,
-                                                         shape.lineBytes)))
+            if (!scan.add(block.substr(std::size_t{i} * shape.lineBytes, shape.lineBytes)))
                 return std::nullopt;
         }
     }
@@ -341,7 +341,12 @@ void updateRange(FileAccess& files, const StandingsLock& held, const StandingsFi
     };
     const Side sides[] = {{BulletinForm::ascii, &ascii, &last.asciiShape, &temps.ascii.file},
                           {BulletinForm::ansi, &ansi, &last.ansiShape, &temps.ansi.file}};
-    std::string old;
+    // Room for the larger old range at once: one buffer, faulted in once.
+    platform::PageBuffer old;
+    for (const Side& side : sides)
+        old.resize(std::max<std::size_t>(old.size(),
+                                         static_cast<std::size_t>(change.oldRangeEnd(*side.shape) -
+                                                                  change.rangeStart(*side.shape))));
     for (const Side& side : sides) {
         const std::uint64_t start = change.rangeStart(*side.shape);
         const std::uint64_t end = change.oldRangeEnd(*side.shape);
@@ -349,8 +354,8 @@ void updateRange(FileAccess& files, const StandingsLock& held, const StandingsFi
         (side.form == BulletinForm::ascii ? state.asciiShape : state.ansiShape) = after;
         journal.addPiece(side.form, start, after.size(),
                          change.newRangeBytes(*side.shape, side.form));
-        readExactly(side.bulletin->file, start, end - start, old);
-        appendChangedRange(journal.bytes(), change, *side.shape, old, side.form);
+        appendChangedRange(journal.bytes(), change, *side.shape,
+                           readExactly(side.bulletin->file, start, end - start, old), side.form);
     }
     old = {};
     const std::string_view frame = journal.finish();

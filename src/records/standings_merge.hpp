@@ -17,6 +17,7 @@
 
 #include "records/standings.hpp"
 #include "records/standings_change.hpp"
+#include "records/standings_layout.hpp"
 
 namespace zentar::records {
 
@@ -78,7 +79,7 @@ class StandingsMerge {
 
   private:
     std::string callerAscii_, callerAnsi_;
-    std::string shownName_;
+    ShownPlayersLine callersLine_;
     std::int32_t callerAmount_ = 0;
     std::array<std::string, kHeaderLines> asciiHeader_{}, ansiHeader_{};
     // The number of ASCII lines, and for each one past the header whether it

@@ -130,19 +130,21 @@ void TextFile::flush() {
 }
 
 std::string TextFile::readAt(std::uint32_t offset, std::size_t length) {
-    std::string bytes;
-    readAt(offset, length, bytes);
-    return bytes;
+    platform::PageBuffer bytes;
+    return std::string(readAt(offset, length, bytes));
 }
 
-void TextFile::readAt(std::uint32_t offset, std::size_t length, std::string& bytes) {
+std::string_view TextFile::readAt(std::uint32_t offset, std::size_t length,
+                                  platform::PageBuffer& bytes) {
     if (!isOpen()) fail(kFileNotOpen);
     if (writing_) fail(kNotOpenForInput);
     if (const int error = file_.seek(offset); error != 0) fail(error);
+    bytes.resize(0);  // nothing of the last read is kept when the room grows
     bytes.resize(length);
     std::size_t got = 0;
-    if (const int error = file_.read(bytes.data(), length, got); error != 0) fail(error);
+    if (const int error = file_.read(bytes.chars(), length, got); error != 0) fail(error);
     bytes.resize(got);
+    return {bytes.chars(), got};
 }
 
 void TextFile::seek(std::uint32_t offset) {
