@@ -194,18 +194,23 @@ std::string bulletinFooter(BulletinForm form) {
     return std::string(footerRule(form)) + "\r\n" + std::string(kMoreLine) + "\r\n";
 }
 
-void appendChangedRange(std::string& out, const StandingsChange& change, const BulletinShape& shape,
-                        std::string_view oldRange, BulletinForm form) {
+void writeChangedRange(const StandingsChange& change, BulletinForm form,
+                       const std::function<std::string_view(std::uint32_t line)>& oldLine,
+                       const std::function<void(std::string_view)>& put, std::size_t piece) {
     const std::string& callers =
         form == BulletinForm::ascii ? change.callerAscii : change.callerAnsi;
+    std::string out;
+    out.reserve(piece + 2 * (support::kShortStringMax + kLineEnd.size()));
     for (const std::uint32_t source : change.sources) {
         if (source == StandingsChange::kCallersLine) {
             out += callers;
             out += kLineEnd;
         } else {
-            out += oldRange.substr(
-                static_cast<std::size_t>(shape.lineAt(source) - change.rangeStart(shape)),
-                shape.lineBytes);
+            out += oldLine(source);
+        }
+        if (out.size() >= piece) {
+            put(out);
+            out.clear();
         }
     }
     if (change.toEnd) {
@@ -214,6 +219,19 @@ void appendChangedRange(std::string& out, const StandingsChange& change, const B
         out += kMoreLine;
         out += kLineEnd;
     }
+    if (!out.empty()) put(out);
+}
+
+void appendChangedRange(std::string& out, const StandingsChange& change, const BulletinShape& shape,
+                        std::string_view oldRange, BulletinForm form) {
+    writeChangedRange(
+        change, form,
+        [&](std::uint32_t line) {
+            return oldRange.substr(
+                static_cast<std::size_t>(shape.lineAt(line) - change.rangeStart(shape)),
+                shape.lineBytes);
+        },
+        [&out](std::string_view bytes) { out += bytes; });
 }
 
 }  // namespace zentar::records

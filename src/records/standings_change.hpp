@@ -11,6 +11,7 @@
 // same as mergeStandingsData would give for the whole files.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -126,5 +127,12 @@ std::string bulletinFooter(BulletinForm form);
 // `oldRange`, the bytes the range held in that bulletin (of `shape`).
 void appendChangedRange(std::string& out, const StandingsChange& change, const BulletinShape& shape,
                         std::string_view oldRange, BulletinForm form);
+// The same bytes handed to `put` in pieces of about `piece` bytes (whole lines),
+// each old line asked of `oldLine` (its number in the bulletin, from 0; the
+// line's bytes with its CR LF) when it is needed, in the order of the range.
+void writeChangedRange(const StandingsChange& change, BulletinForm form,
+                       const std::function<std::string_view(std::uint32_t line)>& oldLine,
+                       const std::function<void(std::string_view)>& put,
+                       std::size_t piece = 256 << 10);
 
 }  // namespace zentar::records

@@ -106,26 +106,42 @@ std::uint32_t size32(std::uint64_t size) {
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(size, 0xFFFF'FFFFu));
 }
 
-// Puts `bytes` at `offset` of the bulletin `name` and makes it `newSize` bytes
-// long, on the disk; the bulletin is held for itself while it changes (deny all,
-// the written bytes locked), as a copy holds it. Room for a longer file is
-// reserved first. A bulletin that cannot be opened ends the call: whoever asked
-// for the write keeps its journal for the next lock. Gives the bulletin's stamp
-// as written.
+// Where writeRange finds the bytes it writes: `length` of them, given by
+// `bytesAt(from, count)` (the `count` bytes from `from`) a block of at most
+// `block` bytes at a time.
+struct RangeBytes {
+    std::uint64_t length = 0;
+    std::size_t block = 0;
+    std::function<std::string_view(std::uint64_t from, std::size_t count)> bytesAt;
+};
+
+// Puts the range's bytes at `offset` of the bulletin `name` and makes it
+// `newSize` bytes long, on the disk; the bulletin is held for itself while it
+// changes (deny all, the written bytes locked), as a copy holds it. Room for a
+// longer file is reserved first. A bulletin that cannot be opened ends the call:
+// whoever asked for the write keeps its journal for the next lock. Gives the
+// bulletin's stamp as written.
 std::optional<platform::FileStamp> writeRange(FileAccess& files, const std::string& name,
                                               std::uint64_t offset, std::uint64_t newSize,
-                                              std::string_view bytes) {
+                                              const RangeBytes& range) {
     support::RecordFile to;
     if (!support::openOrCreateRecordFileShared(files, to, name, 1, platform::kAccessWrite,
                                                platform::kDenyAll))
         support::dataFileError(files, "unable to locate destination");
     std::optional<support::LockedRegion> lock;
-    if (!bytes.empty())
-        lock.emplace(files, to, size32(offset), size32(bytes.size()),
+    if (range.length != 0)
+        lock.emplace(files, to, size32(offset), size32(range.length),
                      "error reading destination file");
     to.reserve(size32(newSize));
     to.seek(size32(offset));
-    to.writeBlock({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    for (std::uint64_t from = 0; from < range.length;) {
+        const auto count =
+            static_cast<std::size_t>(std::min<std::uint64_t>(range.block, range.length - from));
+        const std::string_view bytes = range.bytesAt(from, count);
+        to.writeBlock({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+        from += count;
+    }
+    if (range.length == 0) to.writeBlock({});
     to.seek(size32(newSize));
     to.truncate();
     to.sync();
@@ -133,6 +149,16 @@ std::optional<platform::FileStamp> writeRange(FileAccess& files, const std::stri
     if (lock) lock->unlock();
     to.close();
     return stamp;
+}
+
+// The same with the bytes in memory, written in one write.
+std::optional<platform::FileStamp> writeRange(FileAccess& files, const std::string& name,
+                                              std::uint64_t offset, std::uint64_t newSize,
+                                              std::string_view bytes) {
+    return writeRange(files, name, offset, newSize,
+                      {bytes.size(), bytes.size(), [bytes](std::uint64_t from, std::size_t count) {
+                           return bytes.substr(static_cast<std::size_t>(from), count);
+                       }});
 }
 
 const std::string& bulletinOf(const StandingsFileNames& names, BulletinForm form) {
@@ -315,6 +341,38 @@ std::optional<StandingsChange> rangeChange(const StandingsLock& held, OpenBullet
     return scan.finish();
 }
 
+// The old player lines [first, end) of a range update's bulletin, of `shape`,
+// read a window of about 1 MiB at a time: the new range takes the old lines in
+// nearly their old order (a run of equal amounts hands its first line on to its
+// end), so a window that keeps a quarter of itself behind the line asked for
+// serves them with a few reads, and the range is never held whole.
+class OldLines {
+  public:
+    OldLines(TextFile& file, const BulletinShape& shape, std::uint32_t first, std::uint32_t end,
+             platform::PageBuffer& window)
+        : file_(file), shape_(shape), first_(first), end_(end), window_(window) {}
+
+    std::string_view operator()(std::uint32_t line) {
+        if (line < from_ || line >= from_ + count_) load(line);
+        return {window_.chars() + std::size_t{line - from_} * shape_.lineBytes, shape_.lineBytes};
+    }
+
+  private:
+    void load(std::uint32_t line) {
+        const std::uint32_t lines =
+            std::max<std::uint32_t>(4, (1u << 20) / std::max<std::uint32_t>(shape_.lineBytes, 1));
+        from_ = line - std::min(line - first_, lines / 4);
+        count_ = std::min(lines, end_ - from_);
+        readExactly(file_, shape_.lineAt(from_), std::uint64_t{count_} * shape_.lineBytes, window_);
+    }
+
+    TextFile& file_;
+    const BulletinShape& shape_;
+    std::uint32_t first_, end_;
+    platform::PageBuffer& window_;
+    std::uint32_t from_ = 0, count_ = 0;
+};
+
 // The range update (see updateStandings): both bulletins are still open and
 // locked, of the shapes the lock's state gives.
 void updateRange(FileAccess& files, const StandingsLock& held, const StandingsFileNames& names,
@@ -329,10 +387,6 @@ void updateRange(FileAccess& files, const StandingsLock& held, const StandingsFi
                                     !state.bootId.empty() && temps.asciiStamp == last.asciiTemp &&
                                     temps.ansiStamp == last.ansiTemp;
 
-    // The journal: each bulletin's new range, built from its old one (read, used
-    // and let go one bulletin at a time).
-    JournalFrame journal(change.newRangeBytes(last.asciiShape, BulletinForm::ascii) +
-                         change.newRangeBytes(last.ansiShape, BulletinForm::ansi));
     struct Side {
         BulletinForm form;
         OpenBulletin* bulletin;
@@ -341,43 +395,46 @@ void updateRange(FileAccess& files, const StandingsLock& held, const StandingsFi
     };
     const Side sides[] = {{BulletinForm::ascii, &ascii, &last.asciiShape, &temps.ascii.file},
                           {BulletinForm::ansi, &ansi, &last.ansiShape, &temps.ansi.file}};
-    // Room for the larger old range at once: one buffer, faulted in once.
-    platform::PageBuffer old;
-    for (const Side& side : sides)
-        old.resize(std::max<std::size_t>(old.size(),
-                                         static_cast<std::size_t>(change.oldRangeEnd(*side.shape) -
-                                                                  change.rangeStart(*side.shape))));
+    std::vector<JournalPlan> plan;
     for (const Side& side : sides) {
-        const std::uint64_t start = change.rangeStart(*side.shape);
-        const std::uint64_t end = change.oldRangeEnd(*side.shape);
         const BulletinShape after = change.newShape(*side.shape, side.form);
         (side.form == BulletinForm::ascii ? state.asciiShape : state.ansiShape) = after;
-        journal.addPiece(side.form, start, after.size(),
-                         change.newRangeBytes(*side.shape, side.form));
-        appendChangedRange(journal.bytes(), change, *side.shape,
-                           readExactly(side.bulletin->file, start, end - start, old), side.form);
+        plan.push_back({side.form, change.rangeStart(*side.shape), after.size(),
+                        change.newRangeBytes(*side.shape, side.form)});
     }
-    old = {};
-    const std::string_view frame = journal.finish();
-    const std::vector<JournalPiece> pieces = journal.pieces();
+    JournalStream journal(std::move(plan));
 
-    // The temporaries: the same range, or whole, the rest streamed from the
-    // bulletins.
+    // Each bulletin's new range, built from its old lines a block at a time,
+    // goes into the journal and into its temporary (the same range, or the whole
+    // temporary, the rest streamed from the bulletin).
+    platform::PageBuffer window;
     for (std::size_t i = 0; i < 2; ++i) {
         const Side& side = sides[i];
-        const JournalPiece& piece = pieces[i];
+        const JournalPlan& piece = journal.plan()[i];
+        const std::uint64_t end = change.oldRangeEnd(*side.shape);
+        held.writeJournalPart(journal.headAt(i), journal.headOf(i));
+        journal.add(journal.headOf(i));
         if (temporariesCurrent) {
-            side.temp->writeAt(size32(piece.offset), piece.bytes);
+            side.temp->seek(size32(piece.offset));
         } else {
             side.temp->seek(0);
             copyBytes(side.bulletin->file, 0, piece.offset, *side.temp);
-            side.temp->writeAll(piece.bytes);
-            copyBytes(side.bulletin->file, change.oldRangeEnd(*side.shape), side.shape->size(),
-                      *side.temp);
         }
+        std::uint64_t at = journal.bytesAt(i);
+        OldLines oldLines(side.bulletin->file, *side.shape, change.first,
+                          change.first + change.oldLines, window);
+        writeChangedRange(change, side.form, std::ref(oldLines), [&](std::string_view bytes) {
+            held.writeJournalPart(at, bytes);
+            journal.add(bytes);
+            at += bytes.size();
+            side.temp->writeAll(bytes);
+        });
+        if (!temporariesCurrent)
+            copyBytes(side.bulletin->file, end, side.shape->size(), *side.temp);
         side.temp->seek(size32(piece.newSize));
         side.temp->cutRest();
     }
+    window = {};
     ascii.close();
     ansi.close();
     if (clearCallerScreen) clearCallerScreen();
@@ -388,10 +445,18 @@ void updateRange(FileAccess& files, const StandingsLock& held, const StandingsFi
     temps.ascii.close();
     temps.ansi.close();
 
-    held.writeJournal(frame);
-    for (const JournalPiece& piece : pieces) {
-        const auto stamp = writeRange(files, bulletinOf(names, piece.form), piece.offset,
-                                      piece.newSize, piece.bytes);
+    // Once the journal is on the disk, each range goes into its bulletin, read
+    // back from the journal a block at a time.
+    held.sealJournal(journal);
+    platform::PageBuffer block;
+    for (std::size_t i = 0; i < 2; ++i) {
+        const JournalPlan& piece = journal.plan()[i];
+        const std::uint64_t from = journal.bytesAt(i);
+        const auto stamp =
+            writeRange(files, bulletinOf(names, piece.form), piece.offset, piece.newSize,
+                       {piece.length, 1 << 20, [&](std::uint64_t at, std::size_t count) {
+                            return held.readJournal(from + at, count, block);
+                        }});
         (piece.form == BulletinForm::ascii ? state.ascii : state.ansi) =
             stamp.value_or(platform::FileStamp{});
     }
@@ -602,6 +667,25 @@ void StandingsLock::markCopies(std::optional<std::uint32_t> asciiSize,
 
 void StandingsLock::writeJournal(std::string_view frame) const {
     writeFrame(frame, true, false);
+}
+
+void StandingsLock::writeJournalPart(std::uint64_t at, std::string_view bytes) const {
+    file_.seek(size32(at));
+    file_.writeBlock({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+}
+
+void StandingsLock::sealJournal(const JournalStream& journal) const {
+    writeFrame(journal.head(), true, false);
+}
+
+std::string_view StandingsLock::readJournal(std::uint64_t at, std::size_t length,
+                                            platform::PageBuffer& into) const {
+    into.resize(0);
+    into.resize(length);
+    file_.seek(size32(at));
+    if (file_.readBlock(into.span()) != length)
+        support::runTimeError(platform::kDosReadFault, file_.name());
+    return {into.chars(), length};
 }
 
 void StandingsLock::finishUpdate(const std::optional<StandingsState>& state) const {
