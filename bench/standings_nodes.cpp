@@ -68,14 +68,14 @@ void savePlayer(support::FileAccess& files, const records::PlayerRecord& player,
     }
     const auto bytes = records::encodePlayerRecord(player);
     if (index < 0) {
-        if (support::lockRegion(files, file.handle(), kAppendLockOffset, 1) != 0)
+        if (!support::lockRegion(files, file.handle(), kAppendLockOffset, 1).ok())
             support::endProgram(0);
         index = file.size();
         file.writeRecord(static_cast<std::uint32_t>(index), bytes);
         support::unlockRegion(files, file.handle(), kAppendLockOffset, 1);
     } else {
         const auto offset = static_cast<std::uint32_t>(index * 288);
-        if (support::lockRegion(files, file.handle(), offset, 288) != 0) support::endProgram(0);
+        if (!support::lockRegion(files, file.handle(), offset, 288).ok()) support::endProgram(0);
         file.writeRecord(static_cast<std::uint32_t>(index), bytes);
         support::unlockRegion(files, file.handle(), offset, 288);
     }

@@ -103,9 +103,10 @@ std::vector<std::string> readBulletinLines(FileAccess& files, const std::string&
 // it would cost the cycle its winner.
 std::optional<std::vector<std::string>> readAsciiBulletin(FileAccess& files,
                                                           const StandingsFileNames& names) {
-    const platform::OpenStatus there =
+    const platform::Status there =
         platform::probeOpen(names.ascii, platform::kAccessRead | platform::kDenyNone);
-    if (there.error == platform::kDosFileNotFound || there.error == platform::kDosPathNotFound)
+    if (there.dosError() == platform::kDosFileNotFound ||
+        there.dosError() == platform::kDosPathNotFound)
         return std::nullopt;
     return readBulletinLines(files, names.ascii, "ERROR reading ASCII bulletin",
                              "ERROR reading from ASCII bulletin");

@@ -37,7 +37,7 @@ void createLocked(FileAccess& files, TextFile& file, const std::string& name,
                   std::string_view openFailure, std::string_view lockFailure) {
     if (!support::createTextShared(files, file, name, platform::kAccessWrite, platform::kDenyNone))
         support::dataFileError(files, openFailure);
-    if (support::lockTextFile(files, file) != 0) support::dataFileError(files, lockFailure);
+    if (!support::lockTextFile(files, file).ok()) support::dataFileError(files, lockFailure);
 }
 
 // Opens the existing `name` for reading and locks it whole, or fails.
@@ -45,7 +45,7 @@ void openLocked(FileAccess& files, TextFile& file, const std::string& name,
                 std::string_view openFailure, std::string_view lockFailure) {
     if (!support::openTextShared(files, file, name, platform::kAccessRead, platform::kDenyNone))
         support::dataFileError(files, openFailure);
-    if (support::lockTextFile(files, file) != 0) support::dataFileError(files, lockFailure);
+    if (!support::lockTextFile(files, file).ok()) support::dataFileError(files, lockFailure);
 }
 
 // Opens a temporary to be written over and locks it whole, or fails. Its old
@@ -54,7 +54,7 @@ void openTemporary(FileAccess& files, TextFile& file, const std::string& name,
                    std::string_view openFailure, std::string_view lockFailure) {
     if (!support::rewriteTextShared(files, file, name, platform::kAccessWrite, platform::kDenyNone))
         support::dataFileError(files, openFailure);
-    if (support::lockTextFile(files, file) != 0) support::dataFileError(files, lockFailure);
+    if (!support::lockTextFile(files, file).ok()) support::dataFileError(files, lockFailure);
 }
 
 // Makes a temporary opened by openTemporary hold exactly `bytes`, on the disk:
@@ -81,14 +81,14 @@ std::vector<std::string> readLines(TextFile& file, std::size_t most = SIZE_MAX) 
 // True when `name` could be written (or created) now: a write-protected
 // bulletin is found before anything is replaced.
 bool writable(const std::string& name) {
-    const platform::OpenStatus status =
+    const platform::Status status =
         platform::probeOpen(name, platform::kAccessWrite | platform::kDenyNone);
-    return status.ok() || status.error == platform::kDosFileNotFound;
+    return status.ok() || status.dosError() == platform::kDosFileNotFound;
 }
 
 // Whether `name` exists now (an open of it would find it).
 bool exists(const std::string& name) {
-    return platform::probeOpen(name, platform::kAccessRead | platform::kDenyNone).error !=
+    return platform::probeOpen(name, platform::kAccessRead | platform::kDenyNone).dosError() !=
            platform::kDosFileNotFound;
 }
 

@@ -57,10 +57,10 @@ class RecordFile {
     // Writes `records` (a whole number of records).
     void writeBlock(std::span<const std::uint8_t> records);
 
-    // Byte-range lock and unlock of the open file: 0 or the DOS error (33 when
+    // Byte-range lock and unlock of the open file: ok or the DOS error (33 when
     // another open holds any of the bytes), as platform::lockRegionOf.
-    int lock(std::uint32_t offset, std::uint32_t length);
-    int unlock(std::uint32_t offset, std::uint32_t length);
+    [[nodiscard]] platform::Status lock(std::uint32_t offset, std::uint32_t length);
+    platform::Status unlock(std::uint32_t offset, std::uint32_t length);
 
     // Cuts the file at the current position.
     void truncate();

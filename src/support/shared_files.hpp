@@ -81,11 +81,11 @@ bool openOrCreateRecordFileShared(FileAccess& files, RecordFile& file, std::stri
                                   std::uint16_t recordSize, std::uint16_t access,
                                   std::uint16_t sharing);
 
-// Locks `length` bytes from `offset` of the open file `handle`: 0 when locked (or
-// without sharing), otherwise the DOS error of the last attempt (33 when another
-// node still holds the bytes after the minute).
-std::uint16_t lockRegion(FileAccess& files, platform::DosHandle handle, std::uint32_t offset,
-                         std::uint32_t length);
+// Locks `length` bytes from `offset` of the open file `handle`: ok when locked,
+// otherwise the failure of the last attempt (33 when another node still holds
+// the bytes after the minute).
+[[nodiscard]] platform::Status lockRegion(FileAccess& files, platform::DosHandle handle,
+                                          std::uint32_t offset, std::uint32_t length);
 
 // Locks a range that its holders keep only for moments (the program's own gates,
 // not the data), taking turns with the other nodes that wait for it: a node that
@@ -100,12 +100,13 @@ std::uint16_t lockRegion(FileAccess& files, platform::DosHandle handle, std::uin
 // signal is seen within a slice. On another clock (the tests' manual ones) a
 // waiter instead tries again after pauses of kShortLockPauseMs, the same however
 // long it has waited. It gives up after `waitMs` with the DOS error of the last
-// attempt (33 while others were still ahead). 0 when locked (or without sharing,
-// when nothing is locked). Its place is given up on every way out.
+// attempt (33 while others were still ahead). Ok when locked. Its place is given up on every way
+// out.
 inline constexpr int kKernelWaitSliceMs = 100;
 inline constexpr int kShortLockPauseMs = 1;
-std::uint16_t lockShortHeld(FileAccess& files, platform::DosHandle handle, std::uint32_t offset,
-                            std::uint32_t length, int waitMs);
+[[nodiscard]] platform::Status lockShortHeld(FileAccess& files, platform::DosHandle handle,
+                                             std::uint32_t offset, std::uint32_t length,
+                                             int waitMs);
 
 // One attempt to release the range; a range not locked is ignored.
 void unlockRegion(FileAccess& files, platform::DosHandle handle, std::uint32_t offset,
@@ -113,8 +114,8 @@ void unlockRegion(FileAccess& files, platform::DosHandle handle, std::uint32_t o
 
 // The same two for an open record file, which knows its access without asking
 // the kernel at every lock.
-std::uint16_t lockRegion(FileAccess& files, RecordFile& file, std::uint32_t offset,
-                         std::uint32_t length);
+[[nodiscard]] platform::Status lockRegion(FileAccess& files, RecordFile& file, std::uint32_t offset,
+                                          std::uint32_t length);
 void unlockRegion(FileAccess& files, RecordFile& file, std::uint32_t offset, std::uint32_t length);
 
 // As lockRegion and lockTextFile, for a lock that other nodes hold only for the
@@ -122,18 +123,19 @@ void unlockRegion(FileAccess& files, RecordFile& file, std::uint32_t offset, std
 // that is not real time a range found held is tried again at once a number of
 // times, yielding the processor in between, before each pause of the retries;
 // on a real-time clock the kernel's wait already has it at the release.
-std::uint16_t lockRegionPromptly(FileAccess& files, RecordFile& file, std::uint32_t offset,
-                                 std::uint32_t length);
-std::uint16_t lockRegionPromptly(FileAccess& files, platform::DosHandle handle,
-                                 std::uint32_t offset, std::uint32_t length);
-std::uint16_t lockTextFilePromptly(FileAccess& files, TextFile& file);
+[[nodiscard]] platform::Status lockRegionPromptly(FileAccess& files, RecordFile& file,
+                                                  std::uint32_t offset, std::uint32_t length);
+[[nodiscard]] platform::Status lockRegionPromptly(FileAccess& files, platform::DosHandle handle,
+                                                  std::uint32_t offset, std::uint32_t length);
+[[nodiscard]] platform::Status lockTextFilePromptly(FileAccess& files, TextFile& file);
 
-// One attempt at the lock, without the retries: 0, or the DOS error (33 when
-// another open holds any of the bytes); 0 without sharing.
-int tryLockRegion(FileAccess& files, RecordFile& file, std::uint32_t offset, std::uint32_t length);
+// One attempt at the lock, without the retries: ok, or the DOS error (33 when
+// another open holds any of the bytes).
+[[nodiscard]] platform::Status tryLockRegion(FileAccess& files, RecordFile& file,
+                                             std::uint32_t offset, std::uint32_t length);
 
 // lockRegion over bytes 0 to 999,999,998 of the text file.
-std::uint16_t lockTextFile(FileAccess& files, TextFile& file);
+[[nodiscard]] platform::Status lockTextFile(FileAccess& files, TextFile& file);
 // Writes out the text buffered so far, then unlockRegion over the same range.
 void unlockTextFile(FileAccess& files, TextFile& file);
 

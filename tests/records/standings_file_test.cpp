@@ -1099,7 +1099,7 @@ TEST_F(StandingsFile, SixteenNodesOnTenThousandPlayersLoseNoLine) {
         // there (slow under the sanitizers) stretched the 48 updates towards the
         // minute a node waits for that lock.
         std::optional<std::string> bytes;
-        if (support::lockTextFile(reader, file) == 0) {
+        if (support::lockTextFile(reader, file).ok()) {
             bytes = std::string(file.data());
             support::unlockTextFile(reader, file);
         }

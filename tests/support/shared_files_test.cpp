@@ -133,9 +133,9 @@ TEST_F(SharedFiles, LockIsObtainedOnTheFirstAttemptAfterTheOtherNodeUnlocks) {
     };
     RecordFile file;
     ASSERT_TRUE(openRecordFileShared(files, file, dir / "PLAYERS.DAT", 288, 2, 0x40));
-    EXPECT_EQ(lockRegion(files, file.handle(), 0, 288), 0);  // another record
+    EXPECT_TRUE(lockRegion(files, file.handle(), 0, 288).ok());  // another record
     EXPECT_TRUE(clock.pauses().empty());
-    EXPECT_EQ(lockRegion(files, file.handle(), 288, 288), 0);
+    EXPECT_TRUE(lockRegion(files, file.handle(), 288, 288).ok());
     EXPECT_EQ(clock.pauses(), std::vector<int>(4, 1000));
     EXPECT_EQ(other.send("lock 0 300 1"), "err 33");
     unlockRegion(files, file.handle(), 288, 288);
@@ -149,7 +149,7 @@ TEST_F(SharedFiles, LockGivesUpWithTheLastErrorAfterSixtyAttempts) {
     ASSERT_EQ(other.send("lock 0 0 256"), "ok");
     RecordFile file;
     ASSERT_TRUE(openRecordFileShared(files, file, dir / "DOORS.TMP", 256, 2, 0x40));
-    EXPECT_EQ(lockRegion(files, file.handle(), 0, 256), 33);
+    EXPECT_EQ(lockRegion(files, file.handle(), 0, 256).dosError(), 33);
     EXPECT_EQ(clock.pauses(), std::vector<int>(60, 1000));
 }
 
@@ -177,7 +177,7 @@ TEST_F(SharedFiles, ShortHeldLocksAreWaitedForInMillisecondSteps) {
         };
         RecordFile file;
         ASSERT_TRUE(openRecordFileShared(access, file, dir / "SLOTS.LCK", 1, 2, 0x40));
-        EXPECT_EQ(lockShortHeld(access, file.handle(), 0, 1, c.waitMs), c.result);
+        EXPECT_EQ(lockShortHeld(access, file.handle(), 0, 1, c.waitMs).dosError(), c.result);
         EXPECT_EQ(pausing.pauses(), std::vector<int>(c.pauses, kShortLockPauseMs));
         if (c.result == 0) {
             EXPECT_EQ(other.send("lock 0 0 1"), "err 33");  // ours now
@@ -192,21 +192,22 @@ TEST_F(SharedFiles, AShortHeldLockGoesToTheWaiterBeforeTheNodeThatLetItGo) {
     RecordFile holder, waiter, onlooker;
     for (RecordFile* file : {&holder, &waiter, &onlooker})
         ASSERT_TRUE(openRecordFileShared(files, *file, dir / "SLOTS.LCK", 1, 2, 0x40));
-    ASSERT_EQ(lockShortHeld(files, holder.handle(), 0, 1, 60'000), 0);  // free: at once
+    ASSERT_TRUE(lockShortHeld(files, holder.handle(), 0, 1, 60'000).ok());  // free: at once
     EXPECT_TRUE(clock.pauses().empty());
     PausingClock pausing;
     FileAccess access{pausing, kInitialOpenMode, [](std::string_view) {}};
-    std::vector<std::uint16_t> askedAgain;
+    std::vector<int> askedAgain;
     pausing.onPause = [&](int n) {
         if (n == 2) {
             unlockRegion(files, holder.handle(), 0, 1);
-            askedAgain.push_back(lockShortHeld(files, holder.handle(), 0, 1, 0));
+            askedAgain.push_back(lockShortHeld(files, holder.handle(), 0, 1, 0).dosError());
         }
     };
-    EXPECT_EQ(lockShortHeld(access, waiter.handle(), 0, 1, 60'000), 0);
-    EXPECT_EQ(askedAgain, std::vector<std::uint16_t>{33});
+    EXPECT_TRUE(lockShortHeld(access, waiter.handle(), 0, 1, 60'000).ok());
+    EXPECT_EQ(askedAgain, std::vector<int>{33});
     EXPECT_EQ(pausing.pauses().size(), 2u);
-    EXPECT_EQ(lockShortHeld(files, holder.handle(), 0, 1, 0), 33);  // the waiter holds it
+    EXPECT_EQ(lockShortHeld(files, holder.handle(), 0, 1, 0).dosError(),
+              33);  // the waiter holds it
     // Both have left the line, and the file is as it was.
     EXPECT_EQ(platform::highestLockLinePlace(onlooker.handle(), 0), platform::kNoPlace);
     EXPECT_EQ(readBytes(dir / "SLOTS.LCK"), "COPY 1 2 END\r\n");
@@ -266,7 +267,7 @@ std::vector<KernelWaitCase> kernelWaitCases() {
     const auto record = [](auto how) {
         return [how](FileAccess& files, const std::string& path, Opened& opened) {
             return openRecordFileShared(files, opened.record, path, 288, 2, 0x40) &&
-                   how(files, opened.record) == 0;
+                   how(files, opened.record).ok();
         };
     };
     return {
@@ -282,7 +283,7 @@ std::vector<KernelWaitCase> kernelWaitCases() {
         {"whole text file", "ZENTAR.ANS", "0 999999999",
          [](FileAccess& files, const std::string& path, Opened& opened) {
              return openTextShared(files, opened.text, path, 0, 0x40) &&
-                    lockTextFile(files, opened.text) == 0;
+                    lockTextFile(files, opened.text).ok();
          },
          "lock 0 0 1"},
         {"text file created over", "ZENTAR.TMA", "0 999999999",
@@ -388,7 +389,7 @@ TEST_F(SharedFiles, TextIsWrittenInBufferStepsAndClosedWithoutCtrlZ) {
     TextFile file;
     ASSERT_TRUE(createTextShared(files, file, dir / "scores.tmp", 1, 0x40));
     EXPECT_EQ(files.defaultOpenMode, 0x41);
-    EXPECT_EQ(lockTextFile(files, file), 0);
+    EXPECT_TRUE(lockTextFile(files, file).ok());
     file.writeLine("@CLS@");
     EXPECT_EQ(readBytes(dir / "SCORES.TMP"), "");  // still in the buffer
     file.write(std::string(130, 'x'));
@@ -408,7 +409,7 @@ TEST_F(SharedFiles, TextReadingUsesEveryLineEnd) {
                "junk");
     TextFile file;
     ASSERT_TRUE(openTextShared(files, file, dir / "machine.dat", 0, 0x40));
-    EXPECT_EQ(lockTextFile(files, file), 0);
+    EXPECT_TRUE(lockTextFile(files, file).ok());
     std::vector<std::string> lines;
     while (!file.atEnd())
         lines.push_back(file.readLine());
@@ -435,7 +436,7 @@ TEST_F(SharedFiles, CreateEmptiesTheFileOnlyUnderItsLock) {
     EXPECT_EQ(readBytes(dir / "MACHINE.DAT"), "");
     // Until the writer unlocks, the other node cannot lock the emptied file.
     EXPECT_EQ(other.send("lock 0 0 1"), "err 33");
-    EXPECT_EQ(lockTextFile(files, file), 0);
+    EXPECT_TRUE(lockTextFile(files, file).ok());
     file.writeLine("new table");
     unlockTextFile(files, file);
     EXPECT_EQ(other.send("lock 0 0 1"), "ok");
