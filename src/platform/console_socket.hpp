@@ -88,11 +88,12 @@ class ConsoleSocket {
 bool peerMayAttach(uid_t peerUid);
 
 // Ok when `path` can be trusted as a console socket's path, else a failure
-// whose message says why not. Refused: a link at the path (never followed), a file there that is
-// not a socket or is another user's (neither ours nor root's), and a path whose directory, or any
-// directory above it, belongs to another user or can be written by others (group or world) without
-// the sticky bit: in such a directory another user could move the socket aside and put their own
-// there.
+// whose message says why not. Refused: a link at the path (never followed), a
+// file there that is not a socket or is another user's (neither ours nor
+// root's), and a path whose directory, or any directory above it, belongs to
+// another user or can be written by others (group or world) without the sticky
+// bit: in such a directory another user could move the socket aside and put
+// their own there.
 Status trustedConsolePath(const std::string& path);
 
 // The user id of the process at the other end of a connected Unix socket.

@@ -1,21 +1,28 @@
 #pragma once
-// How a failure is reported, and where a call ends.
+// How a layer reports a failure, and where a call ends.
 //
 // Below the door (platform/ and support/), an operation that can fail returns a
 // Status: ok, or a failure that carries the DOS error number where there is one
-// (dos_errors.hpp; a lock refused by another open is 33, an open refused 2, 3, 4, 5
-// or 12), one line for the sysop where the number alone would not explain it, and
-// whether trying again may help (another open's sharing or lock is in the way, and
-// may go). These layers throw no exceptions for what they report this way; a caller
-// decides what a failure means. The shared opens of support/ answer in the program's
-// own vocabulary instead: a Boolean, after they have retried and shown their own
-// message.
+// (dos_errors.hpp: an open refused is 2, 3, 4, 5 or 12, a lock another open holds
+// 33), one line for the sysop where the number alone would not explain it (a
+// symbolic link, two names that differ only in letter case, a socket that cannot
+// be used), and whether trying again may help (another open's sharing or lock,
+// or another door, is in the way and may go). A result that comes with the
+// failure (the caller's line, a descriptor) is handed over in an out-parameter.
+// What the program's own routines answer stays in their vocabulary: support's
+// shared opens answer with a Boolean once they have retried and said what needs
+// saying, and the file and lock functions' numbers are the Status's dosError().
 //
-// A call ends in one way only: support::endProgram or support::runTimeError throws
-// support::ProgramEnd (support/program_end.hpp), which door::runDoor catches and
-// turns into the exit code. Below the door only the checked I/O of RecordFile and
-// TextFile (a run-time I/O error) and support::dataFileError (a data file that
-// cannot be used) end a call; everything else returns a Status.
+// A failure is never an exception here. Only a program fault throws: a broken
+// precondition (a std::logic_error) or memory running out (std::bad_alloc), which
+// door::runDoor shows as "Internal error: ..." before it ends the call.
+//
+// A call ends in one way only: support::endProgram or support::runTimeError
+// throws support::ProgramEnd (support/program_end.hpp), which runDoor catches and
+// turns into the exit code. Below the door only support's checked I/O
+// (RecordFile, TextFile and readConfigLine: a run-time I/O error) and
+// support::dataFileError (a data file that cannot be used) end a call;
+// everything else returns a Status and leaves the decision to its caller.
 
 #include <string>
 #include <utility>

@@ -32,7 +32,8 @@ class RecordFile {
     platform::DosHandle handle() const { return file_.handle(); }
 
     // Takes over an open file with records of `recordSize` bytes (the shared
-    // opens do this). REQUIRES: recordSize >= 1.
+    // opens do this). REQUIRES: recordSize >= 1 (else a program fault: a
+    // std::logic_error).
     void attach(platform::DosFile file, std::string_view name, std::uint16_t recordSize);
 
     // Number of whole records in the file.
@@ -44,7 +45,8 @@ class RecordFile {
     void seek(std::uint32_t record);
 
     // Reads the record at the current position into the first recordSize() bytes
-    // of `record` and moves on by one. REQUIRES: record.size() >= recordSize().
+    // of `record` and moves on by one. REQUIRES: record.size() >= recordSize()
+    // (else a std::logic_error), for write as well.
     void read(std::span<std::uint8_t> record);
     // Writes the first recordSize() bytes of `record` at the current position.
     void write(std::span<const std::uint8_t> record);
