@@ -60,8 +60,10 @@ void savePlayer(support::FileAccess& files, const records::PlayerRecord& player,
     support::RecordFile file;
     // The file is there from the start (runRound makes it), so no node creates
     // it over another's first record.
-    const bool opened = support::openRecordFileShared(
-        files, file, "PLAYERS.DAT", 288, platform::kAccessReadWrite, platform::kDenyNone);
+    const bool opened =
+        support::openRecordFileShared(files, file, "PLAYERS.DAT", 288, platform::kAccessReadWrite,
+                                      platform::kDenyNone)
+            .ok();
     if (!opened) {
         files.message("error opening PLAYERS.DAT");
         support::endProgram(0);

@@ -12,7 +12,8 @@ bool PlayerHold::take(support::FileAccess& files, std::uint32_t playerIndex, Pla
                       std::string_view fileName) {
     support::RecordFile file;
     if (!support::openRecordFileShared(files, file, fileName, kPlayerRecordSize,
-                                       platform::kAccessReadWrite, platform::kDenyNone))
+                                       platform::kAccessReadWrite, platform::kDenyNone)
+             .ok())
         support::dataFileError(files, kPlayersReadError);
     if (const platform::Status held = platform::holdRecord(file.handle(), playerIndex);
         !held.ok()) {

@@ -35,7 +35,8 @@ constexpr int kLeaderLines = 9;
 // messages given.
 void createLocked(FileAccess& files, TextFile& file, const std::string& name,
                   std::string_view openFailure, std::string_view lockFailure) {
-    if (!support::createTextShared(files, file, name, platform::kAccessWrite, platform::kDenyNone))
+    if (!support::createTextShared(files, file, name, platform::kAccessWrite, platform::kDenyNone)
+             .ok())
         support::dataFileError(files, openFailure);
     if (!support::lockTextFile(files, file).ok()) support::dataFileError(files, lockFailure);
 }
@@ -43,7 +44,8 @@ void createLocked(FileAccess& files, TextFile& file, const std::string& name,
 // Opens the existing `name` for reading and locks it whole, or fails.
 void openLocked(FileAccess& files, TextFile& file, const std::string& name,
                 std::string_view openFailure, std::string_view lockFailure) {
-    if (!support::openTextShared(files, file, name, platform::kAccessRead, platform::kDenyNone))
+    if (!support::openTextShared(files, file, name, platform::kAccessRead, platform::kDenyNone)
+             .ok())
         support::dataFileError(files, openFailure);
     if (!support::lockTextFile(files, file).ok()) support::dataFileError(files, lockFailure);
 }
@@ -52,7 +54,8 @@ void openLocked(FileAccess& files, TextFile& file, const std::string& name,
 // bytes stay until writeTemporary cuts them.
 void openTemporary(FileAccess& files, TextFile& file, const std::string& name,
                    std::string_view openFailure, std::string_view lockFailure) {
-    if (!support::rewriteTextShared(files, file, name, platform::kAccessWrite, platform::kDenyNone))
+    if (!support::rewriteTextShared(files, file, name, platform::kAccessWrite, platform::kDenyNone)
+             .ok())
         support::dataFileError(files, openFailure);
     if (!support::lockTextFile(files, file).ok()) support::dataFileError(files, lockFailure);
 }
@@ -108,7 +111,8 @@ std::optional<platform::FileStamp> writeRange(FileAccess& files, const std::stri
                                               std::string_view bytes) {
     support::RecordFile to;
     if (!support::openOrCreateRecordFileShared(files, to, name, 1, platform::kAccessWrite,
-                                               platform::kDenyAll))
+                                               platform::kDenyAll)
+             .ok())
         support::dataFileError(files, "unable to locate destination");
     std::optional<support::LockedRegion> lock;
     if (!bytes.empty())
@@ -195,9 +199,11 @@ void copyTemporaries(FileAccess& files, const StandingsLock& held, const Standin
     };
     platform::FileStamp asciiStamp, ansiStamp;
     if (!support::copyFile(files, names.asciiTemp, names.ascii, bytesOf(&StandingsData::ascii),
-                           &asciiStamp) ||
+                           &asciiStamp)
+             .ok() ||
         !support::copyFile(files, names.ansiTemp, names.ansi, bytesOf(&StandingsData::ansi),
-                           &ansiStamp))
+                           &ansiStamp)
+             .ok())
         support::endProgram(0);
     if (state) {
         state->ascii = asciiStamp;
@@ -463,7 +469,8 @@ void mergeStandingsFiles(FileAccess& files, const StandingsLock& held,
 std::optional<std::uint32_t> fileSize(FileAccess& files, const std::string& name) {
     support::RecordFile file;
     if (!support::openRecordFileShared(files, file, name, 1, platform::kAccessRead,
-                                       platform::kDenyNone))
+                                       platform::kDenyNone)
+             .ok())
         return std::nullopt;
     const std::uint32_t size = file.byteSize();
     file.close();
@@ -478,8 +485,10 @@ std::string standingsLockName(std::string_view base) {
 
 StandingsLock::StandingsLock(FileAccess& files, std::string_view base) : files_(files) {
     const std::uint8_t openMode = files.defaultOpenMode;
-    const bool opened = support::openOrCreateRecordFileShared(
-        files, file_, standingsLockName(base), 1, platform::kAccessReadWrite, platform::kDenyNone);
+    const bool opened =
+        support::openOrCreateRecordFileShared(files, file_, standingsLockName(base), 1,
+                                              platform::kAccessReadWrite, platform::kDenyNone)
+            .ok();
     files.defaultOpenMode = openMode;
     if (!opened) support::dataFileError(files, "Error opening file: Standings lock!");
     held_.emplace(files, file_.handle(), 0, 1, "Lock error: Standings lock!",
@@ -559,7 +568,7 @@ void StandingsLock::recover(std::string_view base) {
                 files_.message("unable to locate source");
                 support::endProgram(0);
             }
-            if (*tempSize == *marked && !support::copyFile(files_, *temp, *bulletin))
+            if (*tempSize == *marked && !support::copyFile(files_, *temp, *bulletin).ok())
                 support::endProgram(0);
         }
     }
@@ -621,11 +630,13 @@ std::uint32_t prunePass(FileAccess& files, const std::string& tempName,
                         const std::string& bulletinName, const PruneMessages& messages, Keep keep) {
     TextFile temp, bulletin;
     if (!support::createTextShared(files, temp, tempName, platform::kAccessWrite,
-                                   platform::kDenyNone))
+                                   platform::kDenyNone)
+             .ok())
         support::dataFileError(files, messages.createTemporary);
     support::LockedRegion tempLock(files, temp, messages.lockTemporary);
     if (!support::openTextShared(files, bulletin, bulletinName, platform::kAccessRead,
-                                 platform::kDenyNone))
+                                 platform::kDenyNone)
+             .ok())
         support::dataFileError(files, messages.openBulletin);
     support::LockedRegion bulletinLock(files, bulletin, messages.lockBulletin);
     const std::string kept = keep(bulletinLines(bulletin.data()));

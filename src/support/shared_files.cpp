@@ -18,17 +18,24 @@ std::uint8_t combine(std::uint16_t access, std::uint16_t sharing) {
     return static_cast<std::uint8_t>(access | sharing);
 }
 
+// What a shared open answers when it gives up: the DOS error of its last
+// attempt, already said where it needed saying, and retried as far as it goes.
+platform::Status givenUp(const platform::Status& last) {
+    return platform::Status::dosError(last.dosError());
+}
+
 // Runs `attempt` until it opens `file`, retrying sharing conflicts only.
 template <class Attempt>
-bool withRetries(FileAccess& files, platform::DosFile& file, Attempt attempt) {
+platform::Status withRetries(FileAccess& files, platform::DosFile& file, Attempt attempt) {
+    platform::Status status;
     for (int i = 1; i <= kShareAttempts; ++i) {
-        const platform::Status status = attempt(file);
-        if (status.ok()) return true;
+        status = attempt(file);
+        if (status.ok()) return status;
         if (!status.message().empty()) files.message(status.message());
-        if (!status.retryMayHelp()) return false;
+        if (!status.retryMayHelp()) return givenUp(status);
         files.clock.pause(kShareRetryPauseMs);
     }
-    return false;
+    return givenUp(status);
 }
 
 // What every shared open has in common. `file` (a TextFile or a RecordFile) is
@@ -36,15 +43,15 @@ bool withRetries(FileAccess& files, platform::DosFile& file, Attempt attempt) {
 // (given the DosFile and that mode) is retried on sharing conflicts. An open
 // DosFile is handed to `attach`.
 template <class File, class Shared, class Attach>
-bool openShared(FileAccess& files, File& file, std::uint16_t access, std::uint16_t sharing,
-                Shared shared, Attach attach) {
+platform::Status openShared(FileAccess& files, File& file, std::uint16_t access,
+                            std::uint16_t sharing, Shared shared, Attach attach) {
     if (file.isOpen()) file.close();
     platform::DosFile opened;
     files.defaultOpenMode = combine(access, sharing);
-    const bool ok = withRetries(
+    platform::Status status = withRetries(
         files, opened, [&](platform::DosFile& f) { return shared(f, files.defaultOpenMode); });
-    if (ok) attach(std::move(opened));
-    return ok;
+    if (status.ok()) attach(std::move(opened));
+    return status;
 }
 
 // How often a promptly taken lock is tried again at once before a pause.
@@ -120,8 +127,8 @@ platform::Status lockWithRetries(FileAccess& files, platform::DosHandle handle,
 
 }  // namespace
 
-bool openTextShared(FileAccess& files, TextFile& file, std::string_view name, std::uint16_t access,
-                    std::uint16_t sharing) {
+platform::Status openTextShared(FileAccess& files, TextFile& file, std::string_view name,
+                                std::uint16_t access, std::uint16_t sharing) {
     return openShared(
         files, file, access, sharing,
         [&](platform::DosFile& f, std::uint8_t mode) { return f.open(name, mode); },
@@ -132,8 +139,8 @@ namespace {
 
 // createTextShared and rewriteTextShared: `empty` says whether the old bytes go
 // at the open or stay until the writer cuts them.
-bool openTextForWriting(FileAccess& files, TextFile& file, std::string_view name,
-                        std::uint16_t access, std::uint16_t sharing, bool empty) {
+platform::Status openTextForWriting(FileAccess& files, TextFile& file, std::string_view name,
+                                    std::uint16_t access, std::uint16_t sharing, bool empty) {
     const std::int64_t deadline =
         files.clock.steadyMilliseconds() + std::int64_t{kShareAttempts} * kShareRetryPauseMs;
     const auto shared = [&](platform::DosFile& f, std::uint8_t /*mode*/) {
@@ -168,13 +175,13 @@ bool openTextForWriting(FileAccess& files, TextFile& file, std::string_view name
 
 }  // namespace
 
-bool createTextShared(FileAccess& files, TextFile& file, std::string_view name,
-                      std::uint16_t access, std::uint16_t sharing) {
+platform::Status createTextShared(FileAccess& files, TextFile& file, std::string_view name,
+                                  std::uint16_t access, std::uint16_t sharing) {
     return openTextForWriting(files, file, name, access, sharing, true);
 }
 
-bool rewriteTextShared(FileAccess& files, TextFile& file, std::string_view name,
-                       std::uint16_t access, std::uint16_t sharing) {
+platform::Status rewriteTextShared(FileAccess& files, TextFile& file, std::string_view name,
+                                   std::uint16_t access, std::uint16_t sharing) {
     return openTextForWriting(files, file, name, access, sharing, false);
 }
 
@@ -185,9 +192,9 @@ namespace {
 // are retried.
 using DosOpen = platform::Status (platform::DosFile::*)(std::string_view, std::uint8_t);
 
-bool openRecordFileWith(FileAccess& files, RecordFile& file, std::string_view name,
-                        std::uint16_t recordSize, std::uint16_t access, std::uint16_t sharing,
-                        DosOpen how) {
+platform::Status openRecordFileWith(FileAccess& files, RecordFile& file, std::string_view name,
+                                    std::uint16_t recordSize, std::uint16_t access,
+                                    std::uint16_t sharing, DosOpen how) {
     return openShared(
         files, file, access, sharing,
         [&](platform::DosFile& f, std::uint8_t mode) { return (f.*how)(name, mode); },
@@ -196,21 +203,23 @@ bool openRecordFileWith(FileAccess& files, RecordFile& file, std::string_view na
 
 }  // namespace
 
-bool openRecordFileShared(FileAccess& files, RecordFile& file, std::string_view name,
-                          std::uint16_t recordSize, std::uint16_t access, std::uint16_t sharing) {
+platform::Status openRecordFileShared(FileAccess& files, RecordFile& file, std::string_view name,
+                                      std::uint16_t recordSize, std::uint16_t access,
+                                      std::uint16_t sharing) {
     return openRecordFileWith(files, file, name, recordSize, access, sharing,
                               &platform::DosFile::open);
 }
 
-bool createRecordFileShared(FileAccess& files, RecordFile& file, std::string_view name,
-                            std::uint16_t recordSize, std::uint16_t access, std::uint16_t sharing) {
+platform::Status createRecordFileShared(FileAccess& files, RecordFile& file, std::string_view name,
+                                        std::uint16_t recordSize, std::uint16_t access,
+                                        std::uint16_t sharing) {
     return openRecordFileWith(files, file, name, recordSize, access, sharing,
                               &platform::DosFile::create);
 }
 
-bool openOrCreateRecordFileShared(FileAccess& files, RecordFile& file, std::string_view name,
-                                  std::uint16_t recordSize, std::uint16_t access,
-                                  std::uint16_t sharing) {
+platform::Status openOrCreateRecordFileShared(FileAccess& files, RecordFile& file,
+                                              std::string_view name, std::uint16_t recordSize,
+                                              std::uint16_t access, std::uint16_t sharing) {
     return openRecordFileWith(files, file, name, recordSize, access, sharing,
                               &platform::DosFile::openOrCreate);
 }

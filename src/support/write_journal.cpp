@@ -107,8 +107,10 @@ std::vector<std::unique_ptr<Target>> openTargets(FileAccess& files,
                 !w.mayCreate
                     ? openRecordFileShared(files, target.file, w.name, 1,
                                            platform::kAccessReadWrite, platform::kDenyNone)
+                          .ok()
                     : openOrCreateRecordFileShared(files, target.file, w.name, 1,
-                                                   platform::kAccessReadWrite, platform::kDenyNone);
+                                                   platform::kAccessReadWrite, platform::kDenyNone)
+                          .ok();
             files.defaultOpenMode = openMode;
             if (!opened) dataFileError(files, first ? w.openError : kJournalFinishError);
             target.wasEmpty = target.file.byteSize() == 0;
@@ -227,7 +229,8 @@ JournalLock::JournalLock(FileAccess& files, std::string_view besideFile, std::st
     const std::uint8_t openMode = files.defaultOpenMode;
     created_ = !fileExists(files, name);
     const bool opened = openOrCreateRecordFileShared(
-        files, file_, name, 1, platform::kAccessReadWrite, platform::kDenyNone);
+                            files, file_, name, 1, platform::kAccessReadWrite, platform::kDenyNone)
+                            .ok();
     files.defaultOpenMode = openMode;
     if (!opened) dataFileError(files, openError);
     held_.emplace(files, file_.handle(), kJournalLockOffset, 1, kJournalLockError,

@@ -1089,7 +1089,8 @@ TEST_F(StandingsFile, SixteenNodesOnTenThousandPlayersLoseNoLine) {
     while (!std::all_of(nodes.begin(), nodes.end(), [](auto& n) { return n->finished(); })) {
         support::TextFile file;
         if (!support::openTextShared(reader, file, names.ansi, platform::kAccessRead,
-                                     platform::kDenyNone)) {
+                                     platform::kDenyNone)
+                 .ok()) {
             ++broken;  // the bulletin is always there to be read
             continue;
         }
