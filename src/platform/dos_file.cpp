@@ -55,8 +55,8 @@ int lockErrorFromErrno(int error) {
 // A refused lock may be retried: its holder may let go.
 Status lockFailure(int error) {
     const int dosError = lockErrorFromErrno(error);
-    return Status::dosError(dosError, {},
-                            dosError == kDosLockViolation ? Retry::mayHelp : Retry::no);
+    return Status::dosFailure(dosError, {},
+                              dosError == kDosLockViolation ? Retry::mayHelp : Retry::no);
 }
 
 int ioErrorFromErrno(int error, bool writing) {
@@ -105,11 +105,11 @@ Status claimSharing(int fd, ShareMode mode, bool writable) {
             } else if (errno == EAGAIN || errno == EACCES) {
                 systemCalls().schedYield();
             } else {
-                return Status::dosError(errno == ENOLCK ? kDosSharingBufferExceeded
-                                                        : kDosAccessDenied);
+                return Status::dosFailure(errno == ENOLCK ? kDosSharingBufferExceeded
+                                                          : kDosAccessDenied);
             }
         }
-        if (!gate) return Status::dosError(kDosAccessDenied, {}, Retry::mayHelp);
+        if (!gate) return Status::dosFailure(kDosAccessDenied, {}, Retry::mayHelp);
     }
     const struct {
         bool mine;
@@ -129,14 +129,15 @@ Status claimSharing(int fd, ShareMode mode, bool writable) {
     }
     forEachRun(own, [&](off_t first, off_t count) {
         if (setByteLock(fd, F_RDLCK, kSlotBase + first, count) == 0) return true;
-        status = Status::dosError(errno == ENOLCK ? kDosSharingBufferExceeded : kDosAccessDenied);
+        status = Status::dosFailure(errno == ENOLCK ? kDosSharingBufferExceeded : kDosAccessDenied);
         return false;
     });
     if (status.ok()) {
         forEachRun(against, [&](off_t first, off_t count) {
             const int held = slotsHeldElsewhere(fd, first, count);
             if (held == 0) return true;
-            status = Status::dosError(kDosAccessDenied, {}, held == 1 ? Retry::mayHelp : Retry::no);
+            status =
+                Status::dosFailure(kDosAccessDenied, {}, held == 1 ? Retry::mayHelp : Retry::no);
             return false;
         });
     }
@@ -164,8 +165,8 @@ Status openDescriptor(const std::string& path, bool wantsWrite, bool create, Fol
         fd = retryOnInterrupt([&] { return sys.open(path.c_str(), flags | O_RDONLY, 0); });
     }
     if (fd < 0 && errno == ELOOP && links == FollowLinks::no)
-        return Status::dosError(kDosAccessDenied, linkProblem(path));
-    if (fd < 0) return Status::dosError(openErrorFromErrno(errno));
+        return Status::dosFailure(kDosAccessDenied, linkProblem(path));
+    if (fd < 0) return Status::dosFailure(openErrorFromErrno(errno));
     struct stat info {};
     int error = 0;
     if (sys.fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -226,7 +227,7 @@ Status DosFile::create(std::string_view name, std::uint8_t mode) {
 Status DosFile::openPath(std::string_view name, std::uint8_t mode, bool create, bool truncate,
                          FollowLinks links) {
     close();
-    if (!isValidDosMode(mode)) return Status::dosError(kDosInvalidAccessCode);
+    if (!isValidDosMode(mode)) return Status::dosFailure(kDosInvalidAccessCode);
     ResolvedName resolved = resolveDosName(name);
     if (!resolved.status.ok() && !(create && resolved.status.dosError() == kDosFileNotFound))
         return resolved.status;
@@ -242,7 +243,7 @@ Status DosFile::openPath(std::string_view name, std::uint8_t mode, bool create, 
     status = claimSharing(fd, shareModeOf(mode), writable);
     if (status.ok() && truncate &&
         retryOnInterrupt([&] { return systemCalls().ftruncate(fd, 0); }) != 0) {
-        status = Status::dosError(kDosAccessDenied);
+        status = Status::dosFailure(kDosAccessDenied);
     }
     if (!status.ok()) {
         systemCalls().close(fd);
@@ -257,13 +258,13 @@ Status DosFile::openPath(std::string_view name, std::uint8_t mode, bool create, 
 
 Status DosFile::read(void* buffer, std::size_t size, std::size_t& count) {
     count = 0;
-    if (!isOpen()) return Status::dosError(kDosInvalidHandle);
-    if (!shareModeOf(mode_).reads) return Status::dosError(kDosAccessDenied);
+    if (!isOpen()) return Status::dosFailure(kDosInvalidHandle);
+    if (!shareModeOf(mode_).reads) return Status::dosFailure(kDosAccessDenied);
     auto* out = static_cast<char*>(buffer);
     while (count < size) {
         const ssize_t got =
             retryOnInterrupt([&] { return systemCalls().read(fd_, out + count, size - count); });
-        if (got < 0) return Status::dosError(ioErrorFromErrno(errno, false));
+        if (got < 0) return Status::dosFailure(ioErrorFromErrno(errno, false));
         if (got == 0) break;
         count += static_cast<std::size_t>(got);
     }
@@ -272,8 +273,8 @@ Status DosFile::read(void* buffer, std::size_t size, std::size_t& count) {
 
 Status DosFile::write(const void* data, std::size_t size, std::size_t& count) {
     count = 0;
-    if (!isOpen()) return Status::dosError(kDosInvalidHandle);
-    if (!shareModeOf(mode_).writes) return Status::dosError(kDosAccessDenied);
+    if (!isOpen()) return Status::dosFailure(kDosInvalidHandle);
+    if (!shareModeOf(mode_).writes) return Status::dosFailure(kDosAccessDenied);
     const auto* in = static_cast<const char*>(data);
     while (count < size) {
         const ssize_t put =
@@ -281,7 +282,7 @@ Status DosFile::write(const void* data, std::size_t size, std::size_t& count) {
         if (put < 0) {
             // A full disk is a short write to DOS, not an error.
             if (errno == ENOSPC || errno == EDQUOT) return {};
-            return Status::dosError(ioErrorFromErrno(errno, true));
+            return Status::dosFailure(ioErrorFromErrno(errno, true));
         }
         if (put == 0) return {};
         count += static_cast<std::size_t>(put);
@@ -290,41 +291,41 @@ Status DosFile::write(const void* data, std::size_t size, std::size_t& count) {
 }
 
 Status DosFile::seek(std::uint32_t position) {
-    if (!isOpen()) return Status::dosError(kDosInvalidHandle);
+    if (!isOpen()) return Status::dosFailure(kDosInvalidHandle);
     if (systemCalls().lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0)
-        return Status::dosError(kDosInvalidFunction);
+        return Status::dosFailure(kDosInvalidFunction);
     return {};
 }
 
 Status DosFile::position(std::uint32_t& position) {
     position = 0;
-    if (!isOpen()) return Status::dosError(kDosInvalidHandle);
+    if (!isOpen()) return Status::dosFailure(kDosInvalidHandle);
     const off_t at = systemCalls().lseek(fd_, 0, SEEK_CUR);
-    if (at < 0) return Status::dosError(kDosInvalidFunction);
+    if (at < 0) return Status::dosFailure(kDosInvalidFunction);
     position = static_cast<std::uint32_t>(at);
     return {};
 }
 
 Status DosFile::size(std::uint32_t& size) {
     size = 0;
-    if (!isOpen()) return Status::dosError(kDosInvalidHandle);
+    if (!isOpen()) return Status::dosFailure(kDosInvalidHandle);
     struct stat info {};
-    if (systemCalls().fstat(fd_, &info) != 0) return Status::dosError(kDosReadFault);
+    if (systemCalls().fstat(fd_, &info) != 0) return Status::dosFailure(kDosReadFault);
     size = info.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<std::uint32_t>(info.st_size);
     return {};
 }
 
 Status DosFile::reserve(std::uint32_t size) {
-    if (!isOpen()) return Status::dosError(kDosInvalidHandle);
-    if (!shareModeOf(mode_).writes) return Status::dosError(kDosAccessDenied);
+    if (!isOpen()) return Status::dosFailure(kDosInvalidHandle);
+    if (!shareModeOf(mode_).writes) return Status::dosFailure(kDosAccessDenied);
     if (size == 0) return {};
     const int result = retryOnInterrupt([&] {
         return systemCalls().fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
     });
     if (result == 0) return {};
-    if (errno == ENOSPC || errno == EDQUOT) return Status::dosError(kDiskWriteError);
+    if (errno == ENOSPC || errno == EDQUOT) return Status::dosFailure(kDiskWriteError);
     if (errno == EOPNOTSUPP || errno == ENOSYS) return {};
-    return Status::dosError(ioErrorFromErrno(errno, true));
+    return Status::dosFailure(ioErrorFromErrno(errno, true));
 }
 
 namespace {
@@ -333,26 +334,26 @@ namespace {
 // that ran out of room while writing back is a full disk.
 Status syncResult(int result) {
     if (result == 0 || errno == EINVAL || errno == EROFS) return {};
-    if (errno == ENOSPC || errno == EDQUOT) return Status::dosError(kDiskWriteError);
-    return Status::dosError(ioErrorFromErrno(errno, true));
+    if (errno == ENOSPC || errno == EDQUOT) return Status::dosFailure(kDiskWriteError);
+    return Status::dosFailure(ioErrorFromErrno(errno, true));
 }
 
 }  // namespace
 
 Status DosFile::sync() {
-    if (!isOpen()) return Status::dosError(kDosInvalidHandle);
+    if (!isOpen()) return Status::dosFailure(kDosInvalidHandle);
     return syncResult(retryOnInterrupt([&] { return systemCalls().fdatasync(fd_); }));
 }
 
 Status DosFile::syncEntry() {
-    if (!isOpen()) return Status::dosError(kDosInvalidHandle);
+    if (!isOpen()) return Status::dosFailure(kDosInvalidHandle);
     const std::size_t slash = path_.rfind('/');
     const std::string directory =
         slash == std::string::npos ? "." : (slash == 0 ? "/" : path_.substr(0, slash));
     const int fd = retryOnInterrupt([&] {
         return systemCalls().open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     });
-    if (fd < 0) return Status::dosError(ioErrorFromErrno(errno, true));
+    if (fd < 0) return Status::dosFailure(ioErrorFromErrno(errno, true));
     Status status = syncResult(retryOnInterrupt([&] { return systemCalls().fsync(fd); }));
     systemCalls().close(fd);
     return status;
@@ -375,18 +376,18 @@ bool endsAt(int fd, std::uint32_t at) {
 }  // namespace
 
 Status DosFile::truncate() {
-    if (!isOpen()) return Status::dosError(kDosInvalidHandle);
-    if (!shareModeOf(mode_).writes) return Status::dosError(kDosAccessDenied);
+    if (!isOpen()) return Status::dosFailure(kDosInvalidHandle);
+    if (!shareModeOf(mode_).writes) return Status::dosFailure(kDosAccessDenied);
     std::uint32_t at = 0;
     if (Status status = position(at); !status.ok()) return status;
     if (endsAt(fd_, at)) return {};
     if (retryOnInterrupt([&] { return systemCalls().ftruncate(fd_, static_cast<off_t>(at)); }) != 0)
-        return Status::dosError(errno == EBADF ? kDosInvalidHandle : kDosAccessDenied);
+        return Status::dosFailure(errno == EBADF ? kDosInvalidHandle : kDosAccessDenied);
     return {};
 }
 
 Status DosFile::lock(std::uint32_t offset, std::uint32_t length) {
-    if (!isOpen()) return Status::dosError(kDosInvalidHandle);
+    if (!isOpen()) return Status::dosFailure(kDosInvalidHandle);
     if (length == 0) return {};
     const short type = readOnlyDescriptor_ ? F_RDLCK : F_WRLCK;
     if (setByteLock(fd_, type, static_cast<off_t>(offset), static_cast<off_t>(length)) != 0)
@@ -395,7 +396,7 @@ Status DosFile::lock(std::uint32_t offset, std::uint32_t length) {
 }
 
 Status DosFile::unlock(std::uint32_t offset, std::uint32_t length) {
-    if (!isOpen()) return Status::dosError(kDosInvalidHandle);
+    if (!isOpen()) return Status::dosFailure(kDosInvalidHandle);
     return unlockRegionOf(fd_, offset, length);
 }
 
@@ -405,13 +406,13 @@ Status DosFile::close() {
     path_.clear();
     // Never retried: Linux has released the descriptor even when close fails.
     if (systemCalls().close(fd) == 0 || errno == EINTR) return {};
-    return Status::dosError(kDosWriteFault);
+    return Status::dosFailure(kDosWriteFault);
 }
 
 Status lockRegionOf(DosHandle handle, std::uint32_t offset, std::uint32_t length) {
-    if (handle < 0) return Status::dosError(kDosInvalidHandle);
+    if (handle < 0) return Status::dosFailure(kDosInvalidHandle);
     const short type = lockTypeOf(handle);
-    if (type == -1) return Status::dosError(kDosInvalidHandle);
+    if (type == -1) return Status::dosFailure(kDosInvalidHandle);
     if (length == 0) return {};
     if (setByteLock(handle, type, static_cast<off_t>(offset), static_cast<off_t>(length)) != 0)
         return lockFailure(errno);
@@ -419,7 +420,7 @@ Status lockRegionOf(DosHandle handle, std::uint32_t offset, std::uint32_t length
 }
 
 Status unlockRegionOf(DosHandle handle, std::uint32_t offset, std::uint32_t length) {
-    if (handle < 0) return Status::dosError(kDosInvalidHandle);
+    if (handle < 0) return Status::dosFailure(kDosInvalidHandle);
     if (length == 0) return {};
     if (setByteLock(handle, F_UNLCK, static_cast<off_t>(offset), static_cast<off_t>(length)) != 0)
         return lockFailure(errno);
@@ -427,7 +428,7 @@ Status unlockRegionOf(DosHandle handle, std::uint32_t offset, std::uint32_t leng
 }
 
 Status probeOpen(std::string_view name, std::uint8_t mode, FollowLinks links) {
-    if (!isValidDosMode(mode)) return Status::dosError(kDosInvalidAccessCode);
+    if (!isValidDosMode(mode)) return Status::dosFailure(kDosInvalidAccessCode);
     ResolvedName resolved = resolveDosName(name);
     if (!resolved.status.ok()) return resolved.status;
     int fd = kNoHandle;

@@ -186,7 +186,7 @@ ResolvedName resolveDosName(std::string_view name) {
     ResolvedName result;
     const std::vector<std::string> parts = splitComponents(name);
     if (parts.empty()) {
-        result.status = Status::dosError(kDosPathNotFound);
+        result.status = Status::dosFailure(kDosPathNotFound);
         return result;
     }
     std::string path = (name.front() == '/' || name.front() == '\\') ? "/" : "";
@@ -203,7 +203,7 @@ ResolvedName resolveDosName(std::string_view name) {
             S_ISDIR(dirInfo.st_mode);
         if (i > 0 && !dirKnown) {
             result.path = path;
-            result.status = Status::dosError(kDosPathNotFound);
+            result.status = Status::dosFailure(kDosPathNotFound);
             return result;
         }
         std::vector<std::string> matches;
@@ -215,7 +215,7 @@ ResolvedName resolveDosName(std::string_view name) {
         }
         if (matches.size() > 1) {
             result.path = joinPath(path, part);
-            result.status = Status::dosError(
+            result.status = Status::dosFailure(
                 kDosAccessDenied,
                 "Two files differ only in letter case: " + joinPath(path, matches[0]) + " and " +
                     joinPath(path, matches[1]));
@@ -223,7 +223,7 @@ ResolvedName resolveDosName(std::string_view name) {
         }
         if (matches.empty()) {
             result.path = joinPath(path, upperAscii(part));
-            result.status = Status::dosError(last ? kDosFileNotFound : kDosPathNotFound);
+            result.status = Status::dosFailure(last ? kDosFileNotFound : kDosPathNotFound);
             return result;
         }
         path = joinPath(path, matches.front());
@@ -252,7 +252,7 @@ Status findFirstNormalFile(std::string_view pattern, std::string* found) {
         dirPart = pattern.substr(0, cut + 1);
         filePattern = pattern.substr(cut + 1);
     }
-    if (filePattern.empty()) return Status::dosError(kDosFileNotFound);
+    if (filePattern.empty()) return Status::dosFailure(kDosFileNotFound);
     std::string dir;
     if (!dirPart.empty()) {
         const bool absolute = dirPart.front() == '/' || dirPart.front() == '\\';
@@ -261,13 +261,13 @@ Status findFirstNormalFile(std::string_view pattern, std::string* found) {
         } else {
             ResolvedName resolved = resolveDosName(dirPart);
             if (!resolved.status.ok() || !isDirectory(resolved.path))
-                return Status::dosError(kDosPathNotFound);
+                return Status::dosFailure(kDosPathNotFound);
             dir = resolved.path;
         }
     }
     DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-    if (!d) return Status::dosError(errno == EACCES ? kDosFileNotFound : kDosPathNotFound);
-    Status result = Status::dosError(kDosFileNotFound);
+    if (!d) return Status::dosFailure(errno == EACCES ? kDosFileNotFound : kDosPathNotFound);
+    Status result = Status::dosFailure(kDosFileNotFound);
     while (const dirent* e = readdir(d)) {
         const std::string_view entry = e->d_name;
         if (entry.empty() || entry.front() == '.') continue;

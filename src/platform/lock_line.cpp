@@ -144,13 +144,13 @@ namespace {
 Status waitError() {
     switch (errno) {
         case EBADF:
-            return Status::dosError(kDosInvalidHandle);
+            return Status::dosFailure(kDosInvalidHandle);
         case ENOLCK:
-            return Status::dosError(kDosSharingBufferExceeded);
+            return Status::dosFailure(kDosSharingBufferExceeded);
         case EINTR:
-            return Status::dosError(kDosLockViolation, {}, Retry::mayHelp);
+            return Status::dosFailure(kDosLockViolation, {}, Retry::mayHelp);
         default:
-            return Status::dosError(kDosAccessDenied);
+            return Status::dosFailure(kDosAccessDenied);
     }
 }
 
@@ -158,9 +158,9 @@ Status waitError() {
 
 Status waitForRegionOf(DosHandle handle, std::uint32_t offset, std::uint32_t length,
                        int timeoutMs) {
-    if (handle < 0) return Status::dosError(kDosInvalidHandle);
+    if (handle < 0) return Status::dosFailure(kDosInvalidHandle);
     const short type = lockTypeOf(handle);
-    if (type == -1) return Status::dosError(kDosInvalidHandle);
+    if (type == -1) return Status::dosFailure(kDosInvalidHandle);
     if (length == 0) return {};
     struct flock lock {};
     lock.l_type = type;
@@ -173,7 +173,7 @@ Status waitForRegionOf(DosHandle handle, std::uint32_t offset, std::uint32_t len
 
 Status waitForPlaceAhead(DosHandle handle, std::uint32_t lockOffset, std::int64_t place,
                          int timeoutMs) {
-    if (handle < 0) return Status::dosError(kDosInvalidHandle);
+    if (handle < 0) return Status::dosFailure(kDosInvalidHandle);
     const off_t band = bandOf(lockOffset);
     const std::int64_t ahead = highestBelow(handle, band, place);
     if (ahead == kNoPlace) return {};

@@ -18,11 +18,11 @@ constexpr off_t kHoldBand = off_t{1} << 61;
 Status holdRecord(DosHandle handle, std::uint32_t record) {
     // A read-only descriptor can take only a shared lock, which would hold
     // nobody else out.
-    if (lockTypeOf(handle) != F_WRLCK) return Status::dosError(kDosAccessDenied);
+    if (lockTypeOf(handle) != F_WRLCK) return Status::dosFailure(kDosAccessDenied);
     if (setByteLock(handle, F_WRLCK, kHoldBand + static_cast<off_t>(record), 1) == 0) return {};
     if (errno == EAGAIN || errno == EACCES)
-        return Status::dosError(kDosLockViolation, {}, Retry::mayHelp);
-    return Status::dosError(errno == ENOLCK ? kDosSharingBufferExceeded : kDosAccessDenied);
+        return Status::dosFailure(kDosLockViolation, {}, Retry::mayHelp);
+    return Status::dosFailure(errno == ENOLCK ? kDosSharingBufferExceeded : kDosAccessDenied);
 }
 
 }  // namespace zentar::platform

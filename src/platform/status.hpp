@@ -39,13 +39,13 @@ class Status {
     // Success.
     Status() = default;
 
-    // A failure with the DOS error number `dosError` (not 0).
-    static Status dosError(int dosError, std::string message = {}, Retry retry = Retry::no) {
-        return Status(dosError, std::move(message), retry);
+    // A failure with the DOS error number `number` (not 0).
+    static Status dosFailure(int number, std::string message = {}, Retry retry = Retry::no) {
+        return Status(number, std::move(message), retry);
     }
     // The same, but 0 is success: for a number worked out elsewhere.
-    static Status fromDosNumber(int dosError) {
-        return dosError == 0 ? Status() : Status(dosError, {}, Retry::no);
+    static Status fromDosNumber(int number) {
+        return number == 0 ? Status() : Status(number, {}, Retry::no);
     }
     // A failure that has no DOS error number (a socket, a line, a terminal):
     // `message` says what failed.
@@ -65,8 +65,8 @@ class Status {
     friend bool operator==(const Status&, const Status&) = default;
 
   private:
-    Status(int dosError, std::string message, Retry retry)
-        : failed_(true), dosError_(dosError), retry_(retry), message_(std::move(message)) {}
+    Status(int number, std::string message, Retry retry)
+        : failed_(true), dosError_(number), retry_(retry), message_(std::move(message)) {}
 
     bool failed_ = false;
     int dosError_ = 0;

@@ -21,7 +21,7 @@ std::uint8_t combine(std::uint16_t access, std::uint16_t sharing) {
 // What a shared open answers when it gives up: the DOS error of its last
 // attempt, already said where it needed saying, and retried as far as it goes.
 platform::Status givenUp(const platform::Status& last) {
-    return platform::Status::dosError(last.dosError());
+    return platform::Status::dosFailure(last.dosError());
 }
 
 // Runs `attempt` until it opens `file`, retrying sharing conflicts only.
@@ -154,17 +154,17 @@ platform::Status openTextForWriting(FileAccess& files, TextFile& file, std::stri
                               [&] { return f.lock(0, kWholeTextFile); })
                      .ok()) {
                 f.close();
-                return platform::Status::dosError(platform::kDosAccessDenied);
+                return platform::Status::dosFailure(platform::kDosAccessDenied);
             }
         } else if (!locked.ok()) {
             // Another node is reading or writing the old contents: wait for it.
             f.close();
-            return platform::Status::dosError(platform::kDosAccessDenied, {},
-                                              platform::Retry::mayHelp);
+            return platform::Status::dosFailure(platform::kDosAccessDenied, {},
+                                                platform::Retry::mayHelp);
         }
         if (empty && !f.truncate().ok()) {
             f.close();
-            return platform::Status::dosError(platform::kDosAccessDenied);
+            return platform::Status::dosFailure(platform::kDosAccessDenied);
         }
         return status;
     };
@@ -247,8 +247,9 @@ platform::Status lockShortHeld(FileAccess& files, platform::DosHandle handle, st
     for (;;) {
         const bool first = place.number == platform::kNoPlace ||
                            platform::firstInLockLine(handle, offset, place.number);
-        platform::Status status = first ? platform::lockRegionOf(handle, offset, length)
-                                        : platform::Status::dosError(platform::kDosLockViolation,
+        platform::Status status = first
+                                      ? platform::lockRegionOf(handle, offset, length)
+                                      : platform::Status::dosFailure(platform::kDosLockViolation,
                                                                      {}, platform::Retry::mayHelp);
         if (status.ok()) return status;
         const std::int64_t left = waitMs - (files.clock.steadyMilliseconds() - start);

@@ -23,10 +23,10 @@ TEST(Status, EachKindOfResultReadsAsItWasMade) {
         {"a DOS number of 0", Status::fromDosNumber(kDosOk), true, 0, "", false},
         {"a DOS number", Status::fromDosNumber(kDosPathNotFound), false, kDosPathNotFound, "",
          false},
-        {"a held lock", Status::dosError(kDosLockViolation, {}, Retry::mayHelp), false,
+        {"a held lock", Status::dosFailure(kDosLockViolation, {}, Retry::mayHelp), false,
          kDosLockViolation, "", true},
-        {"an explained refusal", Status::dosError(kDosAccessDenied, "X is a symbolic link"), false,
-         kDosAccessDenied, "X is a symbolic link", false},
+        {"an explained refusal", Status::dosFailure(kDosAccessDenied, "X is a symbolic link"),
+         false, kDosAccessDenied, "X is a symbolic link", false},
         {"no DOS number", Status::failure("the socket is gone"), false, 0, "the socket is gone",
          false},
     };
