@@ -20,6 +20,7 @@
 #include "helpers/temp_dir.hpp"
 #include "platform/dos_errors.hpp"
 #include "platform/lock_line.hpp"
+#include "platform/system_calls.hpp"
 #include "support/program_end.hpp"
 #include "testing/manual_clock.hpp"
 #include "tools/share_holder_client.hpp"
@@ -409,6 +410,29 @@ TEST_F(SharedFiles, ShortRecordEndsTheProgramWithDiskReadError) {
     std::array<std::uint8_t, 256> record{};
     EXPECT_EQ(helpers::runTimeErrorOf([&] { file.readRecord(0, record); }), 100);
     EXPECT_EQ(readBytes(dir / "DOORS.TMP"), std::string(100, 't'));  // nothing lost
+}
+
+// A block read stops before a record cut short by the end of the file and leaves
+// the position at that record's start. When the step back cannot be made the
+// read ends the call, rather than go on from inside the cut record.
+TEST_F(SharedFiles, ABlockReadStepsBackOverARecordCutShort) {
+    writeBytes(dir / "PLAYERS.DAT", std::string(2 * 288 + 100, 'p'));
+    RecordFile file;
+    ASSERT_TRUE(openRecordFileShared(files, file, dir / "PLAYERS.DAT", 288, 2, 0x40).ok());
+    std::vector<std::uint8_t> buffer(4 * 288);
+    EXPECT_EQ(file.readBlock(buffer), 2u);
+    EXPECT_EQ(file.position(), 2u);
+
+    struct NoSeeking : platform::SystemCalls {
+        off_t lseek(int, off_t, int) override {
+            errno = EBADF;
+            return -1;
+        }
+    } noSeeking;
+    file.seek(0);
+    platform::ScopedSystemCalls install(noSeeking);
+    EXPECT_EQ(helpers::runTimeErrorOf([&] { file.readBlock(buffer); }),
+              platform::kDosInvalidFunction);
 }
 
 TEST_F(SharedFiles, TextIsWrittenInBufferStepsAndClosedWithoutCtrlZ) {
