@@ -168,17 +168,15 @@ Status openDescriptor(const std::string& path, bool wantsWrite, bool create, Fol
         return Status::dosFailure(kDosAccessDenied, linkProblem(path));
     if (fd < 0) return Status::dosFailure(openErrorFromErrno(errno));
     struct stat info {};
-    int error = 0;
-    if (sys.fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        error = kDosAccessDenied;  // a directory or a device is not a file to DOS
-    } else if (wantsWrite && (info.st_mode & 0222) == 0) {
-        error = kDosAccessDenied;  // the read-only attribute
-    }
-    if (error != 0) {
+    // A directory or a device is not a file to DOS; a file without any write
+    // permission bit has the read-only attribute.
+    const bool notAFile = sys.fstat(fd, &info) != 0 || !S_ISREG(info.st_mode);
+    if (notAFile || (wantsWrite && (info.st_mode & 0222) == 0)) {
         sys.close(fd);
         fd = kNoHandle;
+        return Status::dosFailure(kDosAccessDenied);
     }
-    return Status::fromDosNumber(error);
+    return {};
 }
 
 bool modeWrites(std::uint8_t mode) {

@@ -43,10 +43,6 @@ class Status {
     static Status dosFailure(int number, std::string message = {}, Retry retry = Retry::no) {
         return Status(number, std::move(message), retry);
     }
-    // The same, but 0 is success: for a number worked out elsewhere.
-    static Status fromDosNumber(int number) {
-        return number == 0 ? Status() : Status(number, {}, Retry::no);
-    }
     // A failure that has no DOS error number (a socket, a line, a terminal):
     // `message` says what failed.
     static Status failure(std::string message, Retry retry = Retry::no) {

@@ -8,8 +8,8 @@ namespace zentar::platform {
 namespace {
 
 // What a caller reads off each kind of result. A failure that has no DOS number
-// must still be a failure, and a DOS number of 0 worked out elsewhere must be
-// success, or a caller that tests ok() and one that tests the number disagree.
+// must still be a failure, or a caller that tests ok() and one that tests the
+// number disagree.
 TEST(Status, EachKindOfResultReadsAsItWasMade) {
     const struct {
         const char* name;
@@ -20,9 +20,7 @@ TEST(Status, EachKindOfResultReadsAsItWasMade) {
         bool retryMayHelp;
     } cases[] = {
         {"success", Status(), true, 0, "", false},
-        {"a DOS number of 0", Status::fromDosNumber(kDosOk), true, 0, "", false},
-        {"a DOS number", Status::fromDosNumber(kDosPathNotFound), false, kDosPathNotFound, "",
-         false},
+        {"a DOS number", Status::dosFailure(kDosPathNotFound), false, kDosPathNotFound, "", false},
         {"a held lock", Status::dosFailure(kDosLockViolation, {}, Retry::mayHelp), false,
          kDosLockViolation, "", true},
         {"an explained refusal", Status::dosFailure(kDosAccessDenied, "X is a symbolic link"),
