@@ -39,6 +39,7 @@
 #include "testing/manual_clock.hpp"
 #include "testing/manual_waiter.hpp"
 #include "testing/memory_line.hpp"
+#include "testing/typed_keys.hpp"
 
 using namespace zentar;
 
@@ -246,7 +247,7 @@ std::vector<Wait> playCall(const std::string& directory, bool tracked, int pulls
         if (i >= steps.size()) return;
         waiter.after(100, [&, i] {
             take(steps[i].first);
-            door.keyboard.type(steps[i].second);
+            test::typeKeys(door.keyboard, steps[i].second);
             schedule(i + 1);
         });
     };

@@ -24,6 +24,7 @@
 #include "records/player_record.hpp"
 #include "testing/manual_clock.hpp"
 #include "testing/manual_waiter.hpp"
+#include "testing/typed_keys.hpp"
 
 using namespace zentar;
 
@@ -66,7 +67,8 @@ Figures measure(bool ansi, long rounds) {
     };
     Figures total;
     for (long i = 0; i < rounds; ++i) {
-        d.keyboard.type("hello\x1b");  // the ESC ends the chat once its delay has run out
+        test::typeKeys(d.keyboard,
+                       "hello\x1b");  // the ESC ends the chat once its delay has run out
         door::chatMode(d);
         door::flushOutput(d.out);  // as before the next wait for a key
         total.bytes += static_cast<double>(line.taken - bytesBefore);

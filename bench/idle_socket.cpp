@@ -6,7 +6,6 @@
 // Target: under 0.1 % of one core. Usage: bench_idle_socket [seconds, default 30]
 
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,36 +14,22 @@
 #include <thread>
 
 #include "cpu_usage.hpp"
-#include "door/door.hpp"
-#include "platform/descriptor_line.hpp"
-#include "platform/wakeup.hpp"
+#include "socket_door.hpp"
 
 using namespace zentar;
 
-using bench::CountingWaiter;
 using bench::cpuSeconds;
 
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 30;
-    int pair[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
-        std::perror("socketpair");
-        return 1;
-    }
-    platform::DescriptorLine line(pair[0], pair[0], false);
-    platform::SystemClock clock;
-    CountingWaiter waiter(clock);
-    platform::SignalWakeup wakeup;
-    door::Door d(clock, waiter);
-    d.wakeup = wakeup.installed() ? &wakeup : nullptr;
-    d.call.userName = "Idle Caller";
-    d.call.baudRate = 38400;
-    d.attachLine(line);
-    door::startCall(d);
+    bench::SocketDoor socketDoor;
+    door::Door& d = socketDoor.door;
+    bench::CountingWaiter& waiter = socketDoor.waiter;
+    const int callerEnd = socketDoor.callerEnd();
 
     std::thread caller([&] {
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
-        if (write(pair[1], "k", 1) != 1) std::perror("write");
+        if (write(callerEnd, "k", 1) != 1) std::perror("write");
     });
     const double threadBefore = cpuSeconds(RUSAGE_THREAD);
     const double processBefore = cpuSeconds(RUSAGE_SELF);
@@ -55,7 +40,6 @@ int main(int argc, char** argv) {
     const double threadCpu = cpuSeconds(RUSAGE_THREAD) - threadBefore;
     const double processCpu = cpuSeconds(RUSAGE_SELF) - processBefore;
     caller.join();
-    close(pair[1]);
 
     std::printf("idle in readKey with a caller on a socket: %.1f s wall, then key '%c'\n", wall,
                 key);

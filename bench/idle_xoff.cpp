@@ -7,7 +7,6 @@
 // minute (the status line's minute). Usage: bench_idle_xoff [seconds, default 30]
 
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,38 +16,24 @@
 #include <thread>
 
 #include "cpu_usage.hpp"
-#include "door/door.hpp"
-#include "platform/descriptor_line.hpp"
-#include "platform/wakeup.hpp"
+#include "socket_door.hpp"
 
 using namespace zentar;
 
-using bench::CountingWaiter;
 using bench::cpuSeconds;
 
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 30;
-    int pair[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
-        std::perror("socketpair");
-        return 1;
-    }
-    platform::DescriptorLine line(pair[0], pair[0], false);
-    platform::SystemClock clock;
-    CountingWaiter waiter(clock);
-    platform::SignalWakeup wakeup;
-    door::Door d(clock, waiter);
-    d.wakeup = wakeup.installed() ? &wakeup : nullptr;
-    d.call.userName = "Idle Caller";
-    d.call.baudRate = 38400;
-    d.attachLine(line);
-    door::startCall(d);
+    bench::SocketDoor socketDoor;
+    door::Door& d = socketDoor.door;
+    bench::CountingWaiter& waiter = socketDoor.waiter;
+    const int callerEnd = socketDoor.callerEnd();
     door::flushOutput(d.out);
-    if (write(pair[1], "\x13", 1) != 1) std::perror("write");
+    if (write(callerEnd, "\x13", 1) != 1) std::perror("write");
 
     std::thread caller([&] {
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
-        if (write(pair[1], "\x11", 1) != 1) std::perror("write");
+        if (write(callerEnd, "\x11", 1) != 1) std::perror("write");
     });
     const std::string screen(2000, '*');
     door::writeText(d.out, screen);
@@ -64,9 +49,8 @@ int main(int argc, char** argv) {
     std::string got;
     char buffer[4096];
     ssize_t n;
-    while (got.size() < screen.size() && (n = read(pair[1], buffer, sizeof buffer)) > 0)
+    while (got.size() < screen.size() && (n = read(callerEnd, buffer, sizeof buffer)) > 0)
         got.append(buffer, static_cast<std::size_t>(n));
-    close(pair[1]);
 
     std::printf("a send held by the caller's XOFF: %.1f s wall, then XON (%zu bytes sent)\n", wall,
                 got.size());

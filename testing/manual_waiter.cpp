@@ -19,6 +19,11 @@ void ManualWaiter::after(std::int64_t delayMs, std::function<void()> action,
 
 platform::WaitResult ManualWaiter::wait(const platform::WaitSources&, int timeoutMs) {
     timeouts_.push_back(timeoutMs);
+    if (onWait) {
+        // A copy runs, so that the hook may replace or clear itself.
+        const std::function<void(int)> told = onWait;
+        told(timeoutMs);
+    }
     const std::int64_t now = clock_.steadyMilliseconds();
     if (events_.empty() || (timeoutMs >= 0 && events_.front().atMs > now + timeoutMs)) {
         if (timeoutMs < 0)

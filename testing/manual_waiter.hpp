@@ -36,6 +36,11 @@ class ManualWaiter final : public platform::Waiter {
     const std::vector<int>& timeouts() const { return timeouts_; }
     std::size_t pendingEvents() const { return events_.size(); }
 
+    // Told of every wait as it begins, with its time-out, before the clock
+    // moves: a test looks at what the program shows while it waits (the pause
+    // of a message, say); empty: nothing is told.
+    std::function<void(int timeoutMs)> onWait;
+
   private:
     struct Event {
         std::int64_t atMs;

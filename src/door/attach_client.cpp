@@ -42,6 +42,10 @@ constexpr int kRetryMs = 1000;
 constexpr int kListAnswerMs = 1000;
 // A door's refusal is one short line of text, sent before anything else.
 constexpr std::size_t kRefusalBytes = 200;
+// Every write of the client (to the sysop's terminal, to a door) waits at most
+// this long in all for room: the client is a process of its own, with no door
+// loop to wait in, and a peer that takes nothing for this long is given up.
+constexpr int kClientWriteMs = 5000;
 
 constexpr std::string_view kAlternateScreenOn = "\x1b[?1049h";
 constexpr std::string_view kAlternateScreenOff = "\x1b[?1049l";
@@ -87,10 +91,10 @@ class ScreenTaken {
         if (!ok_) return;
         // Left again on every ending, a crash signal's too.
         sysop.terminal.writeOnRestore(kAlternateScreenOff);
-        sysop.terminal.write(kAlternateScreenOn);
+        sysop.terminal.write(kAlternateScreenOn, kClientWriteMs);
     }
     ~ScreenTaken() {
-        if (ok_) sysop_.terminal.restore();
+        if (ok_) sysop_.terminal.restore(kClientWriteMs);
     }
     ScreenTaken(const ScreenTaken&) = delete;
     ScreenTaken& operator=(const ScreenTaken&) = delete;
@@ -104,7 +108,7 @@ class ScreenTaken {
 // One session on the door connected at `fd` (owned from here on).
 SessionResult runSession(Sysop& sysop, int fd) {
     platform::ConsoleConnection door(fd);
-    door.write(std::string_view(&kAttachRequest, 1));
+    door.write(std::string_view(&kAttachRequest, 1), kClientWriteMs);
     platform::VideoMemory video;
     platform::ScreenMirror mirror(video);
     platform::ConsoleView view(video, sysop.terminal.outputDescriptor());
@@ -128,7 +132,7 @@ SessionResult runSession(Sysop& sysop, int fd) {
         if (const std::size_t n = sysop.terminal.readAvailable(buffer, sizeof buffer); n > 0) {
             const std::string_view keys(buffer, n);
             const std::size_t detach = keys.find(kDetachKey);
-            door.write(keys.substr(0, detach));
+            door.write(keys.substr(0, detach), kClientWriteMs);
             if (detach != std::string_view::npos) {
                 result.end = SessionEnd::detached;
                 break;
@@ -243,7 +247,7 @@ class DoorList {
             ListedDoor door;
             door.path = path;
             door.connection = std::make_unique<platform::ConsoleConnection>(fd);
-            door.connection->write(std::string_view(&kStatusRequest, 1));
+            door.connection->write(std::string_view(&kStatusRequest, 1), kClientWriteMs);
             doors_.push_back(std::move(door));
         }
         return true;
@@ -384,7 +388,7 @@ class ListScreen {
         line("Up and Down, or a node number, then Enter: attach. Q: quit.");
         line("Node: " + typed_);
         out += "\x1b[?25h";
-        sysop_.terminal.write(out);
+        sysop_.terminal.write(out, kClientWriteMs);
     }
 
     // Runs until the sysop quits or the terminal goes; the exit code.
@@ -562,11 +566,11 @@ int attachConsole(const std::string& path) {
         result = runSession(sysop, fd);
     }
     if (result.end == SessionEnd::detached) {
-        sysop.terminal.write("Detached from the door's console.\r\n");
+        sysop.terminal.write("Detached from the door's console.\r\n", kClientWriteMs);
     } else if (!result.refusal.empty()) {
-        sysop.terminal.write(result.refusal + "\r\n");
+        sysop.terminal.write(result.refusal + "\r\n", kClientWriteMs);
     } else {
-        sysop.terminal.write("The door's console was closed.\r\n");
+        sysop.terminal.write("The door's console was closed.\r\n", kClientWriteMs);
     }
     return 0;
 }

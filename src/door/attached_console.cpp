@@ -18,11 +18,13 @@ namespace {
 // The attached terminal is shown the 80 x 25 console; the attach client places
 // it on a terminal of any size.
 constexpr platform::TerminalSize kAttachedSize{platform::kScreenColumns, platform::kScreenRows};
-// How long a listing client may keep the door from writing its status line.
-constexpr int kStatusWriteMs = 100;
+// The door's answers on its console socket (a refusal, a status line) never
+// wait: the door waits only in its loop. A fresh connection has room for a
+// line; a listing client that has let its socket fill is let go.
+constexpr int kAnswerWriteMs = 0;
 
 void refuse(platform::ConsoleConnection& connection, std::string_view line) {
-    connection.write(line, 1000);
+    connection.write(line, kAnswerWriteMs);
 }
 
 void attach(Door& door, std::unique_ptr<platform::ConsoleConnection> taken) {
@@ -80,7 +82,7 @@ void tellWatchers(Door& door) {
     std::string line = encodeDoorStatus(doorStatus(door));
     if (line == attached.statusSent) return;
     std::erase_if(attached.watchers,
-                  [&line](const auto& watcher) { return !watcher->write(line, kStatusWriteMs); });
+                  [&line](const auto& watcher) { return !watcher->write(line, kAnswerWriteMs); });
     attached.statusSent = std::move(line);
 }
 

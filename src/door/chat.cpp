@@ -134,7 +134,7 @@ void chatMode(Door& door) {
     writeLine(door.out, "Chat mode ended..........");
     flushOutput(door.out);  // both sides read it during the pause
     refreshView(door);
-    door.clock.pause(kEndPauseMs);
+    door.loop.pause(kEndPauseMs);
     repaintScreen(door, saved);
 }
 

@@ -25,7 +25,7 @@
 //     test::ManualWaiter waiter{clock};
 //     Door door{clock, waiter};           // local call, headless
 //     startCall(door);                    // call clock, console cleared, status line
-//     door.keyboard.type("y");            // console keys, as typed on the terminal
+//     test::typeKeys(door.keyboard, "y"); // console keys, as typed on the terminal
 //     EXPECT_EQ(readKey(door), 'y');
 //
 // Every wait of readKey goes through the ManualWaiter, which moves the clock on by
@@ -147,7 +147,7 @@ struct Door;
 // clock, except that a pause is a wait of the door's event loop, so that a stop
 // signal (SIGHUP, SIGTERM, SIGINT), the caller's hang-up or the sysop's F9 ends
 // the call at once instead of after a minute of retries
-// (EventLoop::pauseBeforeRetry).
+// (EventLoop::pause).
 class FileRetryClock final : public platform::Clock {
   public:
     explicit FileRetryClock(Door& door) : door_(door) {}

@@ -154,7 +154,9 @@ void doorExitRoutine(Door& door) {
         // The last screen reaches the terminal before its mode is given back.
         door.loop.drainView(kLineDrainWaitMs);
     }
-    if (door.terminal != nullptr) door.terminal->restore();
+    // The view has sent the same bytes through the loop: the terminal's own
+    // copy goes only as far as it takes them at once.
+    if (door.terminal != nullptr) door.terminal->restore(0);
 }
 
 }  // namespace zentar::door

@@ -4,6 +4,8 @@
 #include "door/door_wait.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 #include "door/attached_console.hpp"
 #include "door/call_limits.hpp"
@@ -43,15 +45,19 @@ bool EventLoop::stopSignalled() const {
     return door_.wakeup != nullptr && door_.wakeup->stopSignal() != 0;
 }
 
-void EventLoop::stopCheck() {
-    const auto end = [this](std::string why) {
-        door_.stopActedOn = true;
-        support::endProgram(0, std::move(why));
-    };
-    if (stopSignalled()) end(stoppedBy(door_.wakeup->stopSignal()));
-    if (door_.keyboard.hungUp()) end(std::string(kConsoleHungUp));
+std::optional<std::string> EventLoop::stopReason() const {
+    if (stopSignalled()) return stoppedBy(door_.wakeup->stopSignal());
+    if (door_.keyboard.hungUp()) return std::string(kConsoleHungUp);
     if (door_.isRemote() && door_.out.line != nullptr && !door_.out.line->carrier())
-        end(std::string(kCallerHungUp));
+        return std::string(kCallerHungUp);
+    return std::nullopt;
+}
+
+void EventLoop::stopCheck() {
+    if (std::optional<std::string> why = stopReason()) {
+        door_.stopActedOn = true;
+        support::endProgram(0, std::move(*why));
+    }
 }
 
 bool EventLoop::sliceUsed() {
@@ -193,14 +199,21 @@ void EventLoop::waitInHeldSend(bool forRoom, int timeoutMs) {
     if (limits) keepLimits();
 }
 
-void EventLoop::pauseBeforeRetry(int milliseconds) {
+void EventLoop::pause(int milliseconds) {
     Door& door = door_;
     if (door.stopActedOn) {
         // The saves of an ending the loop began: they keep their retries.
         door.clock.pause(milliseconds);
         return;
     }
-    stopCheck();
+    // A call that is ending already (a limit's notice) ends the way it began; a
+    // stop or a hang-up only shortens the notice.
+    const bool ending = door.out.ending;
+    const auto stopped = [&] {
+        if (!ending) stopCheck();
+        return stopReason().has_value();
+    };
+    if (stopped()) return;
     const std::int64_t deadline = door.clock.steadyMilliseconds() + milliseconds;
     for (;;) {
         const std::int64_t left = deadline - door.clock.steadyMilliseconds();
@@ -212,9 +225,9 @@ void EventLoop::pauseBeforeRetry(int milliseconds) {
         if (line != nullptr && ringRoom(door.received) > 0) {
             sources.line = line->pollDescriptor();
         }
-        const platform::WaitResult result = turn(Kind::retryPause, sources, clampMs(left));
+        const platform::WaitResult result = turn(Kind::pause, sources, clampMs(left));
         if (line != nullptr && result.lineReady) fillRing(door.received, *line);
-        stopCheck();
+        if (stopped()) return;
     }
 }
 
@@ -279,7 +292,7 @@ void EventLoop::drainView(int milliseconds) {
 }
 
 void pauseBeforeRetry(Door& door, int milliseconds) {
-    door.loop.pauseBeforeRetry(milliseconds);
+    door.loop.pause(milliseconds);
 }
 
 void refreshView(Door& door) {

@@ -24,7 +24,7 @@ void runOnConsoleTerminal(Door& door, const std::string& program) {
     refreshView(door);
     if (door.view != nullptr) door.view->restore();
     door.loop.drainView(kLineDrainWaitMs);  // the door's screen before the shell's
-    terminal.restore();
+    terminal.restore(0);                    // its bytes went with the view's, in the loop
     {
         platform::TerminalJob job(program, terminal.inputDescriptor());
         door.loop.waitForChild(job);

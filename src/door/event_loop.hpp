@@ -2,17 +2,17 @@
 // The door's one event loop. Everything the door waits on is watched here, and
 // every wait of the door is a turn of it: a wait for a key (readKey, chat, the
 // local logon), a send the caller's line holds up (the caller's XOFF, a line that
-// takes nothing), the pause between two attempts of a shared file, and the
-// sysop's shell (its child process, through a pidfd, and the relay of its
-// pseudo-terminal to an attached console).
+// takes nothing), the pause between two attempts of a shared file, the pause
+// while both sides read a message, and the sysop's shell (its child process, through a pidfd, and
+// the relay of its pseudo-terminal to an attached console).
 //
 // The sources are the door's own and are watched in every turn that can serve
 // them: the console's keys (the terminal's or the attached console's), the
 // caller's line (bytes in, room out), the wake-up descriptor of the signal
 // handlers, and the socket a console attaches through. Its timers are the
-// inactivity and time limits, the ESC deadline of the key decoder, the file
-// retry pause, the send time-out and the status line's minute: each turn sleeps
-// until the nearest one that applies, so an idle door wakes once a minute.
+// inactivity and time limits, the ESC deadline of the key decoder, the pauses,
+// the send time-out and the status line's minute: each turn sleeps until the
+// nearest one that applies, so an idle door wakes once a minute.
 //
 // One stop check (stopCheck) decides for every turn whether the call ends: a
 // stop signal (SIGHUP, SIGTERM, SIGINT), a console that hung up, or, in a remote
@@ -21,6 +21,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "platform/process.hpp"
 #include "platform/wait.hpp"
@@ -53,12 +55,17 @@ class EventLoop {
     // a stop signal or a hang-up only wakes the turn, and the send gives up.
     void waitInHeldSend(bool forRoom, int timeoutMs);
 
-    // The pause between two attempts of a shared open or lock: `milliseconds`,
-    // while the sysop's console is served as in a held send. A stop signal, a
-    // caller who hangs up or the sysop's F9 ends the call at once
-    // (support::endProgram(0)). Once the loop has ended the call, the saves of
-    // that ending pause on the clock as usual, so they still get their retries.
-    void pauseBeforeRetry(int milliseconds);
+    // A pause of the call, `milliseconds` long: between two attempts of a shared
+    // open or lock, and while both sides read a message (chat's end, a limit's
+    // notice). The sysop's console is served as in a held send (F6, F7 and Home
+    // are carried out; typed text, F10 and Alt-D wait for the next key wait) and
+    // what the caller types is kept for the game. A stop signal, a caller who
+    // hangs up or the sysop's F9 ends the call at once (support::endProgram(0)).
+    // Once the call is ending (Output::ending: a limit's notice) the console is
+    // no longer served, and a stop signal or a hang-up only cuts the pause short.
+    // Once the loop has ended the call, the saves of that ending pause on the
+    // clock as usual, so they still get their retries.
+    void pause(int milliseconds);
 
     // A turn while the sysop's shell runs: on the wake-up descriptor and the
     // descriptors in `more` (the child's pidfd, the relay's ends), for at most
@@ -89,6 +96,9 @@ class EventLoop {
     // The one stop check: ends the call with support::endProgram(0) when a stop
     // signal came, the console hung up or, in a remote call, the caller hung up.
     void stopCheck();
+    // Why stopCheck would end the call (its line in the sysop's log); empty
+    // when it would not.
+    std::optional<std::string> stopReason() const;
 
     // The caller's bytes are taken in slices: true when the loop should have a
     // turn (flush, view, console keys) before the next byte of the caller is
@@ -106,7 +116,7 @@ class EventLoop {
   private:
     // One block in the waiter with the door's sources for `kind` of turn, and
     // the dispatch of what it found.
-    enum class Kind { key, heldSend, retryPause };
+    enum class Kind { key, heldSend, pause };
     platform::WaitResult turn(Kind kind, platform::WaitSources sources, int timeoutMs);
     // The limits and the status line's minute, for a held send; the
     // milliseconds until the next of them is due.

@@ -29,24 +29,22 @@ void flushOutput(Output& out) {
 
 void flushLineBuffer(Output& out) {
     platform::Line* line = out.line;
-    EventLoop* loop = out.loop;
     // The deadline of the current wait for room (the send time-out); -1: none running.
     std::int64_t deadline = -1;
     // The buffer holds what is not sent yet at every wait: a wait may end the
     // call, and the ending's own flush must neither lose nor repeat a byte.
     std::string& buffer = out.lineBuffer;
     while (!buffer.empty() && line != nullptr) {
-        if ((loop != nullptr && loop->stopSignalled()) || !line->carrier()) break;
-        if (out.ring != nullptr) {
-            fillRing(*out.ring, *line);  // the caller's XON or XOFF first
-            // A full ring cannot take the XON that would end the pause: then
-            // the pause is not kept, rather than the door stuck for good.
-            if (out.ring->xoffReceived && !out.ending && ringRoom(*out.ring) > 0 &&
-                loop != nullptr) {
-                loop->waitInHeldSend(false, heldWaitMs(out));
-                deadline = -1;  // a pause is not the line's slowness
-                continue;
-            }
+        EventLoop& loop = *out.loop;
+        if (loop.stopSignalled() || !line->carrier()) break;
+        ReceiveRing& ring = *out.ring;
+        fillRing(ring, *line);  // the caller's XON or XOFF first
+        // A full ring cannot take the XON that would end the pause: then the
+        // pause is not kept, rather than the door stuck for good.
+        if (ring.xoffReceived && !out.ending && ringRoom(ring) > 0) {
+            loop.waitInHeldSend(false, heldWaitMs(out));
+            deadline = -1;  // a pause is not the line's slowness
+            continue;
         }
         const std::size_t taken = std::min(line->send(buffer), buffer.size());
         buffer.erase(0, taken);
@@ -54,14 +52,13 @@ void flushLineBuffer(Output& out) {
             deadline = -1;
             continue;
         }
-        if (loop == nullptr) break;  // nothing to wait in: the rest is dropped
-        const std::int64_t now = loop->steadyMilliseconds();
+        const std::int64_t now = loop.steadyMilliseconds();
         // Once the call is ending nothing is left to go on with: one wait.
         if (deadline < 0) deadline = now + (out.ending ? kLineDrainWaitMs : kSendTimeoutMs);
         if (now >= deadline) break;  // the rest is dropped
-        loop->waitInHeldSend(true,
-                             static_cast<int>(std::min<std::int64_t>(
-                                 deadline - now, out.ending ? kLineDrainWaitMs : heldWaitMs(out))));
+        loop.waitInHeldSend(true,
+                            static_cast<int>(std::min<std::int64_t>(
+                                deadline - now, out.ending ? kLineDrainWaitMs : heldWaitMs(out))));
     }
     if (!buffer.empty()) {
         // Bytes dropped: the caller's terminal is no longer where the output

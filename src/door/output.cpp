@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "door/screen_text.hpp"
 #include "door/text_attribute.hpp"
 
 namespace zentar::door {
@@ -103,6 +104,25 @@ void setColor(Output& out, int foreground, int background) {
     std::string bytes;
     out.caller.colour(makeAttribute(foreground, background), bytes);
     sendBytes(out, bytes);
+}
+
+void setColours(Output& out, const TerminalColours& colours) {
+    if (!out.call.ansiEnabled) return;
+    if (colours.foreground >= 0 && colours.background >= 0) {
+        setColor(out, ansiToPcColour(colours.foreground) + (colours.bold ? 8 : 0),
+                 ansiToPcColour(colours.background) + (colours.blink ? 8 : 0));
+        return;
+    }
+    ColourChange change = kReset;
+    change.bright = colours.bold;
+    change.blink = colours.blink;
+    if (colours.foreground >= 0) change.foreground = ansiToPcColour(colours.foreground);
+    if (colours.background >= 0) change.background = ansiToPcColour(colours.background);
+    writeText(out, colourBytes(change));
+}
+
+void ringBell(Output& out) {
+    writeText(out, "\a");
 }
 
 void clearScreen(Output& out) {

@@ -45,11 +45,12 @@ inline constexpr std::size_t kLineBufferBytes = 4096;
 inline constexpr int kSendTimeoutMs = 119'000;
 inline constexpr int kLineDrainWaitMs = 1000;
 
-// What output needs: the call (baudRate, ansiEnabled), the console and the caller's
-// line. All three are borrowed and must outlive the context.
+// What output needs: the call (baudRate, ansiEnabled) and the console, borrowed,
+// and, once its door attaches one (Door::attachLine), the caller's line with the
+// loop a send waits in. An Output of its own, outside a door, draws on the
+// console alone.
 struct Output {
-    Output(DoorCall& theCall, Console& theConsole, platform::Line* theLine = nullptr)
-        : call(theCall), console(theConsole), line(theLine) {
+    Output(DoorCall& theCall, Console& theConsole) : call(theCall), console(theConsole) {
         lineBuffer.reserve(kLineBufferBytes);
     }
 
@@ -57,6 +58,7 @@ struct Output {
     Console& console;
     // The caller's line; null when there is none (a local call, or a remote call
     // without a port): then nothing is sent and no device is touched.
+    // REQUIRES: ring and loop are set whenever line is (the Door wires them).
     platform::Line* line = nullptr;
     // Redraws the status line without clearing it first; clearScreen calls it. Set by
     // start-up once the status line exists; empty: nothing is redrawn.
@@ -67,9 +69,7 @@ struct Output {
     std::string lineBuffer;
 
     // What a flush needs to honour the caller's XOFF and to wait for a slow line,
-    // borrowed; the Door wires them. Without a ring, XOFF is not looked for;
-    // without a loop (an Output of its own, in a test) a flush never waits: what
-    // the line does not take at once is dropped.
+    // borrowed; the Door wires them.
     ReceiveRing* ring = nullptr;
     // Set once the call is ending: the caller's XOFF no longer holds a flush, and
     // a line that takes nothing is given up after one wait (kLineDrainWaitMs)
@@ -132,6 +132,16 @@ void writeInteger(Output& out, std::int16_t n);
 // (changeSequence), or colorSequence when it is not known. A background of 8-15
 // blinks.
 void setColor(Output& out, int foreground, int background);
+
+// setColor of `colours` where both colours are set; else (a colour left at the
+// terminal's own default) the reset and what `colours` sets on top of it, which
+// the console takes as light grey on black for the default. Nothing when
+// ansiEnabled is off.
+void setColours(Output& out, const TerminalColours& colours);
+
+// The caller's terminal and the console ring their bell: it draws nothing and
+// moves nothing, and the caller sees the screen drawn so far when it rings.
+void ringBell(Output& out);
 
 // writeText of ESC[2J ESC[H (form feed when ansiEnabled is off): the screen
 // cleared and the cursor at the top left on every terminal, whether its clear

@@ -33,7 +33,7 @@ void endCallWithMessage(Door& door, std::string_view message, std::string why) {
     writeLine(door.out, message);
     flushOutput(door.out);  // the caller reads it during the pause, as the sysop does
     refreshView(door);
-    door.clock.pause(kMessagePauseMs);
+    door.loop.pause(kMessagePauseMs);
     support::endProgram(0, std::move(why));
 }
 

@@ -5,6 +5,7 @@
 
 #include "game/machine_file.hpp"
 #include "game/main_menu.hpp"
+#include "game/main_menu_screen.hpp"
 #include "platform/pc_colors.hpp"
 #include "records/cycle_file.hpp"
 #include "records/cycle_rollover.hpp"
@@ -68,7 +69,7 @@ bool startGame(door::Door& door, GameState& state, const std::function<void()>& 
     state.timeBank = records::readTimeBank(door.files, state.configFileName, state.timeLeft,
                                            state.dropDirectory);
     call.programTitle = std::string(kProgramTitle);
-    if (callerIsSysop(call)) state.configureMenuLine = std::string(kConfigureMenuLine);
+    state.offersEditor = callerIsSysop(call);
     // What a call that died left in the journal is made first, so that every
     // file is read whole (write_journal.hpp).
     support::finishJournal(door.files);

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "game/machine_table.hpp"
-#include "game/main_menu_screen.hpp"
 #include "platform/random.hpp"
 #include "records/cycle_record.hpp"
 #include "records/player_hold.hpp"
@@ -61,8 +60,8 @@ struct GameState {
     // line 2 (where the time bank is looked for); empty: line 2 counts.
     std::optional<std::string> dropDirectory;
     char lastKey = 0;  // the key the menu or the play loop read last
-    // The menu's sixth line: the configure line for the sysop, a blank otherwise.
-    std::string configureMenuLine{kBlankMenuLine};
+    // The menu offers the machine's editor: the caller is the sysop.
+    bool offersEditor = false;
 };
 
 }  // namespace zentar::game

@@ -5,7 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "game/machine_view.hpp"
+#include "door/changed_cells.hpp"
+#include "door/screen_text.hpp"
 #include "game/screen_helpers.hpp"
 #include "platform/cp437.hpp"
 #include "platform/pc_colors.hpp"
@@ -16,25 +17,69 @@ using namespace platform::literals;
 
 namespace {
 
-// Rows 7 to 22 of the cabinet.
-constexpr std::array kCabinetLines = {
-    "\x1b[9C\x1b[0;34m╔\x1b[44m█████████████████████████ \x1b[1;37mWin Meter \x1b[0;34;44m█████████████████████████\x1b[40m╗"_cp437,
-    "\x1b[9C║\x1b[44m \x1b[40m║╩║╩║╩║╩║╩║╩║╩║╩║╩║╩║╩║╩║╩║╩║╩║╩║╩║╩║╩║╩║╩║╩║╩║╩║╩║╩║╩║╩║╩║\x1b[44m \x1b[40m║"_cp437,
-    "\x1b[9C║\x1b[37;44m▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄\x1b[34;40m║"_cp437,
-    "\x1b[9C║\x1b[37;44m█\x1b[59C█\x1b[34;40m║"_cp437,
-    "\x1b[9C║\x1b[37;44m▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀\x1b[34;40m║"_cp437,
-    "\x1b[9C╠═════════════════════════════════════════════════════════════╣"_cp437,
-    "\x1b[9C║\x1b[44m \x1b[37m╒═════════╕ ╒═════════╕ ╒═════════╕ ╒═════════╕ ╒═════════╕ \x1b[34;40m║"_cp437,
-    "\x1b[9C║\x1b[44m \x1b[37m│\x1b[9C│ │\x1b[9C│ │\x1b[9C│ │\x1b[9C│ │\x1b[9C│ \x1b[34;40m║"_cp437,
-    "\x1b[9C║\x1b[44m \x1b[37m│││││││││││ │││││││││││ │││││││││││ │││││││││││ │││││││││││ \x1b[34;40m║"_cp437,
-    "\x1b[9C╚═╦═════════════════════════════════════════════════════════╦═╝"_cp437,
-    "\x1b[11C║\x1b[44m  \x1b[40m║    \x1b[1;37mCurrent Bet:\x1b[17CPlay Mode:\x1b[8C\x1b[0;34m║\x1b[44m  \x1b[40m║"_cp437,
-    "\x1b[11C║\x1b[44m  \x1b[40m║ \x1b[1;37mTotal Winnings:\x1b[16CTurns left:\x1b[8C\x1b[0;34m║\x1b[44m  \x1b[40m║"_cp437,
-    "\x1b[11C║\x1b[44m  \x1b[40m║\x1b[9C\x1b[1;37mLosses:\x1b[17CTime left:\x1b[8C\x1b[0;34m║\x1b[44m  \x1b[40m║"_cp437,
-    "\x1b[11C║\x1b[44m                     ┘┘┘┘┘                               \x1b[40m║"_cp437,
-    "\x1b[9C██║██\x1b[8C\x1b[1;35m<\x1b[32mEnter\x1b[35m> to roll slots  <\x1b[31mEsc\x1b[35m> to exit\x1b[9C\x1b[0;34m██║██"_cp437,
-    "\x1b[9C██║██ \x1b[1;35m<\x1b[36mB\x1b[35m> to change bet  <\x1b[0mP\x1b[1;35m>lay Mode  <\x1b[37mS\x1b[35m>ound Toggle \x1b[34m[\x1b[33mON\x1b[34m] \x1b[0;34m██║██\x1b[1;35m"_cp437,
-};
+using door::background;
+using door::foreground;
+using door::kLineEnd;
+using door::kReset;
+using door::right;
+
+// Rows 7 to 22 of the cabinet. Colour steps change what they name: a colour 0-7
+// keeps the brightness in force.
+// clang-format off
+constexpr auto kCabinet = std::to_array<door::TextStep>({
+    right(9), kReset | foreground(pc::kBlue), "╔"_cp437, background(pc::kBlue),
+        "█████████████████████████ "_cp437, foreground(pc::kWhite), "Win Meter "_cp437,
+        kReset | foreground(pc::kBlue) | background(pc::kBlue), "█████████████████████████"_cp437,
+        background(pc::kBlack), "╗"_cp437, kLineEnd,
+    right(9), "║"_cp437, background(pc::kBlue), " "_cp437, background(pc::kBlack),
+        "║╩║╩║╩║╩║╩║╩║╩║╩║╩║╩║╩║╩║╩║╩║╩║╩║╩║╩║╩║╩║╩║╩║╩║╩║╩║╩║╩║╩║╩║"_cp437, background(pc::kBlue),
+        " "_cp437, background(pc::kBlack), "║"_cp437, kLineEnd,
+    right(9), "║"_cp437, foreground(pc::kLightGrey) | background(pc::kBlue),
+        "▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄"_cp437,
+        foreground(pc::kBlue) | background(pc::kBlack), "║"_cp437, kLineEnd,
+    right(9), "║"_cp437, foreground(pc::kLightGrey) | background(pc::kBlue), "█"_cp437, right(59),
+        "█"_cp437, foreground(pc::kBlue) | background(pc::kBlack), "║"_cp437, kLineEnd,
+    right(9), "║"_cp437, foreground(pc::kLightGrey) | background(pc::kBlue),
+        "▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀"_cp437,
+        foreground(pc::kBlue) | background(pc::kBlack), "║"_cp437, kLineEnd,
+    right(9), "╠═════════════════════════════════════════════════════════════╣"_cp437, kLineEnd,
+    right(9), "║"_cp437, background(pc::kBlue), " "_cp437, foreground(pc::kLightGrey),
+        "╒═════════╕ ╒═════════╕ ╒═════════╕ ╒═════════╕ ╒═════════╕ "_cp437,
+        foreground(pc::kBlue) | background(pc::kBlack), "║"_cp437, kLineEnd,
+    right(9), "║"_cp437, background(pc::kBlue), " "_cp437, foreground(pc::kLightGrey), "│"_cp437,
+        right(9), "│ │"_cp437, right(9), "│ │"_cp437, right(9), "│ │"_cp437, right(9), "│ │"_cp437,
+        right(9), "│ "_cp437, foreground(pc::kBlue) | background(pc::kBlack), "║"_cp437, kLineEnd,
+    right(9), "║"_cp437, background(pc::kBlue), " "_cp437, foreground(pc::kLightGrey),
+        "│││││││││││ │││││││││││ │││││││││││ │││││││││││ │││││││││││ "_cp437,
+        foreground(pc::kBlue) | background(pc::kBlack), "║"_cp437, kLineEnd,
+    right(9), "╚═╦═════════════════════════════════════════════════════════╦═╝"_cp437, kLineEnd,
+    right(11), "║"_cp437, background(pc::kBlue), "  "_cp437, background(pc::kBlack), "║    "_cp437,
+        foreground(pc::kWhite), "Current Bet:"_cp437, right(17), "Play Mode:"_cp437, right(8),
+        kReset | foreground(pc::kBlue), "║"_cp437, background(pc::kBlue), "  "_cp437,
+        background(pc::kBlack), "║"_cp437, kLineEnd,
+    right(11), "║"_cp437, background(pc::kBlue), "  "_cp437, background(pc::kBlack), "║ "_cp437,
+        foreground(pc::kWhite), "Total Winnings:"_cp437, right(16), "Turns left:"_cp437, right(8),
+        kReset | foreground(pc::kBlue), "║"_cp437, background(pc::kBlue), "  "_cp437,
+        background(pc::kBlack), "║"_cp437, kLineEnd,
+    right(11), "║"_cp437, background(pc::kBlue), "  "_cp437, background(pc::kBlack), "║"_cp437,
+        right(9), foreground(pc::kWhite), "Losses:"_cp437, right(17), "Time left:"_cp437, right(8),
+        kReset | foreground(pc::kBlue), "║"_cp437, background(pc::kBlue), "  "_cp437,
+        background(pc::kBlack), "║"_cp437, kLineEnd,
+    right(11), "║"_cp437, background(pc::kBlue),
+        "                     ┘┘┘┘┘                               "_cp437, background(pc::kBlack),
+        "║"_cp437, kLineEnd,
+    right(9), "██║██"_cp437, right(8), foreground(pc::kLightMagenta), "<"_cp437,
+        foreground(pc::kGreen), "Enter"_cp437, foreground(pc::kMagenta), "> to roll slots  <"_cp437,
+        foreground(pc::kRed), "Esc"_cp437, foreground(pc::kMagenta), "> to exit"_cp437, right(9),
+        kReset | foreground(pc::kBlue), "██║██"_cp437, kLineEnd,
+    right(9), "██║██ "_cp437, foreground(pc::kLightMagenta), "<"_cp437, foreground(pc::kCyan),
+        "B"_cp437, foreground(pc::kMagenta), "> to change bet  <"_cp437, kReset, "P"_cp437,
+        foreground(pc::kLightMagenta), ">lay Mode  <"_cp437, foreground(pc::kLightGrey), "S"_cp437,
+        foreground(pc::kMagenta), ">ound Toggle "_cp437, foreground(pc::kBlue), "["_cp437,
+        foreground(pc::kBrown), "ON"_cp437, foreground(pc::kBlue), "] "_cp437,
+        kReset | foreground(pc::kBlue), "██║██"_cp437, foreground(pc::kLightMagenta), kLineEnd,
+});
+// clang-format on
 
 constexpr int kMessageWidth = kMessageRight - kMessageLeft + 1;
 
@@ -47,7 +92,7 @@ constexpr std::array<std::array<int, 2>, kPanelFields> kFieldPlaces = {
 // when the text would not lie within the sign.
 std::optional<std::string> messageLine(std::string_view text) {
     const int start = std::max(1, 41 - static_cast<int>(text.size() / 2));
-    if (!plainText(text) || start < kMessageLeft ||
+    if (!door::plainText(text) || start < kMessageLeft ||
         start + static_cast<int>(text.size()) - 1 > kMessageRight) {
         return std::nullopt;
     }
@@ -62,8 +107,8 @@ std::optional<std::string> messageLine(std::string_view text) {
 void rewriteMessage(door::Output& out, std::string_view text) {
     door::setColor(out, pc::kWhite, pc::kBlue);
     const std::optional<std::string> line = messageLine(text);
-    if (changesOnly(out) && line) {
-        writeChanges(out, kMessageLeft, kMessageRow, *line);
+    if (door::changesOnly(out) && line) {
+        door::writeChanges(out, kMessageLeft, kMessageRow, *line);
     } else {
         blankBox(out, kMessageLeft, kMessageRow, kMessageRight, kMessageRow);
         if (!text.empty()) writeCentered(out, kMessageRow, text);
@@ -76,8 +121,7 @@ void rewriteMessage(door::Output& out, std::string_view text) {
 void drawMachineScreen(door::Output& out) {
     drawTitleBanner(out);
     door::writeLine(out, " ");
-    for (const std::string_view line : kCabinetLines)
-        door::writeLine(out, line);
+    door::drawText(out, kCabinet);
     clearMessage(out);
     door::gotoXY(out, kRestColumn, kRestRow);
 }
@@ -95,7 +139,7 @@ void drawStatusPanel(door::Output& out, const records::PlayerRecord& player,
     };
     door::setColor(out, pc::kLightGreen, pc::kBlack);
     for (std::size_t i = 0; i < texts.size(); ++i)
-        writeChanges(out, kFieldPlaces[i][0], kFieldPlaces[i][1], texts[i]);
+        door::writeChanges(out, kFieldPlaces[i][0], kFieldPlaces[i][1], texts[i]);
     door::gotoXY(out, kRestColumn, kRestRow);
 }
 

@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "door/output.hpp"
-#include "game/machine_view.hpp"
 #include "records/player_record.hpp"
 
 namespace zentar::game {
@@ -26,7 +25,8 @@ inline constexpr int kRestRow = 23;
 // line; ends with the cursor at column 1 of row 23 in white on black.
 //
 // Here and below, a part that is rewritten sends only the characters that differ
-// from what the caller's screen shows where changesOnly holds (machine_view.hpp).
+// from what the caller's screen shows where door::changesOnly holds
+// (door/changed_cells.hpp).
 void drawMachineScreen(door::Output& out);
 
 // Rewrites the six panel fields in light green on black, each followed by the

@@ -1,6 +1,8 @@
 #include "game/machine_table.hpp"
 
+#include "door/screen_text.hpp"
 #include "platform/cp437.hpp"
+#include "platform/pc_colors.hpp"
 #include "support/text_helpers.hpp"
 #include "support/text_lines.hpp"
 
@@ -10,15 +12,45 @@ using namespace zentar::platform::literals;
 
 namespace {
 
+using door::foreground;
+using door::kBlink;
+using door::kBright;
+using door::kReset;
+using door::left;
+
+// Each symbol's text, as its window shows it. Colour steps change what they name:
+// a colour 0-7 keeps the brightness in force, and a symbol leaves what it does not
+// set as the symbol before it left it.
+// clang-format off
+constexpr auto kCherry = std::to_array<door::TextStep>({
+    foreground(pc::kRed), "Cherry!"_cp437, foreground(pc::kLightGrey)});
+constexpr auto kLemon = std::to_array<door::TextStep>({
+    " "_cp437, foreground(pc::kYellow), "Lemon  "_cp437, foreground(pc::kLightGrey)});
+constexpr auto kSingleBar = std::to_array<door::TextStep>({
+    " "_cp437, foreground(pc::kCyan), "─"_cp437, kReset, "Bar"_cp437, foreground(pc::kLightCyan),
+        "─  "_cp437, foreground(pc::kLightGrey)});
+constexpr auto kDoubleBar = std::to_array<door::TextStep>({
+    " "_cp437, foreground(pc::kCyan), "═"_cp437, kReset, "Bar"_cp437, foreground(pc::kLightCyan),
+        "═  "_cp437, foreground(pc::kLightGrey)});
+constexpr auto kTripleBar = std::to_array<door::TextStep>({
+    " "_cp437, foreground(pc::kCyan), "≡"_cp437, kReset, "Bar"_cp437, foreground(pc::kLightCyan),
+        "≡  "_cp437, foreground(pc::kLightGrey)});
+constexpr auto kBell = std::to_array<door::TextStep>({
+    " "_cp437, foreground(pc::kYellow), "Bell"_cp437, kBlink, " "_cp437, left(1), "▲ "_cp437,
+        kReset | kBright});
+constexpr auto kBarSeven = std::to_array<door::TextStep>({
+    foreground(pc::kCyan), "≡"_cp437, foreground(pc::kGreen), "Bar "_cp437, foreground(pc::kBrown),
+        "7"_cp437, foreground(pc::kCyan), "≡"_cp437, foreground(pc::kLightGrey)});
+constexpr auto kJoker = std::to_array<door::TextStep>({
+    " "_cp437, kBlink | foreground(pc::kMagenta), "J"_cp437, foreground(pc::kLightGrey), "o"_cp437,
+        foreground(pc::kBrown), "k"_cp437, foreground(pc::kCyan), "e"_cp437, foreground(pc::kGreen),
+        "r "_cp437, kReset | kBright});
+// clang-format on
+
 constexpr std::array<std::string_view, kSymbolCount> kSymbolTexts = {
-    "\x1b[31mCherry!\x1b[37m"_cp437,
-    " \x1b[1;33mLemon  \x1b[37m"_cp437,
-    " \x1b[36m─\x1b[0mBar\x1b[1;36m─  \x1b[37m"_cp437,
-    " \x1b[36m═\x1b[0mBar\x1b[1;36m═  \x1b[37m"_cp437,
-    " \x1b[36m≡\x1b[0mBar\x1b[1;36m≡  \x1b[37m"_cp437,
-    " \x1b[1;33mBell\x1b[5m \x1b[D▲ \x1b[0;1m"_cp437,
-    "\x1b[36m≡\x1b[32mBar \x1b[33m7\x1b[36m≡\x1b[37m"_cp437,
-    " \x1b[5;35mJ\x1b[37mo\x1b[33mk\x1b[36me\x1b[32mr \x1b[0;1m"_cp437,
+    door::fixedText<kCherry>(),    door::fixedText<kLemon>(),     door::fixedText<kSingleBar>(),
+    door::fixedText<kDoubleBar>(), door::fixedText<kTripleBar>(), door::fixedText<kBell>(),
+    door::fixedText<kBarSeven>(),  door::fixedText<kJoker>(),
 };
 
 constexpr std::array<std::string_view, kComboCount> kComboNames = {

@@ -5,6 +5,7 @@
 #include "game/combo_editor.hpp"
 #include "game/error_line.hpp"
 #include "game/instructions_screen.hpp"
+#include "game/main_menu_screen.hpp"
 #include "game/odds_screen.hpp"
 #include "game/play_loop.hpp"
 #include "game/scores_screen.hpp"
@@ -19,7 +20,7 @@ constexpr char kEscape = 27;
 
 void drawMenu(door::Door& door, const GameState& state) {
     tellActivity(door, state, "menu");
-    showMainMenu(door.out, state.player.turnsLeft, state.configureMenuLine);
+    showMainMenu(door.out, state.player.turnsLeft, state.offersEditor);
 }
 
 }  // namespace

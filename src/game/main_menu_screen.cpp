@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "door/screen_text.hpp"
 #include "game/screen_helpers.hpp"
 #include "platform/cp437.hpp"
 #include "platform/pc_colors.hpp"
@@ -13,24 +14,49 @@ using namespace platform::literals;
 
 namespace {
 
-// The menu's lines before and after the configure line.
-constexpr std::array kLinesBefore = {
-    "\x1b[33C\x1b[0;1;36mMain \x1b[33mMenu\x1b[36m:"_cp437,
-    "\x1b[24C\x1b[0;34m────────────────────────────"_cp437,
-    "\x1b[27C\x1b[1;32m<\x1b[35mP\x1b[32m>    \x1b[35mPlay slot machine"_cp437,
-    "\x1b[27C\x1b[32m<\x1b[36mI\x1b[32m>    \x1b[36mInstructions"_cp437,
-    "\x1b[27C\x1b[32m<\x1b[34mO\x1b[32m>    \x1b[34mOdds"_cp437,
-    "\x1b[27C\x1b[32m<\x1b[33mS\x1b[32m>    \x1b[33mCurrent Scores"_cp437,
-};
-constexpr std::array kLinesAfter = {
-    "\x1b[26C\x1b[32m<\x1b[31mESC\x1b[32m>   \x1b[31mExit to \x1b[36mBBS"_cp437,
-    " "_cp437,
-    "\x1b[26C\x1b[37mMake a selection:\x1b[0m  "_cp437,
-};
+using door::foreground;
+using door::kLineEnd;
+using door::kReset;
+using door::right;
+
+// The menu's lines before and after the configure line. Colour steps change what
+// they name: a colour 0-7 keeps the brightness in force.
+// clang-format off
+constexpr auto kLinesBefore = std::to_array<door::TextStep>({
+    right(33), kReset | foreground(pc::kLightCyan), "Main "_cp437, foreground(pc::kBrown),
+        "Menu"_cp437, foreground(pc::kCyan), ":"_cp437, kLineEnd,
+    right(24), kReset | foreground(pc::kBlue), "────────────────────────────"_cp437, kLineEnd,
+    right(27), foreground(pc::kLightGreen), "<"_cp437, foreground(pc::kMagenta), "P"_cp437,
+        foreground(pc::kGreen), ">    "_cp437, foreground(pc::kMagenta), "Play slot machine"_cp437,
+        kLineEnd,
+    right(27), foreground(pc::kGreen), "<"_cp437, foreground(pc::kCyan), "I"_cp437,
+        foreground(pc::kGreen), ">    "_cp437, foreground(pc::kCyan), "Instructions"_cp437,
+        kLineEnd,
+    right(27), foreground(pc::kGreen), "<"_cp437, foreground(pc::kBlue), "O"_cp437,
+        foreground(pc::kGreen), ">    "_cp437, foreground(pc::kBlue), "Odds"_cp437, kLineEnd,
+    right(27), foreground(pc::kGreen), "<"_cp437, foreground(pc::kBrown), "S"_cp437,
+        foreground(pc::kGreen), ">    "_cp437, foreground(pc::kBrown), "Current Scores"_cp437,
+        kLineEnd,
+});
+// The sixth line, for the sysop, and the blank everyone else sees in its place.
+constexpr auto kConfigureLine = std::to_array<door::TextStep>({
+    right(27), foreground(pc::kLightGreen), "<"_cp437, foreground(pc::kMagenta), "C"_cp437,
+        foreground(pc::kGreen), ">    "_cp437, foreground(pc::kMagenta), "Configure machine"_cp437,
+        kLineEnd,
+});
+constexpr auto kBlankLine = std::to_array<door::TextStep>({" "_cp437, kLineEnd});
+constexpr auto kLinesAfter = std::to_array<door::TextStep>({
+    right(26), foreground(pc::kGreen), "<"_cp437, foreground(pc::kRed), "ESC"_cp437,
+        foreground(pc::kGreen), ">   "_cp437, foreground(pc::kRed), "Exit to "_cp437,
+        foreground(pc::kCyan), "BBS"_cp437, kLineEnd,
+    " "_cp437, kLineEnd,
+    right(26), foreground(pc::kLightGrey), "Make a selection:"_cp437, kReset, "  "_cp437, kLineEnd,
+});
+// clang-format on
 
 }  // namespace
 
-void showMainMenu(door::Output& out, std::uint16_t turnsLeft, std::string_view configureLine) {
+void showMainMenu(door::Output& out, std::uint16_t turnsLeft, bool offersEditor) {
     drawTitleBanner(out);
     door::writeLine(out, " ");
     door::setColor(out, pc::kYellow, pc::kBlack);
@@ -40,11 +66,13 @@ void showMainMenu(door::Output& out, std::uint16_t turnsLeft, std::string_view c
     door::setColor(out, pc::kYellow, pc::kBlack);
     door::writeLine(out, " turns left today");
     door::writeLine(out, " ");
-    for (const std::string_view line : kLinesBefore)
-        door::writeLine(out, line);
-    door::writeLine(out, configureLine);
-    for (const std::string_view line : kLinesAfter)
-        door::writeLine(out, line);
+    door::drawText(out, kLinesBefore);
+    if (offersEditor) {
+        door::drawText(out, kConfigureLine);
+    } else {
+        door::drawText(out, kBlankLine);
+    }
+    door::drawText(out, kLinesAfter);
     door::setColor(out, pc::kWhite, pc::kBlack);
 }
 

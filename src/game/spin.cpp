@@ -1,11 +1,13 @@
 #include "game/spin.hpp"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
+#include "door/changed_cells.hpp"
+#include "door/screen_text.hpp"
 #include "door/text_attribute.hpp"
 #include "game/machine_screen.hpp"
-#include "game/machine_view.hpp"
 #include "platform/cp437.hpp"
 #include "platform/pc_colors.hpp"
 
@@ -14,8 +16,12 @@ namespace zentar::game {
 using namespace platform::literals;
 
 namespace {
-constexpr std::string_view kLitSegment = "\x1b[0;31m▓\x1b[1;5m█"_cp437;
-constexpr std::string_view kRestingSegment = "\x1b[0;34m║╩"_cp437;
+// A segment of the win meter lit, and at rest.
+constexpr auto kLitSegment =
+    std::to_array<door::TextStep>({door::kReset | door::foreground(pc::kRed), "▓"_cp437,
+                                   door::kBright | door::kBlink, "█"_cp437});
+constexpr auto kRestingSegment =
+    std::to_array<door::TextStep>({door::kReset | door::foreground(pc::kBlue), "║╩"_cp437});
 // Where the bell is written: the blank row above the cabinet, in black on black.
 constexpr int kBellColumn = 1;
 constexpr int kBellRow = 6;
@@ -25,15 +31,15 @@ void showReels(door::Output& out, const Reels& reels) {
     // The ink each text starts in: a text draws its blanks and the colours it
     // leaves unset in it, so a window is left as it is only when its text, drawn
     // in that ink, would change none of its cells.
-    std::optional<TextInk> ink;
-    if (changesOnly(out)) ink = out.caller.nextColours();
+    std::optional<door::TerminalColours> ink;
+    if (door::changesOnly(out)) ink = out.caller.nextColours();
     bool behind = false;  // the ink of the windows left as they are is not set yet
     for (std::size_t i = 0; i < kReelCount; ++i) {
         const std::string_view text = symbolText(reels[i]);
         if (ink && out.caller.shows(kReelColumns[i], kReelRow, text, *ink)) {
             behind = true;
         } else {
-            if (behind) setInk(out, *ink);
+            if (behind) door::setColours(out, *ink);
             behind = false;
             door::gotoXY(out, kReelColumns[i], kReelRow);
             door::writeText(out, text);
@@ -47,23 +53,23 @@ void runWinMeter(door::Output& out, std::uint8_t level, bool soundOn) {
     const int segments = std::min<int>(level, kWinMeterSegments);
     for (int n = 1; n <= segments; ++n) {
         door::gotoXY(out, 2 * n + 10, kWinMeterRow);
-        door::writeText(out, kLitSegment);
+        door::drawText(out, kLitSegment);
         if (soundOn) {
             door::setColor(out, pc::kBlack, pc::kBlack);
             door::gotoXY(out, kBellColumn, kBellRow);
-            door::writeText(out, "\a");
+            door::ringBell(out);
             door::setColor(out, pc::kWhite, pc::kBlack);
         }
     }
     for (int n = 1; n <= segments; ++n) {
         door::gotoXY(out, 2 * segments - 2 * n + 12, kWinMeterRow);
-        door::writeText(out, kRestingSegment);
+        door::drawText(out, kRestingSegment);
     }
     door::gotoXY(out, kRestColumn, kRestRow);
 }
 
 void clearForSpin(door::Output& out) {
-    if (changesOnly(out)) {
+    if (door::changesOnly(out)) {
         // The message line is cleared with the outcome (showSpin), in one rewrite.
         door::setColor(out, pc::kWhite, pc::kBlack);
     } else {
@@ -76,7 +82,7 @@ void showSpin(door::Output& out, const SpinOutcome& outcome, bool soundOn) {
     if (outcome.won()) {
         showMessage(out, outcome.message);
         runWinMeter(out, outcome.meterLevel, soundOn);
-    } else if (changesOnly(out)) {
+    } else if (door::changesOnly(out)) {
         clearMessage(out);  // clearForSpin left it
     }
     door::gotoXY(out, kRestColumn, kRestRow);

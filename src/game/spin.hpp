@@ -9,7 +9,6 @@
 
 #include "door/output.hpp"
 #include "game/machine_table.hpp"
-#include "game/machine_view.hpp"
 #include "game/spin_outcome.hpp"
 #include "platform/random.hpp"
 
@@ -23,7 +22,7 @@ inline constexpr std::array<int, kReelCount> kReelColumns = {14, 26, 38, 50, 62}
 inline constexpr int kWinMeterRow = 8;
 
 // Writes each reel's symbol text (symbolText) at its window, then sets white on
-// black. Where changesOnly holds (machine_view.hpp), a window whose text would
+// black. Where door::changesOnly holds (door/changed_cells.hpp), a window whose text would
 // change none of the cells the caller's screen shows is left as it is.
 void showReels(door::Output& out, const Reels& reels);
 

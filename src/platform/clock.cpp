@@ -1,7 +1,8 @@
 #include "platform/clock.hpp"
 
-#include <cerrno>
 #include <ctime>
+
+#include "platform/system_calls.hpp"
 
 namespace zentar::platform {
 
@@ -48,8 +49,7 @@ std::int64_t SystemClock::steadyMilliseconds() {
 void SystemClock::pause(int milliseconds) {
     if (milliseconds <= 0) return;
     timespec rest{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1'000'000};
-    while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
-    }
+    retryOnInterrupt([&] { return nanosleep(&rest, &rest); });  // on with what is left
 }
 
 }  // namespace zentar::platform

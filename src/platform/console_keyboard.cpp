@@ -62,10 +62,6 @@ int ConsoleKeyboard::msUntilDeadline() const {
     return static_cast<int>(std::max<std::int64_t>(0, *deadline - clock_.steadyMilliseconds()));
 }
 
-void ConsoleKeyboard::type(std::string_view bytes) {
-    decoder_.feed(bytes, clock_.steadyMilliseconds());
-}
-
 bool ConsoleKeyboard::hungUp() const {
     return terminal_ != nullptr && terminal_->hungUp();
 }

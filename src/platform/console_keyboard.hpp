@@ -23,6 +23,16 @@
 #include "platform/key_decoder.hpp"
 
 namespace zentar::platform {
+class ConsoleKeyboard;
+}
+
+namespace zentar::test {
+// The testing library's way to type on a keyboard that has no terminal
+// (testing/typed_keys.hpp); the program itself never feeds the decoder.
+void typeKeys(platform::ConsoleKeyboard& keyboard, std::string_view bytes);
+}  // namespace zentar::test
+
+namespace zentar::platform {
 
 class ConsoleKeyboard {
   public:
@@ -54,10 +64,6 @@ class ConsoleKeyboard {
     // then pump. -1 when nothing is pending.
     int msUntilDeadline() const;
 
-    // Bytes as if typed on the terminal now: the headless keyboard's input in
-    // tests.
-    void type(std::string_view bytes);
-
     // The terminal is gone (end of file or an error on reading it).
     bool hungUp() const;
 
@@ -68,6 +74,8 @@ class ConsoleKeyboard {
     void setAttachedInput(ConsoleConnection* connection) { attached_ = connection; }
 
   private:
+    friend void test::typeKeys(ConsoleKeyboard& keyboard, std::string_view bytes);
+
     Clock& clock_;
     ConsoleTerminal* terminal_;
     ConsoleConnection* attached_ = nullptr;

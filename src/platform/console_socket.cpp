@@ -1,7 +1,6 @@
 #include "platform/console_socket.hpp"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -14,6 +13,7 @@
 #include <filesystem>
 
 #include "platform/system_calls.hpp"
+#include "platform/timed_write.hpp"
 
 namespace zentar::platform {
 
@@ -146,23 +146,14 @@ long ConsoleConnection::writeSome(const char* data, std::size_t size) {
 }
 
 bool ConsoleConnection::write(std::string_view bytes, int timeoutMs) {
-    int waitedMs = 0;
-    while (!bytes.empty() && !closed_) {
-        const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (n > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno == EAGAIN && waitedMs < timeoutMs) {
-            pollfd p{fd_, POLLOUT, 0};
-            constexpr int kStepMs = 100;
-            if (::poll(&p, 1, kStepMs) == 0) waitedMs += kStepMs;
-            continue;
-        }
-        closed_ = true;
-    }
-    return !closed_;
+    if (closed_) return false;
+    const int fd = fd_;
+    const bool sent =
+        writeWithin(fd, bytes, timeoutMs, [fd](const char* data, std::size_t size) -> long {
+            return ::send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        });
+    if (!sent) closed_ = true;
+    return sent;
 }
 
 ConsoleSocket::ConsoleSocket(const std::string& path) : path_(path) {

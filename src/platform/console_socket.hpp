@@ -42,9 +42,11 @@ class ConsoleConnection {
     // socket took, or -1 with errno set (EAGAIN: full for now). A peer that has
     // gone closes the connection.
     long writeSome(const char* data, std::size_t size);
-    // Writes all of `bytes`, waiting up to `timeoutMs` in all for room; false (and
-    // closed) when the peer is gone or takes nothing for that long.
-    bool write(std::string_view bytes, int timeoutMs = 5000);
+    // Writes all of `bytes` as writeWithin does (timed_write.hpp): waiting for
+    // room at most `timeoutMs` in all, 0 for only what the socket takes at once
+    // (the door's answers, which never wait outside its loop). False, and
+    // closed, when the peer is gone or the time ran out first.
+    bool write(std::string_view bytes, int timeoutMs);
     bool closed() const { return closed_; }
 
   private:

@@ -5,12 +5,15 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <string>
 
 #include "platform/ending_signals.hpp"
 #include "platform/system_calls.hpp"
+#include "platform/timed_write.hpp"
 
 namespace zentar::platform {
 
@@ -105,7 +108,7 @@ ConsoleTerminal::ConsoleTerminal(int inputFd, int outputFd)
     : inputFd_(inputFd), outputFd_(outputFd) {}
 
 ConsoleTerminal::~ConsoleTerminal() {
-    restore();
+    restore(kGiveBackWriteMs);
 }
 
 bool ConsoleTerminal::isTerminal() const {
@@ -174,24 +177,21 @@ std::size_t ConsoleTerminal::readAvailable(char* buffer, std::size_t max) {
     return 0;
 }
 
-bool ConsoleTerminal::write(std::string_view bytes) {
-    int idleMs = 0;
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(outputFd_, bytes.data(), bytes.size());
-        if (n > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-            idleMs = 0;
-            continue;
+bool ConsoleTerminal::write(std::string_view bytes, int timeoutMs) {
+    // A terminal says it has room (POLLOUT) only while fewer than a few hundred
+    // bytes wait in it, so a piece this small goes without blocking.
+    static constexpr std::size_t kPieceBytes = 256;
+    const int fd = outputFd_;
+    return writeWithin(fd, bytes, timeoutMs, [fd](const char* data, std::size_t size) -> long {
+        pollfd p{fd, POLLOUT, 0};
+        const int ready = ::poll(&p, 1, 0);
+        if (ready < 0) return -1;
+        if (ready == 0) {
+            errno = EAGAIN;
+            return -1;
         }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN) return false;
-        if (idleMs >= 10'000) return false;
-        pollfd p{outputFd_, POLLOUT, 0};
-        const int ready = ::poll(&p, 1, 1000);
-        if (ready == 0) idleMs += 1000;
-        if (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) return false;
-    }
-    return true;
+        return ::write(fd, data, std::min(size, kPieceBytes));
+    });
 }
 
 void ConsoleTerminal::writeOnRestore(std::string_view staticBytes) {
@@ -202,15 +202,16 @@ void ConsoleTerminal::writeOnRestore(std::string_view staticBytes) {
     crashRestore.armed = 1;
 }
 
-void ConsoleTerminal::restore() {
+void ConsoleTerminal::restore(int writeTimeoutMs) {
     if (!raw_) return;
     raw_ = false;
-    if (crashRestore.leaveBytes != nullptr) {
-        write(std::string_view(crashRestore.leaveBytes, crashRestore.leaveSize));
-    }
+    std::string bytes;
+    if (crashRestore.leaveBytes != nullptr)
+        bytes.assign(crashRestore.leaveBytes, crashRestore.leaveSize);
     crashRestore.leaveBytes = nullptr;
     crashRestore.leaveSize = 0;
-    write(kTerminalRestoreBytes);
+    bytes += kTerminalRestoreBytes;
+    write(bytes, writeTimeoutMs);
     crashRestore.armed = 0;
     retryOnInterrupt([&] { return ::tcsetattr(inputFd_, TCSANOW, &crashRestore.saved); });
     removeCrashHandlers();

@@ -26,6 +26,9 @@
 
 namespace zentar::platform {
 
+// How long a terminal given back by the destructor may take its last bytes.
+inline constexpr int kGiveBackWriteMs = 1000;
+
 class ConsoleTerminal {
   public:
     // The console on `inputFd` (keys) and `outputFd` (screen); both stay owned by
@@ -55,14 +58,22 @@ class ConsoleTerminal {
     std::size_t readAvailable(char* buffer, std::size_t max);
     bool hungUp() const { return hungUp_; }
 
-    // Writes all of `bytes`, retrying interrupted and partial writes. False when
-    // the terminal is gone or takes nothing for ten seconds.
-    bool write(std::string_view bytes);
+    // Writes all of `bytes` as writeWithin does (timed_write.hpp): waiting for
+    // room at most `timeoutMs` in all, 0 for only what the terminal takes at
+    // once. The descriptor stays blocking (the shell that started the program
+    // shares it), so each write is a small piece the terminal has said it has
+    // room for, and a terminal that stopped taking bytes never holds the
+    // program past the time-out. False when the terminal is gone or the time ran
+    // out first.
+    bool write(std::string_view bytes, int timeoutMs);
 
-    // Gives the terminal back: the bytes of writeOnRestore, kTerminalRestoreBytes,
-    // then the saved mode. Does nothing when raw mode is not on, so it is safe to
-    // call twice.
-    void restore();
+    // Gives the terminal back: the bytes of writeOnRestore and
+    // kTerminalRestoreBytes, written for at most `writeTimeoutMs`, then the saved
+    // mode, whether the bytes went or not. The door passes 0, since its view has
+    // sent the same bytes through the door's loop already; the destructor, with
+    // no loop left, kGiveBackWriteMs. Does nothing when raw mode is not on, so it
+    // is safe to call twice.
+    void restore(int writeTimeoutMs);
 
     // Bytes to write first whenever the terminal is given back, on every ending
     // (a crash signal included), until then: what undoes a mode the owner set,

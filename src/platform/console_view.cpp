@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/cp437.hpp"
+#include "platform/system_calls.hpp"
 
 namespace zentar::platform {
 
@@ -312,11 +313,10 @@ void ConsoleView::send(const std::string& bytes) {
 void ConsoleView::sendUnsent() {
     std::size_t done = 0;
     while (done < unsent_.size()) {
-        const long n = write_(unsent_.data() + done, unsent_.size() - done);
+        const long n =
+            retryOnInterrupt([&] { return write_(unsent_.data() + done, unsent_.size() - done); });
         if (n > 0) {
             done += static_cast<std::size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
         } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             break;
         } else {

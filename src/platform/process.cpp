@@ -104,8 +104,8 @@ bool ChildProcess::ended() {
     if (!started() || status_) return true;
     for (;;) {
         int status = 0;
-        const pid_t got = ::waitpid(pid_, &status, WNOHANG | WUNTRACED);
-        if (got < 0 && errno == EINTR) continue;
+        const pid_t got =
+            retryOnInterrupt([&] { return ::waitpid(pid_, &status, WNOHANG | WUNTRACED); });
         if (got == 0) return false;
         if (got > 0 && WIFSTOPPED(status)) {
             stopped();

@@ -147,6 +147,35 @@ TEST(AttachedConsole, ConnectionsSayWhatTheyWantAndListersHearOfEveryChange) {
     f.door.attached = nullptr;
 }
 
+// The door's answers on its socket never wait outside its loop: a listing
+// client that let its socket fill is let go at once, and the door goes on.
+TEST(AttachedConsole, AListerWhoseSocketIsFullIsLetGoWithoutHoldingTheDoor) {
+    DoorFixture f;
+    helpers::TempDir dir;
+    AttachedConsole attached(dir / "console.sock", 7);
+    f.door.attached = &attached;
+    startCall(f.door);
+    const int lister = platform::connectConsoleSocket(dir / "console.sock");
+    ASSERT_GE(lister, 0);
+    ASSERT_EQ(::write(lister, &kStatusRequest, 1), 1);
+    serviceAttachedConsole(f.door, true);
+    waitForInput(f.door, 1000);
+    ASSERT_EQ(attached.watchers.size(), 1u);
+    const int doorEnd = attached.watchers.front()->descriptor();
+    const std::string filler(4096, 'x');
+    while (::send(doorEnd, filler.data(), filler.size(), MSG_DONTWAIT | MSG_NOSIGNAL) > 0) {
+    }
+
+    f.door.activity = {"machine", 240};
+    const auto started = std::chrono::steady_clock::now();
+    waitForInput(f.door, 1000);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(100))
+        << "the door waited for the lister";
+    EXPECT_TRUE(attached.watchers.empty());
+    ::close(lister);
+    f.door.attached = nullptr;
+}
+
 TEST(AttachedConsole, ConnectionsThatNeverSayAnythingAreBounded) {
     DoorFixture f;
     helpers::TempDir dir;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
 #include <string>
 
 #include "door/chat.hpp"
@@ -11,8 +13,11 @@
 #include "door/door_test_support.hpp"
 #include "door/repaint.hpp"
 #include "door/text_attribute.hpp"
+#include "helpers/program_ending.hpp"
 #include "platform/line.hpp"
+#include "platform/wakeup.hpp"
 #include "testing/memory_line.hpp"
+#include "testing/typed_keys.hpp"
 
 namespace zentar::door {
 namespace {
@@ -44,6 +49,15 @@ struct RemoteChat {
     }
     // Runs the chat; `during` is scheduled first (keys typed, the carrier...).
     void chat() { chatMode(door); }
+    // Calls `look` once, as the wait of the chat's closing pause begins: the
+    // first wait after "Chat mode ended" reached the caller, before the repaint.
+    void inClosingPause(std::function<void()> look) {
+        f.waiter.onWait = [this, look = std::move(look)](int) {
+            if (line.sent().find("Chat mode ended") == std::string::npos) return;
+            f.waiter.onWait = nullptr;
+            look();
+        };
+    }
 };
 
 std::string repeated(const std::string& word, int times) {
@@ -55,7 +69,7 @@ std::string repeated(const std::string& word, int times) {
 
 TEST(Chat, EntersAndEndsWithItsMessagesAndAPauseBeforeTheRepaint) {
     RemoteChat c;
-    c.door.keyboard.type(kEscape);
+    test::typeKeys(c.door.keyboard, kEscape);
     c.chat();
     const std::string sent = c.sent();
     const std::string magenta = colorSequence(13);
@@ -67,8 +81,67 @@ TEST(Chat, EntersAndEndsWithItsMessagesAndAPauseBeforeTheRepaint) {
     const std::size_t ended = sent.find("Chat mode ended..........");
     ASSERT_NE(ended, std::string::npos);
     EXPECT_LT(sent.find("Chat mode entered"), ended);
-    EXPECT_EQ(c.f.clock.pauses(), std::vector<int>{1000});
     EXPECT_FALSE(c.door.chatActive);
+}
+
+// The closing pause lasts its second while both sides read the message. A key
+// typed meanwhile, by either side, is kept for the game in its order; the
+// sysop's time keys are carried out at once, as in any wait; a stop signal, a
+// hang-up or the sysop's F9 ends the call at once, without the repaint.
+TEST(Chat, TheClosingPauseKeepsWhatIsTypedAndEndsAtOnceForAStop) {
+    struct Case {
+        const char* name;
+        std::function<void(RemoteChat&)> act;
+        platform::WaitResult woke;
+        bool ends;
+    };
+    const Case cases[] = {
+        {"typed keys",
+         [](RemoteChat& c) {
+             test::typeKeys(c.door.keyboard, std::string("s") + kF7);
+             c.line.type("c");
+         },
+         platform::WaitResult{.consoleReady = true, .lineReady = true}, false},
+        {"a hang-up", [](RemoteChat& c) { c.line.dropCarrier(); },
+         platform::WaitResult{.lineHangUp = true}, true},
+        {"SIGTERM", [](RemoteChat&) { std::raise(SIGTERM); }, platform::WaitResult{.wakeup = true},
+         true},
+        {"F9", [](RemoteChat& c) { test::typeKeys(c.door.keyboard, kF9); },
+         platform::WaitResult{.consoleReady = true}, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        RemoteChat c;
+        platform::SignalWakeup wakeup;
+        ASSERT_TRUE(wakeup.installed());
+        c.door.wakeup = &wakeup;
+        const int limit = c.door.call.timeLimitMinutes;
+        test::typeKeys(c.door.keyboard, kEscape);
+        std::int64_t pausedAt = -1;
+        std::size_t sentBefore = 0;
+        c.inClosingPause([&] {
+            pausedAt = c.f.clock.steadyMilliseconds();
+            sentBefore = c.line.sent().size();
+            c.f.waiter.after(
+                300, [&] { k.act(c); }, k.woke);
+        });
+        const auto end = helpers::endingOf([&] { c.chat(); });
+        ASSERT_GE(pausedAt, 0) << "no closing pause";
+        EXPECT_EQ(end.has_value(), k.ends);
+        if (k.ends) {
+            EXPECT_EQ(end->exitCode, 0);
+            EXPECT_EQ(c.f.clock.steadyMilliseconds() - pausedAt, 300) << "ended at once";
+            EXPECT_EQ(c.line.sent().size(), sentBefore) << "no repaint";
+            continue;
+        }
+        EXPECT_EQ(c.f.clock.steadyMilliseconds() - pausedAt, 1000) << "the whole pause";
+        EXPECT_EQ(c.door.call.timeLimitMinutes, limit + 5) << "F7 carried out";
+        const std::string after = c.sent().substr(sentBefore);
+        EXPECT_EQ(after.find(colorSequence(15) + "s"), std::string::npos) << "not the chat's";
+        EXPECT_EQ(after.find(colorSequence(11) + "c"), std::string::npos) << "not the chat's";
+        EXPECT_EQ(readKey(c.door), 's');
+        EXPECT_EQ(readKey(c.door), 'c');
+    }
 }
 
 // No limit acts in a chat, and the chat's end starts the inactivity afresh: a
@@ -77,13 +150,13 @@ TEST(Chat, EntersAndEndsWithItsMessagesAndAPauseBeforeTheRepaint) {
 TEST(Chat, ALongChatCountsAsNoInactivityForASendHeldInItOrAfterIt) {
     RemoteChat c;
     c.f.waiter.after(1'000, [&] { c.line.type("\x13"); });
-    c.f.waiter.after(5'000, [&] { c.door.keyboard.type("hello"); });
+    c.f.waiter.after(5'000, [&] { test::typeKeys(c.door.keyboard, "hello"); });
     c.f.waiter.after(
         300'000, [&] { c.line.type("\x11"); }, platform::WaitResult{.lineReady = true});
     c.f.waiter.after(
         595'000, [&] { c.line.type("\x13"); }, platform::WaitResult{.lineReady = true});
     c.f.waiter.after(
-        600'000, [&] { c.door.keyboard.type(kEscape); },
+        600'000, [&] { test::typeKeys(c.door.keyboard, kEscape); },
         platform::WaitResult{.consoleReady = true});
     c.f.waiter.after(
         700'000, [&] { c.line.type("\x11"); }, platform::WaitResult{.lineReady = true});
@@ -93,9 +166,9 @@ TEST(Chat, ALongChatCountsAsNoInactivityForASendHeldInItOrAfterIt) {
 
 TEST(Chat, EachSideTypesInItsOwnColourOnBothScreens) {
     RemoteChat c;
-    c.door.keyboard.type("s");
+    test::typeKeys(c.door.keyboard, "s");
     c.line.type("c");
-    c.f.waiter.after(100, [&] { c.door.keyboard.type(kEscape); });
+    c.f.waiter.after(100, [&] { test::typeKeys(c.door.keyboard, kEscape); });
     c.chat();
     const std::string sent = c.sent();
     EXPECT_NE(sent.find(colorSequence(15) + "s"), std::string::npos) << "the sysop in white";
@@ -108,21 +181,21 @@ TEST(Chat, EnterFromEitherSideGivesAnEmptyLine) {
     for (const bool fromSysop : {true, false}) {
         SCOPED_TRACE(fromSysop ? "sysop" : "caller");
         RemoteChat c;
-        c.door.keyboard.type("Q");
+        test::typeKeys(c.door.keyboard, "Q");
         if (fromSysop) {
-            c.door.keyboard.type("\rZ");
+            test::typeKeys(c.door.keyboard, "\rZ");
         } else {
             c.f.waiter.after(10, [&] { c.line.type("\r"); });
-            c.f.waiter.after(20, [&] { c.door.keyboard.type("Z"); });
+            c.f.waiter.after(20, [&] { test::typeKeys(c.door.keyboard, "Z"); });
         }
-        c.f.waiter.after(100, [&] { c.door.keyboard.type(kEscape); });
-        c.door.keyboard.type("");
+        c.f.waiter.after(100, [&] { test::typeKeys(c.door.keyboard, kEscape); });
+        test::typeKeys(c.door.keyboard, "");
         // Look at the console before the repaint: stop at the pause.
         std::string console;
-        c.f.clock.onPause = [&](int) {
+        c.inClosingPause([&] {
             for (int row = 1; row <= 23; ++row)
                 console += rowText(c.door.console.video, row) + "\n";
-        };
+        });
         c.chat();
         const std::size_t a = console.find("Q");
         const std::size_t b = console.find("Z");
@@ -137,7 +210,7 @@ TEST(Chat, OnlyTheSysopsEscapeEndsItTheCallersIsEchoed) {
     RemoteChat c;
     c.line.type("\x1b");
     c.f.waiter.after(50, [&] { c.line.type("x"); });
-    c.f.waiter.after(5000, [&] { c.door.keyboard.type(kEscape); });
+    c.f.waiter.after(5000, [&] { test::typeKeys(c.door.keyboard, kEscape); });
     c.chat();
     const std::string sent = c.sent();
     EXPECT_NE(sent.find(colorSequence(11) + "\x1b" + colorSequence(11) + "x"), std::string::npos)
@@ -149,7 +222,7 @@ TEST(Chat, NoLimitActsDuringAChatAndTheStatusLineIsRedrawnEachMinute) {
     RemoteChat c;
     c.door.call.timeLimitMinutes = 3;
     // Twenty minutes without a key from anybody, far past both limits.
-    c.f.waiter.after(20 * 60 * 1000, [&] { c.door.keyboard.type(kEscape); });
+    c.f.waiter.after(20 * 60 * 1000, [&] { test::typeKeys(c.door.keyboard, kEscape); });
     c.chat();
     EXPECT_NE(columnOf(c.door.console.video, 25, "Time Left :-17"), 0)
         << rowText(c.door.console.video, 25);
@@ -170,8 +243,8 @@ TEST(Chat, ACallerWhoHangsUpEndsTheCall) {
 
 TEST(Chat, F10DuringAChatDoesNothingAndF9EndsTheCall) {
     RemoteChat c;
-    c.door.keyboard.type(kF10);
-    c.door.keyboard.type(kF9);
+    test::typeKeys(c.door.keyboard, kF10);
+    test::typeKeys(c.door.keyboard, kF9);
     EXPECT_EQ(helpers::exitCodeOf([&] { c.chat(); }), 0);
     const std::string sent = c.sent();
     EXPECT_EQ(sent.find("Chat mode entered"), sent.rfind("Chat mode entered")) << "no second chat";
@@ -179,9 +252,9 @@ TEST(Chat, F10DuringAChatDoesNothingAndF9EndsTheCall) {
 
 TEST(Chat, F10FromReadKeyOpensTheChatAndTheWaitGoesOn) {
     RemoteChat c;
-    c.door.keyboard.type(kF10);
-    c.door.keyboard.type("h");
-    c.f.waiter.after(100, [&] { c.door.keyboard.type(kEscape); });
+    test::typeKeys(c.door.keyboard, kF10);
+    test::typeKeys(c.door.keyboard, "h");
+    c.f.waiter.after(100, [&] { test::typeKeys(c.door.keyboard, kEscape); });
     c.f.waiter.after(5000, [&] { c.line.type("g"); });
     EXPECT_EQ(readKey(c.door), 'g') << "chat keys never reach the game";
     EXPECT_NE(c.sent().find("Chat mode ended"), std::string::npos);
@@ -203,15 +276,15 @@ TEST(Chat, AltDDuringAChatComesBackToTheChat) {
     // Without a console terminal the shell has nowhere to run: it returns at once,
     // and the chat's own screen is painted again.
     RemoteChat c;
-    c.door.keyboard.type(
-        "Q\x1b"
-        "dZ");
-    c.f.waiter.after(100, [&] { c.door.keyboard.type(kEscape); });
+    test::typeKeys(c.door.keyboard,
+                   "Q\x1b"
+                   "dZ");
+    c.f.waiter.after(100, [&] { test::typeKeys(c.door.keyboard, kEscape); });
     std::string console;
-    c.f.clock.onPause = [&](int) {
+    c.inClosingPause([&] {
         for (int row = 1; row <= 23; ++row)
             console += rowText(c.door.console.video, row) + "\n";
-    };
+    });
     c.chat();
     const std::string sent = c.sent();
     const std::size_t dropped = sent.find("Your sysop has dropped to DOS.....");
@@ -285,11 +358,11 @@ TEST(ChatRepaint, BothScreensGetTheGameBackWithTheCursorAndColour) {
     c.sent();
     c.line.clearSent();
 
-    c.door.keyboard.type("hello\r");
+    test::typeKeys(c.door.keyboard, "hello\r");
     c.line.type("hi there");
-    c.f.waiter.after(100, [&] { c.door.keyboard.type(kEscape); });
+    c.f.waiter.after(100, [&] { test::typeKeys(c.door.keyboard, kEscape); });
     std::size_t repaintStarts = 0;
-    c.f.clock.onPause = [&](int) { repaintStarts = c.sent().size(); };
+    c.inClosingPause([&] { repaintStarts = c.sent().size(); });
     c.chat();
     const std::string repaint = c.sent().substr(repaintStarts);
 
@@ -322,10 +395,10 @@ TEST(ChatRepaint, WithoutAnsiAFormFeedAndThePlainCharacters) {
     writeText(c.door.out, "Plain game screen");
     c.sent();
     c.line.clearSent();
-    c.door.keyboard.type("typed\r");
-    c.f.waiter.after(100, [&] { c.door.keyboard.type(kEscape); });
+    test::typeKeys(c.door.keyboard, "typed\r");
+    c.f.waiter.after(100, [&] { test::typeKeys(c.door.keyboard, kEscape); });
     std::size_t repaintStarts = 0;
-    c.f.clock.onPause = [&](int) { repaintStarts = c.sent().size(); };
+    c.inClosingPause([&] { repaintStarts = c.sent().size(); });
     c.chat();
     const std::string repaint = c.sent().substr(repaintStarts);
     ASSERT_EQ(repaint.size(), 1u + 1838u + 2u);  // form feed, the cells, " \b"

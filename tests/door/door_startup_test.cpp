@@ -23,6 +23,7 @@
 #include "platform/process.hpp"
 #include "platform/system_calls.hpp"
 #include "testing/memory_line.hpp"
+#include "testing/typed_keys.hpp"
 
 namespace zentar::door {
 namespace {
@@ -206,7 +207,7 @@ TEST(DoorStartup, LocalLogonPromptsUntilANameIsTyped) {
     dir.write("local.cfg", "NOT-A-BBS\r\nC:\\BBS\r\nBBS\r\nSysop\r\n0\r\n");
     StartedDoor s;
     // Enter on an empty line, then a name typed with a slip mended by Backspace.
-    s.door.keyboard.type("\r\x1b[AAnn Lx\bee Smith\r");
+    test::typeKeys(s.door.keyboard, "\r\x1b[AAnn Lx\bee Smith\r");
     EXPECT_EQ(s.start({dir.file("local.cfg").string(), "Local"}, diskDoorConfigFiles()), -1);
     EXPECT_EQ(s.door.call.userName, "Ann Lee Smith");
     EXPECT_EQ(s.door.call.firstName, "Ann");
@@ -218,9 +219,9 @@ TEST(DoorStartup, LocalLogonPromptsUntilANameIsTyped) {
 
 TEST(DoorStartup, TheLocalLogonShowsItsPromptAgainAfterAnEmptyName) {
     StartedDoor s;
-    s.door.keyboard.type(
-        "\r\b\x01"
-        "Bo\r");
+    test::typeKeys(s.door.keyboard,
+                   "\r\b\x01"
+                   "Bo\r");
     localLogon(s.door);
     const auto& video = s.door.console.video;
     // Built from a view in two steps: clang 14 crashes on a const string whose
@@ -239,7 +240,7 @@ TEST(DoorStartup, ALocalLogonLooksForNoDropFile) {
     DoorConfigFiles config;
     config.readConfigFile = [](const std::string&) { return FileRead::okBytes("GAP\r\n"); };
     config.dropFiles = files.source();
-    s.door.keyboard.type("Bo\r");
+    test::typeKeys(s.door.keyboard, "Bo\r");
     EXPECT_EQ(s.start({"x.cfg", "LOCAL"}, config), -1);
     EXPECT_EQ(s.door.call.userName, "Bo");
     EXPECT_TRUE(files.asked().empty());

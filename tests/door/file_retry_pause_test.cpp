@@ -17,6 +17,7 @@
 #include "testing/manual_clock.hpp"
 #include "testing/manual_waiter.hpp"
 #include "testing/memory_line.hpp"
+#include "testing/typed_keys.hpp"
 
 namespace zentar::door {
 namespace {
@@ -84,7 +85,7 @@ TEST_F(FileRetryPause, AHangUpOrTheSysopsQuitEndsTheCallAtOnce) {
     const Case cases[] = {
         {"a hang-up", [](FileRetryPause& f) { f.line.dropCarrier(); },
          platform::WaitResult{.lineHangUp = true}},
-        {"F9", [](FileRetryPause& f) { f.door.keyboard.type(test_door::kF9); },
+        {"F9", [](FileRetryPause& f) { test::typeKeys(f.door.keyboard, test_door::kF9); },
          platform::WaitResult{.consoleReady = true}},
     };
     for (const Case& c : cases) {
@@ -108,7 +109,7 @@ TEST_F(FileRetryPause, AHangUpOrTheSysopsQuitEndsTheCallAtOnce) {
 TEST_F(FileRetryPause, TheSysopsTimeKeysAreServedAndThePauseGoesOn) {
     const int limit = door.call.timeLimitMinutes;
     waiter.after(
-        300, [&] { door.keyboard.type(std::string(test_door::kF7) + "x"); },
+        300, [&] { test::typeKeys(door.keyboard, std::string(test_door::kF7) + "x"); },
         platform::WaitResult{.consoleReady = true});
     const std::int64_t start = clock.steadyMilliseconds();
     EXPECT_FALSE(pauseEnds(1000));

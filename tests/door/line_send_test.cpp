@@ -25,6 +25,7 @@
 #include "platform/line.hpp"
 #include "platform/wakeup.hpp"
 #include "testing/memory_line.hpp"
+#include "testing/typed_keys.hpp"
 
 namespace zentar::door {
 namespace {
@@ -135,11 +136,13 @@ TEST(LineSend, AHangUpOrAStopSignalEndsAHeldSendAtOnce) {
 TEST(LineSend, ALineThatTakesNothingFor119SecondsLosesWhatWaitsAndTheNextSendWaitsAfresh) {
     RemoteCall f;
     f.line.holdSends(true);
+    const std::uint32_t lost = f.door.out.caller.screensLost();
     writeText(f.door.out, "lost");
     flushOutput(f.door.out);
     EXPECT_EQ(f.clock.steadyMilliseconds(), kSendTimeoutMs);
     EXPECT_EQ(kSendTimeoutMs, 119'000);
     EXPECT_TRUE(f.door.out.lineBuffer.empty());
+    EXPECT_EQ(f.door.out.caller.screensLost(), lost + 1) << "what the caller has is unknown";
     for (const int waited : f.waiter.timeouts())
         EXPECT_LE(waited, 1000) << "short waits, so a hang-up is seen within one";
 
@@ -240,7 +243,7 @@ TEST(LineSend, TheSysopsQuitEndsACallWhoseSendIsHeld) {
             RemoteCall f;
             h.hold(f.line);
             writeText(f.door.out, kScreenful);
-            f.door.keyboard.type(keys);
+            test::typeKeys(f.door.keyboard, keys);
             f.waiter.after(
                 600'000, [&] { h.release(f.line); }, f.lineReady());
             EXPECT_EQ(helpers::exitCodeOf([&] { flushOutput(f.door.out); }), 0);
@@ -263,7 +266,8 @@ TEST(LineSend, TheSysopsTimeAndHelpKeysWorkWhileASendIsHeldAndTheRestWaits) {
         const int limit = f.door.call.timeLimitMinutes;
         h.hold(f.line);
         writeText(f.door.out, kScreenful);
-        f.door.keyboard.type(std::string("x") + kF7 + "\x1b[21~" + kF7 + kHome + kF6 + kF7);
+        test::typeKeys(f.door.keyboard,
+                       std::string("x") + kF7 + "\x1b[21~" + kF7 + kHome + kF6 + kF7);
         std::string sentBeforeRelease = "unset";
         bool limitRaised = false;
         bool helpShown = false;
@@ -303,7 +307,7 @@ TEST(LineSend, AConsoleKeyTypedWhileTheSendWasHeldIsReadAtOnce) {
             f.waiter.after(
                 10'000,
                 [&] {
-                    f.door.keyboard.type(std::string(1, key));
+                    test::typeKeys(f.door.keyboard, std::string(1, key));
                     h.release(f.line);
                 },
                 f.lineReady());
@@ -399,7 +403,7 @@ TEST(LineSend, AQuitDuringAPartlySentFlushKeepsOnlyTheUnsentBytes) {
     while (text.size() < 64 * 1024)
         text += kScreenful;
     door.out.lineBuffer = text;  // more than the socket holds
-    door.keyboard.type(kF9);
+    test::typeKeys(door.keyboard, kF9);
     EXPECT_EQ(helpers::exitCodeOf([&] { flushOutput(door.out); }), 0);
     std::string got;
     pollfd p{callerEnd, POLLIN, 0};

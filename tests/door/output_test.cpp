@@ -9,9 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "door/remote_output_fixture.hpp"
 #include "door/text_attribute.hpp"
 #include "helpers/vt_screen.hpp"
 #include "platform/line.hpp"
+#include "testing/manual_clock.hpp"
+#include "testing/manual_waiter.hpp"
 #include "testing/memory_line.hpp"
 
 namespace zentar::door {
@@ -114,27 +117,7 @@ TEST(ColorSequence, TheConsoleReadsItBackAsTheSameAttribute) {
     }
 }
 
-// A remote call (2400 bits per second, ANSI on) on a memory line.
-class Remote : public ::testing::Test {
-  protected:
-    Remote() {
-        call.baudRate = 2400;
-        console.window.setWindow(platform::kDoorWindow);
-    }
-    // What the caller has received: the line buffer is flushed first.
-    const std::string& sent() {
-        flushOutput(out);
-        return line.sent();
-    }
-    void clearSent() {
-        flushOutput(out);
-        line.clearSent();
-    }
-    DoorCall call;
-    Console console;
-    test::MemoryLine line;
-    Output out{call, console, &line};
-};
+class Remote : public RemoteOutput {};
 
 TEST_F(Remote, WriteTextShowsAndSendsTheSameBytes) {
     writeText(out, "\033[1;31mHi\b");
@@ -150,11 +133,10 @@ TEST_F(Remote, WriteTextShowsAndSendsTheSameBytes) {
 TEST(RemoteBuffer, AFullBufferInTheMiddleOfAColourLeavesTheSequenceWhole) {
     // What the caller receives after `fill` bytes of text for a colour, a move and a text.
     const auto tail = [](std::size_t fill) {
-        DoorCall call;
-        call.baudRate = 2400;
-        Console console;
         test::MemoryLine line;
-        Output out{call, console, &line};
+        DoorOutput host{&line};
+        host.call.baudRate = 2400;
+        Output& out = host.out;
         sendText(out, std::string(fill, 'x'));
         setColor(out, 13, 0);
         gotoXY(out, 11, 23);
@@ -468,10 +450,11 @@ struct CallerOutput {
         call.baudRate = 2400;
         console.window.setWindow(platform::kDoorWindow);
     }
-    DoorCall call;
-    Console console;
     test::MemoryLine line;
-    Output out{call, console, &line};
+    DoorOutput host{&line};
+    DoorCall& call = host.call;
+    Console& console = host.console;
+    Output& out = host.out;
 };
 
 // A screen cleared and drawn again goes to the caller at the next flush, or bell,
@@ -694,10 +677,10 @@ TEST_F(Remote, WithoutAnsiSequencesInsideTextsStillGoThrough) {
 }
 
 TEST(LocalCall, SendsNothingAndShowsEverything) {
-    DoorCall call;  // baudRate 0
-    Console console;
     test::MemoryLine line;
-    Output out{call, console, &line};
+    DoorOutput host{&line};  // baudRate 0
+    Output& out = host.out;
+    Console& console = host.console;
     setColor(out, 14, 0);
     gotoXY(out, 5, 2);
     writeLine(out, "local");
@@ -711,10 +694,10 @@ TEST(LocalCall, SendsNothingAndShowsEverything) {
 }
 
 TEST(RemoteCallWithoutAPort, SendsNothingAndStillShows) {
-    DoorCall call;
-    call.baudRate = 9600;
-    Console console;
-    Output out{call, console, nullptr};
+    DoorOutput host;
+    host.call.baudRate = 9600;
+    Output& out = host.out;
+    Console& console = host.console;
     setColor(out, 10, 0);
     writeLine(out, "no port");
     EXPECT_EQ(console.video.character(1, 1), 'n');
@@ -749,10 +732,11 @@ class ScriptedLine final : public platform::Line {
 class CallerLine : public ::testing::Test {
   protected:
     CallerLine() { call.baudRate = 2400; }
-    DoorCall call;
-    Console console;
     ScriptedLine line;
-    Output out{call, console, &line};
+    DoorOutput host{&line};
+    DoorCall& call = host.call;
+    Console& console = host.console;
+    Output& out = host.out;
 };
 
 TEST_F(CallerLine, BytesCollectUntilAFlushAndThenGoInOneSend) {
@@ -783,28 +767,11 @@ TEST_F(CallerLine, AFullBufferIsHandedOnAtOnceInOrder) {
     EXPECT_EQ(line.received, text);
 }
 
-// An output of its own, outside a door, has no loop to wait in: what the line
-// does not take at once is dropped, counted as a screen lost, and never sent
-// later; the next flush starts afresh.
-TEST_F(CallerLine, WithoutALoopAFlushSendsWhatTheLineTakesAndDropsTheRest) {
-    line.rooms = {300, 0};
-    const std::uint32_t lost = out.caller.screensLost();
-    writeText(out, std::string(1000, 'x'));
-    flushOutput(out);
-    EXPECT_EQ(line.received, std::string(300, 'x'));
-    EXPECT_EQ(line.sends, 2) << "a send that took nothing ends the flush";
-    EXPECT_TRUE(out.lineBuffer.empty());
-    EXPECT_EQ(out.caller.screensLost(), lost + 1);
-    writeText(out, "next");
-    flushOutput(out);
-    EXPECT_EQ(line.received, std::string(300, 'x') + "next");
-}
-
 TEST_F(CallerLine, WithoutALineNothingIsKeptForLater) {
-    out.line = nullptr;
+    host.door.detachLine();
     writeText(out, "no port");
     EXPECT_TRUE(out.lineBuffer.empty());
-    out.line = &line;
+    host.door.attachLine(line);
     flushOutput(out);
     EXPECT_EQ(line.sends, 0);
 }

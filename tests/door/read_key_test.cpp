@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <string>
 
+#include "door/call_limits.hpp"
 #include "door/door.hpp"
 #include "door/door_test_support.hpp"
 #include "platform/line.hpp"
 #include "platform/wakeup.hpp"
 #include "testing/manual_clock.hpp"
 #include "testing/memory_line.hpp"
+#include "testing/typed_keys.hpp"
 
 namespace zentar::door {
 namespace {
@@ -50,10 +53,10 @@ TEST(ReadKeyLimits, ThreeIdlePeriodsOfSixtyOneSecondsEndTheCallWithTheMessage) {
     const auto started = f.clock.steadyMilliseconds();
     EXPECT_EQ(helpers::exitCodeOf([&] { readKey(f.door); }), 0);
     // Each period ends when more than 60 whole seconds have passed: at 61 s. The
-    // door sleeps through each period in one wait; it never spins.
-    EXPECT_EQ(f.waiter.timeouts(), (std::vector<int>{61000, 61000, 61000}));
+    // door sleeps through each period in one wait; it never spins. The message
+    // is read in a wait of a second of its own.
+    EXPECT_EQ(f.waiter.timeouts(), (std::vector<int>{61000, 61000, 61000, 1000}));
     EXPECT_EQ(f.clock.steadyMilliseconds() - started, 183000 + 1000);
-    EXPECT_EQ(f.clock.pauses(), std::vector<int>{1000});
     EXPECT_TRUE(screenShows(f.door, kInactivity));
     EXPECT_EQ(f.door.console.window.attribute() & 0x0F, 14) << "the message is yellow";
 }
@@ -77,10 +80,11 @@ TEST(ReadKeyLimits, SixtySecondsDoNotEndAPeriodSixtyOneDoAndMidnightIsBridged) {
     };
     const Case cases[] = {
         // Woken every 60 s: 60 does not count, so a period ends every other wake.
-        {"60 s", {12, 0, 0, 0}, 60000, 6},
-        {"61 s", {12, 0, 0, 0}, 61000, 3},
+        // One wait more is the message's pause.
+        {"60 s", {12, 0, 0, 0}, 60000, 6 + 1},
+        {"61 s", {12, 0, 0, 0}, 61000, 3 + 1},
         // 23:59:30 to 00:00:40 is 70 seconds: the first period ends at once.
-        {"over midnight", {23, 59, 30, 0}, 70000, 3},
+        {"over midnight", {23, 59, 30, 0}, 70000, 3 + 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,7 +101,7 @@ TEST(ReadKeyLimits, SixtySecondsDoNotEndAPeriodSixtyOneDoAndMidnightIsBridged) {
 TEST(ReadKeyLimits, AKeyInTimeKeepsTheCallAndEveryReadStartsAfreshPeriod) {
     DoorFixture f;
     startCall(f.door);
-    f.waiter.after(182990, [&] { f.door.keyboard.type("a"); });
+    f.waiter.after(182990, [&] { test::typeKeys(f.door.keyboard, "a"); });
     EXPECT_EQ(readKey(f.door), 'a');
     // The next read counts from its own start, 12:03:02.99, in whole seconds:
     // its periods end at 12:04:03, 12:05:04 and 12:06:05.
@@ -112,7 +116,7 @@ TEST(ReadKeyLimits, TheTimeLimitEndsTheCallAtItsMinute) {
     f.door.call.timeLimitMinutes = 2;
     // Keys keep coming (every 50 s), so inactivity never acts; the limit does.
     std::function<void()> typeAgain = [&] {
-        f.door.keyboard.type("k");
+        test::typeKeys(f.door.keyboard, "k");
         f.waiter.after(50000, typeAgain);
     };
     f.waiter.after(50000, typeAgain);
@@ -135,19 +139,19 @@ TEST(ReadKeyLimits, TheTimeLimitWaitsWhileKeysAreWaiting) {
     DoorFixture f;
     startCall(f.door);
     f.door.call.timeLimitMinutes = 0;
-    f.door.keyboard.type("ab");
+    test::typeKeys(f.door.keyboard, "ab");
     EXPECT_EQ(readKey(f.door), 'a');
     EXPECT_EQ(readKey(f.door), 'b');
     EXPECT_EQ(helpers::exitCodeOf([&] { readKey(f.door); }), 0);
     EXPECT_TRUE(screenShows(f.door, kTimeUp));
-    EXPECT_EQ(f.clock.pauses(), std::vector<int>{1000});
+    EXPECT_EQ(f.waiter.timeouts(), std::vector<int>{1000}) << "only the message's pause";
 }
 
 TEST(ReadKeyLimits, TakingTheTimeToZeroWithF6EndsTheCallWithTheTimeUpMessage) {
     DoorFixture f;
     startCall(f.door);
     f.door.call.timeLimitMinutes = 10;
-    f.door.keyboard.type(std::string(kF6) + kF6);
+    test::typeKeys(f.door.keyboard, std::string(kF6) + kF6);
     EXPECT_EQ(helpers::exitCodeOf([&] { readKey(f.door); }), 0);
     EXPECT_EQ(f.door.call.timeLimitMinutes, 0);
     EXPECT_TRUE(screenShows(f.door, kTimeUp));
@@ -159,7 +163,7 @@ TEST(ReadKeyLimits, ASysopKeyRestartsTheInactivityCount) {
         DoorFixture f;
         startCall(f.door);
         const auto started = f.clock.steadyMilliseconds();
-        f.waiter.after(170000, [&] { f.door.keyboard.type(key); });
+        f.waiter.after(170000, [&] { test::typeKeys(f.door.keyboard, key); });
         EXPECT_EQ(helpers::exitCodeOf([&] { readKey(f.door); }), 0);
         EXPECT_EQ(f.clock.steadyMilliseconds() - started, 170000 + 183000 + 1000) << key;
     }
@@ -168,9 +172,9 @@ TEST(ReadKeyLimits, ASysopKeyRestartsTheInactivityCount) {
 TEST(ReadKeyLimits, F9EndsTheCallAtOnceWithoutAMessage) {
     DoorFixture f;
     startCall(f.door);
-    f.door.keyboard.type(kF9);
+    test::typeKeys(f.door.keyboard, kF9);
     EXPECT_EQ(helpers::exitCodeOf([&] { readKey(f.door); }), 0);
-    EXPECT_TRUE(f.clock.pauses().empty());
+    EXPECT_TRUE(f.waiter.timeouts().empty()) << "no pause";
     EXPECT_FALSE(screenShows(f.door, "expired"));
 }
 
@@ -179,7 +183,7 @@ TEST(ReadKeyCaller, TheConsoleKeyIsServedBeforeTheCallersAndCallerBytesPassUnalt
     test::MemoryLine& line = f.line;
     startCall(f.door);
     line.type(std::string("x\0\x1b[A", 5));
-    f.door.keyboard.type(std::string("y") + kUp);
+    test::typeKeys(f.door.keyboard, std::string("y") + kUp);
     EXPECT_EQ(readKey(f.door), 'y');  // the console's arrow key is dropped, not returned
     for (const char expected : std::string("x\0\x1b[A", 5)) {
         EXPECT_EQ(readKey(f.door), expected);
@@ -209,8 +213,7 @@ TEST(ReadKeyCaller, ALostCarrierEndsTheCallAtTheStartOfReadKey) {
     line.dropCarrier();
     const auto before = f.clock.steadyMilliseconds();
     EXPECT_EQ(helpers::exitCodeOf([&] { readKey(f.door); }), 0);
-    EXPECT_EQ(f.clock.steadyMilliseconds(), before) << "no wait at all";
-    EXPECT_TRUE(f.clock.pauses().empty()) << "no message, no pause";
+    EXPECT_EQ(f.clock.steadyMilliseconds(), before) << "no wait at all, no message's pause";
 }
 
 // A hang-up during a wait ends the call when the wait wakes for it, not at the
@@ -234,13 +237,12 @@ TEST(ReadKeyCaller, AHangUpDuringAWaitEndsTheCallWhenTheWaitWakes) {
             5000,
             [&] {
                 line.dropCarrier();
-                if (c.sysopKey) f.door.keyboard.type(kF7);
+                if (c.sysopKey) test::typeKeys(f.door.keyboard, kF7);
             },
             c.reported);
         const auto before = f.clock.steadyMilliseconds();
         EXPECT_EQ(helpers::exitCodeOf([&] { readKey(f.door); }), 0);
-        EXPECT_EQ(f.clock.steadyMilliseconds() - before, 5000);
-        EXPECT_TRUE(f.clock.pauses().empty()) << "no message, no pause";
+        EXPECT_EQ(f.clock.steadyMilliseconds() - before, 5000) << "no message's pause";
         EXPECT_FALSE(screenShows(f.door, "expired"));
         EXPECT_EQ(f.door.call.timeLimitMinutes, 60) << "the sysop key was not acted on";
     }
@@ -266,9 +268,53 @@ TEST(ReadKeyCaller, TheEndingMessageReachesTheCallerBeforeItsPause) {
     test::MemoryLine& line = f.line;
     f.door.call.timeLimitMinutes = 0;
     startCall(f.door);
+    std::string atThePause;
+    f.waiter.onWait = [&](int) { atThePause = line.sent(); };
     EXPECT_EQ(helpers::exitCodeOf([&] { readKey(f.door); }), 0);
-    EXPECT_NE(line.sent().find(kTimeUp), std::string::npos) << "sent without the exit routine";
-    EXPECT_EQ(f.clock.pauses(), std::vector<int>{1000});
+    EXPECT_NE(atThePause.find(kTimeUp), std::string::npos) << "sent before the pause";
+    EXPECT_EQ(f.waiter.timeouts(), std::vector<int>{1000});
+}
+
+// The message's pause is for reading it: what the caller and the sysop type
+// meanwhile is not acted on (the call is ending), and a hang-up or a stop
+// signal cuts it short. The call ends for its limit all the same.
+TEST(ReadKeyCaller, AHangUpOrAStopSignalCutsTheMessagesPauseShort) {
+    struct Case {
+        const char* name;
+        std::function<void(test::MemoryLine&)> act;
+        platform::WaitResult woke;
+    };
+    const Case cases[] = {
+        {"a hang-up", [](test::MemoryLine& line) { line.dropCarrier(); },
+         platform::WaitResult{.lineHangUp = true}},
+        {"SIGTERM", [](test::MemoryLine&) { std::raise(SIGTERM); },
+         platform::WaitResult{.wakeup = true}},
+        {"keys from both sides", [](test::MemoryLine& line) { line.type("x"); },
+         platform::WaitResult{.lineReady = true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoteDoorFixture f;
+        platform::SignalWakeup wakeup;
+        ASSERT_TRUE(wakeup.installed());
+        f.door.wakeup = &wakeup;
+        f.door.call.timeLimitMinutes = 0;
+        startCall(f.door);
+        f.waiter.onWait = [&](int) {
+            f.waiter.onWait = nullptr;
+            f.waiter.after(
+                300, [&] { c.act(f.line); }, c.woke);
+            f.waiter.after(300, [&] { test::typeKeys(f.door.keyboard, kF7); });
+        };
+        const std::int64_t start = f.clock.steadyMilliseconds();
+        const auto end = helpers::endingOf([&] { readKey(f.door); });
+        ASSERT_TRUE(end.has_value());
+        EXPECT_EQ(end->exitCode, 0);
+        EXPECT_EQ(end->why, kTimeLimit);
+        const bool cut = c.woke.lineHangUp || c.woke.wakeup;
+        EXPECT_EQ(f.clock.steadyMilliseconds() - start, cut ? 300 : 1000);
+        EXPECT_EQ(f.door.call.timeLimitMinutes, 0) << "the sysop's F7 was not acted on";
+    }
 }
 
 TEST(ReadKeySignals, AStopSignalEndsTheWaitingCall) {

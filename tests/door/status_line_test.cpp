@@ -8,6 +8,7 @@
 #include "door/door.hpp"
 #include "door/door_test_support.hpp"
 #include "platform/key_decoder.hpp"
+#include "testing/typed_keys.hpp"
 
 namespace zentar::door {
 namespace {
@@ -75,13 +76,13 @@ TEST(StatusLine, F6TwiceTakesTenMinutesAndTheLineShowsItAtOnce) {
     DoorFixture f;
     startCall(f.door);
     f.clock.advance(10 * 60000);
-    f.door.keyboard.type(std::string(kF6) + kF6 + "z");
+    test::typeKeys(f.door.keyboard, std::string(kF6) + kF6 + "z");
     EXPECT_EQ(readLocalKey(f.door), 0);
     EXPECT_EQ(readLocalKey(f.door), 0);
     EXPECT_EQ(f.door.call.timeLimitMinutes, 50);
     EXPECT_EQ(columnOf(f.door.console.video, 25, "Time Left : 40"), 66);
     EXPECT_EQ(readLocalKey(f.door), 'z');
-    f.door.keyboard.type(kF7);
+    test::typeKeys(f.door.keyboard, kF7);
     EXPECT_EQ(readLocalKey(f.door), 0);
     EXPECT_EQ(f.door.call.timeLimitMinutes, 55);
     EXPECT_EQ(columnOf(f.door.console.video, 25, "Time Left : 45"), 66);
@@ -91,7 +92,7 @@ TEST(StatusLine, HomeTogglesTheHelpPageOnFreshlyClearedRows) {
     DoorFixture f;
     f.door.call.userName = "A very long caller name that reaches far";
     startCall(f.door);
-    f.door.keyboard.type(kHome);
+    test::typeKeys(f.door.keyboard, kHome);
     EXPECT_EQ(readLocalKey(f.door), 0);
     const auto& video = f.door.console.video;
     const std::string help24 = " [F6] Take 5 Minutes" + std::string(9, ' ') +
@@ -99,7 +100,7 @@ TEST(StatusLine, HomeTogglesTheHelpPageOnFreshlyClearedRows) {
     EXPECT_EQ(rowText(video, 24), help24 + std::string(80 - help24.size(), ' '));
     const std::string help25 = " [F7] Give 5 Minutes" + std::string(9, ' ') + "[F10] Chat Mode";
     EXPECT_EQ(rowText(video, 25), help25 + std::string(80 - help25.size(), ' '));
-    f.door.keyboard.type(kHome);
+    test::typeKeys(f.door.keyboard, kHome);
     EXPECT_EQ(readLocalKey(f.door), 0);
     EXPECT_FALSE(f.door.status.helpPageShown);
     EXPECT_EQ(columnOf(video, 24, "[F6]"), 0) << "the help page is cleared away";
@@ -155,9 +156,9 @@ TEST(StatusLine, UnknownExtendedKeysAreDroppedWithoutATrace) {
     DoorFixture f;
     startCall(f.door);
     const auto before = f.door.console.video.bytes;
-    f.door.keyboard.type(
-        "\x1b[A\x1b[23~\x1b"
-        "x");  // Up, F11, Alt-X: no sysop keys
+    test::typeKeys(f.door.keyboard,
+                   "\x1b[A\x1b[23~\x1b"
+                   "x");  // Up, F11, Alt-X: no sysop keys
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(readLocalKey(f.door), 0);
     EXPECT_EQ(f.door.console.video.bytes, before);

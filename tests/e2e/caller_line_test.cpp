@@ -337,8 +337,9 @@ TEST(CallerLine, AChatAskedForWhileTheCallersXoffHoldsOpensOnXon) {
     ASSERT_TRUE(s.waitForLineText("return to Main Menu", kWaitMs)) << both(s);
     s.sendToLine("\r\x13");  // back to the menu, which the XOFF holds
     ASSERT_TRUE(s.waitUntilWatching([&, fd = callerEnd] { return peerHasReadAll(fd); }, kWaitMs));
-    s.sendKeys("\x1b[21~");  // F10
-    s.pump(500);
+    // F10 is read, and waits behind the menu the XOFF holds.
+    ASSERT_TRUE(s.sendKeysAndWaitRead("\x1b[21~", kWaitMs)) << both(s);
+    EXPECT_EQ(s.line().findRow("Chat mode entered"), 0) << both(s);
     const auto xon = std::chrono::steady_clock::now();
     s.sendToLine("\x11");
     EXPECT_TRUE(s.waitForLineText("Chat mode entered", 5000)) << both(s);
@@ -347,7 +348,7 @@ TEST(CallerLine, AChatAskedForWhileTheCallersXoffHoldsOpensOnXon) {
                   .count(),
               3000);
     s.sendKeys("\x1b");  // the chat ends
-    s.pump(300);
+    ASSERT_TRUE(s.waitForText("Chat mode ended", kWaitMs)) << both(s);
     s.sendKeys("\x1b[20~");
     ASSERT_TRUE(s.waitForExit(kWaitMs)) << both(s);
 }
@@ -473,6 +474,22 @@ struct TelnetCall {
         }
         return false;
     }
+    // Pumps both sides until the client's terminal shows `text`.
+    bool callerSees(std::string_view text) {
+        return waitUntil([&] { return caller->console().findRow(text) != 0; });
+    }
+    // Both screens, for a failure's message.
+    std::string screens() const {
+        return "client:\n" + caller->console().screenText() + "\ndoor's console:\n" +
+               session->console().screenText();
+    }
+    // The client's window closes, and with it the connection: the door ends the call.
+    void expectHangUpEndsTheCall() {
+        caller->hangUp();
+        const std::optional<ExitStatus> status = session->waitForExit(kWaitMs);
+        ASSERT_TRUE(status) << screens();
+        EXPECT_EQ(status->exitCode, 0);
+    }
 };
 
 // The rows of the kit driver's "key N" lines on `screen`, each as it shows, with
@@ -494,11 +511,9 @@ TEST(CallerLine, ATelnetClientsNegotiationNeverShowsAsKeys) {
     TelnetCall t({ZENTAR_TOOLS_DIR "/door_kit_driver", "door.cfg", "--telnet", "--line=fd:3"},
                  call);
     const VtScreen& screen = t.caller->console();
-    ASSERT_TRUE(t.waitUntil([&] { return screen.findRow("ready") != 0; }))
-        << screen.screenText() << "\n"
-        << t.session->console().screenText();
+    ASSERT_TRUE(t.callerSees("ready")) << t.screens();
     t.caller->sendKeys("x\r");
-    ASSERT_TRUE(t.waitUntil([&] { return screen.findRow("key 13") != 0; })) << screen.screenText();
+    ASSERT_TRUE(t.callerSees("key 13")) << screen.screenText();
     // Every key the door read, in order: only what was typed, ENTER as one CR.
     EXPECT_EQ(driverKeys(screen), (std::vector<std::string>{"key 120", "key 13"}))
         << screen.screenText();
@@ -519,14 +534,9 @@ TEST(CallerLine, TheGameMenuReachesATelnetClient) {
     CallDir call;
     TelnetCall t({ZENTAR_SLOTS_BIN, "zentar.cfg", "--telnet", "--line=fd:3"}, call);
     const VtScreen& screen = t.caller->console();
-    ASSERT_TRUE(t.waitUntil([&] { return screen.findRow("turns left today") != 0; }))
-        << screen.screenText() << "\n"
-        << t.session->console().screenText();
+    ASSERT_TRUE(t.callerSees("turns left today")) << t.screens();
     EXPECT_NE(screen.findRow("Make a selection:"), 0) << screen.screenText();
-    t.caller->hangUp();
-    const std::optional<ExitStatus> status = t.session->waitForExit(kWaitMs);
-    ASSERT_TRUE(status);
-    EXPECT_EQ(status->exitCode, 0);
+    t.expectHangUpEndsTheCall();
 }
 
 // A telnet client on a bare listener, nothing negotiated but what the door
@@ -541,26 +551,20 @@ TEST(CallerLine, ATelnetClientTheDoorNegotiatesWithSendsEachKeyAtOnce) {
         {ZENTAR_TOOLS_DIR "/door_kit_driver", "door.cfg", "--telnet=negotiate", "--line=fd:3"},
         call, false);
     const VtScreen& screen = t.caller->console();
-    ASSERT_TRUE(t.waitUntil([&] { return screen.findRow("ready") != 0; }))
-        << screen.screenText() << "\n"
-        << t.session->console().screenText();
+    ASSERT_TRUE(t.callerSees("ready")) << t.screens();
     const int readyRow = screen.findRow("ready");
     t.caller->sendKeys("x");
-    ASSERT_TRUE(t.waitUntil([&] { return screen.findRow("key 120") != 0; }))
-        << "the key is sent without ENTER:\n"
-        << screen.screenText();
+    ASSERT_TRUE(t.callerSees("key 120")) << "the key is sent without ENTER:\n"
+                                         << screen.screenText();
     t.caller->sendKeys("y\r");
-    ASSERT_TRUE(t.waitUntil([&] { return screen.findRow("key 13") != 0; })) << screen.screenText();
+    ASSERT_TRUE(t.callerSees("key 13")) << screen.screenText();
     // Nothing but the door's own lines: a key the client echoed would stand in
     // front of the door's line for it.
     EXPECT_EQ(driverKeys(screen), (std::vector<std::string>{"key 120", "key 121", "key 13"}))
         << screen.screenText();
     EXPECT_EQ(screen.findRow("key 120"), readyRow + 1) << screen.screenText();
 
-    t.caller->hangUp();
-    const std::optional<ExitStatus> status = t.session->waitForExit(kWaitMs);
-    ASSERT_TRUE(status);
-    EXPECT_EQ(status->exitCode, 0);
+    t.expectHangUpEndsTheCall();
 }
 
 // The game on a bare listener: a menu key acts without ENTER, and so does the
@@ -570,19 +574,12 @@ TEST(CallerLine, TheGameActsOnATelnetClientsKeyAtOnceWhenTheDoorNegotiates) {
     TelnetCall t({ZENTAR_SLOTS_BIN, "zentar.cfg", "--telnet=negotiate", "--line=fd:3"}, call,
                  false);
     const VtScreen& screen = t.caller->console();
-    ASSERT_TRUE(t.waitUntil([&] { return screen.findRow("Make a selection:") != 0; }))
-        << screen.screenText() << "\n"
-        << t.session->console().screenText();
+    ASSERT_TRUE(t.callerSees("Make a selection:")) << t.screens();
     t.caller->sendKeys("i");
-    ASSERT_TRUE(t.waitUntil([&] { return screen.findRow("The instructions for this game") != 0; }))
-        << screen.screenText();
+    ASSERT_TRUE(t.callerSees("The instructions for this game")) << screen.screenText();
     t.caller->sendKeys("x");
-    ASSERT_TRUE(t.waitUntil([&] { return screen.findRow("Make a selection:") != 0; }))
-        << screen.screenText();
-    t.caller->hangUp();
-    const std::optional<ExitStatus> status = t.session->waitForExit(kWaitMs);
-    ASSERT_TRUE(status);
-    EXPECT_EQ(status->exitCode, 0);
+    ASSERT_TRUE(t.callerSees("Make a selection:")) << screen.screenText();
+    t.expectHangUpEndsTheCall();
 }
 
 // A telnet caller who says that what follows is compressed, and sends a

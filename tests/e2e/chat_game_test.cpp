@@ -12,6 +12,7 @@
 
 #include "game/machine_table.hpp"
 #include "helpers/pty_session.hpp"
+#include "helpers/system_call_wait.hpp"
 #include "helpers/temp_dir.hpp"
 #include "records/player_record.hpp"
 #include "tools/share_holder_client.hpp"
@@ -103,8 +104,12 @@ TEST(ChatInTheGame, AHangUpDuringTheShellEndsTheCallWhenItReturnsAndKeepsTheWin)
     CallerWithTheSysopInTheShell inShell("echo SHELL-RUNNING\nread answer\n");
     CallerAtTheMachine& caller = inShell.caller;
     PtySession& s = *caller.session;
+    // The door's wait while the shell runs does not watch the line, so nothing
+    // can end the call until the shell returns.
+    ASSERT_TRUE(
+        s.waitUntilWatching([&] { return pollsWithout(s.pid(), s.linePath()); }, kWaitMs, 1))
+        << "the door watches the caller's line during the shell";
     s.hangUpLine();
-    EXPECT_FALSE(s.waitForExit(300)) << "the shell runs on";
     s.sendKeys("back\r");
     const auto status = s.waitForExit(2000);
     ASSERT_TRUE(status);
@@ -174,7 +179,8 @@ TEST(ChatInTheGame, AHangUpOrF9DuringTheWaitForABusyFileEndsTheCallAtOnce) {
         ASSERT_EQ(other.send("open 0 10 " + caller.dir.file("ZENTAR.BBS").string()), "ok");
         s.sendToLine("\x1b");  // leaving the machine saves the record, then the standings
         ASSERT_TRUE(s.waitUntilWatching([&] { return caller.savedMoney() == 650; }, kWaitMs));
-        ASSERT_FALSE(s.exited()) << s.console().screenText();
+        ASSERT_TRUE(s.waitUntilWatching([&] { return inFileRetryPause(s.pid()); }, kWaitMs, 1))
+            << "the door never paused for the file: " << s.console().screenText();
         c.end(s);
         const auto status = s.waitForExit(1000);
         ASSERT_TRUE(status) << "still waiting for the file a second after " << c.name;

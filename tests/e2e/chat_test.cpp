@@ -13,6 +13,7 @@
 
 #include "door/text_attribute.hpp"
 #include "helpers/pty_session.hpp"
+#include "helpers/system_call_wait.hpp"
 #include "helpers/temp_dir.hpp"
 
 namespace zentar::helpers {
@@ -310,8 +311,12 @@ TEST(ShellEndToEnd, AHangUpDuringTheShellIsNoticedWhenItReturns) {
     PtySession& s = door.s();
     s.sendKeys(kAltD);
     ASSERT_TRUE(s.waitForText("SHELL-RUNNING", kWaitMs));
+    // The door's wait while the shell runs does not watch the line, so nothing
+    // can end the call until the shell returns.
+    ASSERT_TRUE(
+        s.waitUntilWatching([&] { return pollsWithout(s.pid(), s.linePath()); }, kWaitMs, 1))
+        << "the door watches the caller's line during the shell";
     s.hangUpLine();
-    EXPECT_FALSE(s.waitForExit(300)) << "nothing is watched while the shell runs";
     s.sendKeys("bye\r");
     const auto status = s.waitForExit(2000);
     ASSERT_TRUE(status);

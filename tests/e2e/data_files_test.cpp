@@ -17,6 +17,7 @@
 
 #include "helpers/local_game_dir.hpp"
 #include "helpers/pty_session.hpp"
+#include "helpers/system_call_wait.hpp"
 #include "tools/share_holder_client.hpp"
 
 namespace zentar::helpers {
@@ -136,8 +137,11 @@ TEST(DataFiles, AStopSignalEndsTheWaitForABusyFileAtOnce) {
         const char* file;
         const char* open;  // the holder's open, then its lock (none: "")
         const char* lock;
-    } const busyFiles[] = {{"MACHINE.DAT", "open 0 10 ", ""},
-                           {"PLAYERS.DAT", "open 0 42 ", "lock 0 4294967295 1"}};
+        // The door's wait, as /proc shows it: the pause between two tries of the
+        // open; the kernel's wait for the gate's lock.
+        bool (*waiting)(pid_t);
+    } const busyFiles[] = {{"MACHINE.DAT", "open 0 10 ", "", inFileRetryPause},
+                           {"PLAYERS.DAT", "open 0 42 ", "lock 0 4294967295 1", inLockWait}};
     for (const Busy& busy : busyFiles) {
         for (const int signal : {SIGTERM, SIGHUP}) {
             SCOPED_TRACE(testing::Message() << busy.file << " " << signal);
@@ -150,9 +154,8 @@ TEST(DataFiles, AStopSignalEndsTheWaitForABusyFileAtOnce) {
             }
             PtySession s(data.options());
             typeName(s, "Ann");
-            // Let the door reach its wait, then tell it to end.
-            s.waitUntil([] { return false; }, 1500);
-            ASSERT_FALSE(s.exited()) << s.console().screenText();
+            ASSERT_TRUE(s.waitUntilWatching([&] { return busy.waiting(s.pid()); }, kWaitMs, 1))
+                << "the door never waited for the file: " << s.console().screenText();
             // Still held up: the caller's record is not written.
             EXPECT_EQ(data.dir.read(busy.file), "");
             const auto sent = std::chrono::steady_clock::now();

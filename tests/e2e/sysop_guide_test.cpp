@@ -149,12 +149,15 @@ TEST(SysopGuide, SynchronetStandardIo) {
 // (and leave the game) if it reached the menu as keys.
 const std::string kTelnetNegotiation = "\xff\xfd\x1b\xff\xfb\x03";
 
-// The caller negotiates, stays at the menu, and leaves with a real ESC.
+// The caller negotiates and then asks for the odds: had the negotiation reached
+// the menu as keys, its ESC would have left the game before the O. Back at the
+// menu, the caller leaves with a real ESC.
 void negotiateThenLeave(PtySession& s) {
-    s.sendToLine(kTelnetNegotiation);
-    s.pump(300);
-    ASSERT_FALSE(s.exited()) << "telnet commands never reach the game as keys";
-    EXPECT_NE(s.line().findRow(kMenu), 0) << s.line().screenText();
+    s.sendToLine(kTelnetNegotiation + "o");
+    ASSERT_TRUE(s.waitForLineText("return to Main Menu", kWaitMs))
+        << "telnet commands never reach the game as keys: " << s.line().screenText();
+    s.sendToLine("\r");
+    ASSERT_TRUE(s.waitForLineText(kMenu, kWaitMs)) << s.line().screenText();
     expectEscapeEndsTheCall(s, true);
 }
 

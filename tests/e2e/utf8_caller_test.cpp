@@ -43,7 +43,14 @@ TEST(Utf8Caller, TheMachineScreenShowsTheConsolesGlyphs) {
         },
         kWaitMs))
         << s.line().screenText();
-    s.pump(200);
+    // The machine is drawn on both in turn: wait until the caller's screen has
+    // caught up with the console's.
+    const auto sameMachine = [&] {
+        for (int row = 1; row <= 23; ++row)
+            if (s.line().rowText(row) != s.console().rowText(row)) return false;
+        return true;
+    };
+    EXPECT_TRUE(s.waitUntil(sameMachine, kWaitMs));
     int boxRows = 0;
     for (int row = 1; row <= 23; ++row) {
         SCOPED_TRACE(row);

@@ -27,6 +27,7 @@
 #include "support/program_end.hpp"
 #include "testing/manual_clock.hpp"
 #include "testing/manual_waiter.hpp"
+#include "testing/typed_keys.hpp"
 
 namespace zentar::game::test_flow {
 
@@ -100,7 +101,7 @@ class GameFlowTest : public ::testing::Test {
             if (steps != steps_) return;  // a step of a replaced script
             const Step& step = (*steps)[index];
             if (step.check) step.check();
-            door.keyboard.type(step.keys);
+            test::typeKeys(door.keyboard, step.keys);
             scheduleStep(index + 1);
         });
     }

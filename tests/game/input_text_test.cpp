@@ -11,6 +11,7 @@
 #include "platform/wait.hpp"
 #include "testing/manual_clock.hpp"
 #include "testing/manual_waiter.hpp"
+#include "testing/typed_keys.hpp"
 
 namespace zentar::game {
 namespace {
@@ -39,7 +40,7 @@ TEST(InputText, KeysToText) {
         test::ManualWaiter waiter{clock};
         door::Door door{clock, waiter};
         door::startCall(door);
-        door.keyboard.type(c.keys);
+        test::typeKeys(door.keyboard, c.keys);
         EXPECT_EQ(inputText(door), c.text) << c.keys.substr(0, 10);
     }
 }

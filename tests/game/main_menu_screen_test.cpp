@@ -15,7 +15,7 @@ namespace {
 using MainMenuScreen = ScreenTest;
 
 TEST_F(MainMenuScreen, TitleTurnsAndMenuStandOnTheirRows) {
-    showMainMenu(out, 50, kConfigureMenuLine);
+    showMainMenu(out, 50, true);
     EXPECT_EQ(cells(29, 52, 1), "Zentar Slot Machine v3.0");
     EXPECT_EQ(cells(1, 80, 6), std::string(80, ' '));
     EXPECT_EQ(cells(26, 53, 7), "You have 50 turns left today");
@@ -54,7 +54,7 @@ TEST_F(MainMenuScreen, TitleTurnsAndMenuStandOnTheirRows) {
 }
 
 TEST_F(MainMenuScreen, ACallerWhoIsNotTheSysopSeesABlankInPlaceOfConfigure) {
-    showMainMenu(out, 50, kBlankMenuLine);
+    showMainMenu(out, 50, false);
     EXPECT_EQ(cells(1, 80, 15), std::string(80, ' '));
     EXPECT_EQ(cellsLike(27, 16, "<ESC>   Exit to BBS"), "<ESC>   Exit to BBS");
 }
@@ -70,7 +70,7 @@ TEST_F(MainMenuScreen, TurnsAreShownAsTheUnsignedCount) {
         {65535, "You have 65535 turns left today"},
     };
     for (const auto& c : cases) {
-        showMainMenu(out, c.turns, kBlankMenuLine);
+        showMainMenu(out, c.turns, false);
         EXPECT_EQ(cellsLike(26, 7, c.line), c.line);
     }
 }

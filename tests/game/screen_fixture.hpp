@@ -9,11 +9,14 @@
 #include <string>
 
 #include "door/console.hpp"
+#include "door/door.hpp"
 #include "door/door_call.hpp"
 #include "door/output.hpp"
 #include "platform/cp437.hpp"
 #include "platform/line.hpp"
 #include "platform/text_window.hpp"
+#include "testing/manual_clock.hpp"
+#include "testing/manual_waiter.hpp"
 #include "testing/memory_line.hpp"
 
 namespace zentar::game {
@@ -21,6 +24,7 @@ namespace zentar::game {
 class ScreenTest : public ::testing::Test {
   protected:
     ScreenTest() {
+        door.attachLine(line);
         call.baudRate = 2400;
         call.programTitle = "Zentar Slot Machine v3.0";
         call.userName = "Ann Smith";
@@ -62,10 +66,14 @@ class ScreenTest : public ::testing::Test {
     int cursorColumn() const { return console.window.column(); }
     int cursorRow() const { return console.window.row(); }
 
-    door::DoorCall call;
-    door::Console console;
+    // The door's own output, the one that has a caller's line.
     test::MemoryLine line;
-    door::Output out{call, console, &line};
+    test::ManualClock clock;
+    test::ManualWaiter waiter{clock};
+    door::Door door{clock, waiter};
+    door::DoorCall& call = door.call;
+    door::Console& console = door.console;
+    door::Output& out = door.out;
     int bells = 0;
 };
 

@@ -11,20 +11,14 @@
 #include "game/machine_screen.hpp"
 #include "game/machine_table.hpp"
 #include "platform/random.hpp"
+#include "reel_letters.hpp"
 #include "screen_fixture.hpp"
 #include "testing/scripted_random.hpp"
 
 namespace zentar::game {
 namespace {
 
-constexpr ReelSymbol C = ReelSymbol::cherry;
-constexpr ReelSymbol L = ReelSymbol::lemon;
-constexpr ReelSymbol S = ReelSymbol::singleBar;
-constexpr ReelSymbol D = ReelSymbol::doubleBar;
-constexpr ReelSymbol T = ReelSymbol::tripleBar;
-constexpr ReelSymbol B = ReelSymbol::bellSymbol;
-constexpr ReelSymbol X = ReelSymbol::bar7;
-constexpr ReelSymbol J = ReelSymbol::joker;
+using namespace reel_letters;
 
 // The draw value (below 50) that gives each symbol with the default weights.
 std::uint32_t drawFor(ReelSymbol s) {

@@ -15,7 +15,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fstream>
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 extern char** environ;
 
@@ -296,6 +299,46 @@ void PtySession::writeAll(int fd, std::string_view bytes) {
 void PtySession::sendKeys(std::string_view bytes) {
     if (master_ < 0) throw std::runtime_error("PtySession: the console is closed");
     writeAll(master_, bytes);
+}
+
+namespace {
+
+// The bytes `pid` has read so far from any descriptor (rchar in /proc/PID/io).
+std::optional<std::uint64_t> bytesReadBy(pid_t pid) {
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return std::nullopt;
+}
+
+// The bytes waiting in the input queue of the terminal whose master is `master`.
+std::optional<int> inputQueued(int master) {
+    const char* path = ::ptsname(master);
+    if (path == nullptr) return std::nullopt;
+    const int slave = ::open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (slave < 0) return std::nullopt;
+    int queued = 0;
+    const int rc = ::ioctl(slave, FIONREAD, &queued);
+    ::close(slave);
+    if (rc != 0) return std::nullopt;
+    return queued;
+}
+
+}  // namespace
+
+bool PtySession::sendKeysAndWaitRead(std::string_view bytes, int timeoutMs) {
+    const std::optional<std::uint64_t> before = bytesReadBy(pid_);
+    if (!before) return false;
+    sendKeys(bytes);
+    return waitUntilWatching(
+        [&] {
+            const std::optional<std::uint64_t> now = bytesReadBy(pid_);
+            const std::optional<int> queued = inputQueued(master_);
+            return now && *now >= *before + bytes.size() && queued && *queued == 0;
+        },
+        timeoutMs, 1);
 }
 
 void PtySession::sendToLine(std::string_view bytes) {

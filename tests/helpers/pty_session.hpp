@@ -64,6 +64,11 @@ class PtySession {
 
     // Types `bytes` on the console keyboard (F6 is "\x1b[17~").
     void sendKeys(std::string_view bytes);
+    // Types `bytes` and waits until the program has read them, up to `timeoutMs`:
+    // its count of bytes read (/proc/PID/io) has grown by as many, and nothing is
+    // left in the console's input queue. For a key whose effect the screens do
+    // not show yet (one that waits in the program's own queue).
+    bool sendKeysAndWaitRead(std::string_view bytes, int timeoutMs = 5000);
     // The caller sends `bytes` down the line.
     void sendToLine(std::string_view bytes);
 

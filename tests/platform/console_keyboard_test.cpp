@@ -1,5 +1,6 @@
 #include "platform/console_keyboard.hpp"
 #include "testing/manual_clock.hpp"
+#include "testing/typed_keys.hpp"
 
 #include <poll.h>
 #include <pty.h>
@@ -94,9 +95,9 @@ TEST(ConsoleKeyboard, HeadlessTakesTypedBytes) {
     ConsoleKeyboard keyboard(clock, nullptr);
     EXPECT_EQ(keyboard.pollDescriptor(), -1);
     EXPECT_FALSE(keyboard.hungUp());
-    keyboard.type("\x1b");
+    test::typeKeys(keyboard, "\x1b");
     clock.advance(30);
-    keyboard.type("\x1b[H");
+    test::typeKeys(keyboard, "\x1b[H");
     EXPECT_EQ(keyboard.takeKey(), characterKey(27));
     EXPECT_EQ(keyboard.takeKey(), extendedKey(extended_code::kHome));
 }

@@ -55,12 +55,12 @@ TEST(ConsoleSocket, ListensInMode0600AndTheFileGoesWithIt) {
         ASSERT_EQ(::write(client, "keys", 4), 4);
         EXPECT_EQ(connection.readAvailable(buffer, sizeof buffer), 4u);
         EXPECT_EQ(std::string(buffer, 4), "keys");
-        EXPECT_TRUE(connection.write("screen"));
+        EXPECT_TRUE(connection.write("screen", 0));
         EXPECT_EQ(::read(client, buffer, sizeof buffer), 6);
         ::close(client);
         EXPECT_EQ(connection.readAvailable(buffer, sizeof buffer), 0u);
         EXPECT_TRUE(connection.closed()) << "the peer's end of file";
-        EXPECT_FALSE(connection.write("more"));
+        EXPECT_FALSE(connection.write("more", 0));
         EXPECT_EQ(connection.descriptor(), -1);
     }
     EXPECT_FALSE(std::filesystem::exists(path));

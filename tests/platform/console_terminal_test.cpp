@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -76,11 +77,11 @@ TEST_F(PtyPair, RawModeAndExactRestore) {
     EXPECT_EQ(raw.c_cc[VMIN], 0);
     EXPECT_FALSE(sameMode(raw, original_));
 
-    console.restore();
+    console.restore(kGiveBackWriteMs);
     EXPECT_TRUE(sameMode(current(), original_));
     EXPECT_EQ(drainMaster(), kTerminalRestoreBytes);
 
-    console.restore();  // a second restore writes nothing and changes nothing
+    console.restore(kGiveBackWriteMs);  // a second restore writes nothing and changes nothing
     EXPECT_EQ(drainMaster(), "");
     EXPECT_TRUE(sameMode(current(), original_));
 }
@@ -89,7 +90,7 @@ TEST_F(PtyPair, DestructorRestoresAndRawModeCanBeEnteredAgain) {
     {
         ConsoleTerminal console(slave_, slave_);
         ASSERT_TRUE(console.enterRawMode());
-        console.restore();
+        console.restore(kGiveBackWriteMs);
         ASSERT_TRUE(console.enterRawMode());
         EXPECT_FALSE(sameMode(current(), original_));
     }
@@ -103,7 +104,7 @@ TEST_F(PtyPair, OnlyOneConsoleInRawMode) {
     ConsoleTerminal second(slave_, slave_);
     ASSERT_TRUE(first.enterRawMode());
     EXPECT_FALSE(second.enterRawMode());
-    first.restore();
+    first.restore(kGiveBackWriteMs);
     EXPECT_TRUE(second.enterRawMode());
 }
 
@@ -132,14 +133,51 @@ TEST_F(PtyPair, ReadsWithoutWaitingAndNoticesTheHangUp) {
     master_ = -1;
     EXPECT_EQ(console.readAvailable(buf, sizeof buf), 0u);
     EXPECT_TRUE(console.hungUp());
-    EXPECT_FALSE(console.write("x"));
+    EXPECT_FALSE(console.write("x", kGiveBackWriteMs));
 }
 
 TEST_F(PtyPair, WriteSendsEveryByteUntouched) {
     ConsoleTerminal console(slave_, slave_);
     ASSERT_TRUE(console.enterRawMode());
-    EXPECT_TRUE(console.write("line\n\xe2\x96\x91"));
+    EXPECT_TRUE(console.write("line\n\xe2\x96\x91", 0));
     EXPECT_EQ(drainMaster(1000), "line\n\xe2\x96\x91");  // no LF to CR LF in raw mode
+}
+
+// A terminal that stops taking bytes (its window frozen, a sysop's ssh link
+// gone quiet) holds a write for the caller's time-out at most, although its
+// descriptor blocks; giving it back then sets its mode all the same, and once
+// it reads again everything goes.
+TEST_F(PtyPair, AWriteToATerminalThatTakesNothingEndsAtTheCallersTimeOut) {
+    ConsoleTerminal console(slave_, slave_);
+    ASSERT_TRUE(console.enterRawMode());
+    // Filled through an open of its own that does not block, the console's
+    // descriptor left as it is.
+    const int filler = ::open(ptsname(master_), O_WRONLY | O_NONBLOCK | O_NOCTTY);
+    ASSERT_GE(filler, 0);
+    const std::string chunk(1024, 'x');
+    while (::write(filler, chunk.data(), chunk.size()) > 0) {
+    }
+    ::close(filler);
+    const std::string big(4096, 'y');
+    const auto elapsedMs = [](auto since) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now() - since)
+            .count();
+    };
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(console.write(big, 300));
+    EXPECT_GE(elapsedMs(started), 300);
+    EXPECT_LT(elapsedMs(started), 2000);
+    started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(console.write("z", 0));
+    console.restore(0);
+    EXPECT_LT(elapsedMs(started), 100) << "0 waits for nothing";
+    EXPECT_TRUE(sameMode(current(), original_));
+
+    while (!drainMaster().empty()) {
+    }
+    EXPECT_TRUE(console.write(big, 1000));
+    EXPECT_EQ(drainMaster(1000).substr(0, 10), std::string(10, 'y'));
 }
 
 TEST(ConsoleTerminal, HeadlessWithoutATerminal) {

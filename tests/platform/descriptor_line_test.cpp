@@ -15,6 +15,7 @@
 #include <string>
 
 #include "helpers/line_reads.hpp"
+#include "helpers/watched_pty.hpp"
 
 namespace zentar::platform {
 namespace {
@@ -69,44 +70,8 @@ TEST(DescriptorLine, AFullLineTakesNothingUntilThePeerReadsAndAGonePeerHangsItUp
 }
 
 // A pseudo-terminal as the BBS hands it over: in the cooked mode a new one starts
-// in (line editing, echo, CR to LF). `master` is the caller's side; `watch` is a
-// second open of the slave, for reading its modes after the line has closed.
-struct CookedPty {
-    CookedPty() {
-        master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        EXPECT_GE(master, 0);
-        EXPECT_EQ(::grantpt(master), 0);
-        EXPECT_EQ(::unlockpt(master), 0);
-        slavePath = ::ptsname(master);
-        watch = ::open(slavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        EXPECT_GE(watch, 0);
-    }
-    ~CookedPty() {
-        ::close(watch);
-        ::close(master);
-    }
-    termios modes() const {
-        termios t{};
-        EXPECT_EQ(::tcgetattr(watch, &t), 0);
-        return t;
-    }
-    // What reaches the caller's side within `ms` milliseconds.
-    std::string readMaster(int ms) const {
-        std::string got;
-        pollfd p{master, POLLIN, 0};
-        while (::poll(&p, 1, ms) > 0) {
-            char buffer[256];
-            const ssize_t n = ::read(master, buffer, sizeof buffer);
-            if (n <= 0) break;
-            got.append(buffer, static_cast<std::size_t>(n));
-            ms = 50;
-        }
-        return got;
-    }
-    int master = -1;
-    int watch = -1;
-    std::string slavePath;
-};
+// in (line editing, echo, CR to LF).
+using CookedPty = helpers::WatchedPty;
 
 using helpers::receiveWithin;
 
@@ -116,7 +81,7 @@ TEST(DescriptorLine, ATerminalLineIsRawWhileOpenAndGivenBackAsItWas) {
     ASSERT_NE(before.c_lflag & ICANON, 0u) << "a new pseudo-terminal starts cooked";
     {
         std::unique_ptr<Line> line;
-        const Status opened = openDescriptorLine(pty.slavePath, line);
+        const Status opened = openDescriptorLine(pty.path, line);
         ASSERT_TRUE(opened.ok()) << opened.message();
 
         // Each key at once, ENTER as 13, Ctrl-C as a byte: nothing waits for a line
@@ -149,7 +114,7 @@ TEST(DescriptorLine, ACrashSignalGivesTheCallersTerminalBackBeforeTheProgramDies
             const rlimit noCore{0, 0};
             ::setrlimit(RLIMIT_CORE, &noCore);
             std::unique_ptr<Line> line;
-            if (!openDescriptorLine(pty.slavePath, line).ok()) ::_exit(2);
+            if (!openDescriptorLine(pty.path, line).ok()) ::_exit(2);
             termios raw{};
             ::tcgetattr(pty.watch, &raw);
             if ((raw.c_lflag & ICANON) != 0) ::_exit(3);  // not raw: nothing to show
@@ -176,7 +141,7 @@ TEST(DescriptorLine, AnIgnoredSignalLeavesTheLineAsItIs) {
     if (child == 0) {
         ::signal(SIGUSR1, SIG_IGN);
         std::unique_ptr<Line> line;
-        if (!openDescriptorLine(pty.slavePath, line).ok()) ::_exit(2);
+        if (!openDescriptorLine(pty.path, line).ok()) ::_exit(2);
         ::raise(SIGUSR1);
         termios mode{};
         ::tcgetattr(pty.watch, &mode);

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "helpers/watched_pty.hpp"
 #include "platform/descriptor_line.hpp"
 #include "platform/system_calls.hpp"
 
@@ -50,30 +51,13 @@ TEST(SerialRate, TheDivisorRuleGivesTheNearestStandardRateAtOrAbove) {
 
 // A pseudo-terminal whose slave the door opens by path, as --com1=/dev/pts/N.
 // `watch` is a second open of the slave, for reading its modes at any time.
-struct DevicePty {
+struct DevicePty : helpers::WatchedPty {
     DevicePty() {
-        master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        EXPECT_GE(master, 0);
-        EXPECT_EQ(::grantpt(master), 0);
-        EXPECT_EQ(::unlockpt(master), 0);
-        path = ::ptsname(master);
-        watch = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        EXPECT_GE(watch, 0);
-        termios t{};
-        ::tcgetattr(watch, &t);
+        termios t = modes();
         t.c_cflag |= HUPCL;  // as a BBS may leave it: hang up on close
         ::cfsetospeed(&t, B9600);
         ::cfsetispeed(&t, B9600);
         ::tcsetattr(watch, TCSANOW, &t);
-    }
-    ~DevicePty() {
-        ::close(watch);
-        ::close(master);
-    }
-    termios modes() const {
-        termios t{};
-        EXPECT_EQ(::tcgetattr(watch, &t), 0);
-        return t;
     }
     std::unique_ptr<Line> open() const {
         std::unique_ptr<Line> line;
@@ -81,9 +65,6 @@ struct DevicePty {
         EXPECT_TRUE(opened.ok()) << opened.message();
         return line;
     }
-    int master = -1;
-    int watch = -1;
-    std::string path;
 };
 
 TEST(SerialDevice, IsProgrammedRaw8N1AtTheRuleSpeedWithCtsAndNoHangUpOnClose) {

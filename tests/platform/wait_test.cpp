@@ -2,15 +2,18 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
+#include "helpers/system_call_wait.hpp"
 #include "platform/wakeup.hpp"
 #include "testing/manual_clock.hpp"
 #include "testing/manual_waiter.hpp"
@@ -113,8 +116,11 @@ TEST(PollWaiter, AnInterruptedWaitGoesOnForTheTimeLeft) {
     PollWaiter waiter(clock);
     Pipe console;
     const pthread_t self = pthread_self();
-    std::thread interrupter([self] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const pid_t selfTid = gettid();
+    bool interrupted = false;
+    std::thread interrupter([&] {
+        // The signal lands in the poll, not before it begins.
+        interrupted = helpers::waitForSystemCall(getpid(), selfTid, SYS_poll, std::nullopt, 10'000);
         pthread_kill(self, SIGUSR1);
     });
     const std::int64_t start = clock.steadyMilliseconds();
@@ -122,8 +128,9 @@ TEST(PollWaiter, AnInterruptedWaitGoesOnForTheTimeLeft) {
     const std::int64_t waited = clock.steadyMilliseconds() - start;
     interrupter.join();
     sigaction(SIGUSR1, &previous, nullptr);
+    ASSERT_TRUE(interrupted) << "the wait never reached its poll";
     EXPECT_TRUE(r.timedOut);
-    EXPECT_GE(waited, 195);  // not cut short at 30 ms
+    EXPECT_GE(waited, 195);  // not cut short by the signal
 }
 
 TEST(PollWaiter, SignalWakesTheWait) {

@@ -27,6 +27,17 @@ struct CycleFile : test_tools::DataFileTest {
         loadCycle(files, clock.today(), cycle, cycleFile);
         return cycle;
     }
+
+    // Starts `count` nodes on the cycle file at once (each logs its pid to ROLLS
+    // when it rolls the cycle over); what each printed, once all ended well.
+    std::vector<std::string> runNodesAtOnce(int count) {
+        const std::vector<std::string> args = {cycleFile, dir / "GO", "7", dir / "ROLLS"};
+        std::vector<int> codes;
+        const std::vector<std::string> outputs = test_tools::runNodesTogether(
+            "cycle_node", std::vector(static_cast<std::size_t>(count), args), dir / "GO", &codes);
+        EXPECT_EQ(codes, std::vector<int>(static_cast<std::size_t>(count), 0));
+        return outputs;
+    }
 };
 
 const CycleRecord kRunning{{2025, 11, 2, 0}, "Alice Smith ", -42};
@@ -153,11 +164,7 @@ TEST_F(CycleFile, ManyNodesFindingTheCycleEndedRollItOverOnce) {
     const CycleRecordBytes old = encodeCycleRecord({{2000, 1, 3, 1}, "Old leader", 9});
     writeBytes(cycleFile, std::string(old.begin(), old.end()));
     constexpr int kNodes = 8;
-    const std::vector<std::string> args = {cycleFile, dir / "GO", "7", dir / "ROLLS"};
-    std::vector<int> codes;
-    const std::vector<std::string> outputs =
-        test_tools::runNodesTogether("cycle_node", std::vector(kNodes, args), dir / "GO", &codes);
-    EXPECT_EQ(codes, std::vector<int>(kNodes, 0));
+    const std::vector<std::string> outputs = runNodesAtOnce(kNodes);
     int rolled = 0;
     for (const std::string& out : outputs)
         rolled += out == "rolled\n";
@@ -174,11 +181,7 @@ TEST_F(CycleFile, ManyNodesFindingTheCycleEndedRollItOverOnce) {
 // and the file holds one record.
 TEST_F(CycleFile, FirstStartUpsOnManyNodesAtOnceMakeOneRecord) {
     constexpr int kNodes = 8;
-    const std::vector<std::string> args = {cycleFile, dir / "GO", "7", dir / "ROLLS"};
-    std::vector<int> codes;
-    const std::vector<std::string> outputs =
-        test_tools::runNodesTogether("cycle_node", std::vector(kNodes, args), dir / "GO", &codes);
-    EXPECT_EQ(codes, std::vector<int>(kNodes, 0));
+    const std::vector<std::string> outputs = runNodesAtOnce(kNodes);
     EXPECT_EQ(outputs, std::vector<std::string>(kNodes, "kept\n"));
     EXPECT_EQ(readBytes(cycleFile).size(), kCycleRecordSize);
     EXPECT_EQ(load().topName, "Nobody yet!");

@@ -21,11 +21,12 @@ int main() {
     SignalWakeup wakeup;
     ConsoleKeyboard keyboard(clock, &terminal);
     PollWaiter waiter(clock);
-    terminal.write("\x1b[?25lready\r\n");
+    terminal.write("\x1b[?25lready\r\n", kGiveBackWriteMs);
     for (;;) {
         if (wakeup.stopSignal() != 0) {
-            terminal.write("stop " + std::to_string(wakeup.stopSignal()) + "\r\n");
-            terminal.restore();
+            terminal.write("stop " + std::to_string(wakeup.stopSignal()) + "\r\n",
+                           kGiveBackWriteMs);
+            terminal.restore(kGiveBackWriteMs);
             return 10;
         }
         if (const auto key = keyboard.takeKey()) {
@@ -35,7 +36,7 @@ int main() {
             } else {
                 std::snprintf(text, sizeof text, "[%u]", key->character);
             }
-            terminal.write(text);
+            terminal.write(text, kGiveBackWriteMs);
             if (key->character == 'q') break;
             continue;
         }
@@ -43,7 +44,7 @@ int main() {
                                          keyboard.msUntilDeadline());
         if (r.wakeup) wakeup.drain();
     }
-    terminal.write("\r\nbye\r\n");
-    terminal.restore();
+    terminal.write("\r\nbye\r\n", kGiveBackWriteMs);
+    terminal.restore(kGiveBackWriteMs);
     return 0;
 }

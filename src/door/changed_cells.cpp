@@ -1,10 +1,10 @@
-#include "game/machine_view.hpp"
+#include "door/changed_cells.hpp"
 
-#include <string>
+#include <optional>
 
 #include "door/text_attribute.hpp"
 
-namespace zentar::game {
+namespace zentar::door {
 
 namespace {
 // A run of this many unchanged cells or more is stepped over with a cursor move
@@ -20,37 +20,23 @@ bool plainText(std::string_view text) {
     return true;
 }
 
-void setInk(door::Output& out, const TextInk& ink) {
-    if (ink.foreground >= 0 && ink.background >= 0) {
-        door::setColor(out, door::ansiToPcColour(ink.foreground) + (ink.bold ? 8 : 0),
-                       door::ansiToPcColour(ink.background) + (ink.blink ? 8 : 0));
-        return;
-    }
-    std::string sequence = "\x1b[0";
-    if (ink.blink) sequence += ";5";
-    if (ink.bold) sequence += ";1";
-    if (ink.foreground >= 0) sequence += ";3" + std::to_string(ink.foreground);
-    if (ink.background >= 0) sequence += ";4" + std::to_string(ink.background);
-    door::writeText(out, sequence + "m");
-}
-
-bool changesOnly(const door::Output& out) {
+bool changesOnly(const Output& out) {
     return out.call.ansiEnabled && out.call.isRemote() && out.caller.tracksColour() &&
            out.caller.tracksCursor();
 }
 
-void writeChanges(door::Output& out, int column, int row, std::string_view text) {
+void writeChanges(Output& out, int column, int row, std::string_view text) {
     if (!changesOnly(out) || !plainText(text)) {
         // What a control or escape byte does to the cells is not looked at here.
-        door::gotoXY(out, column, row);
-        door::writeText(out, text);
+        gotoXY(out, column, row);
+        writeText(out, text);
         return;
     }
-    const std::optional<door::TerminalColours> ink = out.caller.nextColours();
+    const std::optional<TerminalColours> ink = out.caller.nextColours();
     const auto differs = [&](std::size_t i) {
         const int at = column + static_cast<int>(i);
-        return !ink || out.caller.cell(at, row) !=
-                           door::ShownCell{static_cast<std::uint8_t>(text[i]), *ink};
+        return !ink ||
+               out.caller.cell(at, row) != ShownCell{static_cast<std::uint8_t>(text[i]), *ink};
     };
     for (std::size_t i = 0; i < text.size();) {
         if (!differs(i)) {
@@ -66,10 +52,10 @@ void writeChanges(door::Output& out, int column, int row, std::string_view text)
                 ++same;
             }
         }
-        door::gotoXY(out, column + static_cast<int>(i), row);
-        door::writeText(out, text.substr(i, end - i));
+        gotoXY(out, column + static_cast<int>(i), row);
+        writeText(out, text.substr(i, end - i));
         i = end;
     }
 }
 
-}  // namespace zentar::game
+}  // namespace zentar::door
