@@ -7,13 +7,14 @@
 // 33), one line for the sysop where the number alone would not explain it (a
 // symbolic link, two names that differ only in letter case, a socket that cannot
 // be used), and whether trying again may help (another open's sharing or lock,
-// or another door, is in the way and may go). A result that comes with the
-// failure (the caller's line, a descriptor) is handed over in an out-parameter.
-// The shared opens, locks and copy of support/ retry as the program's rules say
-// and put on the console what needs saying there; their failure is then the DOS
-// error of the last attempt, not to be retried again. A step whose failure has
-// nothing more to tell than that it failed (a terminal that would not go raw, a
-// directory that could not be entered) answers with a bool.
+// or another door, is in the way and may go). What an operation gives besides
+// its Status (the caller's line, a descriptor, the bytes read) comes in an
+// out-parameter. The shared opens, locks and copy of support/ retry as the
+// program's rules say and put on the console what needs saying there; their
+// failure is then the DOS error of the last attempt, not to be retried again. A
+// step whose failure has nothing more to tell than that it failed (a terminal
+// that would not go raw, a directory that could not be entered) answers with a
+// bool.
 //
 // A failure is never an exception here. Only a program fault throws: a broken
 // precondition (a std::logic_error) or memory running out (std::bad_alloc), which
