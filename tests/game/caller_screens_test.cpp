@@ -5,7 +5,8 @@
 //
 // Two checks. The frames a caller sees (the screen and the cursor at every wait
 // for a key, the screen at every bell, on a terminal whose clear leaves the
-// cursor where it was), and the sysop's console at every wait,
+// cursor where it was; a blank by what shows of it, its background and blink),
+// and the sysop's console at every wait,
 // must match the ones recorded from the door's earlier drawing in
 // tests/fixtures/caller-screens/, and with ANSI off the bytes must be the recorded
 // ones to the byte (the door asks to turn ANSI on, and the caller declines): so
@@ -93,10 +94,12 @@ Screen seen(const helpers::VtScreen& vt) {
     return cells;
 }
 
-// What a caller can tell apart: a blank's own colour, brightness and blink do not show.
+// What a caller can tell apart: a blank shows its background alone, so its own
+// colour and brightness do not count. Its blink is kept: a terminal that takes
+// blink for a bright background shows it.
 Screen visible(Screen cells) {
     for (Seen& cell : cells) {
-        if (cell.text == " ") cell = {" ", 0, cell.background, false, false};
+        if (cell.text == " ") cell = {" ", 0, cell.background, false, cell.blink};
     }
     return cells;
 }
@@ -390,8 +393,8 @@ class RemoteCall : public GameFlowTest {
             vt.feed(fresh.substr(from, bell + 1 - from));
             homingVt.feed(fresh.substr(from, bell + 1 - from));
             from = bell + 1;
-            frames.push_back({false, seen(vt), 0, 0, {}});
-            homingFrames.push_back({false, seen(homingVt), 0, 0, {}});
+            frames.push_back({false, visible(seen(vt)), 0, 0, {}});
+            homingFrames.push_back({false, visible(seen(homingVt)), 0, 0, {}});
         }
         vt.feed(fresh.substr(from));
         homingVt.feed(fresh.substr(from));
@@ -414,9 +417,9 @@ class RemoteCall : public GameFlowTest {
         bytes += cursor;
         text += "cursor " + cursor + "\n";
         frames.push_back(
-            {true, seen(vt), vt.cursorColumn(), vt.cursorRow(), hex(fnv1a(bytes)), held});
-        homingFrames.push_back({true, seen(homingVt), homingVt.cursorColumn(), homingVt.cursorRow(),
-                                hex(fnv1a(bytes)), held});
+            {true, visible(seen(vt)), vt.cursorColumn(), vt.cursorRow(), hex(fnv1a(bytes)), held});
+        homingFrames.push_back({true, visible(seen(homingVt)), homingVt.cursorColumn(),
+                                homingVt.cursorRow(), hex(fnv1a(bytes)), held});
         consoles.push_back(std::move(text));
     }
 
@@ -577,7 +580,7 @@ std::pair<std::size_t, std::size_t> expectSameScreens(const std::vector<std::str
     EXPECT_EQ(tracked.size(), reference.size());
     EXPECT_GT(reference.size(), 10u);
     for (std::size_t s = 0; s < std::min(reference.size(), tracked.size()); ++s) {
-        const Screen a = visible(reference[s]), b = visible(tracked[s]);
+        const Screen &a = reference[s], &b = tracked[s];
         for (std::size_t i = 0; i < a.size(); ++i) {
             if (a[i] == b[i]) continue;
             ADD_FAILURE() << "screen " << s << ", row " << i / kColumns + 1 << ", column "
@@ -827,7 +830,6 @@ DrawnCall drawCall(bool tracked, const RandomCall& random, std::uint64_t seed) {
     call.run(tracked, true, random.presses, seed);
     DrawnCall drawn;
     for (Frame& frame : call.frames) {
-        frame.cells = visible(std::move(frame.cells));
         frame.console.clear();  // compared as text, below
         if (!frame.wait) {
             drawn.bellAfter.push_back(drawn.waits.empty() ? 0 : drawn.waits.size() - 1);
