@@ -771,16 +771,20 @@ TEST_F(CallerLine, BytesCollectUntilAFlushAndThenGoInOneSend) {
     EXPECT_EQ(line.sends, 1) << "an empty buffer costs no call";
 }
 
+// A buffer that fills goes at once, with the whole of the step that filled it in
+// the same write: no write ends inside a step's bytes.
 TEST_F(CallerLine, AFullBufferIsHandedOnAtOnceInOrder) {
+    const std::string first(kLineBufferBytes - 3, 'a');
+    sendText(out, first);
+    EXPECT_EQ(line.sends, 0) << "a buffer not yet full waits for the flush";
     std::string text;
-    for (std::size_t i = 0; i < 2 * kLineBufferBytes + 10; ++i)
+    for (std::size_t i = 0; i < kLineBufferBytes + 10; ++i)
         text += static_cast<char>('a' + i % 26);
     sendText(out, text);
-    EXPECT_EQ(line.sends, 2);
-    EXPECT_EQ(line.received, text.substr(0, 2 * kLineBufferBytes));
+    EXPECT_EQ(line.sends, 1);
+    EXPECT_EQ(line.received, first + text);
     flushOutput(out);
-    EXPECT_EQ(line.sends, 3);
-    EXPECT_EQ(line.received, text);
+    EXPECT_EQ(line.sends, 1) << "nothing was left for the flush";
 }
 
 // An output of its own, outside a door, has no loop to wait in: what the line

@@ -308,7 +308,10 @@ struct Press {
 // for a key and at every bell.
 class RemoteCall : public GameFlowTest {
   public:
-    RemoteCall() { homingVt.setClearHomes(true); }
+    RemoteCall() {
+        homingVt.setClearHomes(true);
+        line.onSent = [this](std::string_view bytes) { feedWrite(bytes); };
+    }
     void TestBody() override {}
 
     // The keys of the call: the standard one (menu, instructions, odds, 50 pulls,
@@ -380,25 +383,30 @@ class RemoteCall : public GameFlowTest {
     const std::string& bytes() const { return line.sent(); }
 
   private:
+    // The bytes of one write to the caller's line, as both terminals take them:
+    // a frame at each bell, and the caller terminal's model checked once the
+    // write is shown (every write ends where the model has followed the bytes).
+    void feedWrite(std::string_view bytes) {
+        std::size_t from = 0;
+        for (std::size_t bell = bytes.find('\a'); bell != std::string_view::npos;
+             bell = bytes.find('\a', from)) {
+            vt.feed(bytes.substr(from, bell + 1 - from));
+            homingVt.feed(bytes.substr(from, bell + 1 - from));
+            from = bell + 1;
+            frames.push_back({false, visible(seen(vt)), 0, 0, {}});
+            homingFrames.push_back({false, visible(seen(homingVt)), 0, 0, {}});
+        }
+        vt.feed(bytes.substr(from));
+        homingVt.feed(bytes.substr(from));
+        ++writesChecked;
+        checkModel();
+    }
+
     void snapshot() {
         // While the caller's XOFF holds the output, the screen is what was sent
         // before it (a flush here would wait for an XON that only a later step types).
         const bool held = door.received.xoffReceived && !door.out.lineBuffer.empty();
         if (!door.received.xoffReceived) door::flushOutput(door.out);
-        const std::string_view fresh = std::string_view(line.sent()).substr(fed);
-        fed = line.sent().size();
-        std::size_t from = 0;
-        for (std::size_t bell = fresh.find('\a'); bell != std::string_view::npos;
-             bell = fresh.find('\a', from)) {
-            vt.feed(fresh.substr(from, bell + 1 - from));
-            homingVt.feed(fresh.substr(from, bell + 1 - from));
-            from = bell + 1;
-            frames.push_back({false, visible(seen(vt)), 0, 0, {}});
-            homingFrames.push_back({false, visible(seen(homingVt)), 0, 0, {}});
-        }
-        vt.feed(fresh.substr(from));
-        homingVt.feed(fresh.substr(from));
-        if (!held) checkModel();
         std::string bytes, text;
         bytes.reserve(2 * kColumns * kRows + 8);
         text.reserve(4 * kColumns * kRows);
@@ -424,10 +432,10 @@ class RemoteCall : public GameFlowTest {
     }
 
     // What the caller terminal holds as known must be what the terminal shows
-    // once everything is sent: its colours and its cursor. The first difference
-    // is kept.
+    // once a write is shown: its cells, its colours and its cursor. The first
+    // difference is kept.
     void checkModel() {
-        if (!modelDifference.empty() || !door.out.lineBuffer.empty()) return;
+        if (!modelDifference.empty()) return;
         const door::CallerTerminal& caller = door.out.caller;
         std::ostringstream s;
         if (const auto colours = caller.colours()) {
@@ -478,7 +486,8 @@ class RemoteCall : public GameFlowTest {
             }
         }
         if (!s.str().empty()) {
-            modelDifference = "after " + std::to_string(frames.size()) + " frames: " + s.str();
+            modelDifference = "after " + std::to_string(frames.size()) + " frames and " +
+                              std::to_string(writesChecked) + " writes: " + s.str();
         }
     }
 
@@ -486,8 +495,10 @@ class RemoteCall : public GameFlowTest {
     // The first way the caller terminal's model differed from the terminal, at a
     // wait; empty when it never did.
     std::string modelDifference;
-    // The cells the model knew, summed over the waits checked.
+    // The cells the model knew, summed over the writes checked.
     std::size_t cellsKnown = 0;
+    // The writes to the caller's line, each checked against the model.
+    std::size_t writesChecked = 0;
     // The console at each wait as text: each row's characters and attributes, the cursor.
     std::vector<std::string> consoles;
 
@@ -495,7 +506,6 @@ class RemoteCall : public GameFlowTest {
     test::MemoryLine line;
     helpers::VtScreen vt{kColumns, kRows, helpers::VtEncoding::cp437};
     helpers::VtScreen homingVt{kColumns, kRows, helpers::VtEncoding::cp437};
-    std::size_t fed = 0;
 };
 
 bool recording() {
