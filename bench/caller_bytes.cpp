@@ -68,10 +68,11 @@ bool blank(std::uint8_t character) {
     return character == ' ' || character == 0;
 }
 
-// Whether a caller can tell the two cells apart: a blank shows its background alone.
+// Whether a caller can tell the two cells apart: a blank shows its background
+// alone, and its blink (a bright background on some terminals).
 bool looksDifferent(Cell a, Cell b) {
     if (blank(a.character) && blank(b.character))
-        return (a.attribute & 0x70) != (b.attribute & 0x70);
+        return (a.attribute & 0xF0) != (b.attribute & 0xF0);
     return a.character != b.character || a.attribute != b.attribute;
 }
 
@@ -89,9 +90,9 @@ std::size_t writeCost(Terminal& t, Cell cell) {
         bytes += door::colorSequence(cell.attribute).size();
         t.attribute = cell.attribute;
     } else if (blank(cell.character)) {
-        if ((*t.attribute & 0x70) != (cell.attribute & 0x70)) {
+        if ((*t.attribute & 0xF0) != (cell.attribute & 0xF0)) {
             const auto keepForeground =
-                static_cast<std::uint8_t>((*t.attribute & 0x8F) | (cell.attribute & 0x70));
+                static_cast<std::uint8_t>((*t.attribute & 0x0F) | (cell.attribute & 0xF0));
             const std::size_t exact = door::changeSequence(*t.attribute, cell.attribute).size();
             const std::size_t kept = door::changeSequence(*t.attribute, keepForeground).size();
             bytes += std::min(exact, kept);

@@ -192,6 +192,12 @@ void walkText(std::string_view text, Walk& walk, Glyph&& glyph, Lost&& lostCells
 
 }  // namespace
 
+bool looksAlike(const ShownCell& a, const ShownCell& b) {
+    if (a.character == ' ' && b.character == ' ')
+        return a.colours.background == b.colours.background && a.colours.blink == b.colours.blink;
+    return a == b;
+}
+
 std::size_t trailingColours(std::string_view text) {
     std::size_t tail = text.size();
     for (std::size_t i = 0; i < text.size();) {
@@ -267,14 +273,21 @@ void CallerTerminal::invalidate() {
 
 void CallerTerminal::screenCleared() {
     ++screensLost_;
-    if (!trackColour_ || !trackCursor_ || redrawing_) return;
-    redrawing_ = true;
-    withheld_.clear();
-    withheldLost_ = false;
-    before_ = cells_;
-    beforeBelowClear_ = belowClear_;
-    beforeCursor_ = cursor();
-    beforeColours_ = colours();
+}
+
+std::string& CallerTerminal::sink(std::string& bytes) {
+    if (!trackColour_ || !trackCursor_) return bytes;
+    if (!redrawing_) {
+        redrawing_ = true;
+        withheld_.clear();
+        withheldLost_ = false;
+        clearedSince_ = false;
+        before_ = cells_;
+        beforeBelowClear_ = belowClear_;
+        beforeCursor_ = cursor();
+        beforeColours_ = colours();
+    }
+    return withheld_;
 }
 
 namespace {
@@ -288,9 +301,8 @@ std::string fullColours(const TerminalColours& colours) {
 }
 }  // namespace
 
-std::string CallerTerminal::changeTo(
-    const std::array<std::optional<ShownCell>, kColumns * kRows>& from,
-    std::optional<std::pair<int, int>> cursor, std::optional<TerminalColours> colours) const {
+std::string CallerTerminal::changeTo(const Cells& from, std::optional<std::pair<int, int>> cursor,
+                                     std::optional<TerminalColours> colours) const {
     std::string out;
     // Where the cursor stands, while `placed`.
     bool placed = cursor.has_value();
@@ -299,31 +311,47 @@ std::string CallerTerminal::changeTo(
         out += colours ? changeSequence(*colours, to) : fullColours(to);
         colours = to;
     };
-    const auto cellAt = [this](int column, int row) -> const ShownCell& {
-        return *cells_[static_cast<std::size_t>((row - 1) * kColumns + column - 1)];
+    const auto at = [](int column, int row) {
+        return static_cast<std::size_t>((row - 1) * kColumns + column - 1);
+    };
+    // Whether the cell looks as `target` does when written in the colours in force.
+    const auto inForce = [&colours](const ShownCell& target) {
+        return colours && looksAlike(ShownCell{target.character, *colours}, target);
     };
     for (int row = 1; row <= kRows; ++row) {
         for (int column = 1; column <= kColumns; ++column) {
-            const ShownCell& target = cellAt(column, row);
-            if (from[static_cast<std::size_t>((row - 1) * kColumns + column - 1)] == target)
-                continue;
+            // Cells not known here were not known before either, and nothing drew them.
+            if (!cells_[at(column, row)]) continue;
+            const ShownCell& target = *cells_[at(column, row)];
+            if (from[at(column, row)] && looksAlike(*from[at(column, row)], target)) continue;
             if (!placed || atColumn != column || atRow != row) {
                 const std::string move = placed ? shortestCursorMove(atColumn, atRow, column, row)
                                                 : fullCursorPosition(column, row);
-                // The cells between written again, where they are in the colours
-                // in force and that is shorter than the move.
-                bool rewrite = placed && colours && atRow == row && atColumn < column &&
+                // The cells between written again, where they look the same in the
+                // colours in force and that is shorter than the move.
+                bool rewrite = placed && atRow == row && atColumn < column &&
                                static_cast<std::size_t>(column - atColumn) < move.size();
                 for (int c = atColumn; rewrite && c < column; ++c)
-                    rewrite = cellAt(c, row).colours == *colours;
+                    rewrite = cells_[at(c, row)] && inForce(*cells_[at(c, row)]);
                 if (rewrite) {
                     for (int c = atColumn; c < column; ++c)
-                        out += static_cast<char>(cellAt(c, row).character);
+                        out += static_cast<char>(cells_[at(c, row)]->character);
                 } else {
                     out += move;
                 }
             }
-            setColours(target.colours);
+            if (!inForce(target)) {
+                // A blank shows only its background and blink: the fewer bytes of
+                // its own colours or those in force with its background.
+                TerminalColours to = target.colours;
+                if (colours && target.character == ' ') {
+                    const TerminalColours kept{colours->foreground, to.background, colours->bold,
+                                               to.blink};
+                    if (changeSequence(*colours, kept).size() < changeSequence(*colours, to).size())
+                        to = kept;
+                }
+                setColours(to);
+            }
             out += static_cast<char>(target.character);
             // A glyph in the last column leaves the cursor where terminals differ.
             placed = column < kColumns;
@@ -342,9 +370,14 @@ std::string CallerTerminal::changeTo(
 void CallerTerminal::finishRedraw(std::string& bytes) {
     if (!redrawing_) return;
     redrawing_ = false;
-    const bool followed = !withheldLost_ && column_ && row_ && colours() &&
-                          std::all_of(cells_.begin(), cells_.end(),
-                                      [](const auto& cell) { return cell.has_value(); });
+    // The cells drawn are all followed: a cell is not known now only where it was
+    // not known before and nothing drew on it.
+    bool followed = !withheldLost_ && column_ && row_ && colours();
+    bool allKnown = true;
+    for (std::size_t i = 0; i < cells_.size(); ++i) {
+        allKnown = allKnown && cells_[i].has_value();
+        followed = followed && (cells_[i] || !before_[i]);
+    }
     if (!followed) {
         bytes += withheld_;
         return;
@@ -353,14 +386,20 @@ void CallerTerminal::finishRedraw(std::string& bytes) {
     const auto consider = [&best](std::string form) {
         if (form.size() < best.size()) best = std::move(form);
     };
-    // From what the caller had, where nothing below the rows followed may show.
-    if (beforeBelowClear_) consider(changeTo(before_, beforeCursor_, beforeColours_));
-    // From a clear in the colours the drawing cleared in.
-    std::array<std::optional<ShownCell>, kColumns * kRows> blank;
-    blank.fill(ShownCell{' ', clearedIn_});
-    consider(
-        (beforeColours_ ? changeSequence(*beforeColours_, clearedIn_) : fullColours(clearedIn_)) +
-        "\x1b[2J\x1b[H" + changeTo(blank, std::pair{1, 1}, clearedIn_));
+    // From what the caller had, where nothing below the rows followed may show
+    // (a clear drawn since blanked them, unless they were blank already).
+    if (!clearedSince_ || beforeBelowClear_)
+        consider(changeTo(before_, beforeCursor_, beforeColours_));
+    // From a clear in the colours the drawing cleared in, where the rows below
+    // those followed are blank in them when drawn as they stand.
+    if (allKnown && belowClear_) {
+        Cells blank;
+        blank.fill(ShownCell{' ', clearedIn_});
+        std::string form = (beforeColours_ ? changeSequence(*beforeColours_, clearedIn_)
+                                           : fullColours(clearedIn_)) +
+                           "\x1b[2J\x1b[H";
+        consider(form + changeTo(blank, std::pair{1, 1}, clearedIn_));
+    }
     bytes += best;
 }
 
@@ -483,6 +522,8 @@ void CallerTerminal::text(std::string_view text, std::uint8_t attributeAfter, st
         return;
     }
     std::string& bytes = sink(to);
+    // A bell among other bytes rings where it stands only in the bytes as drawn.
+    if (redrawing_ && text.find('\a') != std::string_view::npos) withheldLost_ = true;
     if (onlyColours(text) && trackColour_) {
         // Colours alone are asked for, and sent when something is drawn in them:
         // as a colour setColor can give when they leave the caller in one,
@@ -603,6 +644,8 @@ void CallerTerminal::followCells(std::string_view text) {
             for (int column = low; column <= high; ++column)
                 cells_[static_cast<std::size_t>((row - 1) * kColumns + column - 1)] =
                     low == high ? cell : std::nullopt;
+            // A cell drawn as the change cannot draw it: only the bytes as drawn will.
+            if (low != high || !cell) withheldLost_ = true;
         },
         [this] {
             forgetCells();
@@ -613,6 +656,7 @@ void CallerTerminal::followCells(std::string_view text) {
             cells_.fill(ShownCell{' ', colours});
             belowClear_ = true;
             clearedIn_ = colours;
+            clearedSince_ = true;
         });
     if (walk.placed && walk.low == walk.high) {
         column_ = walk.low;

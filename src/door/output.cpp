@@ -15,7 +15,12 @@ bool remote(const Output& out) {
 // once it is full. A step's bytes stay together, so that no write ends inside a
 // sequence and what the caller terminal knows holds at the end of every write.
 void sendBytes(Output& out, std::string_view bytes) {
-    if (out.line == nullptr) return;
+    if (out.line == nullptr) {
+        // Nothing is sent without a line, and nothing held back for one.
+        std::string dropped;
+        out.caller.sendPending(dropped);
+        return;
+    }
     out.lineBuffer += bytes;
     if (out.lineBuffer.size() >= kLineBufferBytes) flushLineBuffer(out);
 }

@@ -474,41 +474,57 @@ struct CallerOutput {
     Output out{call, console, &line};
 };
 
+// What a caller's terminal shows after `steps`, drawn after `before` (its bytes
+// not counted) for a caller whose colour and cursor are tracked, or not: the
+// bytes of `steps` and the emulator's screen after both.
+struct Drawn {
+    std::string bytes;
+    std::vector<helpers::VtCell> cells;
+    int column = 0, row = 0;
+};
+
+Drawn drawAfter(bool tracked, const std::function<void(Output&)>& before,
+                const std::function<void(Output&)>& steps) {
+    CallerOutput caller;
+    Output& out = caller.out;
+    test::MemoryLine& line = caller.line;
+    out.caller.setTracking(tracked, tracked);
+    helpers::VtScreen vt(80, 25, helpers::VtEncoding::cp437);
+    before(out);
+    flushOutput(out);
+    vt.feed(line.sent());
+    line.clearSent();
+    steps(out);
+    flushOutput(out);
+    Drawn drawn{line.sent(), {}, 0, 0};
+    vt.feed(drawn.bytes);
+    for (int r = 1; r <= 25; ++r) {
+        for (int c = 1; c <= 80; ++c)
+            drawn.cells.push_back(vt.cell(c, r));
+    }
+    drawn.column = vt.cursorColumn();
+    drawn.row = vt.cursorRow();
+    return drawn;
+}
+
+// The tracked drawing shows what the full one shows, and the cursor stands in
+// the same place: a blank by its background and blink alone.
+void expectSameScreen(const Drawn& full, const Drawn& tracked) {
+    for (std::size_t i = 0; i < full.cells.size(); ++i) {
+        const helpers::VtCell &a = full.cells[i], &b = tracked.cells[i];
+        const bool blanks = a.text == " " && b.text == " ";
+        ASSERT_TRUE(a.text == b.text && a.background == b.background && a.blink == b.blink &&
+                    (blanks || (a.foreground == b.foreground && a.bold == b.bold)))
+            << "row " << i / 80 + 1 << " column " << i % 80 + 1;
+    }
+    EXPECT_EQ(tracked.column, full.column);
+    EXPECT_EQ(tracked.row, full.row);
+}
+
 // A screen cleared and drawn again goes to the caller at the next flush, or bell,
 // as the fewest bytes that turn what it showed into the new screen: a terminal
 // emulator then shows what it shows from every byte of the drawing.
 TEST(Redraw, AClearedScreenGoesAsTheChangeFromTheScreenBefore) {
-    // Draws `steps` after `before` (its bytes not counted) for a caller whose
-    // colour and cursor are tracked, or not; the bytes of `steps` and the
-    // emulator's screen after both.
-    struct Drawn {
-        std::string bytes;
-        std::vector<helpers::VtCell> cells;
-        int column = 0, row = 0;
-    };
-    const auto draw = [](bool tracked, const std::function<void(Output&)>& before,
-                         const std::function<void(Output&)>& steps) {
-        CallerOutput caller;
-        Output& out = caller.out;
-        test::MemoryLine& line = caller.line;
-        out.caller.setTracking(tracked, tracked);
-        helpers::VtScreen vt(80, 25, helpers::VtEncoding::cp437);
-        before(out);
-        flushOutput(out);
-        vt.feed(line.sent());
-        line.clearSent();
-        steps(out);
-        flushOutput(out);
-        Drawn drawn{line.sent(), {}, 0, 0};
-        vt.feed(drawn.bytes);
-        for (int r = 1; r <= 25; ++r) {
-            for (int c = 1; c <= 80; ++c)
-                drawn.cells.push_back(vt.cell(c, r));
-        }
-        drawn.column = vt.cursorColumn();
-        drawn.row = vt.cursorRow();
-        return drawn;
-    };
     const auto page = [](std::string_view name) {
         return [name](Output& out) {
             setColor(out, 7, 0);
@@ -547,19 +563,112 @@ TEST(Redraw, AClearedScreenGoesAsTheChangeFromTheScreenBefore) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const Drawn tracked = draw(true, page("Ann"), c.steps);
-        const Drawn full = draw(false, page("Ann"), c.steps);
+        const Drawn tracked = drawAfter(true, page("Ann"), c.steps);
+        const Drawn full = drawAfter(false, page("Ann"), c.steps);
         c.check(tracked.bytes);
         EXPECT_LE(tracked.bytes.size(), full.bytes.size());
-        for (std::size_t i = 0; i < full.cells.size(); ++i) {
-            const helpers::VtCell &a = full.cells[i], &b = tracked.cells[i];
-            ASSERT_TRUE(a.text == b.text && a.foreground == b.foreground &&
-                        a.background == b.background && a.bold == b.bold && a.blink == b.blink)
-                << "row " << i / 80 + 1 << " column " << i % 80 + 1;
-        }
-        EXPECT_EQ(tracked.column, full.column);
-        EXPECT_EQ(tracked.row, full.row);
+        expectSameScreen(full, tracked);
     }
+}
+
+// Between any two flushes, not only after a clear, the caller gets the fewer
+// bytes of the change from what its screen showed and the drawing as it was
+// done; a blank is changed only where its background or blink would show.
+TEST(Redraw, EveryFlushSendsTheLeastChange) {
+    // A menu in yellow on black over a black screen, the cursor left below it.
+    const auto menu = [](Output& out) {
+        setColor(out, 7, 0);
+        clearScreen(out);
+        setColor(out, 14, 0);
+        gotoXY(out, 10, 3);
+        writeText(out, "Play   Odds");
+        gotoXY(out, 1, 20);
+    };
+    const struct {
+        const char* what;
+        std::function<void(Output&)> steps;
+        const char* bytes;
+    } cases[] = {
+        {"the menu drawn again with one word changed",
+         [](Output& out) {
+             setColor(out, 14, 0);
+             gotoXY(out, 10, 3);
+             writeText(out, "Play   Exit");
+             gotoXY(out, 1, 20);
+         },
+         "\x1b[3;17HExit\x1b[20;1H"},
+        {"a word drawn and rubbed out again before the flush",
+         [](Output& out) {
+             setColor(out, 12, 0);
+             gotoXY(out, 30, 10);
+             writeText(out, "Win!");
+             setColor(out, 14, 0);
+             gotoXY(out, 30, 10);
+             writeText(out, "    ");
+             gotoXY(out, 1, 20);
+         },
+         ""},
+        {"blanks drawn in another foreground",
+         [](Output& out) {
+             setColor(out, 12, 0);
+             gotoXY(out, 30, 10);
+             writeText(out, "      ");
+             setColor(out, 14, 0);
+             gotoXY(out, 1, 20);
+         },
+         ""},
+        {"blanks drawn in another background",
+         [](Output& out) {
+             setColor(out, 12, 1);
+             gotoXY(out, 30, 10);
+             writeText(out, "  ");
+             setColor(out, 7, 0);
+             gotoXY(out, 1, 20);
+         },
+         // The foreground in force, which costs fewer bytes.
+         "\x1b[10;30H\x1b[44m  \x1b[20;1H\x1b[0;37;40m"},
+        {"blanks drawn blinking",
+         [](Output& out) {
+             setColor(out, 7, 8);
+             gotoXY(out, 30, 10);
+             writeText(out, " ");
+             setColor(out, 7, 0);
+             gotoXY(out, 1, 20);
+         },
+         "\x1b[10;30H\x1b[5m \x1b[20;1H\x1b[0;37;40m"},
+        {"only the cells that differ, wherever the drawing went",
+         [](Output& out) {
+             setColor(out, 14, 0);
+             gotoXY(out, 10, 3);
+             writeText(out, "Pl");
+             gotoXY(out, 60, 3);
+             writeText(out, "X");
+         },
+         "\x1b[3;60HX"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Drawn tracked = drawAfter(true, menu, c.steps);
+        const Drawn full = drawAfter(false, menu, c.steps);
+        EXPECT_EQ(tracked.bytes, c.bytes);
+        expectSameScreen(full, tracked);
+    }
+}
+
+// A bell among other bytes rings where it stands, the screen drawn so far before
+// it: such a drawing goes as it was done.
+TEST(Redraw, ABellInsideATextRingsAfterWhatCameBeforeIt) {
+    const auto blank = [](Output& out) {
+        setColor(out, 7, 0);
+        clearScreen(out);
+    };
+    const Drawn tracked = drawAfter(true, blank, [](Output& out) {
+        gotoXY(out, 5, 5);
+        writeText(out, "Win\a!");
+        gotoXY(out, 5, 5);
+        writeText(out, "    ");
+    });
+    EXPECT_EQ(tracked.bytes, "\x1b[5;5HWin\a!\x1b[4D    ");
 }
 
 // A bell rung while a screen is drawn after a clear: the caller sees the screen
@@ -760,12 +869,11 @@ TEST_F(CallerLine, BytesCollectUntilAFlushAndThenGoInOneSend) {
     gotoXY(out, 10, 5);
     writeLine(out, "Bet?");
     writeInteger(out, -42);
-    clearScreen(out);
     EXPECT_EQ(line.sends, 0) << "nothing is sent byte by byte";
     flushOutput(out);
     EXPECT_EQ(line.sends, 1);
     // A line end on row 5 scrolls nothing: no grey, and the colour stays.
-    EXPECT_EQ(line.received, "\033[0;1;33;44m\033[5;10HBet?\r\n-42\033[2J\033[H");
+    EXPECT_EQ(line.received, "\033[0;1;33;44m\033[5;10HBet?\r\n-42");
     EXPECT_TRUE(out.lineBuffer.empty());
     flushOutput(out);
     EXPECT_EQ(line.sends, 1) << "an empty buffer costs no call";

@@ -467,7 +467,8 @@ class RemoteCall : public GameFlowTest {
                 const door::ShownCell seenThere{
                     cell->character, {shown.foreground, shown.background, shown.bold, shown.blink}};
                 const std::string& character = glyphs[cell->character];
-                if (shown.text == character && seenThere == *cell) continue;
+                // A blank is known by its background and blink alone.
+                if (shown.text == character && door::looksAlike(seenThere, *cell)) continue;
                 s << "row " << r << " column " << c << " is taken as '" << character << "' "
                   << cell->colours.foreground << "/" << cell->colours.background
                   << (cell->colours.bold ? " bold" : "") << (cell->colours.blink ? " blink" : "")

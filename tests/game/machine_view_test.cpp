@@ -39,11 +39,12 @@ TEST_F(ChangesOnly, WriteChangesSendsWhatDiffers) {
         const char* sent;
     } cases[] = {
         {"nothing differs", "$100  ", 7, "$100  ", ""},
-        {"one cell", "$100  ", 7, "$101  ", "\x1b[3C1"},
+        // The cells before it written again are fewer bytes than the move.
+        {"one cell", "$100  ", 7, "$101  ", "$101"},
         {"three same cells between are written again", "abcdefgh", 7, "XbcdXfgh", "XbcdX"},
         {"four are stepped over", "abcdefgh", 7, "XbcdeXgh", "X\x1b[4CX"},
-        {"past the end of what is known", "$99", 7, "$100", "\x1b[C100"},
-        {"a shorter text leaves the rest", "$1000", 7, "$999", "\x1b[C999"},
+        {"past the end of what is known", "$99", 7, "$100", "$100"},
+        {"a shorter text leaves the rest", "$1000", 7, "$999", "$999"},
         {"nothing known", "", 7, "ab", "ab"},
         {"the same characters in another colour", "ab", 3, "ab", "ab"},
         {"an escape byte: all of it", "ab", 7, "a\x1b[31mb", "a\x1b[31mb"},
@@ -70,7 +71,7 @@ TEST_F(ChangesOnly, WriteChangesSendsWhatDiffers) {
 
 // A panel written again with the same values sends nothing but the cursor's
 // rest, until the screen is cleared (a chat or a repaint): then every character
-// again, but not the blanks the clear left in the panel's own colour.
+// again, but not the blanks the clear left in the panel's background.
 TEST_F(ChangesOnly, AClearLeavesOnlyItsBlanksKnown) {
     drawMachine();
     door::gotoXY(out, 40, 10);
@@ -84,12 +85,19 @@ TEST_F(ChangesOnly, AClearLeavesOnlyItsBlanksKnown) {
     door::clearScreen(out);
     clearSent();
     drawStatusPanel(out, player, 57);
+    // Row by row, the fewest bytes.
     EXPECT_EQ(sent(),
-              "\x1b[17;33H$10\x1b[18;33H$5010\x1b[19;33H$0\x1b[18;61H50\x1b[17;60HPOINTS"
-              "\x1b[19;60H57\x1b[23;1H");
+              "\x1b[17;33H$10\x1b[24CPOINTS\x1b[18;33H$5010\x1b[23C50\x1b[19;33H$0\x1b[25C57"
+              "\x1b[23;1H");
     EXPECT_EQ(cells(33, 41, 18), "$5010    ");
-    // Cleared in another colour, the blanks are written too.
+    // Cleared in another foreground the blanks look the same; in another
+    // background they are written too.
     door::setColor(out, 7, 0);
+    door::clearScreen(out);
+    clearSent();
+    drawStatusPanel(out, player, 57);
+    EXPECT_EQ(sent().find("$5010    "), std::string::npos) << sent();
+    door::setColor(out, 7, 1);
     door::clearScreen(out);
     clearSent();
     drawStatusPanel(out, player, 57);
