@@ -23,17 +23,31 @@ namespace zentar::platform {
 
 namespace {
 
-// Polls one descriptor without waiting; the revents, or POLLNVAL on failure.
+// Polls one descriptor without waiting; the revents. A poll that fails (short
+// of memory, say) tells nothing about the line, so it reads as nothing ready
+// rather than as a hang-up: a descriptor that is no longer open is POLLNVAL in
+// the revents of a poll that succeeds.
 short pollNow(int fd, short events) {
     pollfd p{fd, events, 0};
-    const int ready = retryOnInterrupt([&] { return ::poll(&p, 1, 0); });
-    if (ready < 0) return POLLNVAL;
-    return ready == 0 ? 0 : p.revents;
+    const int ready = retryOnInterrupt([&] { return systemCalls().poll(&p, 1, 0); });
+    return ready > 0 ? p.revents : 0;
 }
 
 bool isSocket(int fd) {
     struct stat info {};
-    return ::fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
+    return systemCalls().fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+bool isTerminal(int fd) {
+    termios modes{};
+    return systemCalls().tcgetattr(fd, &modes) == 0;
+}
+
+// Closes a descriptor once. Linux frees the descriptor even when close is
+// interrupted, so it is never tried again: a second close could take a
+// descriptor that another part of the program has opened since.
+void closeOnce(int fd) {
+    systemCalls().close(fd);
 }
 
 // The terminal modes to give back when the program dies of an ending signal
@@ -55,6 +69,8 @@ struct CrashModes {
 };
 CrashModes crashModes;
 
+// The kernel's calls are made directly here: a signal may land while a test's
+// SystemCalls are being installed or torn down.
 void onCrashSignal(int signal) {
     const int savedErrno = errno;
     for (CrashModes::Entry& e : crashModes.entries) {
@@ -121,8 +137,7 @@ void DescriptorLine::makeRaw() {
     // Both ends' modes are saved before either is changed: standard input and
     // output are often two descriptors of one terminal.
     auto save = [](int fd, SavedModes& saved) {
-        if (fd >= 0 && ::isatty(fd) && systemCalls().tcgetattr(fd, &saved.modes) == 0)
-            saved.fd = fd;
+        if (fd >= 0 && systemCalls().tcgetattr(fd, &saved.modes) == 0) saved.fd = fd;
     };
     save(inputFd_, savedInput_);
     if (outputFd_ != inputFd_) save(outputFd_, savedOutput_);
@@ -171,8 +186,8 @@ DescriptorLine::~DescriptorLine() {
     restoreModes();
     if (device) lowerRts(inputFd_);
     if (!owned_) return;
-    ::close(inputFd_);
-    if (outputFd_ != inputFd_) ::close(outputFd_);
+    closeOnce(inputFd_);
+    if (outputFd_ != inputFd_) closeOnce(outputFd_);
 }
 
 void DescriptorLine::hangUp() {
@@ -214,7 +229,7 @@ std::size_t DescriptorLine::send(std::string_view bytes) {
         // A socket is written with send(): a peer that has gone is EPIPE, never
         // the signal, whatever the signal's disposition.
         const ssize_t n = retryOnInterrupt([&] {
-            return socket_ ? ::send(outputFd_, from, size, MSG_NOSIGNAL | MSG_DONTWAIT)
+            return socket_ ? systemCalls().send(outputFd_, from, size, MSG_NOSIGNAL | MSG_DONTWAIT)
                            : systemCalls().write(outputFd_, from, size);
         });
         if (n > 0) {
@@ -237,7 +252,7 @@ bool DescriptorLine::carrier() {
         // A socket whose peer has closed: only the end of file is left when a
         // look at the next byte finds none.
         char next;
-        if (::recv(inputFd_, &next, 1, MSG_PEEK | MSG_DONTWAIT) == 0) hangUp();
+        if (systemCalls().recv(inputFd_, &next, 1, MSG_PEEK | MSG_DONTWAIT) == 0) hangUp();
     }
     if (!hungUp_ && watchesCarrier_) {
         const std::optional<int> lines = modemLines(inputFd_);
@@ -255,10 +270,13 @@ LineResult failWith(std::string* problem, std::string text) {
     return nullptr;
 }
 
-// A connected stream socket, as a line.
-LineResult socketLine(int fd) {
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-    return std::make_unique<DescriptorLine>(fd, fd, true);
+// Adds O_NONBLOCK to the descriptor's flags. When they cannot be read they are
+// left as they are: the line reads only what poll found and sends with
+// MSG_DONTWAIT, so it never waits on a blocking socket either.
+void makeNonBlocking(int fd) {
+    const int flags = systemCalls().fcntlInt(fd, F_GETFL, 0);
+    if (flags >= 0 && (flags & O_NONBLOCK) == 0)
+        systemCalls().fcntlInt(fd, F_SETFL, flags | O_NONBLOCK);
 }
 
 // How long start-up waits for a listener to take the connection.
@@ -266,16 +284,19 @@ constexpr int kConnectTimeoutMs = 10'000;
 
 // Connects the non-blocking socket `fd`, waiting at most kConnectTimeoutMs; 0, or
 // the error (ETIMEDOUT when the time ran out).
+// An interrupted connect goes on in the background, as one in progress does;
+// trying it again would only be told it is under way or already made.
 int connectWithin(int fd, const sockaddr* address, socklen_t size) {
-    if (::connect(fd, address, size) == 0) return 0;
+    SystemCalls& calls = systemCalls();
+    if (calls.connect(fd, address, size) == 0) return 0;
     if (errno != EINPROGRESS && errno != EINTR) return errno;
     pollfd p{fd, POLLOUT, 0};
-    const int ready = retryOnInterrupt([&] { return ::poll(&p, 1, kConnectTimeoutMs); });
+    const int ready = retryOnInterrupt([&] { return calls.poll(&p, 1, kConnectTimeoutMs); });
     if (ready == 0) return ETIMEDOUT;
     if (ready < 0) return errno;
     int error = 0;
     socklen_t length = sizeof error;
-    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return errno;
+    if (calls.getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return errno;
     return error;
 }
 
@@ -297,8 +318,8 @@ LineResult connectTcp(std::string_view where, std::string_view address, std::str
     }
     int lastError = 0;
     for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
-        const int fd =
-            ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+        const int fd = systemCalls().socket(
+            a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
         if (fd < 0) {
             lastError = errno;
             continue;
@@ -306,9 +327,9 @@ LineResult connectTcp(std::string_view where, std::string_view address, std::str
         lastError = connectWithin(fd, a->ai_addr, a->ai_addrlen);
         if (lastError == 0) {
             ::freeaddrinfo(found);
-            return socketLine(fd);
+            return std::make_unique<DescriptorLine>(fd, fd, true);
         }
-        ::close(fd);
+        closeOnce(fd);
     }
     ::freeaddrinfo(found);
     return failWith(problem,
@@ -322,16 +343,16 @@ LineResult connectUnix(std::string_view where, std::string_view path, std::strin
         return failWith(problem, "'" + std::string(where) + "' names no usable socket path");
     }
     path.copy(address.sun_path, path.size());
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const int fd = systemCalls().socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return failWith(problem, std::string("no socket: ") + std::strerror(errno));
     if (const int error =
             connectWithin(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
         error != 0) {
-        ::close(fd);
+        closeOnce(fd);
         return failWith(problem,
                         "cannot connect to " + std::string(where) + ": " + std::strerror(error));
     }
-    return socketLine(fd);
+    return std::make_unique<DescriptorLine>(fd, fd, true);
 }
 
 LineResult inheritedLine(std::string_view digits, std::string* problem) {
@@ -340,19 +361,19 @@ LineResult inheritedLine(std::string_view digits, std::string* problem) {
     errno = 0;
     const long fd = std::strtol(text.c_str(), &end, 10);
     if (text.empty() || *end != '\0' || errno != 0 || fd < 0 || fd > 1 << 20 ||
-        ::fcntl(static_cast<int>(fd), F_GETFD) < 0) {
+        systemCalls().fcntlInt(static_cast<int>(fd), F_GETFD, 0) < 0) {
         return failWith(problem, "no open descriptor " + text + " for the caller's line");
     }
     const int n = static_cast<int>(fd);
     // The door writes the caller's screen to this descriptor: a file or a
     // device such as /dev/null left there by mistake would take it in silently.
     struct stat info {};
-    if (::fstat(n, &info) != 0 ||
-        !(S_ISSOCK(info.st_mode) || S_ISFIFO(info.st_mode) || ::isatty(n) == 1)) {
+    if (systemCalls().fstat(n, &info) != 0 ||
+        !(S_ISSOCK(info.st_mode) || S_ISFIFO(info.st_mode) || isTerminal(n))) {
         return failWith(problem, "descriptor " + text + " is not a socket, pipe or terminal");
     }
-    ::fcntl(n, F_SETFD, FD_CLOEXEC);
-    if (isSocket(n)) ::fcntl(n, F_SETFL, ::fcntl(n, F_GETFL) | O_NONBLOCK);
+    systemCalls().fcntlInt(n, F_SETFD, FD_CLOEXEC);
+    if (S_ISSOCK(info.st_mode)) makeNonBlocking(n);
     return std::make_unique<DescriptorLine>(n, n, true);
 }
 
@@ -383,8 +404,8 @@ std::unique_ptr<Line> openDescriptorLine(std::string_view where, std::string* pr
         return systemCalls().open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0);
     });
     if (fd < 0) return failWith(problem, "cannot open " + path + ": " + std::strerror(errno));
-    if (::isatty(fd) != 1) {
-        ::close(fd);
+    if (!isTerminal(fd)) {
+        closeOnce(fd);
         return failWith(problem, path + " is not a terminal device");
     }
     return std::make_unique<DescriptorLine>(fd, fd, true, DescriptorLine::Kind::device);

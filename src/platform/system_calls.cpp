@@ -1,7 +1,9 @@
 #include "platform/system_calls.hpp"
 
+#include <poll.h>
 #include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -63,6 +65,24 @@ int SystemCalls::tcsetattr(int fd, int when, const termios* modes) {
 }
 int SystemCalls::ioctlInt(int fd, unsigned long request, int* argument) {
     return ::ioctl(fd, request, argument);
+}
+int SystemCalls::poll(pollfd* descriptors, nfds_t count, int timeoutMs) {
+    return ::poll(descriptors, count, timeoutMs);
+}
+int SystemCalls::socket(int domain, int type, int protocol) {
+    return ::socket(domain, type, protocol);
+}
+int SystemCalls::connect(int fd, const sockaddr* address, socklen_t size) {
+    return ::connect(fd, address, size);
+}
+int SystemCalls::getsockopt(int fd, int level, int name, void* value, socklen_t* size) {
+    return ::getsockopt(fd, level, name, value, size);
+}
+ssize_t SystemCalls::send(int fd, const void* buffer, size_t size, int flags) {
+    return ::send(fd, buffer, size, flags);
+}
+ssize_t SystemCalls::recv(int fd, void* buffer, size_t size, int flags) {
+    return ::recv(fd, buffer, size, flags);
 }
 
 namespace {

@@ -1,11 +1,13 @@
 #pragma once
 // The seam between the file layer and the kernel. Every system call the DOS file
-// emulation and the serial line make goes through the installed SystemCalls, so that a test can
+// emulation and the caller's line make goes through the installed SystemCalls, so that a test can
 // make a call fail (EINTR, EAGAIN, EIO) and watch what the layer does with it. The methods behave
 // exactly as the calls they are named after: -1 with errno set on failure. Nothing here retries;
 // the callers decide.
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <termios.h>
@@ -33,7 +35,7 @@ class SystemCalls {
     virtual int unlink(const char* path);
     // fcntl with a struct flock argument (F_OFD_SETLK, F_OFD_GETLK).
     virtual int fcntlLock(int fd, int command, struct flock* lock);
-    // fcntl with an int argument (F_GETFL, F_SETFL).
+    // fcntl with an int argument (F_GETFL, F_SETFL, F_GETFD, F_SETFD).
     virtual int fcntlInt(int fd, int command, int argument);
     virtual int schedYield();
     // The terminal and modem-line calls of the serial line (tcgetattr, tcsetattr,
@@ -41,6 +43,13 @@ class SystemCalls {
     virtual int tcgetattr(int fd, termios* modes);
     virtual int tcsetattr(int fd, int when, const termios* modes);
     virtual int ioctlInt(int fd, unsigned long request, int* argument);
+    // The caller's line: waiting on it, and a socket's own calls.
+    virtual int poll(pollfd* descriptors, nfds_t count, int timeoutMs);
+    virtual int socket(int domain, int type, int protocol);
+    virtual int connect(int fd, const sockaddr* address, socklen_t size);
+    virtual int getsockopt(int fd, int level, int name, void* value, socklen_t* size);
+    virtual ssize_t send(int fd, const void* buffer, size_t size, int flags);
+    virtual ssize_t recv(int fd, void* buffer, size_t size, int flags);
 };
 
 // The calls in force: the kernel's, unless a test installed others.
