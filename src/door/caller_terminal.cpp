@@ -40,6 +40,8 @@ TextColours textColours(std::string_view text, bool knownBefore) {
 
 // The most bytes of a redraw held back (some screens' worth) before it is sent.
 constexpr std::size_t kMostWithheld = 16384;
+// The most patches the caller's screen is known to show (a machine screen's worth).
+constexpr std::size_t kMostPatches = 32;
 
 // The last column and the last row at which a step of the cursor is the same on
 // every ANSI terminal: writing in the last column wraps at once on some and
@@ -282,6 +284,9 @@ std::string& CallerTerminal::sink(std::string& bytes) {
         withheld_.clear();
         withheldLost_ = false;
         clearedSince_ = false;
+        patches_.clear();
+        drawnSince_.fill(false);
+        patchOwned_.fill(false);
         before_ = cells_;
         beforeBelowClear_ = belowClear_;
         beforeCursor_ = cursor();
@@ -318,8 +323,27 @@ std::string CallerTerminal::changeTo(const Cells& from, std::optional<std::pair<
     const auto inForce = [&colours](const ShownCell& target) {
         return colours && looksAlike(ShownCell{target.character, *colours}, target);
     };
+    // Each patch goes out where the first of its cells comes, as it was drawn
+    // (unless the caller's screen shows it already), and nothing else draws on
+    // its cells.
+    std::array<bool, kColumns * kRows> patched{};
+    std::array<const Patch*, kColumns * kRows> patchFrom{};
+    for (const Patch& patch : patches_) {
+        for (const std::size_t cell : patch.cells)
+            patched[cell] = true;
+        if (!patch.shown) patchFrom[patch.cells.front()] = &patch;
+    }
     for (int row = 1; row <= kRows; ++row) {
         for (int column = 1; column <= kColumns; ++column) {
+            if (const Patch* patch = patchFrom[at(column, row)]) {
+                out += placed ? shortestCursorMove(atColumn, atRow, patch->column, patch->row)
+                              : fullCursorPosition(patch->column, patch->row);
+                setColours(patch->colours);
+                out += patch->bytes;
+                colours = patch->coloursAfter;
+                placed = false;
+            }
+            if (patched[at(column, row)]) continue;
             // Cells not known here were not known before either, and nothing drew them.
             if (!cells_[at(column, row)]) continue;
             const ShownCell& target = *cells_[at(column, row)];
@@ -376,10 +400,22 @@ void CallerTerminal::finishRedraw(std::string& bytes) {
     bool allKnown = true;
     for (std::size_t i = 0; i < cells_.size(); ++i) {
         allKnown = allKnown && cells_[i].has_value();
-        followed = followed && (cells_[i] || !before_[i]);
+        followed = followed && (cells_[i] || !before_[i] || patchOwned_[i]);
     }
+    // What the patches drew is on the caller's screen, whichever form goes.
+    const auto patchesShown = [this] {
+        if (withheldLost_) {
+            shownPatches_.clear();
+        } else {
+            for (Patch& patch : patches_)
+                shownPatches_.push_back(std::move(patch));
+            if (shownPatches_.size() > kMostPatches) shownPatches_.clear();
+        }
+        patches_.clear();
+    };
     if (!followed) {
         bytes += withheld_;
+        patchesShown();
         return;
     }
     std::string best = withheld_;
@@ -392,7 +428,7 @@ void CallerTerminal::finishRedraw(std::string& bytes) {
         consider(changeTo(before_, beforeCursor_, beforeColours_));
     // From a clear in the colours the drawing cleared in, where the rows below
     // those followed are blank in them when drawn as they stand.
-    if (allKnown && belowClear_) {
+    if (allKnown && belowClear_ && patches_.empty()) {
         Cells blank;
         blank.fill(ShownCell{' ', clearedIn_});
         std::string form = (beforeColours_ ? changeSequence(*beforeColours_, clearedIn_)
@@ -401,11 +437,48 @@ void CallerTerminal::finishRedraw(std::string& bytes) {
         consider(form + changeTo(blank, std::pair{1, 1}, clearedIn_));
     }
     bytes += best;
+    patchesShown();
 }
 
 void CallerTerminal::forgetCells() {
     cells_.fill(std::nullopt);
     belowClear_ = false;
+    shownPatches_.clear();
+}
+
+void CallerTerminal::heldText(std::optional<std::pair<int, int>> start,
+                              std::optional<TerminalColours> startColours, std::string_view bytes) {
+    std::sort(textCells_.begin(), textCells_.end());
+    textCells_.erase(std::unique(textCells_.begin(), textCells_.end()), textCells_.end());
+    bool overlaps = false;  // with what another text of the held bytes drew
+    for (const std::size_t at : textCells_)
+        overlaps = overlaps || drawnSince_[at];
+    // A patch's cells are drawn by nothing else while held.
+    for (const std::size_t at : textCells_)
+        if (patchOwned_[at]) withheldLost_ = true;
+    if (textUnknown_) {
+        if (!start || !startColours || overlaps || clearedSince_ || withheldLost_) {
+            withheldLost_ = true;
+        } else {
+            Patch patch{start->first, start->second, *startColours, std::string(bytes),
+                        textCells_,   colours(),     false};
+            for (const Patch& shown : shownPatches_) {
+                patch.shown =
+                    patch.shown || (shown.column == patch.column && shown.row == patch.row &&
+                                    shown.colours == patch.colours && shown.bytes == patch.bytes &&
+                                    shown.cells == patch.cells);
+            }
+            for (const std::size_t at : textCells_)
+                patchOwned_[at] = true;
+            patches_.push_back(std::move(patch));
+        }
+    }
+    for (const std::size_t at : textCells_) {
+        drawnSince_[at] = true;
+        std::erase_if(shownPatches_, [at](const Patch& shown) {
+            return std::binary_search(shown.cells.begin(), shown.cells.end(), at);
+        });
+    }
 }
 
 std::optional<ShownCell> CallerTerminal::cell(int column, int row) const {
@@ -548,8 +621,14 @@ void CallerTerminal::text(std::string_view text, std::uint8_t attributeAfter, st
         sendPendingColour(attributeAfter, bytes);
     }
     if (!onlyColours(text)) sendPendingCursor(bytes);
+    const std::optional<std::pair<int, int>> start = cursor();
+    const std::optional<TerminalColours> startColours = colours();
+    const std::size_t from = bytes.size();
     appendRecoloured(text, bytes);
+    textCells_.clear();
+    textUnknown_ = false;
     follow(text, attributeAfter);
+    if (redrawing_) heldText(start, startColours, std::string_view(bytes).substr(from));
     // Screens drawn one after another without a wait (keys typed ahead) are not
     // held back without end: past a few screens' worth the redraw goes as it stands.
     if (redrawing_ && withheld_.size() > kMostWithheld) finishRedraw(to);
@@ -641,11 +720,12 @@ void CallerTerminal::followCells(std::string_view text) {
     walkText(
         text, walk,
         [this](int low, int high, int row, const std::optional<ShownCell>& cell) {
-            for (int column = low; column <= high; ++column)
-                cells_[static_cast<std::size_t>((row - 1) * kColumns + column - 1)] =
-                    low == high ? cell : std::nullopt;
-            // A cell drawn as the change cannot draw it: only the bytes as drawn will.
-            if (low != high || !cell) withheldLost_ = true;
+            for (int column = low; column <= high; ++column) {
+                const auto at = static_cast<std::size_t>((row - 1) * kColumns + column - 1);
+                cells_[at] = low == high ? cell : std::nullopt;
+                textCells_.push_back(at);
+            }
+            if (low != high || !cell) textUnknown_ = true;
         },
         [this] {
             forgetCells();
@@ -657,6 +737,10 @@ void CallerTerminal::followCells(std::string_view text) {
             belowClear_ = true;
             clearedIn_ = colours;
             clearedSince_ = true;
+            // What a patch drew is cleared away: only the bytes as drawn keep
+            // it before the clear.
+            if (!patches_.empty()) withheldLost_ = true;
+            shownPatches_.clear();
         });
     if (walk.placed && walk.low == walk.high) {
         column_ = walk.low;

@@ -16,6 +16,9 @@
 // those that nothing used are never sent. The cursor is followed through plain
 // text, CR, LF, the home and steps within the screen, and lost at anything whose
 // effect terminals do not agree on.
+//
+// What is drawn between two flushes is held back, and the flush sends the fewest
+// bytes that show the caller the screen drawn (see screenCleared), in one write.
 
 #include <array>
 #include <cstddef>
@@ -24,6 +27,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "door/text_attribute.hpp"
 
@@ -95,7 +99,9 @@ class CallerTerminal {
     // flush before to what it is to show, a clear and the change from the blank
     // screen, or the bytes held back as they are (always, where what they draw is
     // not wholly followed, or they ring a bell among other bytes). A blank is
-    // changed only where its background or blink would show different.
+    // changed only where its background or blink would show different. A text
+    // with a glyph that terminals draw differently goes in the change as it was
+    // drawn, or not at all where the caller's screen shows it drawn the same.
     void screenCleared();
     // Everything known is forgotten: bytes meant for the caller were dropped, so
     // neither its screen, nor its colour, nor its cursor is what was sent.
@@ -131,6 +137,26 @@ class CallerTerminal {
 
   private:
     using Cells = std::array<std::optional<ShownCell>, kColumns * kRows>;
+    // A text whose cells terminals do not all draw alike (a PC glyph below the
+    // blank, which some draw and others pass over): what it leaves is not known,
+    // but the same bytes from the same place and colours leave the same cells on
+    // any one terminal, over cells nothing else drew. So a change can draw it as
+    // it was drawn, or leave it where the caller's screen shows it already.
+    struct Patch {
+        int column = 1, row = 1;         // where it starts
+        TerminalColours colours;         // in force at its start
+        std::string bytes;               // as sent
+        std::vector<std::size_t> cells;  // every cell it may draw, in order
+        std::optional<TerminalColours> coloursAfter;
+        // The caller's screen shows it, drawn the same over the same cells,
+        // since nothing drew on them after it.
+        bool shown = false;
+    };
+    // What a text held back did, from `start` in `startColours`, sent as
+    // `bytes`: a patch, or the bytes as drawn where it is not one that the
+    // change can draw; the cells it drew are drawn for the rest of the hold.
+    void heldText(std::optional<std::pair<int, int>> start,
+                  std::optional<TerminalColours> startColours, std::string_view bytes);
     // The bytes held back since the last flush, sent to `bytes` in the fewest
     // bytes (nothing when none).
     void finishRedraw(std::string& bytes);
@@ -196,6 +222,16 @@ class CallerTerminal {
     std::optional<TerminalColours> beforeColours_;
     bool withheldLost_ = false;
     bool clearedSince_ = false;
+    // The patches held back, the cells they draw, and the cells any text held
+    // back drew; the patches the caller's screen shows (their cells not drawn on
+    // since).
+    std::vector<Patch> patches_;
+    std::array<bool, kColumns * kRows> patchOwned_{};
+    std::array<bool, kColumns * kRows> drawnSince_{};
+    std::vector<Patch> shownPatches_;
+    // What the text being followed drew, and whether a cell of it is not known.
+    std::vector<std::size_t> textCells_;
+    bool textUnknown_ = false;
     // The colours the last ESC[2J cleared in.
     TerminalColours clearedIn_;
 };

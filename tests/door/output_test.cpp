@@ -483,8 +483,18 @@ struct Drawn {
     int column = 0, row = 0;
 };
 
+// A terminal that is not an ANSI-BBS one passes over the PC's glyphs below the
+// blank: it draws nothing for them and leaves the cursor.
+std::string passedOver(std::string bytes) {
+    std::erase_if(bytes, [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x10 && byte < 0x20 && byte != 0x1b;
+    });
+    return bytes;
+}
+
 Drawn drawAfter(bool tracked, const std::function<void(Output&)>& before,
-                const std::function<void(Output&)>& steps) {
+                const std::function<void(Output&)>& steps, bool passing = false) {
     CallerOutput caller;
     Output& out = caller.out;
     test::MemoryLine& line = caller.line;
@@ -492,12 +502,12 @@ Drawn drawAfter(bool tracked, const std::function<void(Output&)>& before,
     helpers::VtScreen vt(80, 25, helpers::VtEncoding::cp437);
     before(out);
     flushOutput(out);
-    vt.feed(line.sent());
+    vt.feed(passing ? passedOver(line.sent()) : line.sent());
     line.clearSent();
     steps(out);
     flushOutput(out);
     Drawn drawn{line.sent(), {}, 0, 0};
-    vt.feed(drawn.bytes);
+    vt.feed(passing ? passedOver(drawn.bytes) : drawn.bytes);
     for (int r = 1; r <= 25; ++r) {
         for (int c = 1; c <= 80; ++c)
             drawn.cells.push_back(vt.cell(c, r));
@@ -506,6 +516,13 @@ Drawn drawAfter(bool tracked, const std::function<void(Output&)>& before,
     drawn.row = vt.cursorRow();
     return drawn;
 }
+
+// A drawing's steps, and what the bytes sent for them must be.
+struct RedrawCase {
+    const char* what;
+    std::function<void(Output&)> steps;
+    std::function<void(const std::string&)> check;
+};
 
 // The tracked drawing shows what the full one shows, and the cursor stands in
 // the same place: a blank by its background and blink alone.
@@ -538,11 +555,7 @@ TEST(Redraw, AClearedScreenGoesAsTheChangeFromTheScreenBefore) {
             gotoXY(out, 1, 20);
         };
     };
-    const struct {
-        const char* what;
-        std::function<void(Output&)> steps;
-        std::function<void(const std::string&)> check;
-    } cases[] = {
+    const RedrawCase cases[] = {
         {"the same page again", page("Ann"),
          [](const std::string& bytes) { EXPECT_EQ(bytes, ""); }},
         {"a name changed", page("Bob"),
@@ -652,6 +665,94 @@ TEST(Redraw, EveryFlushSendsTheLeastChange) {
         const Drawn full = drawAfter(false, menu, c.steps);
         EXPECT_EQ(tracked.bytes, c.bytes);
         expectSameScreen(full, tracked);
+    }
+}
+
+// A text with a glyph that terminals draw differently (one the PC has below the
+// blank) leaves cells that are not known, but its bytes from the same place in
+// the same colours leave the same cells on any one terminal: a flush draws it as
+// it was drawn, or not at all where the caller's screen shows it already; where
+// anything else of the same flush draws on its cells, the flush goes as drawn.
+TEST(Redraw, AGlyphTerminalsDrawDifferentlyIsDrawnAsItWasOrLeftAsItIs) {
+    const auto bell = [](Output& out, int column, int row) {
+        setColor(out, 7, 0);
+        gotoXY(out, column, row);
+        writeText(out, "\x1b[1;33mBell\x1b[5m \x1b[D\x1e \x1b[0;1m");
+    };
+    // The glyph's text is drawn after the flush of the clear: after a clear the
+    // flush is the bytes as drawn.
+    // A line long enough that drawing it again makes the bytes as drawn the more.
+    const auto rules = [](Output& out) {
+        setColor(out, 7, 0);
+        gotoXY(out, 1, 5);
+        writeText(out, std::string(70, '-'));
+    };
+    const auto screen = [&bell, &rules](Output& out) {
+        setColor(out, 7, 0);
+        clearScreen(out);
+        gotoXY(out, 10, 3);
+        writeText(out, "Play");
+        rules(out);
+        flushOutput(out);
+        bell(out, 30, 10);
+        gotoXY(out, 1, 20);
+    };
+    const RedrawCase cases[] = {
+        {"drawn again where it is, beside a change",
+         [&bell](Output& out) {
+             setColor(out, 7, 0);
+             gotoXY(out, 10, 3);
+             writeText(out, "Stay");
+             bell(out, 30, 10);
+             gotoXY(out, 1, 20);
+         },
+         [](const std::string& bytes) {
+             EXPECT_EQ(bytes, "\x1b[3;10H\x1b[0;37;40mSt\x1b[20;1H\x1b[0;1m");
+         }},
+        {"drawn somewhere new",
+         [&bell](Output& out) {
+             bell(out, 50, 12);
+             gotoXY(out, 1, 20);
+         },
+         [](const std::string& bytes) {
+             EXPECT_NE(bytes.find("\x1b[12;50H\x1b[1;33mBell\x1b[5m \x1b[D\x1e "),
+                       std::string::npos);
+         }},
+        {"drawn over what the same flush drew",
+         [&bell, &rules](Output& out) {
+             rules(out);
+             setColor(out, 2, 0);
+             gotoXY(out, 50, 12);
+             writeText(out, "XXXXXXXX");
+             bell(out, 50, 12);
+             gotoXY(out, 1, 20);
+         },
+         [](const std::string& bytes) {
+             EXPECT_NE(bytes.find("XXXXXXXX\x1b[8D\x1b[1;33mBell"), std::string::npos) << bytes;
+         }},
+        {"drawn over by the same flush",
+         [&bell, &rules](Output& out) {
+             rules(out);
+             bell(out, 50, 12);
+             setColor(out, 2, 0);
+             gotoXY(out, 52, 12);
+             writeText(out, "XXXXXXXX");
+             gotoXY(out, 1, 20);
+         },
+         [](const std::string& bytes) {
+             EXPECT_NE(bytes.find("\x1e \x1b[0;32;40m\x1b[12;52HXXXXXXXX"), std::string::npos)
+                 << bytes;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool passing : {false, true}) {
+            SCOPED_TRACE(passing ? "a terminal that passes over the glyph" : "an ANSI-BBS one");
+            const Drawn tracked = drawAfter(true, screen, c.steps, passing);
+            const Drawn full = drawAfter(false, screen, c.steps, passing);
+            c.check(tracked.bytes);
+            expectSameScreen(full, tracked);
+        }
     }
 }
 

@@ -372,6 +372,9 @@ class RemoteCall : public GameFlowTest {
     // The frames as a terminal whose clear does not home the cursor shows them
     // (a VT100-type one), and as one whose clear does (an ANSI-BBS one).
     std::vector<Frame> frames, homingFrames;
+    // The screen at each wait on a terminal that passes over the PC's glyphs
+    // below the blank.
+    std::vector<Screen> passingScreens;
     // The screens at the waits alone.
     std::vector<Screen> waitScreens() const {
         std::vector<Screen> out;
@@ -398,6 +401,14 @@ class RemoteCall : public GameFlowTest {
         }
         vt.feed(bytes.substr(from));
         homingVt.feed(bytes.substr(from));
+        // A terminal that is not an ANSI-BBS one passes over the PC's glyphs
+        // below the blank: it draws nothing and leaves the cursor.
+        std::string passed(bytes);
+        std::erase_if(passed, [](char c) {
+            const auto byte = static_cast<unsigned char>(c);
+            return byte >= 0x10 && byte < 0x20 && byte != 0x1b;
+        });
+        passingVt.feed(passed);
         ++writesChecked;
         checkModel();
     }
@@ -428,6 +439,7 @@ class RemoteCall : public GameFlowTest {
             {true, visible(seen(vt)), vt.cursorColumn(), vt.cursorRow(), hex(fnv1a(bytes)), held});
         homingFrames.push_back({true, visible(seen(homingVt)), homingVt.cursorColumn(),
                                 homingVt.cursorRow(), hex(fnv1a(bytes)), held});
+        passingScreens.push_back(visible(seen(passingVt)));
         consoles.push_back(std::move(text));
     }
 
@@ -507,6 +519,7 @@ class RemoteCall : public GameFlowTest {
     test::MemoryLine line;
     helpers::VtScreen vt{kColumns, kRows, helpers::VtEncoding::cp437};
     helpers::VtScreen homingVt{kColumns, kRows, helpers::VtEncoding::cp437};
+    helpers::VtScreen passingVt{kColumns, kRows, helpers::VtEncoding::cp437};
 };
 
 bool recording() {
@@ -831,7 +844,8 @@ struct DrawnCall {
     std::vector<std::string> consoles;
     std::vector<Frame> bells;  // of a winning pull's meter with the sound on
     std::vector<std::size_t> bellAfter;
-    std::string modelDifference;  // RemoteCall::modelDifference
+    std::string modelDifference;         // RemoteCall::modelDifference
+    std::vector<Screen> passingScreens;  // RemoteCall::passingScreens
 };
 
 DrawnCall drawCall(bool tracked, const RandomCall& random, std::uint64_t seed) {
@@ -851,6 +865,7 @@ DrawnCall drawCall(bool tracked, const RandomCall& random, std::uint64_t seed) {
     }
     drawn.consoles = call.consoles;
     drawn.modelDifference = call.modelDifference;
+    drawn.passingScreens = call.passingScreens;
     return drawn;
 }
 
@@ -925,6 +940,14 @@ std::string randomCallDifference(std::uint64_t seed, std::vector<Reached>& reach
         if (!(a == b)) {
             return head + ": the caller's screen at wait " + std::to_string(w) + " after\n" +
                    presses(w) + frameDifference(w, a, b, "full");
+        }
+        if (full.passingScreens[w] != tracked.passingScreens[w]) {
+            Frame a, b;
+            a.cells = full.passingScreens[w];
+            b.cells = tracked.passingScreens[w];
+            return head + ": on a terminal that passes over the glyphs below the blank, the " +
+                   "caller's screen at wait " + std::to_string(w) + " after\n" + presses(w) +
+                   frameDifference(w, a, b, "full");
         }
         if (full.consoles[w] != tracked.consoles[w]) {
             return head + ": the console at wait " + std::to_string(w) + " after\n" + presses(w) +
