@@ -5,7 +5,9 @@
 // after (the floor, see leastBytes; for a whole screen also ESC[2J and the screen
 // drawn from blank, where that is less). A pull's floor includes the screen the
 // caller must see at each of its bells (the win meter lit segment by segment,
-// then resting) and a byte per bell. For each kind of screen and for the pulls:
+// then resting) and a byte per bell. A blank counts as changed only where its
+// background or blink does (its foreground cannot be seen). For each kind of
+// screen and for the pulls:
 // the median, the 90th percentile and the worst of now/floor, against the goals
 // (every screen within 1.1x, a pull's median within 1.2x). The floor takes the
 // forms of colour and cursor move that the door sends; a text's own shorter

@@ -194,12 +194,6 @@ void walkText(std::string_view text, Walk& walk, Glyph&& glyph, Lost&& lostCells
 
 }  // namespace
 
-bool looksAlike(const ShownCell& a, const ShownCell& b) {
-    if (a.character == ' ' && b.character == ' ')
-        return a.colours.background == b.colours.background && a.colours.blink == b.colours.blink;
-    return a == b;
-}
-
 std::size_t trailingColours(std::string_view text) {
     std::size_t tail = text.size();
     for (std::size_t i = 0; i < text.size();) {
@@ -394,13 +388,21 @@ std::string CallerTerminal::changeTo(const Cells& from, std::optional<std::pair<
 void CallerTerminal::finishRedraw(std::string& bytes) {
     if (!redrawing_) return;
     redrawing_ = false;
+    if (withheld_.empty()) return;  // nothing was drawn
     // The cells drawn are all followed: a cell is not known now only where it was
     // not known before and nothing drew on it.
     bool followed = !withheldLost_ && column_ && row_ && colours();
     bool allKnown = true;
+    // A byte at least for each cell that a form must write: those that changed,
+    // and those that do not look blank in the colours of the clear.
+    std::size_t changed = 0, unlikeBlank = 0;
+    const ShownCell blankCell{' ', clearedIn_};
     for (std::size_t i = 0; i < cells_.size(); ++i) {
         allKnown = allKnown && cells_[i].has_value();
         followed = followed && (cells_[i] || !before_[i] || patchOwned_[i]);
+        if (!cells_[i]) continue;
+        if (!before_[i] || !looksAlike(*before_[i], *cells_[i])) ++changed;
+        if (!looksAlike(blankCell, *cells_[i])) ++unlikeBlank;
     }
     // What the patches drew is on the caller's screen, whichever form goes.
     const auto patchesShown = [this] {
@@ -424,13 +426,13 @@ void CallerTerminal::finishRedraw(std::string& bytes) {
     };
     // From what the caller had, where nothing below the rows followed may show
     // (a clear drawn since blanked them, unless they were blank already).
-    if (!clearedSince_ || beforeBelowClear_)
+    if ((!clearedSince_ || beforeBelowClear_) && changed < best.size())
         consider(changeTo(before_, beforeCursor_, beforeColours_));
     // From a clear in the colours the drawing cleared in, where the rows below
     // those followed are blank in them when drawn as they stand.
-    if (allKnown && belowClear_ && patches_.empty()) {
+    if (allKnown && belowClear_ && patches_.empty() && unlikeBlank + 7 < best.size()) {
         Cells blank;
-        blank.fill(ShownCell{' ', clearedIn_});
+        blank.fill(blankCell);
         std::string form = (beforeColours_ ? changeSequence(*beforeColours_, clearedIn_)
                                            : fullColours(clearedIn_)) +
                            "\x1b[2J\x1b[H";
@@ -492,22 +494,20 @@ void CallerTerminal::forgetCursor() {
 }
 
 void CallerTerminal::colour(std::uint8_t attribute, std::string& bytes) {
-    std::string& out = sink(bytes);
     if (trackColour_) {
         pendingAttribute_ = attribute;
         pendingColours_.clear();
     } else {
-        sendColour(attribute, out);
+        sendColour(attribute, sink(bytes));
     }
 }
 
 void CallerTerminal::move(int column, int row, std::string& bytes) {
-    std::string& out = sink(bytes);
     if (trackCursor_) {
         pendingColumn_ = column;
         pendingRow_ = row;
     } else {
-        sendMove(column, row, out);
+        sendMove(column, row, sink(bytes));
     }
 }
 
@@ -569,8 +569,9 @@ void CallerTerminal::sendPendingCursor(std::string& bytes) {
 }
 
 void CallerTerminal::sendAsked(std::string& bytes) {
-    sendPendingCursor(sink(bytes));
-    sendPendingColour(pendingColoursAttribute_, sink(bytes));
+    if (pendingColumn_ && pendingRow_) sendPendingCursor(sink(bytes));
+    if (pendingAttribute_ || !pendingColours_.empty())
+        sendPendingColour(pendingColoursAttribute_, sink(bytes));
 }
 
 void CallerTerminal::sendPending(std::string& bytes) {

@@ -44,7 +44,11 @@ struct ShownCell {
 // Whether a caller can tell the two cells apart: a blank shows its background
 // alone (and its blink, which some terminals take for a bright background), so
 // two blanks look alike whatever their foregrounds and brightness.
-bool looksAlike(const ShownCell& a, const ShownCell& b);
+inline bool looksAlike(const ShownCell& a, const ShownCell& b) {
+    if (a.character == ' ' && b.character == ' ')
+        return a.colours.background == b.colours.background && a.colours.blink == b.colours.blink;
+    return a == b;
+}
 
 class CallerTerminal {
   public:
