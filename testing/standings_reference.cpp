@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <utility>
 
+#include "records/standings_layout.hpp"
 #include "records/standings_merge.hpp"
 
 namespace zentar::test {
@@ -34,12 +35,25 @@ records::SortPath exchangeSort(std::vector<StandingsEntry>& entries) {
 std::vector<StandingsEntry> mergeEntries(const records::StandingsLines& current,
                                          const records::StandingsCaller& caller,
                                          std::string_view today) {
-    const records::StandingsData data = records::standingsData(current);
-    const records::MergeInput in = records::collectEntries(data.ascii, data.ansi, caller, today);
+    StandingsEntry callers{records::asciiPlayerLine(caller.name, today, caller.money),
+                           records::ansiPlayerLine(caller.name, today, caller.money), 0};
+    callers.amount = records::lineAmount(callers.ascii);
+    const std::string shown = records::bulletinName(caller.name);
     std::vector<StandingsEntry> entries;
-    entries.reserve(in.entries.size());
-    for (const records::MergeEntry& e : in.entries)
-        entries.push_back({std::string(in.asciiOf(e)), std::string(in.ansiOf(e)), e.amount});
+    bool found = false;
+    for (std::size_t i = records::kHeaderLines; i < current.ascii.size(); ++i) {
+        const std::string& line = current.ascii[i];
+        if (line.empty() || line == records::kAsciiFooterRule || line == records::kMoreLine)
+            continue;
+        if (records::isShownPlayersLine(line, shown)) {
+            if (!found) entries.push_back(callers);
+            found = true;
+            continue;
+        }
+        entries.push_back(
+            {line, i < current.ansi.size() ? current.ansi[i] : "", records::lineAmount(line)});
+    }
+    if (!found) entries.push_back(callers);
     return entries;
 }
 

@@ -30,8 +30,8 @@ void exchangeSortLiteral(std::vector<StandingsEntry>& entries);
 // exchangeSortLiteral; tells which way the order went.
 records::SortPath exchangeSort(std::vector<StandingsEntry>& entries);
 
-// The player entries of a merge before sorting, as records::collectEntries finds
-// them in the bytes of `current`.
+// The player entries of a merge before sorting, taken line by line from `current`
+// as the merge defines them (records::StandingsMerge finds them in bytes).
 std::vector<StandingsEntry> mergeEntries(const records::StandingsLines& current,
                                          const records::StandingsCaller& caller,
                                          std::string_view today);

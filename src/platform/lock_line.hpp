@@ -48,9 +48,11 @@ void leaveLockLine(DosHandle handle, std::uint32_t lockOffset, std::int64_t plac
 // time. The time limit is a timer of this thread that raises SIGURG, handled
 // (without SA_RESTART, so that it breaks the wait) and unblocked in the thread
 // only for the length of the call, both put back as they were after it; SIGURG
-// is otherwise ignored by default and the program asks for it nowhere. A stop signal the program
-// handles with SA_RESTART does not end the wait early, so a caller that must notice one waits in
-// slices.
+// is otherwise ignored by default and the program asks for it nowhere. A stop
+// signal (SIGHUP, SIGTERM, SIGINT) that the program catches breaks the wait at
+// once, as a time-out does: for the call's length its handler is installed
+// without SA_RESTART. Nothing else can break it (a hang-up, a key), so a caller
+// that must notice those waits in slices.
 
 // Waits for the range, locked as lockRegionOf locks it: 0 once had; 33 when the
 // time ran out (or a signal broke the wait); another DOS error at once.

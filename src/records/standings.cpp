@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 #include "records/standings_merge.hpp"
@@ -103,90 +104,128 @@ std::uint32_t offsetIn(std::string_view data, std::string_view line) {
 
 }  // namespace
 
-MergeInput collectEntries(std::string_view ascii, std::string_view ansi,
-                          const StandingsCaller& caller, std::string_view today) {
-    MergeInput in;
-    in.ascii = ascii;
-    in.ansi = ansi;
-    in.callerAscii = asciiPlayerLine(caller.name, today, caller.money);
-    in.callerAnsi = ansiPlayerLine(caller.name, today, caller.money);
-    const std::int32_t callerAmount = lineAmount(in.callerAscii);
-    const std::string shownName = bulletinName(caller.name);
+StandingsMerge::StandingsMerge(const StandingsCaller& caller, std::string_view today)
+    : callerAscii_(asciiPlayerLine(caller.name, today, caller.money)),
+      callerAnsi_(ansiPlayerLine(caller.name, today, caller.money)),
+      callersLine_(bulletinName(caller.name)),
+      callerAmount_(lineAmount(callerAscii_)) {}
+
+void StandingsMerge::takeAscii(std::string_view ascii) {
+    entries_.clear();
+    listed_.clear();
     // A player line takes at least 2 bytes of the file: reserving for that many
     // would be too much for a file of line ends, so reserve for lines of 40.
-    in.entries.reserve(ascii.size() / 40 + 1);
-
-    support::TextLineReader asciiReader(ascii), ansiReader(ansi);
-    std::string_view a, n;
+    entries_.reserve(ascii.size() / 40 + 1);
+    support::TextLineReader reader(ascii);
+    std::string_view a;
     bool found = false;
-    for (std::size_t i = 0; asciiReader.next(a); ++i) {
-        ansiReader.next(n);
+    std::size_t i = 0;
+    for (; reader.next(a); ++i) {
         if (i < kHeaderLines) {
-            in.asciiHeader[i] = a;
-            in.ansiHeader[i] = n;
+            asciiHeader_[i] = std::string(a);
             continue;
         }
         // Footer lines go with their ANSI lines, and so do empty lines, which list
         // no player: a bulletin damaged into line ends costs the merge nothing for
         // them and is not rewritten with every bare CR or LF become CR LF.
-        if (a.empty() || a == kAsciiFooterRule || a == kMoreLine) continue;
-        if (isShownPlayersLine(a, shownName)) {
-            if (found) continue;
+        bool listed = !a.empty() && a != kAsciiFooterRule && a != kMoreLine;
+        const bool callers = listed && callersLine_(a);
+        // A caller found on several lines keeps the first.
+        if (callers && found) listed = false;
+        listed_.push_back(listed);
+        if (!listed) continue;
+        if (callers) {
             found = true;
-            in.entries.push_back({kCallersLine, kCallersLine, callerAmount, 0, 0});
+            entries_.push_back({kCallersLine, kCallersLine, callerAmount_, 0, 0});
             continue;
         }
-        in.entries.push_back({offsetIn(ascii, a), n.empty() ? 0 : offsetIn(ansi, n), lineAmount(a),
-                              static_cast<std::uint8_t>(a.size()),
-                              static_cast<std::uint8_t>(n.size())});
+        entries_.push_back(
+            {offsetIn(ascii, a), 0, lineAmount(a), static_cast<std::uint8_t>(a.size()), 0});
     }
-    if (!found) in.entries.push_back({kCallersLine, kCallersLine, callerAmount, 0, 0});
-    return in;
+    asciiLines_ = i;
+    if (!found) entries_.push_back({kCallersLine, kCallersLine, callerAmount_, 0, 0});
+
+    std::vector<std::int32_t> amounts(entries_.size());
+    for (std::size_t k = 0; k < amounts.size(); ++k)
+        amounts[k] = entries_[k].amount;
+    order_ = exchangeSortOrder(amounts);
 }
 
-namespace {
-
-void appendLine(std::string& out, std::string_view line) {
-    out.append(line);
-    out.append("\r\n");
+void StandingsMerge::takeAnsi(std::string_view ansi) {
+    support::TextLineReader reader(ansi);
+    std::string_view n;
+    std::size_t entry = 0;
+    for (std::size_t i = 0; i < asciiLines_ && reader.next(n); ++i) {
+        if (i < kHeaderLines) {
+            ansiHeader_[i] = std::string(n);
+            continue;
+        }
+        if (!listed_[i - kHeaderLines]) continue;
+        MergeEntry& e = entries_[entry++];
+        if (e.ascii == kCallersLine || n.empty()) continue;
+        e.ansi = offsetIn(ansi, n);
+        e.ansiSize = static_cast<std::uint8_t>(n.size());
+    }
 }
 
-}  // namespace
+std::size_t StandingsMerge::mergedSize(BulletinForm form, std::string_view bytes) const {
+    const bool ascii = form == BulletinForm::ascii;
+    std::size_t size = 2 * (kHeaderLines + 2) + kMoreLine.size() +
+                       (ascii ? kAsciiFooterRule : kAnsiFooterRule).size();
+    for (const std::string& line : ascii ? asciiHeader_ : ansiHeader_)
+        size += line.size();
+    for (const MergeEntry& e : entries_)
+        size += (ascii ? asciiOf(e, bytes) : ansiOf(e, bytes)).size() + 2;
+    return size;
+}
+
+std::optional<BulletinShape> StandingsMerge::write(BulletinForm form, std::string_view bytes,
+                                                   const std::function<void(std::string_view)>& put,
+                                                   std::size_t piece) const {
+    const bool ascii = form == BulletinForm::ascii;
+    std::string out;
+    out.reserve(piece + 2 * (support::kShortStringMax + 2));
+    const auto line = [&](std::string_view text) {
+        out.append(text);
+        out.append("\r\n");
+        if (out.size() >= piece) {
+            put(out);
+            out.clear();
+        }
+    };
+    BulletinShape shape;
+    for (const std::string& text : ascii ? asciiHeader_ : ansiHeader_) {
+        shape.headerBytes += static_cast<std::uint32_t>(text.size() + 2);
+        line(text);
+    }
+    bool shaped = true;
+    for (const std::uint32_t i : order_) {
+        const std::string_view text =
+            ascii ? asciiOf(entries_[i], bytes) : ansiOf(entries_[i], bytes);
+        const auto width = static_cast<std::uint32_t>(text.size() + 2);
+        if (shape.players++ == 0) shape.lineBytes = width;
+        shaped = shaped && width == shape.lineBytes && isShapedPlayerText(text);
+        line(text);
+    }
+    const std::string footer = bulletinFooter(form);
+    shape.footerBytes = static_cast<std::uint32_t>(footer.size());
+    out.append(footer);
+    put(out);
+    if (!shaped) return std::nullopt;
+    return shape;
+}
 
 StandingsData mergeStandingsData(std::string_view ascii, std::string_view ansi,
                                  const StandingsCaller& caller, std::string_view today) {
-    MergeInput in = collectEntries(ascii, ansi, caller, today);
-    std::vector<std::int32_t> amounts(in.entries.size());
-    for (std::size_t i = 0; i < amounts.size(); ++i)
-        amounts[i] = in.entries[i].amount;
-    const std::vector<std::uint32_t> order = exchangeSortOrder(amounts);
-    amounts = {};
-
+    StandingsMerge merge(caller, today);
+    merge.takeAscii(ascii);
+    merge.takeAnsi(ansi);
     StandingsData out;
-    std::size_t asciiSize = 2 * (kHeaderLines + 2) + kAsciiFooterRule.size() + kMoreLine.size();
-    std::size_t ansiSize = 2 * (kHeaderLines + 2) + kAnsiFooterRule.size() + kMoreLine.size();
-    for (std::size_t i = 0; i < kHeaderLines; ++i) {
-        asciiSize += in.asciiHeader[i].size();
-        ansiSize += in.ansiHeader[i].size();
+    for (const auto& [form, bytes, to] : {std::tuple{BulletinForm::ascii, ascii, &out.ascii},
+                                          std::tuple{BulletinForm::ansi, ansi, &out.ansi}}) {
+        to->reserve(merge.mergedSize(form, bytes));
+        merge.write(form, bytes, [to](std::string_view piece) { to->append(piece); });
     }
-    for (const MergeEntry& e : in.entries) {
-        asciiSize += in.asciiOf(e).size() + 2;
-        ansiSize += in.ansiOf(e).size() + 2;
-    }
-    out.ascii.reserve(asciiSize);
-    out.ansi.reserve(ansiSize);
-    for (std::size_t i = 0; i < kHeaderLines; ++i) {
-        appendLine(out.ascii, in.asciiHeader[i]);
-        appendLine(out.ansi, in.ansiHeader[i]);
-    }
-    for (const std::uint32_t i : order) {
-        appendLine(out.ascii, in.asciiOf(in.entries[i]));
-        appendLine(out.ansi, in.ansiOf(in.entries[i]));
-    }
-    appendLine(out.ascii, kAsciiFooterRule);
-    appendLine(out.ascii, kMoreLine);
-    appendLine(out.ansi, kAnsiFooterRule);
-    appendLine(out.ansi, kMoreLine);
     return out;
 }
 

@@ -41,13 +41,16 @@ std::string_view crLfLine(std::string_view data, std::size_t at) {
 
 // A player line of the shapes' form, its CR LF included.
 bool isShapedPlayerLine(std::string_view line) {
-    if (line.size() <= kLineEnd.size() || !line.ends_with(kLineEnd)) return false;
-    const std::string_view text = line.substr(0, line.size() - kLineEnd.size());
-    return text.size() <= support::kShortStringMax && plainText(text) && text != kAsciiFooterRule &&
-           text != kMoreLine;
+    return line.ends_with(kLineEnd) &&
+           isShapedPlayerText(line.substr(0, line.size() - kLineEnd.size()));
 }
 
 }  // namespace
+
+bool isShapedPlayerText(std::string_view text) {
+    return !text.empty() && text.size() <= support::kShortStringMax && plainText(text) &&
+           text != kAsciiFooterRule && text != kMoreLine;
+}
 
 std::optional<BulletinShape> bulletinShape(std::string_view data, BulletinForm form) {
     if (data.size() > 0xFFFF'FFFFu) return std::nullopt;
@@ -91,7 +94,7 @@ BulletinShape StandingsChange::newShape(const BulletinShape& shape, BulletinForm
 
 StandingsScan::StandingsScan(const BulletinShape& asciiShape, const BulletinShape& ansiShape,
                              const StandingsCaller& caller, std::string_view today)
-    : asciiShape_(asciiShape), shownName_(bulletinName(caller.name)) {
+    : asciiShape_(asciiShape), callersLine_(bulletinName(caller.name)) {
     change_.callerAscii = asciiPlayerLine(caller.name, today, caller.money);
     change_.callerAnsi = ansiPlayerLine(caller.name, today, caller.money);
     change_.asciiLineBytes = static_cast<std::uint32_t>(change_.callerAscii.size() + 2);
@@ -120,7 +123,7 @@ bool StandingsScan::add(std::string_view line) {
     // The entries of the merge in file order, as mergeStandingsData collects them:
     // the caller's first line replaced, its later ones dropped, or the caller added.
     line.remove_suffix(kLineEnd.size());
-    if (isShownPlayersLine(line, shownName_)) {
+    if (callersLine_(line)) {
         if (found_) return true;
         found_ = true;
         sources_.push_back(StandingsChange::kCallersLine);
@@ -191,18 +194,23 @@ std::string bulletinFooter(BulletinForm form) {
     return std::string(footerRule(form)) + "\r\n" + std::string(kMoreLine) + "\r\n";
 }
 
-void appendChangedRange(std::string& out, const StandingsChange& change, const BulletinShape& shape,
-                        std::string_view oldRange, BulletinForm form) {
+void writeChangedRange(const StandingsChange& change, BulletinForm form,
+                       const std::function<std::string_view(std::uint32_t line)>& oldLine,
+                       const std::function<void(std::string_view)>& put, std::size_t piece) {
     const std::string& callers =
         form == BulletinForm::ascii ? change.callerAscii : change.callerAnsi;
+    std::string out;
+    out.reserve(piece + 2 * (support::kShortStringMax + kLineEnd.size()));
     for (const std::uint32_t source : change.sources) {
         if (source == StandingsChange::kCallersLine) {
             out += callers;
             out += kLineEnd;
         } else {
-            out += oldRange.substr(
-                static_cast<std::size_t>(shape.lineAt(source) - change.rangeStart(shape)),
-                shape.lineBytes);
+            out += oldLine(source);
+        }
+        if (out.size() >= piece) {
+            put(out);
+            out.clear();
         }
     }
     if (change.toEnd) {
@@ -211,6 +219,19 @@ void appendChangedRange(std::string& out, const StandingsChange& change, const B
         out += kMoreLine;
         out += kLineEnd;
     }
+    if (!out.empty()) put(out);
+}
+
+void appendChangedRange(std::string& out, const StandingsChange& change, const BulletinShape& shape,
+                        std::string_view oldRange, BulletinForm form) {
+    writeChangedRange(
+        change, form,
+        [&](std::uint32_t line) {
+            return oldRange.substr(
+                static_cast<std::size_t>(shape.lineAt(line) - change.rangeStart(shape)),
+                shape.lineBytes);
+        },
+        [&out](std::string_view bytes) { out += bytes; });
 }
 
 }  // namespace zentar::records

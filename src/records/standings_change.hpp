@@ -11,12 +11,14 @@
 // same as mergeStandingsData would give for the whole files.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "records/standings.hpp"
+#include "records/standings_layout.hpp"
 
 namespace zentar::records {
 
@@ -96,7 +98,7 @@ class StandingsScan {
   private:
     BulletinShape asciiShape_;
     StandingsChange change_;
-    std::string shownName_;
+    ShownPlayersLine callersLine_;
     std::int32_t callerAmount_ = 0;
     bool found_ = false, failed_ = false;
     std::uint32_t lines_ = 0;
@@ -114,6 +116,10 @@ std::optional<StandingsChange> standingsChange(std::string_view ascii,
 // True when `header` is eight lines, each ended by CR LF, of the form a shape
 // allows.
 bool isShapedHeader(std::string_view header);
+// True when `text` (without its line end) may stand as a player line of a
+// shape: not empty, at most 255 characters, no CR, LF or Ctrl-Z, no ASCII
+// footer line.
+bool isShapedPlayerText(std::string_view text);
 // The footer of bulletins of the form, line ends included.
 std::string bulletinFooter(BulletinForm form);
 
@@ -121,5 +127,12 @@ std::string bulletinFooter(BulletinForm form);
 // `oldRange`, the bytes the range held in that bulletin (of `shape`).
 void appendChangedRange(std::string& out, const StandingsChange& change, const BulletinShape& shape,
                         std::string_view oldRange, BulletinForm form);
+// The same bytes handed to `put` in pieces of about `piece` bytes (whole lines),
+// each old line asked of `oldLine` (its number in the bulletin, from 0; the
+// line's bytes with its CR LF) when it is needed, in the order of the range.
+void writeChangedRange(const StandingsChange& change, BulletinForm form,
+                       const std::function<std::string_view(std::uint32_t line)>& oldLine,
+                       const std::function<void(std::string_view)>& put,
+                       std::size_t piece = 256 << 10);
 
 }  // namespace zentar::records

@@ -10,9 +10,11 @@
 #include "platform/dos_file.hpp"
 #include "platform/dos_mode.hpp"
 #include "platform/file_stamp.hpp"
+#include "platform/page_buffer.hpp"
 #include "records/day_number.hpp"
 #include "records/standings_change.hpp"
 #include "records/standings_journal.hpp"
+#include "records/standings_merge.hpp"
 #include "support/file_copy.hpp"
 #include "support/file_exists.hpp"
 #include "support/locked_region.hpp"
@@ -31,43 +33,50 @@ using support::TextFile;
 // The first line of a bulletin after the header that readLeader looks at.
 constexpr int kLeaderLines = 9;
 
-// Creates `name` empty for writing and locks it whole, or fails with the
-// messages given.
-void createLocked(FileAccess& files, TextFile& file, const std::string& name,
-                  std::string_view openFailure, std::string_view lockFailure) {
-    if (!support::createTextShared(files, file, name, platform::kAccessWrite, platform::kDenyNone))
-        support::dataFileError(files, openFailure);
-    if (support::lockTextFile(files, file) != 0) support::dataFileError(files, lockFailure);
-}
+// A text file opened and locked whole, the lock held by its guard. close()
+// releases the lock (buffered text written out first) and then closes the file;
+// one abandoned on the way to the program's end is released and closed as it
+// stands.
+struct LockedText {
+    TextFile file;
+    std::optional<support::LockedRegion> lock;
 
-// Opens the existing `name` for reading and locks it whole, or fails.
-void openLocked(FileAccess& files, TextFile& file, const std::string& name,
+    bool isOpen() const { return file.isOpen(); }
+    void close() {
+        if (lock) lock->unlock();
+        lock.reset();
+        file.close();
+    }
+};
+
+// How openLocked opens: `create` makes the file empty for writing, `read` opens
+// an existing one for reading, `rewrite` opens a temporary to be written over
+// (created when missing), whose old bytes stay until its writer cuts them.
+enum class OpenFor { create, read, rewrite };
+
+// Opens `name` as `how` says and locks it whole, or fails with the messages
+// given.
+void openLocked(FileAccess& files, LockedText& out, OpenFor how, const std::string& name,
                 std::string_view openFailure, std::string_view lockFailure) {
-    if (!support::openTextShared(files, file, name, platform::kAccessRead, platform::kDenyNone))
-        support::dataFileError(files, openFailure);
-    if (support::lockTextFile(files, file) != 0) support::dataFileError(files, lockFailure);
+    const bool opened =
+        how == OpenFor::create
+            ? support::createTextShared(files, out.file, name, platform::kAccessWrite,
+                                        platform::kDenyNone)
+        : how == OpenFor::read
+            ? support::openTextShared(files, out.file, name, platform::kAccessRead,
+                                      platform::kDenyNone)
+            : support::rewriteTextShared(files, out.file, name, platform::kAccessWrite,
+                                         platform::kDenyNone);
+    if (!opened) support::dataFileError(files, openFailure);
+    out.lock.emplace(files, out.file, lockFailure);
 }
 
-// Opens a temporary to be written over and locks it whole, or fails. Its old
-// bytes stay until writeTemporary cuts them.
-void openTemporary(FileAccess& files, TextFile& file, const std::string& name,
-                   std::string_view openFailure, std::string_view lockFailure) {
-    if (!support::rewriteTextShared(files, file, name, platform::kAccessWrite, platform::kDenyNone))
-        support::dataFileError(files, openFailure);
-    if (support::lockTextFile(files, file) != 0) support::dataFileError(files, lockFailure);
-}
-
-// Makes a temporary opened by openTemporary hold exactly `bytes`, on the disk:
+// Makes a temporary opened for rewriting hold exactly `bytes`, on the disk:
 // once the copy mark names it, a power cut must find it whole.
 void writeTemporary(TextFile& file, std::string_view bytes) {
     file.writeAll(bytes);
     file.cutRest();
     file.sync();
-}
-
-void unlockAndClose(FileAccess& files, TextFile& file) {
-    support::unlockTextFile(files, file);
-    file.close();
 }
 
 // Every line of the file, or the first `most` of them.
@@ -97,26 +106,42 @@ std::uint32_t size32(std::uint64_t size) {
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(size, 0xFFFF'FFFFu));
 }
 
-// Puts `bytes` at `offset` of the bulletin `name` and makes it `newSize` bytes
-// long, on the disk; the bulletin is held for itself while it changes (deny all,
-// the written bytes locked), as a copy holds it. Room for a longer file is
-// reserved first. A bulletin that cannot be opened ends the call: whoever asked
-// for the write keeps its journal for the next lock. Gives the bulletin's stamp
-// as written.
+// Where writeRange finds the bytes it writes: `length` of them, given by
+// `bytesAt(from, count)` (the `count` bytes from `from`) a block of at most
+// `block` bytes at a time.
+struct RangeBytes {
+    std::uint64_t length = 0;
+    std::size_t block = 0;
+    std::function<std::string_view(std::uint64_t from, std::size_t count)> bytesAt;
+};
+
+// Puts the range's bytes at `offset` of the bulletin `name` and makes it
+// `newSize` bytes long, on the disk; the bulletin is held for itself while it
+// changes (deny all, the written bytes locked), as a copy holds it. Room for a
+// longer file is reserved first. A bulletin that cannot be opened ends the call:
+// whoever asked for the write keeps its journal for the next lock. Gives the
+// bulletin's stamp as written.
 std::optional<platform::FileStamp> writeRange(FileAccess& files, const std::string& name,
                                               std::uint64_t offset, std::uint64_t newSize,
-                                              std::string_view bytes) {
+                                              const RangeBytes& range) {
     support::RecordFile to;
     if (!support::openOrCreateRecordFileShared(files, to, name, 1, platform::kAccessWrite,
                                                platform::kDenyAll))
         support::dataFileError(files, "unable to locate destination");
     std::optional<support::LockedRegion> lock;
-    if (!bytes.empty())
-        lock.emplace(files, to, size32(offset), size32(bytes.size()),
+    if (range.length != 0)
+        lock.emplace(files, to, size32(offset), size32(range.length),
                      "error reading destination file");
     to.reserve(size32(newSize));
     to.seek(size32(offset));
-    to.writeBlock({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    for (std::uint64_t from = 0; from < range.length;) {
+        const auto count =
+            static_cast<std::size_t>(std::min<std::uint64_t>(range.block, range.length - from));
+        const std::string_view bytes = range.bytesAt(from, count);
+        to.writeBlock({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+        from += count;
+    }
+    if (range.length == 0) to.writeBlock({});
     to.seek(size32(newSize));
     to.truncate();
     to.sync();
@@ -124,6 +149,16 @@ std::optional<platform::FileStamp> writeRange(FileAccess& files, const std::stri
     if (lock) lock->unlock();
     to.close();
     return stamp;
+}
+
+// The same with the bytes in memory, written in one write.
+std::optional<platform::FileStamp> writeRange(FileAccess& files, const std::string& name,
+                                              std::uint64_t offset, std::uint64_t newSize,
+                                              std::string_view bytes) {
+    return writeRange(files, name, offset, newSize,
+                      {bytes.size(), bytes.size(), [bytes](std::uint64_t from, std::size_t count) {
+                           return bytes.substr(static_cast<std::size_t>(from), count);
+                       }});
 }
 
 const std::string& bulletinOf(const StandingsFileNames& names, BulletinForm form) {
@@ -153,12 +188,12 @@ void writeBulletins(FileAccess& files, const StandingsLock& held, const Standing
     const auto write = [&](const std::string& name, const std::string& bytes,
                            std::string_view openFailure, std::string_view lockFailure,
                            platform::FileStamp& stamp) {
-        TextFile file;
-        createLocked(files, file, name, openFailure, lockFailure);
-        file.writeAll(bytes);
-        file.sync();
-        stamp = platform::fileStamp(file.handle()).value_or(platform::FileStamp{});
-        unlockAndClose(files, file);
+        LockedText text;
+        openLocked(files, text, OpenFor::create, name, openFailure, lockFailure);
+        text.file.writeAll(bytes);
+        text.file.sync();
+        stamp = platform::fileStamp(text.file.handle()).value_or(platform::FileStamp{});
+        text.close();
     };
     write(names.ascii, data.ascii, "Error opening file: ASCII bulletin!",
           "write error: ASCII bulletin!", state.ascii);
@@ -207,8 +242,7 @@ void copyTemporaries(FileAccess& files, const StandingsLock& held, const Standin
 }
 
 // A bulletin opened and locked for reading, with its stamp as opened.
-struct OpenBulletin {
-    TextFile file;
+struct OpenBulletin : LockedText {
     std::optional<platform::FileStamp> stamp;
 };
 
@@ -216,17 +250,18 @@ struct OpenBulletin {
 void openBulletin(FileAccess& files, OpenBulletin& out, const std::string& name,
                   std::string_view openFailure, std::string_view lockFailure) {
     if (!support::fileExists(files, name)) return;
-    openLocked(files, out.file, name, openFailure, lockFailure);
+    openLocked(files, out, OpenFor::read, name, openFailure, lockFailure);
     out.stamp = platform::fileStamp(out.file.handle());
 }
 
 // Every byte of an open bulletin, which is then unlocked and closed; nullopt
 // for one that was not open.
-std::optional<std::string> takeBulletin(FileAccess& files, OpenBulletin& bulletin) {
-    if (!bulletin.file.isOpen()) return std::nullopt;
-    std::string data = bulletin.file.takeData();
-    unlockAndClose(files, bulletin.file);
-    return data;
+std::optional<std::string> takeBulletin(OpenBulletin& bulletin) {
+    if (!bulletin.isOpen()) return std::nullopt;
+    platform::PageBuffer data;
+    std::string bytes(bulletin.file.readWhole(data));
+    bulletin.close();
+    return bytes;
 }
 
 bool hasLines(const std::optional<std::string>& data) {
@@ -242,33 +277,33 @@ std::string otherForm(const std::string& data, bool toAnsi) {
 // The temporaries of a merge, open and locked for writing, with their stamps as
 // opened.
 struct Temporaries {
-    TextFile ascii, ansi;
+    LockedText ascii, ansi;
     std::optional<platform::FileStamp> asciiStamp, ansiStamp;
 };
 
 // The bytes [from, from + length) of an open bulletin, all of them, into
 // `bytes` (whose room serves the next read: no fresh pages for each block).
-void readExactly(TextFile& file, std::uint64_t from, std::uint64_t length, std::string& bytes) {
-    file.readAt(size32(from), static_cast<std::size_t>(length), bytes);
-    if (bytes.size() != length) support::runTimeError(platform::kDosReadFault, file.name());
+std::string_view readExactly(TextFile& file, std::uint64_t from, std::uint64_t length,
+                             platform::PageBuffer& bytes) {
+    const std::string_view got = file.readAt(size32(from), static_cast<std::size_t>(length), bytes);
+    if (got.size() != length) support::runTimeError(platform::kDosReadFault, file.name());
+    return got;
 }
 
 std::string readExactly(TextFile& file, std::uint64_t from, std::uint64_t length) {
-    std::string bytes;
-    readExactly(file, from, length, bytes);
-    return bytes;
+    platform::PageBuffer bytes;
+    return std::string(readExactly(file, from, length, bytes));
 }
 
 // Streams the bytes [from, to) of the open bulletin `bulletin` to the end of what
 // `temporary` holds so far, a block at a time.
 void copyBytes(TextFile& bulletin, std::uint64_t from, std::uint64_t to, TextFile& temporary) {
     constexpr std::size_t kBlock = 1 << 20;
-    std::string block;
+    platform::PageBuffer block;
     while (from < to) {
         const std::size_t length =
             static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, to - from));
-        readExactly(bulletin, from, length, block);
-        temporary.writeAll(block);
+        temporary.writeAll(readExactly(bulletin, from, length, block));
         from += length;
     }
 }
@@ -293,18 +328,50 @@ std::optional<StandingsChange> rangeChange(const StandingsLock& held, OpenBullet
     // Blocks of whole lines, of about 256 KiB: the bulletin is never held whole.
     const std::uint32_t blockLines =
         std::max<std::uint32_t>(1, (256u << 10) / std::max<std::uint32_t>(shape.lineBytes, 1));
-    std::string block;
+    platform::PageBuffer buffer;
     for (std::uint32_t j = 0; j < shape.players; j += blockLines) {
         const std::uint32_t lines = std::min(blockLines, shape.players - j);
-        readExactly(ascii.file, shape.lineAt(j), std::uint64_t{lines} * shape.lineBytes, block);
+        const std::string_view block = readExactly(ascii.file, shape.lineAt(j),
+                                                   std::uint64_t{lines} * shape.lineBytes, buffer);
         for (std::uint32_t i = 0; i < lines; ++i) {
-            if (!scan.add(std::string_view(block).substr(std::size_t{i} * shape.lineBytes,
-                                                         shape.lineBytes)))
+            if (!scan.add(block.substr(std::size_t{i} * shape.lineBytes, shape.lineBytes)))
                 return std::nullopt;
         }
     }
     return scan.finish();
 }
+
+// The old player lines [first, end) of a range update's bulletin, of `shape`,
+// read a window of about 1 MiB at a time: the new range takes the old lines in
+// nearly their old order (a run of equal amounts hands its first line on to its
+// end), so a window that keeps a quarter of itself behind the line asked for
+// serves them with a few reads, and the range is never held whole.
+class OldLines {
+  public:
+    OldLines(TextFile& file, const BulletinShape& shape, std::uint32_t first, std::uint32_t end,
+             platform::PageBuffer& window)
+        : file_(file), shape_(shape), first_(first), end_(end), window_(window) {}
+
+    std::string_view operator()(std::uint32_t line) {
+        if (line < from_ || line >= from_ + count_) load(line);
+        return {window_.chars() + std::size_t{line - from_} * shape_.lineBytes, shape_.lineBytes};
+    }
+
+  private:
+    void load(std::uint32_t line) {
+        const std::uint32_t lines =
+            std::max<std::uint32_t>(4, (1u << 20) / std::max<std::uint32_t>(shape_.lineBytes, 1));
+        from_ = line - std::min(line - first_, lines / 4);
+        count_ = std::min(lines, end_ - from_);
+        readExactly(file_, shape_.lineAt(from_), std::uint64_t{count_} * shape_.lineBytes, window_);
+    }
+
+    TextFile& file_;
+    const BulletinShape& shape_;
+    std::uint32_t first_, end_;
+    platform::PageBuffer& window_;
+    std::uint32_t from_ = 0, count_ = 0;
+};
 
 // The range update (see updateStandings): both bulletins are still open and
 // locked, of the shapes the lock's state gives.
@@ -320,67 +387,165 @@ void updateRange(FileAccess& files, const StandingsLock& held, const StandingsFi
                                     !state.bootId.empty() && temps.asciiStamp == last.asciiTemp &&
                                     temps.ansiStamp == last.ansiTemp;
 
-    // The journal: each bulletin's new range, built from its old one (read, used
-    // and let go one bulletin at a time).
-    JournalFrame journal(change.newRangeBytes(last.asciiShape, BulletinForm::ascii) +
-                         change.newRangeBytes(last.ansiShape, BulletinForm::ansi));
     struct Side {
         BulletinForm form;
         OpenBulletin* bulletin;
         const BulletinShape* shape;
         TextFile* temp;
     };
-    const Side sides[] = {{BulletinForm::ascii, &ascii, &last.asciiShape, &temps.ascii},
-                          {BulletinForm::ansi, &ansi, &last.ansiShape, &temps.ansi}};
-    std::string old;
+    const Side sides[] = {{BulletinForm::ascii, &ascii, &last.asciiShape, &temps.ascii.file},
+                          {BulletinForm::ansi, &ansi, &last.ansiShape, &temps.ansi.file}};
+    std::vector<JournalPlan> plan;
     for (const Side& side : sides) {
-        const std::uint64_t start = change.rangeStart(*side.shape);
-        const std::uint64_t end = change.oldRangeEnd(*side.shape);
         const BulletinShape after = change.newShape(*side.shape, side.form);
         (side.form == BulletinForm::ascii ? state.asciiShape : state.ansiShape) = after;
-        journal.addPiece(side.form, start, after.size(),
-                         change.newRangeBytes(*side.shape, side.form));
-        readExactly(side.bulletin->file, start, end - start, old);
-        appendChangedRange(journal.bytes(), change, *side.shape, old, side.form);
+        plan.push_back({side.form, change.rangeStart(*side.shape), after.size(),
+                        change.newRangeBytes(*side.shape, side.form)});
     }
-    old = {};
-    const std::string_view frame = journal.finish();
-    const std::vector<JournalPiece> pieces = journal.pieces();
+    JournalStream journal(std::move(plan));
 
-    // The temporaries: the same range, or whole, the rest streamed from the
-    // bulletins.
+    // Each bulletin's new range, built from its old lines a block at a time,
+    // goes into the journal and into its temporary (the same range, or the whole
+    // temporary, the rest streamed from the bulletin).
+    platform::PageBuffer window;
     for (std::size_t i = 0; i < 2; ++i) {
         const Side& side = sides[i];
-        const JournalPiece& piece = pieces[i];
+        const JournalPlan& piece = journal.plan()[i];
+        const std::uint64_t end = change.oldRangeEnd(*side.shape);
+        held.writeJournalPart(journal.headAt(i), journal.headOf(i));
+        journal.add(journal.headOf(i));
         if (temporariesCurrent) {
-            side.temp->writeAt(size32(piece.offset), piece.bytes);
+            side.temp->seek(size32(piece.offset));
         } else {
             side.temp->seek(0);
             copyBytes(side.bulletin->file, 0, piece.offset, *side.temp);
-            side.temp->writeAll(piece.bytes);
-            copyBytes(side.bulletin->file, change.oldRangeEnd(*side.shape), side.shape->size(),
-                      *side.temp);
         }
+        std::uint64_t at = journal.bytesAt(i);
+        OldLines oldLines(side.bulletin->file, *side.shape, change.first,
+                          change.first + change.oldLines, window);
+        writeChangedRange(change, side.form, std::ref(oldLines), [&](std::string_view bytes) {
+            held.writeJournalPart(at, bytes);
+            journal.add(bytes);
+            at += bytes.size();
+            side.temp->writeAll(bytes);
+        });
+        if (!temporariesCurrent)
+            copyBytes(side.bulletin->file, end, side.shape->size(), *side.temp);
         side.temp->seek(size32(piece.newSize));
         side.temp->cutRest();
     }
-    unlockAndClose(files, ascii.file);
-    unlockAndClose(files, ansi.file);
+    window = {};
+    ascii.close();
+    ansi.close();
     if (clearCallerScreen) clearCallerScreen();
-    state.asciiTemp = platform::fileStamp(temps.ascii.handle()).value_or(platform::FileStamp{});
-    state.ansiTemp = platform::fileStamp(temps.ansi.handle()).value_or(platform::FileStamp{});
+    state.asciiTemp =
+        platform::fileStamp(temps.ascii.file.handle()).value_or(platform::FileStamp{});
+    state.ansiTemp = platform::fileStamp(temps.ansi.file.handle()).value_or(platform::FileStamp{});
     state.temporariesCurrent = true;
-    unlockAndClose(files, temps.ascii);
-    unlockAndClose(files, temps.ansi);
+    temps.ascii.close();
+    temps.ansi.close();
 
-    held.writeJournal(frame);
-    for (const JournalPiece& piece : pieces) {
-        const auto stamp = writeRange(files, bulletinOf(names, piece.form), piece.offset,
-                                      piece.newSize, piece.bytes);
+    // Once the journal is on the disk, each range goes into its bulletin, read
+    // back from the journal a block at a time.
+    held.sealJournal(journal);
+    platform::PageBuffer block;
+    for (std::size_t i = 0; i < 2; ++i) {
+        const JournalPlan& piece = journal.plan()[i];
+        const std::uint64_t from = journal.bytesAt(i);
+        const auto stamp =
+            writeRange(files, bulletinOf(names, piece.form), piece.offset, piece.newSize,
+                       {piece.length, 1 << 20, [&](std::uint64_t at, std::size_t count) {
+                            return held.readJournal(from + at, count, block);
+                        }});
         (piece.form == BulletinForm::ascii ? state.ascii : state.ansi) =
             stamp.value_or(platform::FileStamp{});
     }
     held.finishUpdate(state);
+}
+
+// The state a whole rewrite leaves, when both merged bulletins have a shape.
+std::optional<StandingsState> stateAfterRewrite(const Temporaries& temps,
+                                                const std::optional<BulletinShape>& asciiShape,
+                                                const std::optional<BulletinShape>& ansiShape) {
+    if (!asciiShape || !ansiShape) return std::nullopt;
+    StandingsState state;
+    state.bootId = platform::bootId();
+    state.asciiShape = *asciiShape;
+    state.ansiShape = *ansiShape;
+    state.asciiTemp =
+        platform::fileStamp(temps.ascii.file.handle()).value_or(platform::FileStamp{});
+    state.ansiTemp = platform::fileStamp(temps.ansi.file.handle()).value_or(platform::FileStamp{});
+    state.temporariesCurrent = true;
+    return state;
+}
+
+// A temporary found empty may just have been created: its entry is synced
+// before the mark that names it.
+bool temporariesNew(const Temporaries& temps) {
+    return !temps.asciiStamp || temps.asciiStamp->size == 0 || !temps.ansiStamp ||
+           temps.ansiStamp->size == 0;
+}
+
+// Writes the merged bulletin of `form` to its temporary, a piece at a time, and
+// puts it on the disk; gives its size and shape.
+std::pair<std::uint32_t, std::optional<BulletinShape>> writeMerged(TextFile& temp,
+                                                                   const StandingsMerge& merge,
+                                                                   BulletinForm form,
+                                                                   std::string_view bytes) {
+    std::uint64_t size = 0;
+    const std::optional<BulletinShape> shape =
+        merge.write(form, bytes, [&](std::string_view piece) {
+            temp.writeAll(piece);
+            size += piece.size();
+        });
+    temp.cutRest();
+    temp.sync();
+    return {size32(size), shape};
+}
+
+// The whole rewrite of a pair whose bulletins both hold lines and are both whole
+// (or both cut short), one bulletin in memory at a time: the ASCII bulletin read
+// (its lines and amounts), the ANSI bulletin read and its merge written, the
+// ASCII bulletin read again and its merge written. False, with nothing written,
+// when the pair is not of that kind or the ASCII bulletin changed size between
+// its reads: the caller then merges them held whole.
+bool rewriteStreamed(FileAccess& files, const StandingsLock& held, const StandingsFileNames& names,
+                     Temporaries& temps, OpenBulletin& asciiFile, OpenBulletin& ansiFile,
+                     const StandingsCaller& caller, std::string_view today,
+                     const std::function<void()>& clearCallerScreen) {
+    std::optional<StandingsMerge> merge;
+    std::uint32_t asciiSize = 0, ansiSize = 0;
+    std::optional<BulletinShape> asciiShape, ansiShape;
+    {
+        // One buffer serves every read: its pages are faulted in once.
+        platform::PageBuffer buffer;
+        std::string_view ascii = asciiFile.file.readWhole(buffer);
+        const std::size_t asciiBytes = ascii.size();
+        const bool asciiWhole = bulletinIsWhole(ascii);
+        if (!support::hasTextLines(ascii)) return false;
+        merge.emplace(caller, today);
+        merge->takeAscii(ascii);
+        const std::string_view ansi = ansiFile.file.readWhole(buffer);
+        if (!support::hasTextLines(ansi) || bulletinIsWhole(ansi) != asciiWhole) return false;
+        merge->takeAnsi(ansi);
+        ascii = {};
+        std::tie(ansiSize, ansiShape) =
+            writeMerged(temps.ansi.file, *merge, BulletinForm::ansi, ansi);
+        ascii = asciiFile.file.readWhole(buffer);
+        if (ascii.size() != asciiBytes) return false;
+        std::tie(asciiSize, asciiShape) =
+            writeMerged(temps.ascii.file, *merge, BulletinForm::ascii, ascii);
+    }
+    merge.reset();
+    asciiFile.close();
+    ansiFile.close();
+    if (clearCallerScreen) clearCallerScreen();
+    std::optional<StandingsState> state = stateAfterRewrite(temps, asciiShape, ansiShape);
+    temps.ascii.close();
+    temps.ansi.close();
+    copyTemporaries(files, held, names, asciiSize, ansiSize, temporariesNew(temps), nullptr,
+                    std::move(state));
+    return true;
 }
 
 void mergeStandingsFiles(FileAccess& files, const StandingsLock& held,
@@ -388,36 +553,41 @@ void mergeStandingsFiles(FileAccess& files, const StandingsLock& held,
                          const TopPlayer& top, std::string_view today,
                          const std::function<void()>& clearCallerScreen) {
     Temporaries temps;
-    openTemporary(files, temps.ascii, names.asciiTemp,
-                  "Error opening file: Temporary ASCII bulletin!",
-                  "write error: Temporary ASCII bulletin!");
-    temps.asciiStamp = platform::fileStamp(temps.ascii.handle());
-    openTemporary(files, temps.ansi, names.ansiTemp, "Error opening file: Temporary ANSI bulletin!",
-                  "write error: Temporary ANSI bulletin!");
-    temps.ansiStamp = platform::fileStamp(temps.ansi.handle());
+    openLocked(files, temps.ascii, OpenFor::rewrite, names.asciiTemp,
+               "Error opening file: Temporary ASCII bulletin!",
+               "write error: Temporary ASCII bulletin!");
+    temps.asciiStamp = platform::fileStamp(temps.ascii.file.handle());
+    openLocked(files, temps.ansi, OpenFor::rewrite, names.ansiTemp,
+               "Error opening file: Temporary ANSI bulletin!",
+               "write error: Temporary ANSI bulletin!");
+    temps.ansiStamp = platform::fileStamp(temps.ansi.file.handle());
     OpenBulletin asciiFile, ansiFile;
     openBulletin(files, asciiFile, names.ascii, "Error opening file: ASCII Display Bulletin!",
                  "Read error: ASCII bulletin!");
     openBulletin(files, ansiFile, names.ansi, "Error opening file: ANSI Display Bulletin!",
                  "Read error: ANSI bulletin!");
-    if (asciiFile.file.isOpen() && ansiFile.file.isOpen()) {
+    if (asciiFile.isOpen() && ansiFile.isOpen()) {
         if (const std::optional<StandingsChange> change =
                 rangeChange(held, asciiFile, ansiFile, caller, today)) {
             updateRange(files, held, names, temps, asciiFile, ansiFile, *change, clearCallerScreen);
             return;
         }
-        asciiFile.file.seek(0);
+        if (rewriteStreamed(files, held, names, temps, asciiFile, ansiFile, caller, today,
+                            clearCallerScreen))
+            return;
     }
 
-    std::optional<std::string> ascii = takeBulletin(files, asciiFile);
-    std::optional<std::string> ansi = takeBulletin(files, ansiFile);
+    // Held whole: a pair of which one is missing, empty or cut short beside a
+    // whole one, mended from the other.
+    std::optional<std::string> ascii = takeBulletin(asciiFile);
+    std::optional<std::string> ansi = takeBulletin(ansiFile);
     if (clearCallerScreen) clearCallerScreen();
     if (!hasLines(ascii) && !hasLines(ansi)) {
         // Both empty: as if there were none.
-        writeTemporary(temps.ascii, {});
-        writeTemporary(temps.ansi, {});
-        unlockAndClose(files, temps.ascii);
-        unlockAndClose(files, temps.ansi);
+        writeTemporary(temps.ascii.file, {});
+        writeTemporary(temps.ansi.file, {});
+        temps.ascii.close();
+        temps.ansi.close();
         writeBulletins(files, held, names, standingsData(firstStandings(caller, top, today)));
         return;
     }
@@ -433,29 +603,15 @@ void mergeStandingsFiles(FileAccess& files, const StandingsLock& held,
     StandingsData merged = mergeStandingsData(*ascii, *ansi, caller, today);
     ascii.reset();
     ansi.reset();
-    // A temporary found empty may just have been created: its entry is synced
-    // before the mark that names it.
-    const bool entriesNew = !temps.asciiStamp || temps.asciiStamp->size == 0 || !temps.ansiStamp ||
-                            temps.ansiStamp->size == 0;
-    writeTemporary(temps.ascii, merged.ascii);
-    writeTemporary(temps.ansi, merged.ansi);
-    std::optional<StandingsState> state;
-    const auto asciiShape = bulletinShape(merged.ascii, BulletinForm::ascii);
-    const auto ansiShape = bulletinShape(merged.ansi, BulletinForm::ansi);
-    if (asciiShape && ansiShape) {
-        state.emplace();
-        state->bootId = platform::bootId();
-        state->asciiShape = *asciiShape;
-        state->ansiShape = *ansiShape;
-        state->asciiTemp =
-            platform::fileStamp(temps.ascii.handle()).value_or(platform::FileStamp{});
-        state->ansiTemp = platform::fileStamp(temps.ansi.handle()).value_or(platform::FileStamp{});
-        state->temporariesCurrent = true;
-    }
-    unlockAndClose(files, temps.ascii);
-    unlockAndClose(files, temps.ansi);
+    writeTemporary(temps.ascii.file, merged.ascii);
+    writeTemporary(temps.ansi.file, merged.ansi);
+    std::optional<StandingsState> state =
+        stateAfterRewrite(temps, bulletinShape(merged.ascii, BulletinForm::ascii),
+                          bulletinShape(merged.ansi, BulletinForm::ansi));
+    temps.ascii.close();
+    temps.ansi.close();
     copyTemporaries(files, held, names, static_cast<std::uint32_t>(merged.ascii.size()),
-                    static_cast<std::uint32_t>(merged.ansi.size()), entriesNew, &merged,
+                    static_cast<std::uint32_t>(merged.ansi.size()), temporariesNew(temps), &merged,
                     std::move(state));
 }
 
@@ -511,6 +667,25 @@ void StandingsLock::markCopies(std::optional<std::uint32_t> asciiSize,
 
 void StandingsLock::writeJournal(std::string_view frame) const {
     writeFrame(frame, true, false);
+}
+
+void StandingsLock::writeJournalPart(std::uint64_t at, std::string_view bytes) const {
+    file_.seek(size32(at));
+    file_.writeBlock({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+}
+
+void StandingsLock::sealJournal(const JournalStream& journal) const {
+    writeFrame(journal.head(), true, false);
+}
+
+std::string_view StandingsLock::readJournal(std::uint64_t at, std::size_t length,
+                                            platform::PageBuffer& into) const {
+    into.resize(0);
+    into.resize(length);
+    file_.seek(size32(at));
+    if (file_.readBlock(into.span()) != length)
+        support::runTimeError(platform::kDosReadFault, file_.name());
+    return {into.chars(), length};
 }
 
 void StandingsLock::finishUpdate(const std::optional<StandingsState>& state) const {
@@ -590,11 +765,11 @@ std::optional<LeaderTexts> readLeader(FileAccess& files, const StandingsLock& /*
                                       std::string_view base) {
     const StandingsFileNames names = standingsFileNames(base);
     if (!support::fileExists(files, names.ascii)) return std::nullopt;
-    TextFile ascii;
-    openLocked(files, ascii, names.ascii, "ERROR reading ASCII bulletin",
+    LockedText ascii;
+    openLocked(files, ascii, OpenFor::read, names.ascii, "ERROR reading ASCII bulletin",
                "ERROR reading from ASCII bulletin");
-    const std::vector<std::string> lines = readLines(ascii, kLeaderLines);
-    unlockAndClose(files, ascii);
+    const std::vector<std::string> lines = readLines(ascii.file, kLeaderLines);
+    ascii.close();
     return readLeader(lines);
 }
 

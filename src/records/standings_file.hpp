@@ -28,6 +28,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/page_buffer.hpp"
 #include "records/cycle_record.hpp"
 #include "records/player_record.hpp"
 #include "records/standings.hpp"
@@ -101,6 +102,15 @@ class StandingsLock {
     // Writes the journal frame `frame` (JournalFrame::finish) and puts it on the
     // disk.
     void writeJournal(std::string_view frame) const;
+    // A journal written a part at a time (JournalStream): `bytes` at `at`, not
+    // synced; then, once every part is written, the frame's head, and the whole
+    // frame put on the disk. Until the head is written the lock file holds no
+    // frame that passes its checksum.
+    void writeJournalPart(std::uint64_t at, std::string_view bytes) const;
+    void sealJournal(const JournalStream& journal) const;
+    // `length` bytes of the journal from `at` read back into `into`.
+    std::string_view readJournal(std::uint64_t at, std::size_t length,
+                                 platform::PageBuffer& into) const;
     // The journal or mark is done with: replaced by `state` (none: a state that
     // matches no files, so that the next update rewrites them whole).
     void finishUpdate(const std::optional<StandingsState>& state) const;
@@ -161,14 +171,20 @@ inline constexpr int kStandingsLockWaitMs = 60'000;
 //     range journalled and written in place (3 syncs). The temporaries get the
 //     same range, or are written whole (streamed from the bulletins) when they
 //     are not what the last update left; unsynced either way (the journal, not
-//     they, finishes a cut update). It holds the old and the new range and 12
-//     bytes a player.
+//     they, finishes a cut update). The new range is built a block at a time
+//     from a window of about 1 MiB of old lines and written into the journal
+//     (its head last) and the temporary; once the journal is synced, each
+//     bulletin's range is read back from it a block at a time. It holds those
+//     blocks and 12 bytes a player, never a range whole: a node's update, one
+//     to a process, pays for every fresh page it touches.
 //   - The whole rewrite, anywhere else (lines of other widths, a bulletin edited
-//     or written by another program, no state): both bulletins read whole, the
-//     merge written to the temporaries and synced, and the temporaries copied
-//     onto the bulletins under a copy mark. It holds both bulletins and both
-//     merged files. Both are copied or neither: when either bulletin cannot be
-//     written (write-protected), "unable to locate destination" and neither is
+//     or written by another program, no state): the merge written to the
+//     temporaries and synced, and the temporaries copied onto the bulletins
+//     under a copy mark. The bulletins are read one at a time (the ASCII one
+//     again for its own merge, standings_merge.hpp), so it holds one bulletin
+//     and 16 bytes a player; a pair mended from one of its files is held
+//     whole. Both are copied or neither: when either bulletin cannot be written
+//     (write-protected), "unable to locate destination" and neither is
 //     touched.
 //   The top line and date line stay as the bulletin shows them.
 void updateStandings(support::FileAccess& files, std::string_view base, const PlayerRecord& caller,

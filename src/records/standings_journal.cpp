@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace zentar::records {
 namespace {
@@ -21,33 +22,22 @@ std::uint64_t rotl(std::uint64_t x, int r) {
     return (x << r) | (x >> (64 - r));
 }
 
-// A word-at-a-time hash in four lanes (so that the words need not wait for one
-// another): fast enough over megabytes, and any torn or mixed frame changes it.
+constexpr std::uint64_t kSum1 = 0x9E37'79B9'7F4A'7C15u, kSum2 = 0xC2B2'AE3D'27D4'EB4Fu;
+
+std::uint64_t mixWord(std::uint64_t h, std::uint64_t w) {
+    return rotl(h ^ (w * kSum2), 31) * kSum1;
+}
+
+std::uint64_t wordAt(const char* bytes) {
+    std::uint64_t w;
+    std::memcpy(&w, bytes, 8);
+    return w;
+}
+
 std::uint64_t checksum(std::string_view bytes) {
-    constexpr std::uint64_t k1 = 0x9E37'79B9'7F4A'7C15u, k2 = 0xC2B2'AE3D'27D4'EB4Fu;
-    const auto mix = [](std::uint64_t h, std::uint64_t w) { return rotl(h ^ (w * k2), 31) * k1; };
-    const auto word = [&](std::size_t at) {
-        std::uint64_t w;
-        std::memcpy(&w, bytes.data() + at, 8);
-        return w;
-    };
-    std::uint64_t lanes[4] = {k1 ^ bytes.size(), k2, k1 + k2, k1 - k2};
-    std::size_t i = 0;
-    for (; i + 32 <= bytes.size(); i += 32) {
-        for (std::size_t l = 0; l < 4; ++l)
-            lanes[l] = mix(lanes[l], word(i + 8 * l));
-    }
-    for (; i + 8 <= bytes.size(); i += 8)
-        lanes[0] = mix(lanes[0], word(i));
-    std::uint64_t tail = 0;
-    std::memcpy(&tail, bytes.data() + i, bytes.size() - i);
-    std::uint64_t h = mix(lanes[0], tail);
-    for (std::size_t l = 1; l < 4; ++l)
-        h = mix(h, lanes[l]);
-    h ^= h >> 33;
-    h *= k2;
-    h ^= h >> 29;
-    return h;
+    PayloadChecksum sum(bytes.size());
+    sum.add(bytes);
+    return sum.finish();
 }
 
 void putNumber(std::string& out, std::uint64_t value, int bytes) {
@@ -127,14 +117,29 @@ std::string frameHead(char kind) {
     return out;
 }
 
+// The head of a frame of `kind` whose payload, of `length` bytes, has the
+// checksum `payloadSum`. The frame's checksum covers the kind, the length and
+// the payload.
+std::string frameHead(char kind, std::uint64_t length, std::uint64_t payloadSum) {
+    std::string head = frameHead(kind);
+    setNumber(head, kLengthAt, length, 4);
+    const std::uint64_t sum = checksum(std::string_view(head).substr(4, 5)) ^ rotl(payloadSum, 17);
+    setNumber(head, kChecksumAt, sum, 8);
+    return head;
+}
+
 void finishFrame(std::string& frame) {
-    const std::size_t payload = frame.size() - kFrameHead;
-    setNumber(frame, kLengthAt, payload, 4);
-    std::string_view covered(frame);
-    // The checksum covers the kind, the length and the payload.
-    const std::string head = frame.substr(4, 5);
-    const std::uint64_t sum = checksum(head) ^ rotl(checksum(covered.substr(kFrameHead)), 17);
-    setNumber(frame, kChecksumAt, sum, 8);
+    const std::string_view payload = std::string_view(frame).substr(kFrameHead);
+    frame.replace(0, kFrameHead, frameHead(frame[4], payload.size(), checksum(payload)));
+}
+
+std::string pieceHead(const JournalPlan& plan) {
+    std::string head;
+    putNumber(head, static_cast<std::uint64_t>(plan.form), 1);
+    putNumber(head, plan.offset, 8);
+    putNumber(head, plan.newSize, 8);
+    putNumber(head, plan.length, 8);
+    return head;
 }
 
 std::optional<CopyMark> parseMark(std::string_view text) {
@@ -183,6 +188,78 @@ std::vector<JournalPiece> readPieces(std::string_view payload) {
 }
 
 }  // namespace
+
+PayloadChecksum::PayloadChecksum(std::uint64_t size)
+    : lanes_{kSum1 ^ size, kSum2, kSum1 + kSum2, kSum1 - kSum2} {}
+
+void PayloadChecksum::block(const char* bytes) {
+    for (std::size_t l = 0; l < 4; ++l)
+        lanes_[l] = mixWord(lanes_[l], wordAt(bytes + 8 * l));
+}
+
+void PayloadChecksum::add(std::string_view bytes) {
+    while (!bytes.empty()) {
+        if (carried_ == 0) {
+            for (; bytes.size() >= 32; bytes.remove_prefix(32))
+                block(bytes.data());
+            if (bytes.empty()) return;
+        }
+        const std::size_t take = std::min(sizeof carry_ - carried_, bytes.size());
+        std::memcpy(carry_ + carried_, bytes.data(), take);
+        carried_ += take;
+        bytes.remove_prefix(take);
+        if (carried_ == sizeof carry_) {
+            block(carry_);
+            carried_ = 0;
+        }
+    }
+}
+
+std::uint64_t PayloadChecksum::finish() const {
+    std::uint64_t first = lanes_[0];
+    std::size_t i = 0;
+    for (; i + 8 <= carried_; i += 8)
+        first = mixWord(first, wordAt(carry_ + i));
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, carry_ + i, carried_ - i);
+    std::uint64_t h = mixWord(first, tail);
+    for (std::size_t l = 1; l < 4; ++l)
+        h = mixWord(h, lanes_[l]);
+    h ^= h >> 33;
+    h *= kSum2;
+    h ^= h >> 29;
+    return h;
+}
+
+namespace {
+
+std::uint64_t payloadLength(const std::vector<JournalPlan>& plan) {
+    std::uint64_t length = 1;
+    for (const JournalPlan& piece : plan)
+        length += kPieceHead + piece.length;
+    return length;
+}
+
+}  // namespace
+
+JournalStream::JournalStream(std::vector<JournalPlan> plan)
+    : plan_(std::move(plan)), payload_(payloadLength(plan_)), sum_(payload_) {}
+
+std::uint64_t JournalStream::headAt(std::size_t i) const {
+    std::uint64_t at = kFrameHead;
+    for (std::size_t k = 0; k < i; ++k)
+        at += headOf(k).size() + plan_[k].length;
+    return at;
+}
+
+std::string JournalStream::headOf(std::size_t i) const {
+    std::string head = i == 0 ? std::string(1, static_cast<char>(plan_.size())) : std::string();
+    return head + pieceHead(plan_[i]);
+}
+
+std::string JournalStream::head() const {
+    return frameHead(kJournalKind, payload_, sum_.finish());
+}
 
 std::string copyMarkText(const CopyMark& mark) {
     const auto sizeText = [](std::optional<std::uint32_t> size) {
@@ -239,10 +316,7 @@ JournalFrame::JournalFrame(std::uint64_t capacity) : bytes_(frameHead(kJournalKi
 void JournalFrame::addPiece(BulletinForm form, std::uint64_t offset, std::uint64_t newSize,
                             std::uint64_t length) {
     ++bytes_[kFrameHead];
-    putNumber(bytes_, static_cast<std::uint64_t>(form), 1);
-    putNumber(bytes_, offset, 8);
-    putNumber(bytes_, newSize, 8);
-    putNumber(bytes_, length, 8);
+    bytes_ += pieceHead({form, offset, newSize, length});
 }
 
 std::string_view JournalFrame::finish() {

@@ -66,6 +66,59 @@ LockFileContents parseLockFile(std::string_view bytes);
 inline constexpr std::size_t kLockFileHead = 64;
 std::size_t lockFileLength(std::string_view head, std::size_t fileSize);
 
+// The checksum of a frame's payload, of `size` bytes given to add() in order in
+// parts of any length: a word-at-a-time hash in four lanes (so that the words
+// need not wait for one another), fast enough over megabytes, and any torn or
+// mixed frame changes it.
+class PayloadChecksum {
+  public:
+    explicit PayloadChecksum(std::uint64_t size);
+    void add(std::string_view bytes);
+    // REQUIRES: `size` bytes were added.
+    std::uint64_t finish() const;
+
+  private:
+    void block(const char* bytes);
+
+    std::uint64_t lanes_[4];
+    char carry_[32] = {};  // the start of a block not yet whole
+    std::size_t carried_ = 0;
+};
+
+// One piece of a journal to come: its bytes, `length` of them, go to `offset` of
+// the bulletin of `form`, which is then `newSize` bytes long.
+struct JournalPlan {
+    BulletinForm form = BulletinForm::ascii;
+    std::uint64_t offset = 0;
+    std::uint64_t newSize = 0;
+    std::uint64_t length = 0;
+};
+
+// A journal frame written into the lock file a part at a time, so that its
+// writer never holds it whole: the pieces are planned first; then, in order,
+// each piece's head (headOf, at headAt) and its bytes (at bytesAt onwards) are
+// written and given to add(); the frame's head (head(), at 0) comes last. The
+// bytes in the file are then those of a JournalFrame of the same pieces.
+class JournalStream {
+  public:
+    explicit JournalStream(std::vector<JournalPlan> plan);
+    const std::vector<JournalPlan>& plan() const { return plan_; }
+    // Where piece i's head, and then its bytes, go in the lock file.
+    std::uint64_t headAt(std::size_t i) const;
+    std::uint64_t bytesAt(std::size_t i) const { return headAt(i) + headOf(i).size(); }
+    // The payload's bytes before piece i's bytes: its head (after the piece
+    // count, for the first).
+    std::string headOf(std::size_t i) const;
+    void add(std::string_view bytes) { sum_.add(bytes); }
+    // The frame's head, once every part was added.
+    std::string head() const;
+
+  private:
+    std::vector<JournalPlan> plan_;
+    std::uint64_t payload_ = 0;
+    PayloadChecksum sum_;
+};
+
 // Builds a journal frame in one buffer: each piece's bytes are appended by the
 // caller straight after addPiece, so the range is held once.
 class JournalFrame {

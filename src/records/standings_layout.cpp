@@ -138,12 +138,17 @@ std::size_t playerLineDate(std::string_view line, bool colours) {
 }
 
 bool isShownPlayersLine(std::string_view line, std::string_view n) {
-    const std::size_t prefix = 4 + std::max(kNameWidth, n.size());
-    if (line.size() <= prefix) return false;
-    if (line.substr(0, 4) != "    " || line.substr(4, n.size()) != n) return false;
-    for (std::size_t i = 4 + n.size(); i < prefix; ++i) {
-        if (line[i] != ' ') return false;
-    }
+    return ShownPlayersLine(n)(line);
+}
+
+ShownPlayersLine::ShownPlayersLine(std::string_view shownName)
+    : prefix_("    " + std::string(shownName)) {
+    prefix_.resize(4 + std::max(kNameWidth, shownName.size()), ' ');
+}
+
+bool ShownPlayersLine::operator()(std::string_view line) const {
+    const std::size_t prefix = prefix_.size();
+    if (line.size() <= prefix || line.substr(0, prefix) != prefix_) return false;
     constexpr std::string_view kDatePattern = "00-00-00";
     const std::string_view date = line.substr(prefix, kDatePattern.size());
     for (std::size_t i = 0; i < date.size(); ++i) {

@@ -131,6 +131,17 @@ bool isPlayersLine(std::string_view line, std::string_view name);
 // The same for a name already in its shown form (bulletinName).
 bool isShownPlayersLine(std::string_view line, std::string_view shownName);
 
+// isShownPlayersLine for one name over many lines: the four spaces, the name and
+// the blanks after it are compared in one comparison.
+class ShownPlayersLine {
+  public:
+    explicit ShownPlayersLine(std::string_view shownName);
+    bool operator()(std::string_view line) const;
+
+  private:
+    std::string prefix_;  // what a line of the name holds before its date
+};
+
 // Where the date of a player line stands: the line of the shown name from
 // column 5, blanks to 31 characters, the date (digit, digit, "-", digit, digit,
 // "-", digit, digit), 21 blanks and the amount's "$". The offset of the date in

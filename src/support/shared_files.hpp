@@ -18,9 +18,10 @@
 // real time (Clock::isRealTime) a range another node holds is waited for in the
 // kernel, so it is had the moment that node lets it go: in slices of at most
 // kKernelWaitSliceMs, each followed by a pause of 0 on the clock, so that a stop
-// signal is seen within a slice; any other failure pauses 1000 ms before the next
-// attempt. On another clock (the tests' manual ones) every failed attempt is
-// followed by a pause of 1000 ms, 60 attempts in all.
+// signal, or a hang-up or F9 in the door, is seen within a slice; any other
+// failure pauses 1000 ms before the next attempt. On another clock (the tests'
+// manual ones) every failed attempt is followed by a pause of 1000 ms, 60
+// attempts in all.
 
 #include <cstdint>
 #include <string_view>
@@ -97,11 +98,12 @@ std::uint16_t lockRegion(FileAccess& files, platform::DosHandle handle, std::uin
 // each one behind it for the place ahead of its own, so each wakes the moment
 // what it waits for is let go; the waits are slices of at most
 // kKernelWaitSliceMs, each followed by a pause of 0 on the clock, so that a stop
-// signal is seen within a slice. On another clock (the tests' manual ones) a
-// waiter instead tries again after pauses of kShortLockPauseMs, the same however
-// long it has waited. It gives up after `waitMs` with the DOS error of the last
-// attempt (33 while others were still ahead). 0 when locked (or without sharing,
-// when nothing is locked). Its place is given up on every way out.
+// signal, or a hang-up or F9 in the door, is seen within a slice. On another
+// clock (the tests' manual ones) a waiter instead tries again after pauses of
+// kShortLockPauseMs, the same however long it has waited. It gives up after
+// `waitMs` with the DOS error of the last attempt (33 while others were still
+// ahead). 0 when locked (or without sharing, when nothing is locked). Its place
+// is given up on every way out.
 inline constexpr int kKernelWaitSliceMs = 100;
 inline constexpr int kShortLockPauseMs = 1;
 std::uint16_t lockShortHeld(FileAccess& files, platform::DosHandle handle, std::uint32_t offset,

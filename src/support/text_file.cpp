@@ -18,7 +18,8 @@ void TextFile::attachForReading(platform::DosFile file, std::string_view name) {
     file_ = std::move(file);
     name_ = std::string(name);
     writing_ = false;
-    data_.reset();
+    data_ = {};
+    loaded_ = false;
     reader_.reset();
     buffer_.clear();
 }
@@ -36,30 +37,42 @@ void TextFile::fail(int dosError) const {
 void TextFile::loadForReading() {
     if (!isOpen()) fail(kFileNotOpen);
     if (writing_) fail(kNotOpenForInput);
-    if (data_) return;
-    auto data = std::make_unique<std::string>();
+    if (loaded_) return;
+    readRest(data_);
+    loaded_ = true;
+}
+
+void TextFile::readRest(platform::PageBuffer& into) {
+    into.resize(0);
     std::uint32_t size = 0, at = 0;
     if (file_.size(size) != 0 || file_.position(at) != 0 || at > size) size = at = 0;
     // One read of what the file holds; more only when it grew meanwhile.
     std::size_t want = std::max<std::size_t>(size - at + 1, kBufferSize);
     for (;;) {
-        const std::size_t old = data->size();
-        data->resize(old + want);
+        const std::size_t old = into.size();
+        into.resize(old + want);
         std::size_t got = 0;
-        const int error = file_.read(data->data() + old, want, got);
-        data->resize(old + got);
+        const int error = file_.read(into.chars() + old, want, got);
+        into.resize(old + got);
         if (error != 0) fail(error);
         if (got < want) break;
         want = std::max<std::size_t>(want, 64 * 1024);
     }
-    data_ = std::move(data);
+}
+
+std::string_view TextFile::readWhole(platform::PageBuffer& into) {
+    if (!isOpen()) fail(kFileNotOpen);
+    if (writing_) fail(kNotOpenForInput);
+    if (const int error = file_.seek(0); error != 0) fail(error);
+    readRest(into);
+    return {into.chars(), into.size()};
 }
 
 TextLineReader& TextFile::reader() {
     loadForReading();
     // Made only when lines are asked for: a reader first looks through all the
-    // bytes for a Ctrl-Z, which data() and takeData() have no use for.
-    if (!reader_) reader_.emplace(*data_);
+    // bytes for a Ctrl-Z, which data() has no use for.
+    if (!reader_) reader_.emplace(std::string_view(data_.chars(), data_.size()));
     return *reader_;
 }
 
@@ -75,15 +88,7 @@ bool TextFile::atEnd() {
 
 std::string_view TextFile::data() {
     loadForReading();
-    return *data_;
-}
-
-std::string TextFile::takeData() {
-    loadForReading();
-    std::string bytes = std::move(*data_);
-    data_->clear();
-    reader_.reset();
-    return bytes;
+    return {data_.chars(), data_.size()};
 }
 
 void TextFile::writeAll(std::string_view text) {
@@ -125,19 +130,21 @@ void TextFile::flush() {
 }
 
 std::string TextFile::readAt(std::uint32_t offset, std::size_t length) {
-    std::string bytes;
-    readAt(offset, length, bytes);
-    return bytes;
+    platform::PageBuffer bytes;
+    return std::string(readAt(offset, length, bytes));
 }
 
-void TextFile::readAt(std::uint32_t offset, std::size_t length, std::string& bytes) {
+std::string_view TextFile::readAt(std::uint32_t offset, std::size_t length,
+                                  platform::PageBuffer& bytes) {
     if (!isOpen()) fail(kFileNotOpen);
     if (writing_) fail(kNotOpenForInput);
     if (const int error = file_.seek(offset); error != 0) fail(error);
+    bytes.resize(0);  // nothing of the last read is kept when the room grows
     bytes.resize(length);
     std::size_t got = 0;
-    if (const int error = file_.read(bytes.data(), length, got); error != 0) fail(error);
+    if (const int error = file_.read(bytes.chars(), length, got); error != 0) fail(error);
     bytes.resize(got);
+    return {bytes.chars(), got};
 }
 
 void TextFile::seek(std::uint32_t offset) {
@@ -165,7 +172,8 @@ void TextFile::close() {
     if (!isOpen()) fail(kFileNotOpen);
     if (writing_) flush();
     reader_.reset();
-    data_.reset();
+    data_ = {};
+    loaded_ = false;
     if (const int error = file_.close(); error != 0) fail(error);
 }
 

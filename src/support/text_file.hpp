@@ -7,7 +7,9 @@
 // skipped; past the end lines read as empty. The bytes are read from the current
 // position when the first line is asked for (all of them, in as few reads as the
 // file's size allows), so a caller that locks the file before reading sees it
-// whole; data() gives them as read.
+// whole; data() gives them as read. They are read into a page-aligned buffer
+// (platform/page_buffer.hpp), which the kernel fills at the memory's speed and
+// which nothing writes before the read.
 //
 // Writing goes through a 128-byte buffer that is written out when it is full, by
 // flush() (which unlockTextFile calls, so a locked region is complete when the lock
@@ -28,6 +30,7 @@
 #include <string_view>
 
 #include "platform/dos_file.hpp"
+#include "platform/page_buffer.hpp"
 #include "support/text_lines.hpp"
 
 namespace zentar::support {
@@ -55,8 +58,10 @@ class TextFile {
     bool atEnd();
     // Every byte from the open position to the end of the file.
     std::string_view data();
-    // The same, handed over: the file reads no more lines afterwards.
-    std::string takeData();
+    // Every byte of the file from its start, read now into `into` (whose room
+    // serves the next read), past the line reading: for a file read more than
+    // once. The view lasts as long as `into` is not changed.
+    std::string_view readWhole(platform::PageBuffer& into);
 
     void write(std::string_view text);
     // `text`, then CR LF.
@@ -74,8 +79,8 @@ class TextFile {
     // Reads `length` bytes from `offset` (fewer at the end of the file), past
     // the line reading: for a file whose layout is known.
     std::string readAt(std::uint32_t offset, std::size_t length);
-    // The same into `bytes`, whose room is kept for the next read.
-    void readAt(std::uint32_t offset, std::size_t length, std::string& bytes);
+    // The same into `bytes`, whose room is kept for the next read; gives them.
+    std::string_view readAt(std::uint32_t offset, std::size_t length, platform::PageBuffer& bytes);
     // Writes the buffered text out, then `text` at `offset`; the writing goes on
     // after it.
     void writeAt(std::uint32_t offset, std::string_view text);
@@ -92,14 +97,17 @@ class TextFile {
   private:
     [[noreturn]] void fail(int dosError) const;
     void loadForReading();
+    // Reads from the current position to the end into `into`.
+    void readRest(platform::PageBuffer& into);
     TextLineReader& reader();
 
     platform::DosFile file_;
     std::string name_;
     bool writing_ = false;
-    // Reading: the bytes from the open position on (on the heap, so that the reader's
-    // view of them survives a move), and the reader over them once loaded.
-    std::unique_ptr<std::string> data_;
+    // Reading: the bytes from the open position on, once loaded (on the heap, so
+    // that the reader's view of them survives a move), and the reader over them.
+    platform::PageBuffer data_;
+    bool loaded_ = false;
     std::optional<TextLineReader> reader_;
     std::string buffer_;  // writing: text not yet written out
 };

@@ -987,6 +987,53 @@ TEST_F(StandingsFile, EveryWayAnUpdateGoesGivesTheBytesOfTheWholeMerge) {
     EXPECT_TRUE(messages.empty()) << testing::PrintToString(messages);
 }
 
+// Bulletins of megabytes whose amounts come in runs of thousands of equal
+// ones: the range update reads the old lines a window at a time, and a far move
+// through such runs (each rotated by one) asks for lines behind and beyond the
+// window. The bytes are still those of the whole merge.
+TEST_F(StandingsFile, AFarMoveThroughLongRunsOfEqualAmountsGivesTheBytesOfTheWholeMerge) {
+    StandingsLines lines = clearStandings({"Top ", "  1"}, "07-04-93");
+    std::vector<std::string> ascii, ansi;
+    for (int i = 0; i < 30'000; ++i) {
+        const std::string name = "P" + std::to_string(i);
+        const std::int32_t money = 1000 * (9 - i / 3'000);  // runs of 3 000 lines
+        ascii.push_back(asciiPlayerLine(name, "07-04-93", money));
+        ansi.push_back(ansiPlayerLine(name, "07-04-93", money));
+    }
+    lines.ascii.insert(lines.ascii.begin() + 8, ascii.begin(), ascii.end());
+    lines.ansi.insert(lines.ansi.begin() + 8, ansi.begin(), ansi.end());
+    StandingsData model = standingsData(lines);
+    ASSERT_GT(model.ansi.size(), std::size_t{2} << 20);
+    writeBytes(names.ascii, model.ascii);
+    writeBytes(names.ansi, model.ansi);
+    const StandingsCaller calls[] = {
+        {"First", 1},         // a whole rewrite, which leaves the state
+        {"P29999", 9'500},    // from the last line to the top: every run rotated
+        {"P10", -5},          // from near the top to the end
+        {"Newcomer", 4'000},  // a new line in the middle: the range runs to the end
+        {"P15000", 8'000},    // up through two runs
+        {"P29999", 0},        // down again
+    };
+    int rangeUpdates = 0;
+    for (const StandingsCaller& c : calls) {
+        SCOPED_TRACE(std::string(c.name));
+        model = mergeStandingsData(model.ascii, model.ansi, c, support::dateText(clock));
+        RecordedSyncs syncs;
+        {
+            platform::ScopedSystemCalls install(syncs);
+            updateStandings(files, base, player(std::string(c.name), c.money), nobodyYet(),
+                            clearScreen);
+        }
+        if (syncs.first("sync", ".TMP") < 0) ++rangeUpdates;
+        ASSERT_EQ(readBytes(names.ascii), model.ascii);
+        ASSERT_EQ(readBytes(names.ansi), model.ansi);
+        ASSERT_EQ(readBytes(names.asciiTemp), model.ascii);
+        ASSERT_EQ(readBytes(names.ansiTemp), model.ansi);
+    }
+    EXPECT_EQ(rangeUpdates, 5);
+    EXPECT_TRUE(messages.empty()) << testing::PrintToString(messages);
+}
+
 // The same on a real file system that is full: a small tmpfs (mounting one needs
 // root; elsewhere the seam test above covers the same paths).
 TEST_F(StandingsFile, AFullTmpfsNeverLeavesABrokenBulletin) {
