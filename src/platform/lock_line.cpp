@@ -182,41 +182,44 @@ void leaveLockLine(DosHandle handle, std::uint32_t lockOffset, std::int64_t plac
 
 namespace {
 
-// What a failed blockingLock means as a DOS error.
-int waitError() {
+// What a failed blockingLock means: a wait that ran out (or was broken) may be
+// made again; the others are errors of the wait itself.
+Status waitError() {
     switch (errno) {
         case EBADF:
-            return kDosInvalidHandle;
+            return Status::dosFailure(kDosInvalidHandle);
         case ENOLCK:
-            return kDosSharingBufferExceeded;
+            return Status::dosFailure(kDosSharingBufferExceeded);
         case EINTR:
-            return kDosLockViolation;
+            return Status::dosFailure(kDosLockViolation, {}, Retry::mayHelp);
         default:
-            return kDosAccessDenied;
+            return Status::dosFailure(kDosAccessDenied);
     }
 }
 
 }  // namespace
 
-int waitForRegionOf(DosHandle handle, std::uint32_t offset, std::uint32_t length, int timeoutMs) {
-    if (handle < 0) return kDosInvalidHandle;
+Status waitForRegionOf(DosHandle handle, std::uint32_t offset, std::uint32_t length,
+                       int timeoutMs) {
+    if (handle < 0) return Status::dosFailure(kDosInvalidHandle);
     const short type = lockTypeOf(handle);
-    if (type == -1) return kDosInvalidHandle;
-    if (length == 0) return 0;
+    if (type == -1) return Status::dosFailure(kDosInvalidHandle);
+    if (length == 0) return {};
     struct flock lock {};
     lock.l_type = type;
     lock.l_whence = SEEK_SET;
     lock.l_start = static_cast<off_t>(offset);
     lock.l_len = static_cast<off_t>(length);
-    return blockingLock(handle, lock, timeoutMs) == 0 ? 0 : waitError();
+    if (blockingLock(handle, lock, timeoutMs) != 0) return waitError();
+    return {};
 }
 
-int waitForPlaceAhead(DosHandle handle, std::uint32_t lockOffset, std::int64_t place,
-                      int timeoutMs) {
-    if (handle < 0) return kDosInvalidHandle;
+Status waitForPlaceAhead(DosHandle handle, std::uint32_t lockOffset, std::int64_t place,
+                         int timeoutMs) {
+    if (handle < 0) return Status::dosFailure(kDosInvalidHandle);
     const off_t band = bandOf(lockOffset);
     const std::int64_t ahead = highestBelow(handle, band, place);
-    if (ahead == kNoPlace) return 0;
+    if (ahead == kNoPlace) return {};
     // A shared lock on the place ahead is had once its holder lets it go, and
     // given back at once: it only marks the moment.
     struct flock lock {};
@@ -226,7 +229,7 @@ int waitForPlaceAhead(DosHandle handle, std::uint32_t lockOffset, std::int64_t p
     lock.l_len = 1;
     if (blockingLock(handle, lock, timeoutMs) != 0) return waitError();
     setPlace(handle, F_UNLCK, band + ahead);
-    return 0;
+    return {};
 }
 
 }  // namespace zentar::platform

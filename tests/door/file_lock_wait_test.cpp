@@ -52,7 +52,7 @@ TEST(FileLockWait, AStopSignalEndsAWaitInTheKernel) {
     });
     const auto end = helpers::endingOf([&] {
         support::RecordFile file;
-        ASSERT_TRUE(support::openRecordFileShared(door.files, file, path, 288, 2, 0x40));
+        ASSERT_TRUE(support::openRecordFileShared(door.files, file, path, 288, 2, 0x40).ok());
         support::LockedRegion lock(door.files, file, 288, 288, "error reading PLAYERS.DAT");
     });
     const auto ended = std::chrono::steady_clock::now();

@@ -80,9 +80,9 @@ TEST(DescriptorLine, ATerminalLineIsRawWhileOpenAndGivenBackAsItWas) {
     const termios before = pty.modes();
     ASSERT_NE(before.c_lflag & ICANON, 0u) << "a new pseudo-terminal starts cooked";
     {
-        std::string problem;
-        const std::unique_ptr<Line> line = openDescriptorLine(pty.path, &problem);
-        ASSERT_NE(line, nullptr) << problem;
+        std::unique_ptr<Line> line;
+        const Status opened = openDescriptorLine(pty.path, line);
+        ASSERT_TRUE(opened.ok()) << opened.message();
 
         // Each key at once, ENTER as 13, Ctrl-C as a byte: nothing waits for a line
         // end, nothing is translated or turned into a signal.
@@ -115,9 +115,8 @@ TEST(DescriptorLine, ACrashSignalGivesTheCallersTerminalBackBeforeTheProgramDies
         if (child == 0) {
             const rlimit noCore{0, 0};
             ::setrlimit(RLIMIT_CORE, &noCore);
-            std::string problem;
-            const std::unique_ptr<Line> line = openDescriptorLine(pty.path, &problem);
-            if (line == nullptr) ::_exit(2);
+            std::unique_ptr<Line> line;
+            if (!openDescriptorLine(pty.path, line).ok()) ::_exit(2);
             termios raw{};
             ::tcgetattr(pty.watch, &raw);
             if ((raw.c_lflag & ICANON) != 0) ::_exit(3);  // not raw: nothing to show
@@ -143,9 +142,8 @@ TEST(DescriptorLine, AnIgnoredSignalLeavesTheLineAsItIs) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         ::signal(SIGUSR1, SIG_IGN);
-        std::string problem;
-        const std::unique_ptr<Line> line = openDescriptorLine(pty.path, &problem);
-        if (line == nullptr) ::_exit(2);
+        std::unique_ptr<Line> line;
+        if (!openDescriptorLine(pty.path, line).ok()) ::_exit(2);
         ::raise(SIGUSR1);
         termios mode{};
         ::tcgetattr(pty.watch, &mode);
