@@ -367,8 +367,10 @@ class RemoteCall : public GameFlowTest {
         platform::SeededRandom random(seed);
         helpers::returns([&] { runGame(door, random, [] {}); });
         // The call is over, as the door's exit routine has it: keys typed
-        // ahead of the ending (an XOFF among them) no longer hold the output.
+        // ahead of the ending (an XOFF among them) no longer hold the output,
+        // and what is still held back for the caller goes in its flush.
         door.out.ending = true;
+        door::flushOutput(door.out);
         snapshot();
     }
 
