@@ -1065,6 +1065,9 @@ TEST(CallerScreens, RandomCallsThatFoundAFaultShowWhatTheWholeDrawingShows) {
         // editor in full), and the flush sent the cursor move waiting after the
         // colour inside it: the caller saw "5m" before "<E>Edit".
         {8645, "a move sent inside a colour sequence"},
+        // A call ended with an XOFF typed ahead: the last screen, still held
+        // back for the caller, goes in the exit routine's flush.
+        {18936, "the last screen held back at the ending"},
     };
     for (const auto& [seed, what] : seeds) {
         std::vector<Reached> reached = reachable();
