@@ -5,7 +5,9 @@
 // after (the floor, see leastBytes; for a whole screen also ESC[2J and the screen
 // drawn from blank, where that is less). A pull's floor includes the screen the
 // caller must see at each of its bells (the win meter lit segment by segment,
-// then resting) and a byte per bell. For each kind of screen and for the pulls:
+// then resting) and a byte per bell. A blank counts as changed only where its
+// background or blink does (its foreground cannot be seen). For each kind of
+// screen and for the pulls:
 // the median, the 90th percentile and the worst of now/floor, against the goals
 // (every screen within 1.1x, a pull's median within 1.2x). The floor takes the
 // forms of colour and cursor move that the door sends; a text's own shorter
@@ -69,10 +71,11 @@ bool blank(std::uint8_t character) {
     return character == ' ' || character == 0;
 }
 
-// Whether a caller can tell the two cells apart: a blank shows its background alone.
+// Whether a caller can tell the two cells apart: a blank shows its background
+// alone, and its blink (a bright background on some terminals).
 bool looksDifferent(Cell a, Cell b) {
     if (blank(a.character) && blank(b.character))
-        return (a.attribute & 0x70) != (b.attribute & 0x70);
+        return (a.attribute & 0xF0) != (b.attribute & 0xF0);
     return a.character != b.character || a.attribute != b.attribute;
 }
 
@@ -90,9 +93,9 @@ std::size_t writeCost(Terminal& t, Cell cell) {
         bytes += door::colorSequence(cell.attribute).size();
         t.attribute = cell.attribute;
     } else if (blank(cell.character)) {
-        if ((*t.attribute & 0x70) != (cell.attribute & 0x70)) {
+        if ((*t.attribute & 0xF0) != (cell.attribute & 0xF0)) {
             const auto keepForeground =
-                static_cast<std::uint8_t>((*t.attribute & 0x8F) | (cell.attribute & 0x70));
+                static_cast<std::uint8_t>((*t.attribute & 0x0F) | (cell.attribute & 0xF0));
             const std::size_t exact = door::changeSequence(*t.attribute, cell.attribute).size();
             const std::size_t kept = door::changeSequence(*t.attribute, keepForeground).size();
             bytes += std::min(exact, kept);

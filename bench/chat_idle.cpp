@@ -99,8 +99,8 @@ Run idleAttached(double seconds) {
     {
         door::Door d(clock, waiter);
         door::AttachedConsole attached(path);
-        if (attached.socket.outcome() != platform::ConsoleSocket::Outcome::listening) {
-            std::fprintf(stderr, "no socket: %s\n", attached.socket.error().c_str());
+        if (!attached.socket.status().ok()) {
+            std::fprintf(stderr, "no socket: %s\n", attached.socket.status().message().c_str());
             std::exit(1);
         }
         d.attached = &attached;

@@ -18,10 +18,9 @@
 #include "door/chat.hpp"
 #include "door/door.hpp"
 #include "drained_terminal.hpp"
-#include "game/machine_screen.hpp"
+#include "machine_redraw.hpp"
 #include "platform/clock.hpp"
 #include "platform/descriptor_line.hpp"
-#include "records/player_record.hpp"
 #include "testing/manual_clock.hpp"
 #include "testing/manual_waiter.hpp"
 #include "testing/typed_keys.hpp"
@@ -47,14 +46,7 @@ Figures measure(bool ansi, long rounds) {
     d.call.ansiEnabled = ansi;
     d.call.userName = "Ann Lee";
     door::startCall(d);
-    records::PlayerRecord player;
-    player.name = "Ann Lee";
-    player.money = 12345;
-    player.bet = 10;
-    player.turnsLeft = 42;
-    game::drawMachineScreen(d.out);
-    game::drawStatusPanel(d.out, player, 57);
-    door::flushOutput(d.out);
+    bench::redrawMachine(d.out, bench::samplePlayer());
 
     long sendsBefore = 0;
     long bytesBefore = 0;

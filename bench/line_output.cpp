@@ -22,7 +22,7 @@
 #include "cpu_usage.hpp"
 #include "door/door.hpp"
 #include "drained_terminal.hpp"
-#include "game/machine_screen.hpp"
+#include "machine_redraw.hpp"
 #include "platform/descriptor_line.hpp"
 #include "records/player_record.hpp"
 
@@ -44,16 +44,10 @@ int main(int argc, char** argv) {
     door.call.baudRate = 38400;
     door.console.window.setWindow(platform::kDoorWindow);
     door::Output& out = door.out;
-    records::PlayerRecord player;
-    player.name = "Ann Lee";
-    player.money = 12345;
-    player.bet = 10;
-    player.turnsLeft = 42;
+    const records::PlayerRecord player = bench::samplePlayer();
 
     for (long i = 0; i < rounds; ++i) {
-        game::drawMachineScreen(out);
-        game::drawStatusPanel(out, player, 57);
-        door::flushOutput(out);  // as before the wait for the next key
+        bench::redrawMachine(out, player);
     }
 
     const double bytes = static_cast<double>(line.taken) / static_cast<double>(rounds);

@@ -21,6 +21,7 @@
 #include "game/machine_screen.hpp"
 #include "game/machine_table.hpp"
 #include "game/spin.hpp"
+#include "machine_redraw.hpp"
 #include "platform/descriptor_line.hpp"
 #include "platform/random.hpp"
 #include "records/player_record.hpp"
@@ -51,20 +52,14 @@ int main(int argc, char** argv) {
     d.call.baudRate = 38400;
     d.attachLine(line);
     door::startCall(d);
-    records::PlayerRecord player;
-    player.name = "Ann Lee";
-    player.money = 12345;
-    player.bet = 10;
-    player.turnsLeft = 42;
+    records::PlayerRecord player = bench::samplePlayer();
     const game::MachineTable table = game::defaultMachineTable();
     platform::SeededRandom random(7);
 
     long redrawSends = 0, redrawBytes = 0, pullSends = 0, pullBytes = 0;
     for (long i = 0; i < rounds; ++i) {
         long sends = line.sends, bytes = line.taken;
-        game::drawMachineScreen(d.out);
-        game::drawStatusPanel(d.out, player, 57);
-        door::flushOutput(d.out);
+        bench::redrawMachine(d.out, player);
         redrawSends += line.sends - sends;
         redrawBytes += line.taken - bytes;
 

@@ -60,22 +60,24 @@ void savePlayer(support::FileAccess& files, const records::PlayerRecord& player,
     support::RecordFile file;
     // The file is there from the start (runRound makes it), so no node creates
     // it over another's first record.
-    const bool opened = support::openRecordFileShared(
-        files, file, "PLAYERS.DAT", 288, platform::kAccessReadWrite, platform::kDenyNone);
+    const bool opened =
+        support::openRecordFileShared(files, file, "PLAYERS.DAT", 288, platform::kAccessReadWrite,
+                                      platform::kDenyNone)
+            .ok();
     if (!opened) {
         files.message("error opening PLAYERS.DAT");
         support::endProgram(0);
     }
     const auto bytes = records::encodePlayerRecord(player);
     if (index < 0) {
-        if (support::lockRegion(files, file.handle(), kAppendLockOffset, 1) != 0)
+        if (!support::lockRegion(files, file.handle(), kAppendLockOffset, 1).ok())
             support::endProgram(0);
         index = file.size();
         file.writeRecord(static_cast<std::uint32_t>(index), bytes);
         support::unlockRegion(files, file.handle(), kAppendLockOffset, 1);
     } else {
         const auto offset = static_cast<std::uint32_t>(index * 288);
-        if (support::lockRegion(files, file.handle(), offset, 288) != 0) support::endProgram(0);
+        if (!support::lockRegion(files, file.handle(), offset, 288).ok()) support::endProgram(0);
         file.writeRecord(static_cast<std::uint32_t>(index), bytes);
         support::unlockRegion(files, file.handle(), offset, 288);
     }

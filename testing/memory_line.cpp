@@ -16,6 +16,7 @@ std::size_t MemoryLine::receive(char* buffer, std::size_t max) {
 std::size_t MemoryLine::send(std::string_view bytes) {
     if (held_) return 0;
     sent_ += bytes;
+    if (onSent) onSent(bytes);
     return bytes.size();
 }
 

@@ -2,6 +2,7 @@
 // A caller's line in memory, for tests.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,8 @@ class MemoryLine final : public platform::Line {
     std::size_t largestReceive() const { return largestReceive_; }
     const std::string& sent() const { return sent_; }
     void clearSent() { sent_.clear(); }
+    // Called with the bytes of each send the line takes, once they are in sent().
+    std::function<void(std::string_view)> onSent;
 
   private:
     std::string incoming_;

@@ -208,7 +208,7 @@ bool removeIfStale(const std::string& path) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode)) return false;
     if (std::time(nullptr) - info.st_ctime < kStaleAfterSeconds) return true;
-    if (platform::untrustedConsolePath(path).empty()) ::unlink(path.c_str());
+    if (platform::trustedConsolePath(path).ok()) ::unlink(path.c_str());
     return false;
 }
 
@@ -234,13 +234,13 @@ class DoorList {
                             [&](const ListedDoor& d) { return d.path == path; })) {
                 continue;
             }
-            std::string why;
-            const int fd = platform::connectToDoor(path, why);
-            if (fd < 0) {
+            int fd = -1;
+            if (const platform::Status status = platform::connectToDoor(path, fd); !status.ok()) {
                 if (errno == ECONNREFUSED) {
                     retrySoon_ |= removeIfStale(path);
-                } else if (std::find(refused_.begin(), refused_.end(), why) == refused_.end()) {
-                    refused_.push_back(why);
+                } else if (std::find(refused_.begin(), refused_.end(), status.message()) ==
+                           refused_.end()) {
+                    refused_.push_back(status.message());
                 }
                 continue;
             }
@@ -276,9 +276,8 @@ class DoorList {
         for (const ListedDoor& door : doors_) {
             if (gone(door)) {
                 changed = true;
-                std::string why;
-                const int fd = platform::connectToDoor(door.path, why);
-                if (fd >= 0) {
+                int fd = -1;
+                if (platform::connectToDoor(door.path, fd).ok()) {
                     ::close(fd);
                 } else if (errno == ECONNREFUSED) {
                     retrySoon_ |= removeIfStale(door.path);
@@ -476,10 +475,9 @@ class ListScreen {
         if (chosen >= doors.size()) return true;
         selected_ = chosen;
         const std::string path = doors[chosen].path;
-        std::string why;
-        const int fd = platform::connectToDoor(path, why);
-        if (fd < 0) {
-            message_ = why;
+        int fd = -1;
+        if (const platform::Status status = platform::connectToDoor(path, fd); !status.ok()) {
+            message_ = status.message();
             return true;
         }
         const SessionResult result = runSession(sysop_, fd);
@@ -552,10 +550,9 @@ int attachConsole(const std::string& path) {
         support::writeLineToStandardError("--attach needs a terminal to be the door's console.");
         return 1;
     }
-    std::string why;
-    const int fd = platform::connectToDoor(path, why);
-    if (fd < 0) {
-        support::writeLineToStandardError(why);
+    int fd = -1;
+    if (const platform::Status status = platform::connectToDoor(path, fd); !status.ok()) {
+        support::writeLineToStandardError(status.message());
         return 1;
     }
     SessionResult result;

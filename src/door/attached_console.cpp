@@ -105,21 +105,21 @@ void listenForConsole(Door& door) {
     const long node =
         door.call.nodeNumber > 0 ? door.call.nodeNumber : static_cast<long>(::getpid());
     std::string path = wanted;
-    std::string why;
+    platform::Status status;
     if (isConsoleDirectory(wanted)) {
-        why = platform::prepareConsoleDirectory(wanted);
+        status = platform::prepareConsoleDirectory(wanted);
         path = nodeSocketPath(wanted, node);
     }
-    if (why.empty()) {
+    if (status.ok()) {
         door.ownedAttached = std::make_unique<AttachedConsole>(path, node);
-        if (door.ownedAttached->socket.outcome() == platform::ConsoleSocket::Outcome::listening) {
+        status = door.ownedAttached->socket.status();
+        if (status.ok()) {
             door.attached = door.ownedAttached.get();
             return;
         }
-        why = door.ownedAttached->socket.error();
         door.ownedAttached.reset();
     }
-    consoleLine(door, std::string("■ No console at "_cp437) + path + ": " + why +
+    consoleLine(door, std::string("■ No console at "_cp437) + path + ": " + status.message() +
                           "; the door runs without one.");
 }
 

@@ -40,6 +40,8 @@ TextColours textColours(std::string_view text, bool knownBefore) {
 
 // The most bytes of a redraw held back (some screens' worth) before it is sent.
 constexpr std::size_t kMostWithheld = 16384;
+// The most patches the caller's screen is known to show (a machine screen's worth).
+constexpr std::size_t kMostPatches = 32;
 
 // The last column and the last row at which a step of the cursor is the same on
 // every ANSI terminal: writing in the last column wraps at once on some and
@@ -267,14 +269,24 @@ void CallerTerminal::invalidate() {
 
 void CallerTerminal::screenCleared() {
     ++screensLost_;
-    if (!trackColour_ || !trackCursor_ || redrawing_) return;
-    redrawing_ = true;
-    withheld_.clear();
-    withheldLost_ = false;
-    before_ = cells_;
-    beforeBelowClear_ = belowClear_;
-    beforeCursor_ = cursor();
-    beforeColours_ = colours();
+}
+
+std::string& CallerTerminal::sink(std::string& bytes) {
+    if (!trackColour_ || !trackCursor_) return bytes;
+    if (!redrawing_) {
+        redrawing_ = true;
+        withheld_.clear();
+        withheldLost_ = false;
+        clearedSince_ = false;
+        patches_.clear();
+        drawnSince_.fill(false);
+        patchOwned_.fill(false);
+        before_ = cells_;
+        beforeBelowClear_ = belowClear_;
+        beforeCursor_ = cursor();
+        beforeColours_ = colours();
+    }
+    return withheld_;
 }
 
 namespace {
@@ -288,9 +300,8 @@ std::string fullColours(const TerminalColours& colours) {
 }
 }  // namespace
 
-std::string CallerTerminal::changeTo(
-    const std::array<std::optional<ShownCell>, kColumns * kRows>& from,
-    std::optional<std::pair<int, int>> cursor, std::optional<TerminalColours> colours) const {
+std::string CallerTerminal::changeTo(const Cells& from, std::optional<std::pair<int, int>> cursor,
+                                     std::optional<TerminalColours> colours) const {
     std::string out;
     // Where the cursor stands, while `placed`.
     bool placed = cursor.has_value();
@@ -299,31 +310,66 @@ std::string CallerTerminal::changeTo(
         out += colours ? changeSequence(*colours, to) : fullColours(to);
         colours = to;
     };
-    const auto cellAt = [this](int column, int row) -> const ShownCell& {
-        return *cells_[static_cast<std::size_t>((row - 1) * kColumns + column - 1)];
+    const auto at = [](int column, int row) {
+        return static_cast<std::size_t>((row - 1) * kColumns + column - 1);
     };
+    // Whether the cell looks as `target` does when written in the colours in force.
+    const auto inForce = [&colours](const ShownCell& target) {
+        return colours && looksAlike(ShownCell{target.character, *colours}, target);
+    };
+    // Each patch goes out where the first of its cells comes, as it was drawn
+    // (unless the caller's screen shows it already), and nothing else draws on
+    // its cells.
+    std::array<bool, kColumns * kRows> patched{};
+    std::array<const Patch*, kColumns * kRows> patchFrom{};
+    for (const Patch& patch : patches_) {
+        for (const std::size_t cell : patch.cells)
+            patched[cell] = true;
+        if (!patch.shown) patchFrom[patch.cells.front()] = &patch;
+    }
     for (int row = 1; row <= kRows; ++row) {
         for (int column = 1; column <= kColumns; ++column) {
-            const ShownCell& target = cellAt(column, row);
-            if (from[static_cast<std::size_t>((row - 1) * kColumns + column - 1)] == target)
-                continue;
+            if (const Patch* patch = patchFrom[at(column, row)]) {
+                out += placed ? shortestCursorMove(atColumn, atRow, patch->column, patch->row)
+                              : fullCursorPosition(patch->column, patch->row);
+                setColours(patch->colours);
+                out += patch->bytes;
+                colours = patch->coloursAfter;
+                placed = false;
+            }
+            if (patched[at(column, row)]) continue;
+            // Cells not known here were not known before either, and nothing drew them.
+            if (!cells_[at(column, row)]) continue;
+            const ShownCell& target = *cells_[at(column, row)];
+            if (from[at(column, row)] && looksAlike(*from[at(column, row)], target)) continue;
             if (!placed || atColumn != column || atRow != row) {
                 const std::string move = placed ? shortestCursorMove(atColumn, atRow, column, row)
                                                 : fullCursorPosition(column, row);
-                // The cells between written again, where they are in the colours
-                // in force and that is shorter than the move.
-                bool rewrite = placed && colours && atRow == row && atColumn < column &&
+                // The cells between written again, where they look the same in the
+                // colours in force and that is shorter than the move.
+                bool rewrite = placed && atRow == row && atColumn < column &&
                                static_cast<std::size_t>(column - atColumn) < move.size();
                 for (int c = atColumn; rewrite && c < column; ++c)
-                    rewrite = cellAt(c, row).colours == *colours;
+                    rewrite = cells_[at(c, row)] && inForce(*cells_[at(c, row)]);
                 if (rewrite) {
                     for (int c = atColumn; c < column; ++c)
-                        out += static_cast<char>(cellAt(c, row).character);
+                        out += static_cast<char>(cells_[at(c, row)]->character);
                 } else {
                     out += move;
                 }
             }
-            setColours(target.colours);
+            if (!inForce(target)) {
+                // A blank shows only its background and blink: the fewer bytes of
+                // its own colours or those in force with its background.
+                TerminalColours to = target.colours;
+                if (colours && target.character == ' ') {
+                    const TerminalColours kept{colours->foreground, to.background, colours->bold,
+                                               to.blink};
+                    if (changeSequence(*colours, kept).size() < changeSequence(*colours, to).size())
+                        to = kept;
+                }
+                setColours(to);
+            }
             out += static_cast<char>(target.character);
             // A glyph in the last column leaves the cursor where terminals differ.
             placed = column < kColumns;
@@ -342,31 +388,99 @@ std::string CallerTerminal::changeTo(
 void CallerTerminal::finishRedraw(std::string& bytes) {
     if (!redrawing_) return;
     redrawing_ = false;
-    const bool followed = !withheldLost_ && column_ && row_ && colours() &&
-                          std::all_of(cells_.begin(), cells_.end(),
-                                      [](const auto& cell) { return cell.has_value(); });
+    if (withheld_.empty()) return;  // nothing was drawn
+    // The cells drawn are all followed: a cell is not known now only where it was
+    // not known before and nothing drew on it.
+    bool followed = !withheldLost_ && column_ && row_ && colours();
+    bool allKnown = true;
+    // A byte at least for each cell that a form must write: those that changed,
+    // and those that do not look blank in the colours of the clear.
+    std::size_t changed = 0, unlikeBlank = 0;
+    const ShownCell blankCell{' ', clearedIn_};
+    for (std::size_t i = 0; i < cells_.size(); ++i) {
+        allKnown = allKnown && cells_[i].has_value();
+        followed = followed && (cells_[i] || !before_[i] || patchOwned_[i]);
+        if (!cells_[i]) continue;
+        if (!before_[i] || !looksAlike(*before_[i], *cells_[i])) ++changed;
+        if (!looksAlike(blankCell, *cells_[i])) ++unlikeBlank;
+    }
+    // What the patches drew is on the caller's screen, whichever form goes.
+    const auto patchesShown = [this] {
+        if (withheldLost_) {
+            shownPatches_.clear();
+        } else {
+            for (Patch& patch : patches_)
+                shownPatches_.push_back(std::move(patch));
+            if (shownPatches_.size() > kMostPatches) shownPatches_.clear();
+        }
+        patches_.clear();
+    };
     if (!followed) {
         bytes += withheld_;
+        patchesShown();
         return;
     }
     std::string best = withheld_;
     const auto consider = [&best](std::string form) {
         if (form.size() < best.size()) best = std::move(form);
     };
-    // From what the caller had, where nothing below the rows followed may show.
-    if (beforeBelowClear_) consider(changeTo(before_, beforeCursor_, beforeColours_));
-    // From a clear in the colours the drawing cleared in.
-    std::array<std::optional<ShownCell>, kColumns * kRows> blank;
-    blank.fill(ShownCell{' ', clearedIn_});
-    consider(
-        (beforeColours_ ? changeSequence(*beforeColours_, clearedIn_) : fullColours(clearedIn_)) +
-        "\x1b[2J\x1b[H" + changeTo(blank, std::pair{1, 1}, clearedIn_));
+    // From what the caller had, where nothing below the rows followed may show
+    // (a clear drawn since blanked them, unless they were blank already).
+    if ((!clearedSince_ || beforeBelowClear_) && changed < best.size())
+        consider(changeTo(before_, beforeCursor_, beforeColours_));
+    // From a clear in the colours the drawing cleared in, where the rows below
+    // those followed are blank in them when drawn as they stand.
+    if (allKnown && belowClear_ && patches_.empty() && unlikeBlank + 7 < best.size()) {
+        Cells blank;
+        blank.fill(blankCell);
+        std::string form = (beforeColours_ ? changeSequence(*beforeColours_, clearedIn_)
+                                           : fullColours(clearedIn_)) +
+                           "\x1b[2J\x1b[H";
+        consider(form + changeTo(blank, std::pair{1, 1}, clearedIn_));
+    }
     bytes += best;
+    patchesShown();
 }
 
 void CallerTerminal::forgetCells() {
     cells_.fill(std::nullopt);
     belowClear_ = false;
+    shownPatches_.clear();
+}
+
+void CallerTerminal::heldText(std::optional<std::pair<int, int>> start,
+                              std::optional<TerminalColours> startColours, std::string_view bytes) {
+    std::sort(textCells_.begin(), textCells_.end());
+    textCells_.erase(std::unique(textCells_.begin(), textCells_.end()), textCells_.end());
+    bool overlaps = false;  // with what another text of the held bytes drew
+    for (const std::size_t at : textCells_)
+        overlaps = overlaps || drawnSince_[at];
+    // A patch's cells are drawn by nothing else while held.
+    for (const std::size_t at : textCells_)
+        if (patchOwned_[at]) withheldLost_ = true;
+    if (textUnknown_) {
+        if (!start || !startColours || overlaps || clearedSince_ || withheldLost_) {
+            withheldLost_ = true;
+        } else {
+            Patch patch{start->first, start->second, *startColours, std::string(bytes),
+                        textCells_,   colours(),     false};
+            for (const Patch& shown : shownPatches_) {
+                patch.shown =
+                    patch.shown || (shown.column == patch.column && shown.row == patch.row &&
+                                    shown.colours == patch.colours && shown.bytes == patch.bytes &&
+                                    shown.cells == patch.cells);
+            }
+            for (const std::size_t at : textCells_)
+                patchOwned_[at] = true;
+            patches_.push_back(std::move(patch));
+        }
+    }
+    for (const std::size_t at : textCells_) {
+        drawnSince_[at] = true;
+        std::erase_if(shownPatches_, [at](const Patch& shown) {
+            return std::binary_search(shown.cells.begin(), shown.cells.end(), at);
+        });
+    }
 }
 
 std::optional<ShownCell> CallerTerminal::cell(int column, int row) const {
@@ -380,22 +494,20 @@ void CallerTerminal::forgetCursor() {
 }
 
 void CallerTerminal::colour(std::uint8_t attribute, std::string& bytes) {
-    std::string& out = sink(bytes);
     if (trackColour_) {
         pendingAttribute_ = attribute;
         pendingColours_.clear();
     } else {
-        sendColour(attribute, out);
+        sendColour(attribute, sink(bytes));
     }
 }
 
 void CallerTerminal::move(int column, int row, std::string& bytes) {
-    std::string& out = sink(bytes);
     if (trackCursor_) {
         pendingColumn_ = column;
         pendingRow_ = row;
     } else {
-        sendMove(column, row, out);
+        sendMove(column, row, sink(bytes));
     }
 }
 
@@ -457,8 +569,9 @@ void CallerTerminal::sendPendingCursor(std::string& bytes) {
 }
 
 void CallerTerminal::sendAsked(std::string& bytes) {
-    sendPendingCursor(sink(bytes));
-    sendPendingColour(pendingColoursAttribute_, sink(bytes));
+    if (pendingColumn_ && pendingRow_) sendPendingCursor(sink(bytes));
+    if (pendingAttribute_ || !pendingColours_.empty())
+        sendPendingColour(pendingColoursAttribute_, sink(bytes));
 }
 
 void CallerTerminal::sendPending(std::string& bytes) {
@@ -483,6 +596,8 @@ void CallerTerminal::text(std::string_view text, std::uint8_t attributeAfter, st
         return;
     }
     std::string& bytes = sink(to);
+    // A bell among other bytes rings where it stands only in the bytes as drawn.
+    if (redrawing_ && text.find('\a') != std::string_view::npos) withheldLost_ = true;
     if (onlyColours(text) && trackColour_) {
         // Colours alone are asked for, and sent when something is drawn in them:
         // as a colour setColor can give when they leave the caller in one,
@@ -507,8 +622,14 @@ void CallerTerminal::text(std::string_view text, std::uint8_t attributeAfter, st
         sendPendingColour(attributeAfter, bytes);
     }
     if (!onlyColours(text)) sendPendingCursor(bytes);
+    const std::optional<std::pair<int, int>> start = cursor();
+    const std::optional<TerminalColours> startColours = colours();
+    const std::size_t from = bytes.size();
     appendRecoloured(text, bytes);
+    textCells_.clear();
+    textUnknown_ = false;
     follow(text, attributeAfter);
+    if (redrawing_) heldText(start, startColours, std::string_view(bytes).substr(from));
     // Screens drawn one after another without a wait (keys typed ahead) are not
     // held back without end: past a few screens' worth the redraw goes as it stands.
     if (redrawing_ && withheld_.size() > kMostWithheld) finishRedraw(to);
@@ -600,9 +721,12 @@ void CallerTerminal::followCells(std::string_view text) {
     walkText(
         text, walk,
         [this](int low, int high, int row, const std::optional<ShownCell>& cell) {
-            for (int column = low; column <= high; ++column)
-                cells_[static_cast<std::size_t>((row - 1) * kColumns + column - 1)] =
-                    low == high ? cell : std::nullopt;
+            for (int column = low; column <= high; ++column) {
+                const auto at = static_cast<std::size_t>((row - 1) * kColumns + column - 1);
+                cells_[at] = low == high ? cell : std::nullopt;
+                textCells_.push_back(at);
+            }
+            if (low != high || !cell) textUnknown_ = true;
         },
         [this] {
             forgetCells();
@@ -613,6 +737,11 @@ void CallerTerminal::followCells(std::string_view text) {
             cells_.fill(ShownCell{' ', colours});
             belowClear_ = true;
             clearedIn_ = colours;
+            clearedSince_ = true;
+            // What a patch drew is cleared away: only the bytes as drawn keep
+            // it before the clear.
+            if (!patches_.empty()) withheldLost_ = true;
+            shownPatches_.clear();
         });
     if (walk.placed && walk.low == walk.high) {
         column_ = walk.low;

@@ -16,6 +16,9 @@
 // those that nothing used are never sent. The cursor is followed through plain
 // text, CR, LF, the home and steps within the screen, and lost at anything whose
 // effect terminals do not agree on.
+//
+// What is drawn between two flushes is held back, and the flush sends the fewest
+// bytes that show the caller the screen drawn (see screenCleared), in one write.
 
 #include <array>
 #include <cstddef>
@@ -24,6 +27,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "door/text_attribute.hpp"
 
@@ -36,6 +40,15 @@ struct ShownCell {
     TerminalColours colours;
     bool operator==(const ShownCell&) const = default;
 };
+
+// Whether a caller can tell the two cells apart: a blank shows its background
+// alone (and its blink, which some terminals take for a bright background), so
+// two blanks look alike whatever their foregrounds and brightness.
+inline bool looksAlike(const ShownCell& a, const ShownCell& b) {
+    if (a.character == ' ' && b.character == ' ')
+        return a.colours.background == b.colours.background && a.colours.blink == b.colours.blink;
+    return a == b;
+}
 
 class CallerTerminal {
   public:
@@ -81,13 +94,18 @@ class CallerTerminal {
     // tracked, always.
     bool lineEndMayScroll() const;
 
-    // The screen is about to be cleared and drawn again. Where the colour and the
-    // cursor are tracked, the bytes of the clear and of what is drawn after it are
-    // held back until the next flush or bell (sendPending, a bell's text, raw),
-    // which sends the fewest of: the change from what the caller's screen showed
-    // before the clear to what it is to show, the clear and the change from the
-    // blank screen, or the bytes held back as they are (always, where what they
-    // draw is not wholly followed).
+    // The screen is about to be cleared and drawn again: a view of its cells
+    // kept until now no longer holds (screensLost).
+    //
+    // Where the colour and the cursor are tracked, every step's bytes are held
+    // back until the next flush or bell (sendPending, a bell's text, raw), which
+    // sends the fewest of: the change from what the caller's screen showed at the
+    // flush before to what it is to show, a clear and the change from the blank
+    // screen, or the bytes held back as they are (always, where what they draw is
+    // not wholly followed, or they ring a bell among other bytes). A blank is
+    // changed only where its background or blink would show different. A text
+    // with a glyph that terminals draw differently goes in the change as it was
+    // drawn, or not at all where the caller's screen shows it drawn the same.
     void screenCleared();
     // Everything known is forgotten: bytes meant for the caller were dropped, so
     // neither its screen, nor its colour, nor its cursor is what was sent.
@@ -116,20 +134,46 @@ class CallerTerminal {
     bool shows(int column, int row, std::string_view text, const TerminalColours& colours) const;
     // What the caller's screen shows at (column, row), when known: a cell drawn,
     // or blanked by a clear, since the screen was last lost, where the cursor and
-    // the colours were known. Unknown off the screen.
+    // the colours were known. Unknown off the screen. It is the cell as drawn:
+    // the caller's may be a blank that only looks alike (looksAlike), since a
+    // flush leaves a blank that looks the same where it stands.
     std::optional<ShownCell> cell(int column, int row) const;
 
   private:
-    // The redraw held back since screenCleared, sent to `bytes` (nothing when none).
+    using Cells = std::array<std::optional<ShownCell>, kColumns * kRows>;
+    // A text whose cells terminals do not all draw alike (a PC glyph below the
+    // blank, which some draw and others pass over): what it leaves is not known,
+    // but the same bytes from the same place and colours leave the same cells on
+    // any one terminal, over cells nothing else drew. So a change can draw it as
+    // it was drawn, or leave it where the caller's screen shows it already.
+    struct Patch {
+        int column = 1, row = 1;         // where it starts
+        TerminalColours colours;         // in force at its start
+        std::string bytes;               // as sent
+        std::vector<std::size_t> cells;  // every cell it may draw, in order
+        std::optional<TerminalColours> coloursAfter;
+        // The caller's screen shows it, drawn the same over the same cells,
+        // since nothing drew on them after it.
+        bool shown = false;
+    };
+    // What a text held back did, from `start` in `startColours`, sent as
+    // `bytes`: a patch, or the bytes as drawn where it is not one that the
+    // change can draw; the cells it drew are drawn for the rest of the hold.
+    void heldText(std::optional<std::pair<int, int>> start,
+                  std::optional<TerminalColours> startColours, std::string_view bytes);
+    // The bytes held back since the last flush, sent to `bytes` in the fewest
+    // bytes (nothing when none).
     void finishRedraw(std::string& bytes);
-    // The bytes that take a screen of cells `from` (a cell not known differs from
-    // every cell), the cursor at `cursor` and the colours `colours` (each when
-    // known) to the cells followed now, the cursor and the colours now.
-    std::string changeTo(const std::array<std::optional<ShownCell>, kColumns * kRows>& from,
-                         std::optional<std::pair<int, int>> cursor,
+    // The bytes that take a screen that looks like the cells `from` (a cell not
+    // known differs from every cell), the cursor at `cursor` and the colours
+    // `colours` (each when known) to one that looks like the cells followed now
+    // (looksAlike), with the cursor and the colours now. Every cell not known now
+    // must not be known in `from` either.
+    std::string changeTo(const Cells& from, std::optional<std::pair<int, int>> cursor,
                          std::optional<TerminalColours> colours) const;
-    // Where bytes go: held back while redrawing, else `bytes`.
-    std::string& sink(std::string& bytes) { return redrawing_ ? withheld_ : bytes; }
+    // Where bytes go: held back where the colour and the cursor are tracked (the
+    // holding begins with the first step after a flush), else `bytes`.
+    std::string& sink(std::string& bytes);
     void follow(std::string_view text, std::uint8_t attributeAfter);
     // Follows the cells and the cursor through `text`, from the cursor and the
     // colours before it.
@@ -167,19 +211,31 @@ class CallerTerminal {
     std::uint8_t pendingColoursAttribute_ = 0;
     std::optional<int> pendingColumn_, pendingRow_;
     std::uint32_t screensLost_ = 0;
-    std::array<std::optional<ShownCell>, kColumns * kRows> cells_{};
+    Cells cells_{};
     // Whether the rows below those followed are known to be blank: since the
     // last clear nothing may have drawn there or scrolled them.
     bool belowClear_ = false;
-    // A redraw held back since screenCleared: the bytes, what the caller's screen
-    // showed before them, and whether they did anything not followed.
+    // The steps held back since the last flush: their bytes, what the caller's
+    // screen showed before them, whether they did anything not followed, and
+    // whether they cleared the screen.
     bool redrawing_ = false;
     std::string withheld_;
-    std::array<std::optional<ShownCell>, kColumns * kRows> before_{};
+    Cells before_{};
     bool beforeBelowClear_ = false;
     std::optional<std::pair<int, int>> beforeCursor_;
     std::optional<TerminalColours> beforeColours_;
     bool withheldLost_ = false;
+    bool clearedSince_ = false;
+    // The patches held back, the cells they draw, and the cells any text held
+    // back drew; the patches the caller's screen shows (their cells not drawn on
+    // since).
+    std::vector<Patch> patches_;
+    std::array<bool, kColumns * kRows> patchOwned_{};
+    std::array<bool, kColumns * kRows> drawnSince_{};
+    std::vector<Patch> shownPatches_;
+    // What the text being followed drew, and whether a cell of it is not known.
+    std::vector<std::size_t> textCells_;
+    bool textUnknown_ = false;
     // The colours the last ESC[2J cleared in.
     TerminalColours clearedIn_;
 };

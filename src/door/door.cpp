@@ -176,11 +176,11 @@ int runDoor(CommandLine commandLine, const std::function<void(Door&)>& game) {
     // opened is said where the lines would otherwise go, and the call goes on.
     platform::LogFile log;
     if (!door.commandLine.logPath.empty()) {
-        if (log.open(door.commandLine.logPath)) {
+        if (const platform::Status opened = log.open(door.commandLine.logPath); opened.ok()) {
             door.log = &log;
         } else {
             consoleLine(door, std::string("■ No log at "_cp437) + door.commandLine.logPath + ": " +
-                                  log.error() + "; its lines go to the console.");
+                                  opened.message() + "; its lines go to the console.");
         }
     }
 

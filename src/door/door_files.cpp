@@ -17,20 +17,21 @@ FileRead failed(FileRead::Status status, int dosError) {
 
 FileRead readPart(const std::string& name, std::uint64_t offset, std::size_t size) {
     platform::DosFile file;
-    const platform::OpenStatus opened =
+    const platform::Status opened =
         file.open(name, platform::kAccessRead | platform::kDenyNone, platform::FollowLinks::yes);
     if (!opened.ok()) {
-        const bool missing = opened.error == platform::kDosFileNotFound ||
-                             opened.error == platform::kDosPathNotFound;
+        const bool missing = opened.dosError() == platform::kDosFileNotFound ||
+                             opened.dosError() == platform::kDosPathNotFound;
         return failed(missing ? FileRead::Status::notFound : FileRead::Status::cannotOpen,
-                      opened.error);
+                      opened.dosError());
     }
     std::string bytes;
     if (size > 0) {
         if (offset > 0xFFFFFFFFu)
             return failed(FileRead::Status::readFailed, platform::kDosSeekError);
-        if (const int error = file.seek(static_cast<std::uint32_t>(offset)); error != 0) {
-            return failed(FileRead::Status::readFailed, error);
+        if (const platform::Status status = file.seek(static_cast<std::uint32_t>(offset));
+            !status.ok()) {
+            return failed(FileRead::Status::readFailed, status.dosError());
         }
         // Read in pieces, so a size far beyond the file costs no memory.
         constexpr std::size_t kPiece = 64 * 1024;
@@ -39,15 +40,16 @@ FileRead readPart(const std::string& name, std::uint64_t offset, std::size_t siz
             const std::size_t had = bytes.size();
             bytes.resize(had + want);
             std::size_t count = 0;
-            if (const int error = file.read(bytes.data() + had, want, count); error != 0) {
-                return failed(FileRead::Status::readFailed, error);
+            if (const platform::Status status = file.read(bytes.data() + had, want, count);
+                !status.ok()) {
+                return failed(FileRead::Status::readFailed, status.dosError());
             }
             bytes.resize(had + count);
             if (count < want) break;
         }
     }
-    if (const int error = file.close(); error != 0) {
-        return failed(FileRead::Status::readFailed, error);
+    if (const platform::Status status = file.close(); !status.ok()) {
+        return failed(FileRead::Status::readFailed, status.dosError());
     }
     return FileRead::okBytes(std::move(bytes));
 }

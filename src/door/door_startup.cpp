@@ -88,11 +88,11 @@ void initDoorCall(Door& door) {
 }
 
 void requireEnforcedLocks(Door& door) {
-    const platform::LockCheck locks = platform::checkLocksEnforced(".");
-    if (locks.enforced) return;
+    const platform::Status locks = platform::checkLocksEnforced(".");
+    if (locks.ok()) return;
     startupFailure(door, std::string("■ ERROR: The data directory "_cp437) +
                              platform::currentDirectory() +
-                             " cannot be shared safely: " + locks.reason + "!");
+                             " cannot be shared safely: " + locks.message() + "!");
 }
 
 void initDoorCall(Door& door, const DoorConfigFiles& files) {

@@ -215,9 +215,12 @@ void EventLoop::pause(int milliseconds) {
     };
     if (stopped()) return;
     const std::int64_t deadline = door.clock.steadyMilliseconds() + milliseconds;
-    for (;;) {
+    // Every pause has one turn at least: a pause of 0 (between two slices of a
+    // wait in the kernel for a lock) is a look at every source, so that a
+    // hang-up or F9 that came during the slice is seen at its end.
+    for (bool first = true;; first = false) {
         const std::int64_t left = deadline - door.clock.steadyMilliseconds();
-        if (left <= 0) return;
+        if (left <= 0 && !first) return;
         platform::WaitSources sources;
         // The line is watched for its hang-up; what the caller types meanwhile
         // is taken into the ring for the game, as far as it has room.

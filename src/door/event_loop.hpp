@@ -57,8 +57,10 @@ class EventLoop {
 
     // A pause of the call, `milliseconds` long: between two attempts of a shared
     // open or lock, and while both sides read a message (chat's end, a limit's
-    // notice). The sysop's console is served as in a held send (F6, F7 and Home
-    // are carried out; typed text, F10 and Alt-D wait for the next key wait) and
+    // notice). It has one turn at least, so a pause of 0 (between two slices
+    // of a wait in the kernel for a lock) still looks at every source once.
+    // The sysop's console is served as in a held send (F6, F7 and Home are
+    // carried out; typed text, F10 and Alt-D wait for the next key wait) and
     // what the caller types is kept for the game. A stop signal, a caller who
     // hangs up or the sysop's F9 ends the call at once (support::endProgram(0)).
     // Once the call is ending (Output::ending: a limit's notice) the console is

@@ -12,17 +12,18 @@ bool remote(const Output& out) {
     return out.call.isRemote();
 }
 
-// One byte into the line buffer, which is flushed when it is full.
-void queueByte(Output& out, char byte) {
-    if (out.line == nullptr) return;
-    out.lineBuffer.push_back(byte);
-    if (out.lineBuffer.size() >= kLineBufferBytes) flushLineBuffer(out);
-}
-
-// queueByte of each byte.
+// The bytes of one step for the caller into the line buffer, which is flushed
+// once it is full. A step's bytes stay together, so that no write ends inside a
+// sequence and what the caller terminal knows holds at the end of every write.
 void sendBytes(Output& out, std::string_view bytes) {
-    for (const char c : bytes)
-        queueByte(out, c);
+    if (out.line == nullptr) {
+        // Nothing is sent without a line, and nothing held back for one.
+        std::string dropped;
+        out.caller.sendPending(dropped);
+        return;
+    }
+    out.lineBuffer += bytes;
+    if (out.lineBuffer.size() >= kLineBufferBytes) flushLineBuffer(out);
 }
 }  // namespace
 

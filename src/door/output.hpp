@@ -35,7 +35,8 @@ namespace zentar::door {
 
 class EventLoop;
 
-// The most bytes the line buffer holds: reaching it flushes.
+// The line buffer's size: a step's bytes that take it to this many or more flush
+// it, the step's bytes all in the one write.
 inline constexpr std::size_t kLineBufferBytes = 4096;
 // A flush that the line does not take at once waits for the line to drain. When
 // it takes no byte at all for kSendTimeoutMs (CTS held low, a caller who stopped
@@ -65,7 +66,7 @@ struct Output {
     std::function<void()> redrawStatusLine;
     // Everything known of the caller's terminal.
     CallerTerminal caller;
-    // Bytes for the caller not yet handed to the line (at most kLineBufferBytes).
+    // Bytes for the caller not yet handed to the line.
     std::string lineBuffer;
 
     // What a flush needs to honour the caller's XOFF and to wait for a slow line,
@@ -100,8 +101,8 @@ void sendPending(Output& out);
 // and by the exit routine; a buffer that fills goes out through flushLineBuffer.
 void flushOutput(Output& out);
 // flushOutput without sendPending: the buffer as it stands. A buffer that fills
-// in the middle of a sequence goes this way, so that nothing pending is sent
-// inside the sequence.
+// goes this way, so that nothing pending is sent before the step that filled it
+// has had its say.
 void flushLineBuffer(Output& out);
 
 // Sends `text` to the caller as it stands: it joins the line buffer, which is

@@ -64,11 +64,10 @@ void openPort(Door& door) {
                                          "no port (COM"_cp437) +
                                  std::to_string(port) + "); give --line!");
     }
-    std::string problem;
-    std::unique_ptr<platform::Line> line = platform::openDescriptorLine(where, &problem);
-    if (line == nullptr) {
+    std::unique_ptr<platform::Line> line;
+    if (const platform::Status status = platform::openDescriptorLine(where, line); !status.ok()) {
         startupFailure(door, std::string("■ ERROR: Unable to open the caller's line '"_cp437) +
-                                 where + "'! " + problem);
+                                 where + "'! " + status.message());
     }
     if (door.isRemote() && !line->carrier()) {
         startupFailure(door, std::string("■ ERROR: The caller's line '"_cp437) + where +

@@ -29,7 +29,8 @@ void loadMachineTable(support::FileAccess& files, MachineTable& machine,
 
 void readMachineFile(support::FileAccess& files, MachineTable& machine, std::string_view fileName) {
     support::TextFile file;
-    if (!support::openTextShared(files, file, fileName, platform::kAccessRead, platform::kDenyNone))
+    if (!support::openTextShared(files, file, fileName, platform::kAccessRead, platform::kDenyNone)
+             .ok())
         support::dataFileError(files, kMachineOpenError);
     support::LockedRegion lock(files, file, kMachineReadError, support::LockWait::promptly());
     // A node that creates the file makes it before it can lock it: found empty,

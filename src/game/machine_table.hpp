@@ -38,7 +38,9 @@ inline constexpr std::string_view kMachineOpenError = "Error opening file: MACHI
 inline constexpr std::string_view kMachineReadError = "Read error: MACHINE.DAT";
 inline constexpr std::string_view kMachineWriteError = "write error: MACHINE.DAT";
 
-// The text a reel window shows for `symbol`: CP437 with its own colour sequences.
+// The text a reel window shows for `symbol`: the bytes of its table of steps
+// (door/screen_text.hpp), CP437 with the colour and cursor steps as the door sends
+// them. A symbol sets only some of its colours; the rest stay as they were.
 std::string_view symbolText(ReelSymbol symbol);
 
 // The fixed name of combination `number` (1 to 16), e.g. "One Cherry"; empty

@@ -75,35 +75,40 @@ std::string untrustedDirectory(const std::string& directory) {
 
 }  // namespace
 
-std::string untrustedConsolePath(const std::string& path) {
+Status trustedConsolePath(const std::string& path) {
     const std::filesystem::path parent = std::filesystem::path(path).parent_path();
     if (std::string why = untrustedDirectory(parent.empty() ? "." : parent.string());
         !why.empty()) {
-        return why;
+        return Status::failure(std::move(why));
     }
     struct stat info {};
     if (::lstat(path.c_str(), &info) == 0) {
-        if (S_ISLNK(info.st_mode)) return "a link is at the path";
-        if (!S_ISSOCK(info.st_mode)) return "a file that is not a socket is in the way";
-        if (!trustedOwner(info.st_uid)) return "the socket there belongs to another user";
+        if (S_ISLNK(info.st_mode)) return Status::failure("a link is at the path");
+        if (!S_ISSOCK(info.st_mode))
+            return Status::failure("a file that is not a socket is in the way");
+        if (!trustedOwner(info.st_uid))
+            return Status::failure("the socket there belongs to another user");
     } else if (errno != ENOENT) {
-        return std::strerror(errno);
+        return Status::failure(std::strerror(errno));
     }
     return {};
 }
 
-std::string prepareConsoleDirectory(const std::string& directory) {
+Status prepareConsoleDirectory(const std::string& directory) {
     std::filesystem::path dir(directory);
     while (dir.has_relative_path() && !dir.has_filename())
         dir = dir.parent_path();  // "DIR/" is DIR
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-        return "the directory " + dir.string() + " cannot be made: " + std::strerror(errno);
+        return Status::failure("the directory " + dir.string() +
+                               " cannot be made: " + std::strerror(errno));
     }
     struct stat info {};
     if (::lstat(dir.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-        return "a link is at " + dir.string();
+        return Status::failure("a link is at " + dir.string());
     }
-    return untrustedDirectory(dir.string());
+    if (std::string why = untrustedDirectory(dir.string()); !why.empty())
+        return Status::failure(std::move(why));
+    return {};
 }
 
 std::optional<uid_t> peerUid(int fd) {
@@ -154,25 +159,21 @@ bool ConsoleConnection::write(std::string_view bytes, int timeoutMs) {
 ConsoleSocket::ConsoleSocket(const std::string& path) : path_(path) {
     sockaddr_un address;
     if (!socketAddress(path, address)) {
-        error_ = "the path is empty or too long for a socket";
+        status_ = Status::failure("the path is empty or too long for a socket");
         return;
     }
-    if (std::string why = untrustedConsolePath(path); !why.empty()) {
-        error_ = std::move(why);
-        return;
-    }
+    if (status_ = trustedConsolePath(path); !status_.ok()) return;
     struct stat info {};
     if (::lstat(path.c_str(), &info) == 0) {
         if (somebodyListens(address)) {
-            outcome_ = Outcome::inUse;
-            error_ = "another door listens there";
+            status_ = Status::failure("another door listens there", Retry::mayHelp);
             return;
         }
         ::unlink(path.c_str());  // left by a door that did not end normally
     }
     fd_ = newSocket();
     if (fd_ < 0) {
-        error_ = std::strerror(errno);
+        status_ = Status::failure(std::strerror(errno));
         return;
     }
     // The file is made with the mode the umask leaves: only the owner's rights,
@@ -184,7 +185,7 @@ ConsoleSocket::ConsoleSocket(const std::string& path) : path_(path) {
     ::umask(previousMask);
     if (bound != 0 || ::listen(fd_, kBacklog) != 0 || ::fstat(fd_, &info) != 0 ||
         ::lstat(path.c_str(), &info) != 0) {
-        error_ = std::strerror(bound != 0 ? bindErrno : errno);
+        status_ = Status::failure(std::strerror(bound != 0 ? bindErrno : errno));
         if (bound == 0) ::unlink(path.c_str());
         ::close(fd_);
         fd_ = -1;
@@ -192,7 +193,7 @@ ConsoleSocket::ConsoleSocket(const std::string& path) : path_(path) {
     }
     device_ = info.st_dev;
     inode_ = info.st_ino;
-    outcome_ = Outcome::listening;
+    status_ = {};
 }
 
 ConsoleSocket::~ConsoleSocket() {
@@ -242,26 +243,26 @@ int connectConsoleSocket(const std::string& path) {
     return fd;
 }
 
-int connectToDoor(const std::string& path, std::string& why) {
-    if (std::string untrusted = untrustedConsolePath(path); !untrusted.empty()) {
-        why = "Refused the console at " + path + ": " + untrusted + ".";
-        return -1;
-    }
-    const int fd = connectConsoleSocket(path);
-    if (fd < 0) {
+Status connectToDoor(const std::string& path, int& fd) {
+    fd = -1;
+    if (const Status trusted = trustedConsolePath(path); !trusted.ok())
+        return Status::failure("Refused the console at " + path + ": " + trusted.message() + ".");
+    const int connected = connectConsoleSocket(path);
+    if (connected < 0) {
         const int saved = errno;  // the caller tells a stale socket by it
-        why = "Cannot attach to the door's console at " + path + ": " + std::strerror(saved);
+        Status failed = Status::failure("Cannot attach to the door's console at " + path + ": " +
+                                        std::strerror(saved));
         errno = saved;
-        return -1;
+        return failed;
     }
-    const std::optional<uid_t> uid = peerUid(fd);
+    const std::optional<uid_t> uid = peerUid(connected);
     if (!uid || !peerMayAttach(*uid)) {
-        ::close(fd);
-        why = "Refused the console at " + path + ": another user listens there" +
-              (uid ? " (user id " + std::to_string(*uid) + ")." : ".");
-        return -1;
+        ::close(connected);
+        return Status::failure("Refused the console at " + path + ": another user listens there" +
+                               (uid ? " (user id " + std::to_string(*uid) + ")." : "."));
     }
-    return fd;
+    fd = connected;
+    return {};
 }
 
 }  // namespace zentar::platform

@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/status.hpp"
+
 namespace zentar::platform {
 
 // One connected end: non-blocking, close-on-exec, closed by the destructor.
@@ -55,23 +57,19 @@ class ConsoleConnection {
 
 class ConsoleSocket {
   public:
-    enum class Outcome {
-        listening,  // the socket is ready
-        inUse,      // a live door listens at the path already
-        failed,     // the path cannot be used (error() says why)
-    };
-
     // Listens at `path`. A socket file there that nobody listens on (left by a
     // door that was killed) is replaced; any other kind of file is left alone,
-    // and a path untrustedConsolePath refuses is not used (error() says why).
+    // and a path trustedConsolePath refuses is not used. status() tells which.
     explicit ConsoleSocket(const std::string& path);
     // Stops listening and removes the socket file, if it is still the one made.
     ~ConsoleSocket();
     ConsoleSocket(const ConsoleSocket&) = delete;
     ConsoleSocket& operator=(const ConsoleSocket&) = delete;
 
-    Outcome outcome() const { return outcome_; }
-    const std::string& error() const { return error_; }
+    // Ok when the socket is ready. Otherwise a failure whose message says why
+    // the path cannot be used; one that may be retried when a live door
+    // listens at the path already.
+    const Status& status() const { return status_; }
     const std::string& path() const { return path_; }
 
     // The descriptor to wait on for a new connection; -1 when not listening.
@@ -82,8 +80,7 @@ class ConsoleSocket {
   private:
     std::string path_;
     int fd_ = -1;
-    Outcome outcome_ = Outcome::failed;
-    std::string error_;
+    Status status_ = Status::failure("not yet listening");
     dev_t device_ = 0;
     ino_t inode_ = 0;
 };
@@ -92,13 +89,14 @@ class ConsoleSocket {
 // the user a client finds listening.
 bool peerMayAttach(uid_t peerUid);
 
-// Why `path` cannot be trusted as a console socket's path; empty when it can.
-// Refused: a link at the path (never followed), a file there that is not a
-// socket or is another user's (neither ours nor root's), and a path whose
-// directory, or any directory above it, belongs to another user or can be
-// written by others (group or world) without the sticky bit: in such a
-// directory another user could move the socket aside and put their own there.
-std::string untrustedConsolePath(const std::string& path);
+// Ok when `path` can be trusted as a console socket's path, else a failure
+// whose message says why not. Refused: a link at the path (never followed), a
+// file there that is not a socket or is another user's (neither ours nor
+// root's), and a path whose directory, or any directory above it, belongs to
+// another user or can be written by others (group or world) without the sticky
+// bit: in such a directory another user could move the socket aside and put
+// their own there.
+Status trustedConsolePath(const std::string& path);
 
 // The user id of the process at the other end of a connected Unix socket.
 std::optional<uid_t> peerUid(int fd);
@@ -108,13 +106,15 @@ std::optional<uid_t> peerUid(int fd);
 int connectConsoleSocket(const std::string& path);
 
 // Connects to the door at `path` after checking that the path may be trusted
-// and that the listener is the door's own user or root. The descriptor, or -1
-// and `why` set to one line saying what was refused or what failed.
-int connectToDoor(const std::string& path, std::string& why);
+// and that the listener is the door's own user or root: ok with the descriptor
+// in `fd`, or a failure whose message is one line saying what was refused or
+// what failed, with `fd` -1. When the connect itself failed, errno is the
+// connect's (ECONNREFUSED: nobody listens, so the socket may be stale).
+[[nodiscard]] Status connectToDoor(const std::string& path, int& fd);
 
 // Makes `directory` for the console sockets of many doors: created with mode
 // 0700 when missing (its parent must be trusted), then held to the same rules.
-// Empty when it may be used, else why not.
-std::string prepareConsoleDirectory(const std::string& directory);
+// Ok when it may be used, else a failure whose message says why not.
+[[nodiscard]] Status prepareConsoleDirectory(const std::string& directory);
 
 }  // namespace zentar::platform

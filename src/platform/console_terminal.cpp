@@ -46,8 +46,8 @@ void restoreFromRecord() {
     const int savedErrno = errno;
     const auto writeAll = [](const char* bytes, std::size_t left) {
         while (left > 0) {
-            const ssize_t n = ::write(crashRestore.outputFd, bytes, left);
-            if (n < 0 && errno == EINTR) continue;
+            const ssize_t n =
+                retryOnInterrupt([&] { return ::write(crashRestore.outputFd, bytes, left); });
             if (n <= 0) break;
             bytes += n;
             left -= static_cast<std::size_t>(n);

@@ -263,13 +263,6 @@ bool DescriptorLine::carrier() {
 
 namespace {
 
-using LineResult = std::unique_ptr<Line>;
-
-LineResult failWith(std::string* problem, std::string text) {
-    if (problem != nullptr) *problem = std::move(text);
-    return nullptr;
-}
-
 // Adds O_NONBLOCK to the descriptor's flags. When they cannot be read they are
 // left as they are: the line reads only what poll found and sends with
 // MSG_DONTWAIT, so it never waits on a blocking socket either.
@@ -283,9 +276,9 @@ void makeNonBlocking(int fd) {
 constexpr int kConnectTimeoutMs = 10'000;
 
 // Connects the non-blocking socket `fd`, waiting at most kConnectTimeoutMs; 0, or
-// the error (ETIMEDOUT when the time ran out).
-// An interrupted connect goes on in the background, as one in progress does;
-// trying it again would only be told it is under way or already made.
+// the error (ETIMEDOUT when the time ran out). An interrupted connect goes on in
+// the background, as one in progress does: trying it again would only be told
+// that it is under way or already made.
 int connectWithin(int fd, const sockaddr* address, socklen_t size) {
     SystemCalls& calls = systemCalls();
     if (calls.connect(fd, address, size) == 0) return 0;
@@ -300,10 +293,10 @@ int connectWithin(int fd, const sockaddr* address, socklen_t size) {
     return error;
 }
 
-LineResult connectTcp(std::string_view where, std::string_view address, std::string* problem) {
+Status connectTcp(std::string_view where, std::string_view address, std::unique_ptr<Line>& line) {
     const std::size_t colon = address.rfind(':');
     if (colon == std::string_view::npos || colon + 1 == address.size() || colon == 0) {
-        return failWith(problem, "'" + std::string(where) + "' names no HOST:PORT");
+        return Status::failure("'" + std::string(where) + "' names no HOST:PORT");
     }
     std::string host(address.substr(0, colon));
     const std::string port(address.substr(colon + 1));
@@ -314,7 +307,7 @@ LineResult connectTcp(std::string_view where, std::string_view address, std::str
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
     if (const int rc = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &found); rc != 0) {
-        return failWith(problem, "cannot find " + std::string(where) + ": " + ::gai_strerror(rc));
+        return Status::failure("cannot find " + std::string(where) + ": " + ::gai_strerror(rc));
     }
     int lastError = 0;
     for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
@@ -327,42 +320,44 @@ LineResult connectTcp(std::string_view where, std::string_view address, std::str
         lastError = connectWithin(fd, a->ai_addr, a->ai_addrlen);
         if (lastError == 0) {
             ::freeaddrinfo(found);
-            return std::make_unique<DescriptorLine>(fd, fd, true);
+            line = std::make_unique<DescriptorLine>(fd, fd, true);
+            return {};
         }
         closeOnce(fd);
     }
     ::freeaddrinfo(found);
-    return failWith(problem,
-                    "cannot connect to " + std::string(where) + ": " + std::strerror(lastError));
+    return Status::failure("cannot connect to " + std::string(where) + ": " +
+                           std::strerror(lastError));
 }
 
-LineResult connectUnix(std::string_view where, std::string_view path, std::string* problem) {
+Status connectUnix(std::string_view where, std::string_view path, std::unique_ptr<Line>& line) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.empty() || path.size() >= sizeof address.sun_path) {
-        return failWith(problem, "'" + std::string(where) + "' names no usable socket path");
+        return Status::failure("'" + std::string(where) + "' names no usable socket path");
     }
     path.copy(address.sun_path, path.size());
     const int fd = systemCalls().socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) return failWith(problem, std::string("no socket: ") + std::strerror(errno));
+    if (fd < 0) return Status::failure(std::string("no socket: ") + std::strerror(errno));
     if (const int error =
             connectWithin(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
         error != 0) {
         closeOnce(fd);
-        return failWith(problem,
-                        "cannot connect to " + std::string(where) + ": " + std::strerror(error));
+        return Status::failure("cannot connect to " + std::string(where) + ": " +
+                               std::strerror(error));
     }
-    return std::make_unique<DescriptorLine>(fd, fd, true);
+    line = std::make_unique<DescriptorLine>(fd, fd, true);
+    return {};
 }
 
-LineResult inheritedLine(std::string_view digits, std::string* problem) {
+Status inheritedLine(std::string_view digits, std::unique_ptr<Line>& line) {
     const std::string text(digits);
     char* end = nullptr;
     errno = 0;
     const long fd = std::strtol(text.c_str(), &end, 10);
     if (text.empty() || *end != '\0' || errno != 0 || fd < 0 || fd > 1 << 20 ||
         systemCalls().fcntlInt(static_cast<int>(fd), F_GETFD, 0) < 0) {
-        return failWith(problem, "no open descriptor " + text + " for the caller's line");
+        return Status::failure("no open descriptor " + text + " for the caller's line");
     }
     const int n = static_cast<int>(fd);
     // The door writes the caller's screen to this descriptor: a file or a
@@ -370,45 +365,51 @@ LineResult inheritedLine(std::string_view digits, std::string* problem) {
     struct stat info {};
     if (systemCalls().fstat(n, &info) != 0 ||
         !(S_ISSOCK(info.st_mode) || S_ISFIFO(info.st_mode) || isTerminal(n))) {
-        return failWith(problem, "descriptor " + text + " is not a socket, pipe or terminal");
+        return Status::failure("descriptor " + text + " is not a socket, pipe or terminal");
     }
     systemCalls().fcntlInt(n, F_SETFD, FD_CLOEXEC);
     if (S_ISSOCK(info.st_mode)) makeNonBlocking(n);
-    return std::make_unique<DescriptorLine>(n, n, true);
+    line = std::make_unique<DescriptorLine>(n, n, true);
+    return {};
 }
 
 }  // namespace
 
-std::unique_ptr<Line> openDescriptorLine(std::string_view where, std::string* problem) {
-    if (where == "stdio") return std::make_unique<DescriptorLine>(0, 1, false);
-    if (where.starts_with("fd:")) return inheritedLine(where.substr(3), problem);
-    if (where.starts_with("tcp:")) return connectTcp(where, where.substr(4), problem);
-    if (where.starts_with("unix:")) return connectUnix(where, where.substr(5), problem);
+Status openDescriptorLine(std::string_view where, std::unique_ptr<Line>& line) {
+    line.reset();
+    if (where == "stdio") {
+        line = std::make_unique<DescriptorLine>(0, 1, false);
+        return {};
+    }
+    if (where.starts_with("fd:")) return inheritedLine(where.substr(3), line);
+    if (where.starts_with("tcp:")) return connectTcp(where, where.substr(4), line);
+    if (where.starts_with("unix:")) return connectUnix(where, where.substr(5), line);
     const std::size_t colon = where.find(':');
     if (where.empty() || (colon != std::string_view::npos &&
                           where.substr(0, colon).find('/') == std::string_view::npos)) {
         // A word before a colon is a kind of line we do not know (a misspelt
         // "tcp:", say), not a file to open; device paths that hold colons
         // (/dev/serial/by-path/...) have a slash before the first one.
-        return failWith(problem, "'" + std::string(where) +
-                                     "' is not stdio, fd:N, tcp:HOST:PORT, unix:PATH or a device");
+        return Status::failure("'" + std::string(where) +
+                               "' is not stdio, fd:N, tcp:HOST:PORT, unix:PATH or a device");
     }
     const std::string path(where);
     // Only a terminal device is a line: a file named by mistake would be read
     // as keys and overwritten with the caller's screen.
     struct stat info {};
     if (systemCalls().stat(path.c_str(), &info) == 0 && !S_ISCHR(info.st_mode)) {
-        return failWith(problem, path + " is not a terminal device");
+        return Status::failure(path + " is not a terminal device");
     }
     const int fd = retryOnInterrupt([&] {
         return systemCalls().open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0);
     });
-    if (fd < 0) return failWith(problem, "cannot open " + path + ": " + std::strerror(errno));
+    if (fd < 0) return Status::failure("cannot open " + path + ": " + std::strerror(errno));
     if (!isTerminal(fd)) {
         closeOnce(fd);
-        return failWith(problem, path + " is not a terminal device");
+        return Status::failure(path + " is not a terminal device");
     }
-    return std::make_unique<DescriptorLine>(fd, fd, true, DescriptorLine::Kind::device);
+    line = std::make_unique<DescriptorLine>(fd, fd, true, DescriptorLine::Kind::device);
+    return {};
 }
 
 }  // namespace zentar::platform

@@ -24,6 +24,7 @@
 #include <string_view>
 
 #include "platform/line.hpp"
+#include "platform/status.hpp"
 
 namespace zentar::platform {
 
@@ -85,8 +86,9 @@ class DescriptorLine final : public Line {
 //   anything else    a device path (opened read-write, non-blocking, without
 //                    becoming the controlling terminal); a terminal device is
 //                    a serial port
-// Null, with a line for the sysop in `*problem` saying what and where, when it
-// cannot be opened.
-std::unique_ptr<Line> openDescriptorLine(std::string_view where, std::string* problem);
+// Ok with the line in `line`; a failure (no DOS number) whose message is a line
+// for the sysop saying what and where, with `line` null, when it cannot be
+// opened.
+[[nodiscard]] Status openDescriptorLine(std::string_view where, std::unique_ptr<Line>& line);
 
 }  // namespace zentar::platform

@@ -1,6 +1,7 @@
 #pragma once
-// DOS error numbers, as the file layer reports them, so that the callers read the
-// same numbers a DOS program would see (and a run-time I/O error exits with them).
+// DOS error numbers, as the file layer reports them in a Status (status.hpp), so
+// that the callers read the same numbers a DOS program would see (and a run-time
+// I/O error exits with them).
 
 namespace zentar::platform {
 

@@ -52,6 +52,13 @@ int lockErrorFromErrno(int error) {
     }
 }
 
+// A refused lock may be retried: its holder may let go.
+Status lockFailure(int error) {
+    const int dosError = lockErrorFromErrno(error);
+    return Status::dosFailure(dosError, {},
+                              dosError == kDosLockViolation ? Retry::mayHelp : Retry::no);
+}
+
 int ioErrorFromErrno(int error, bool writing) {
     if (error == EBADF) return kDosInvalidHandle;
     return writing ? kDosWriteFault : kDosReadFault;
@@ -87,8 +94,8 @@ bool forEachRun(unsigned slots, Each each) {
 // an open that denies reading, where a race costs at most that refusal, while
 // many nodes starting at once all read the configuration file this way and, each
 // waiting its turn at the gate, could run out of attempts and refuse each other.
-OpenStatus claimSharing(int fd, ShareMode mode, bool writable) {
-    OpenStatus status;
+Status claimSharing(int fd, ShareMode mode, bool writable) {
+    Status status;
     bool gate = false;
     const bool plainRead = !mode.writes && !mode.deniesRead && !mode.deniesWrite;
     if (writable && !plainRead) {
@@ -98,15 +105,11 @@ OpenStatus claimSharing(int fd, ShareMode mode, bool writable) {
             } else if (errno == EAGAIN || errno == EACCES) {
                 systemCalls().schedYield();
             } else {
-                status.error = errno == ENOLCK ? kDosSharingBufferExceeded : kDosAccessDenied;
-                return status;
+                return Status::dosFailure(errno == ENOLCK ? kDosSharingBufferExceeded
+                                                          : kDosAccessDenied);
             }
         }
-        if (!gate) {
-            status.error = kDosAccessDenied;
-            status.sharingConflict = true;
-            return status;
-        }
+        if (!gate) return Status::dosFailure(kDosAccessDenied, {}, Retry::mayHelp);
     }
     const struct {
         bool mine;
@@ -126,19 +129,19 @@ OpenStatus claimSharing(int fd, ShareMode mode, bool writable) {
     }
     forEachRun(own, [&](off_t first, off_t count) {
         if (setByteLock(fd, F_RDLCK, kSlotBase + first, count) == 0) return true;
-        status.error = errno == ENOLCK ? kDosSharingBufferExceeded : kDosAccessDenied;
+        status = Status::dosFailure(errno == ENOLCK ? kDosSharingBufferExceeded : kDosAccessDenied);
         return false;
     });
-    if (status.error == 0) {
+    if (status.ok()) {
         forEachRun(against, [&](off_t first, off_t count) {
             const int held = slotsHeldElsewhere(fd, first, count);
             if (held == 0) return true;
-            status.error = kDosAccessDenied;
-            status.sharingConflict = held == 1;
+            status =
+                Status::dosFailure(kDosAccessDenied, {}, held == 1 ? Retry::mayHelp : Retry::no);
             return false;
         });
     }
-    if (status.error != 0) setByteLock(fd, F_UNLCK, kSlotBase + kReads, kSlotCount - 1);
+    if (!status.ok()) setByteLock(fd, F_UNLCK, kSlotBase + kReads, kSlotCount - 1);
     if (gate) setByteLock(fd, F_UNLCK, kSlotBase + kGate, 1);
     return status;
 }
@@ -149,9 +152,9 @@ std::string linkProblem(const std::string& path) {
 
 // Opens the descriptor under a DOS open: read-write when the file allows it, a
 // regular file only, the read-only attribute honoured for `wantsWrite`, a link
-// in the last component refused unless `links` allows it (with `problem` set).
-int openDescriptor(const std::string& path, bool wantsWrite, bool create, FollowLinks links,
-                   int& fd, bool& writable, std::string& problem) {
+// in the last component refused unless `links` allows it (with a message).
+Status openDescriptor(const std::string& path, bool wantsWrite, bool create, FollowLinks links,
+                      int& fd, bool& writable) {
     const int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (create ? O_CREAT : 0) |
                       (links == FollowLinks::no ? O_NOFOLLOW : 0);
     auto& sys = systemCalls();
@@ -161,23 +164,19 @@ int openDescriptor(const std::string& path, bool wantsWrite, bool create, Follow
         writable = false;
         fd = retryOnInterrupt([&] { return sys.open(path.c_str(), flags | O_RDONLY, 0); });
     }
-    if (fd < 0 && errno == ELOOP && links == FollowLinks::no) {
-        problem = linkProblem(path);
-        return kDosAccessDenied;
-    }
-    if (fd < 0) return openErrorFromErrno(errno);
+    if (fd < 0 && errno == ELOOP && links == FollowLinks::no)
+        return Status::dosFailure(kDosAccessDenied, linkProblem(path));
+    if (fd < 0) return Status::dosFailure(openErrorFromErrno(errno));
     struct stat info {};
-    int error = 0;
-    if (sys.fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        error = kDosAccessDenied;  // a directory or a device is not a file to DOS
-    } else if (wantsWrite && (info.st_mode & 0222) == 0) {
-        error = kDosAccessDenied;  // the read-only attribute
-    }
-    if (error != 0) {
+    // A directory or a device is not a file to DOS; a file without any write
+    // permission bit has the read-only attribute.
+    const bool notAFile = sys.fstat(fd, &info) != 0 || !S_ISREG(info.st_mode);
+    if (notAFile || (wantsWrite && (info.st_mode & 0222) == 0)) {
         sys.close(fd);
         fd = kNoHandle;
+        return Status::dosFailure(kDosAccessDenied);
     }
-    return error;
+    return {};
 }
 
 bool modeWrites(std::uint8_t mode) {
@@ -207,41 +206,34 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept {
     return *this;
 }
 
-OpenStatus DosFile::open(std::string_view name, std::uint8_t mode) {
+Status DosFile::open(std::string_view name, std::uint8_t mode) {
     return openPath(name, mode, false, false, FollowLinks::no);
 }
 
-OpenStatus DosFile::open(std::string_view name, std::uint8_t mode, FollowLinks links) {
+Status DosFile::open(std::string_view name, std::uint8_t mode, FollowLinks links) {
     return openPath(name, mode, false, false, links);
 }
 
-OpenStatus DosFile::openOrCreate(std::string_view name, std::uint8_t mode) {
+Status DosFile::openOrCreate(std::string_view name, std::uint8_t mode) {
     return openPath(name, mode, true, false, FollowLinks::no);
 }
 
-OpenStatus DosFile::create(std::string_view name, std::uint8_t mode) {
+Status DosFile::create(std::string_view name, std::uint8_t mode) {
     return openPath(name, mode, true, true, FollowLinks::no);
 }
 
-OpenStatus DosFile::openPath(std::string_view name, std::uint8_t mode, bool create, bool truncate,
-                             FollowLinks links) {
+Status DosFile::openPath(std::string_view name, std::uint8_t mode, bool create, bool truncate,
+                         FollowLinks links) {
     close();
-    OpenStatus status;
-    if (!isValidDosMode(mode)) {
-        status.error = kDosInvalidAccessCode;
-        return status;
-    }
+    if (!isValidDosMode(mode)) return Status::dosFailure(kDosInvalidAccessCode);
     ResolvedName resolved = resolveDosName(name);
-    if (resolved.error != 0 && !(create && resolved.error == kDosFileNotFound)) {
-        status.error = resolved.error;
-        status.problem = std::move(resolved.problem);
-        return status;
-    }
+    if (!resolved.status.ok() && !(create && resolved.status.dosError() == kDosFileNotFound))
+        return resolved.status;
     int fd = kNoHandle;
     bool writable = false;
-    status.error = openDescriptor(resolved.path, create || modeWrites(mode), create, links, fd,
-                                  writable, status.problem);
-    if (status.error != 0) return status;
+    Status status =
+        openDescriptor(resolved.path, create || modeWrites(mode), create, links, fd, writable);
+    if (!status.ok()) return status;
     // O_NONBLOCK kept the open from waiting on a FIFO; a file's reads and writes
     // block. It is the only status flag of the open that F_SETFL changes, so the
     // flags need not be asked for first.
@@ -249,7 +241,7 @@ OpenStatus DosFile::openPath(std::string_view name, std::uint8_t mode, bool crea
     status = claimSharing(fd, shareModeOf(mode), writable);
     if (status.ok() && truncate &&
         retryOnInterrupt([&] { return systemCalls().ftruncate(fd, 0); }) != 0) {
-        status.error = kDosAccessDenied;
+        status = Status::dosFailure(kDosAccessDenied);
     }
     if (!status.ok()) {
         systemCalls().close(fd);
@@ -262,107 +254,107 @@ OpenStatus DosFile::openPath(std::string_view name, std::uint8_t mode, bool crea
     return status;
 }
 
-int DosFile::read(void* buffer, std::size_t size, std::size_t& count) {
+Status DosFile::read(void* buffer, std::size_t size, std::size_t& count) {
     count = 0;
-    if (!isOpen()) return kDosInvalidHandle;
-    if (!shareModeOf(mode_).reads) return kDosAccessDenied;
+    if (!isOpen()) return Status::dosFailure(kDosInvalidHandle);
+    if (!shareModeOf(mode_).reads) return Status::dosFailure(kDosAccessDenied);
     auto* out = static_cast<char*>(buffer);
     while (count < size) {
         const ssize_t got =
             retryOnInterrupt([&] { return systemCalls().read(fd_, out + count, size - count); });
-        if (got < 0) return ioErrorFromErrno(errno, false);
+        if (got < 0) return Status::dosFailure(ioErrorFromErrno(errno, false));
         if (got == 0) break;
         count += static_cast<std::size_t>(got);
     }
-    return 0;
+    return {};
 }
 
-int DosFile::write(const void* data, std::size_t size, std::size_t& count) {
+Status DosFile::write(const void* data, std::size_t size, std::size_t& count) {
     count = 0;
-    if (!isOpen()) return kDosInvalidHandle;
-    if (!shareModeOf(mode_).writes) return kDosAccessDenied;
+    if (!isOpen()) return Status::dosFailure(kDosInvalidHandle);
+    if (!shareModeOf(mode_).writes) return Status::dosFailure(kDosAccessDenied);
     const auto* in = static_cast<const char*>(data);
     while (count < size) {
         const ssize_t put =
             retryOnInterrupt([&] { return systemCalls().write(fd_, in + count, size - count); });
         if (put < 0) {
             // A full disk is a short write to DOS, not an error.
-            if (errno == ENOSPC || errno == EDQUOT) return 0;
-            return ioErrorFromErrno(errno, true);
+            if (errno == ENOSPC || errno == EDQUOT) return {};
+            return Status::dosFailure(ioErrorFromErrno(errno, true));
         }
-        if (put == 0) return 0;
+        if (put == 0) return {};
         count += static_cast<std::size_t>(put);
     }
-    return 0;
+    return {};
 }
 
-int DosFile::seek(std::uint32_t position) {
-    if (!isOpen()) return kDosInvalidHandle;
+Status DosFile::seek(std::uint32_t position) {
+    if (!isOpen()) return Status::dosFailure(kDosInvalidHandle);
     if (systemCalls().lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0)
-        return kDosInvalidFunction;
-    return 0;
+        return Status::dosFailure(kDosInvalidFunction);
+    return {};
 }
 
-int DosFile::position(std::uint32_t& position) {
+Status DosFile::position(std::uint32_t& position) {
     position = 0;
-    if (!isOpen()) return kDosInvalidHandle;
+    if (!isOpen()) return Status::dosFailure(kDosInvalidHandle);
     const off_t at = systemCalls().lseek(fd_, 0, SEEK_CUR);
-    if (at < 0) return kDosInvalidFunction;
+    if (at < 0) return Status::dosFailure(kDosInvalidFunction);
     position = static_cast<std::uint32_t>(at);
-    return 0;
+    return {};
 }
 
-int DosFile::size(std::uint32_t& size) {
+Status DosFile::size(std::uint32_t& size) {
     size = 0;
-    if (!isOpen()) return kDosInvalidHandle;
+    if (!isOpen()) return Status::dosFailure(kDosInvalidHandle);
     struct stat info {};
-    if (systemCalls().fstat(fd_, &info) != 0) return kDosReadFault;
+    if (systemCalls().fstat(fd_, &info) != 0) return Status::dosFailure(kDosReadFault);
     size = info.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<std::uint32_t>(info.st_size);
-    return 0;
+    return {};
 }
 
-int DosFile::reserve(std::uint32_t size) {
-    if (!isOpen()) return kDosInvalidHandle;
-    if (!shareModeOf(mode_).writes) return kDosAccessDenied;
-    if (size == 0) return 0;
+Status DosFile::reserve(std::uint32_t size) {
+    if (!isOpen()) return Status::dosFailure(kDosInvalidHandle);
+    if (!shareModeOf(mode_).writes) return Status::dosFailure(kDosAccessDenied);
+    if (size == 0) return {};
     const int result = retryOnInterrupt([&] {
         return systemCalls().fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
     });
-    if (result == 0) return 0;
-    if (errno == ENOSPC || errno == EDQUOT) return kDiskWriteError;
-    if (errno == EOPNOTSUPP || errno == ENOSYS) return 0;
-    return ioErrorFromErrno(errno, true);
+    if (result == 0) return {};
+    if (errno == ENOSPC || errno == EDQUOT) return Status::dosFailure(kDiskWriteError);
+    if (errno == EOPNOTSUPP || errno == ENOSYS) return {};
+    return Status::dosFailure(ioErrorFromErrno(errno, true));
 }
 
 namespace {
 
 // EINVAL and EROFS: the file system keeps nothing that could be synced. A disk
 // that ran out of room while writing back is a full disk.
-int syncResult(int result) {
-    if (result == 0 || errno == EINVAL || errno == EROFS) return 0;
-    if (errno == ENOSPC || errno == EDQUOT) return kDiskWriteError;
-    return ioErrorFromErrno(errno, true);
+Status syncResult(int result) {
+    if (result == 0 || errno == EINVAL || errno == EROFS) return {};
+    if (errno == ENOSPC || errno == EDQUOT) return Status::dosFailure(kDiskWriteError);
+    return Status::dosFailure(ioErrorFromErrno(errno, true));
 }
 
 }  // namespace
 
-int DosFile::sync() {
-    if (!isOpen()) return kDosInvalidHandle;
+Status DosFile::sync() {
+    if (!isOpen()) return Status::dosFailure(kDosInvalidHandle);
     return syncResult(retryOnInterrupt([&] { return systemCalls().fdatasync(fd_); }));
 }
 
-int DosFile::syncEntry() {
-    if (!isOpen()) return kDosInvalidHandle;
+Status DosFile::syncEntry() {
+    if (!isOpen()) return Status::dosFailure(kDosInvalidHandle);
     const std::size_t slash = path_.rfind('/');
     const std::string directory =
         slash == std::string::npos ? "." : (slash == 0 ? "/" : path_.substr(0, slash));
     const int fd = retryOnInterrupt([&] {
         return systemCalls().open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     });
-    if (fd < 0) return ioErrorFromErrno(errno, true);
-    const int error = syncResult(retryOnInterrupt([&] { return systemCalls().fsync(fd); }));
+    if (fd < 0) return Status::dosFailure(ioErrorFromErrno(errno, true));
+    Status status = syncResult(retryOnInterrupt([&] { return systemCalls().fsync(fd); }));
     systemCalls().close(fd);
-    return error;
+    return status;
 }
 
 namespace {
@@ -381,86 +373,78 @@ bool endsAt(int fd, std::uint32_t at) {
 
 }  // namespace
 
-int DosFile::truncate() {
-    if (!isOpen()) return kDosInvalidHandle;
-    if (!shareModeOf(mode_).writes) return kDosAccessDenied;
+Status DosFile::truncate() {
+    if (!isOpen()) return Status::dosFailure(kDosInvalidHandle);
+    if (!shareModeOf(mode_).writes) return Status::dosFailure(kDosAccessDenied);
     std::uint32_t at = 0;
-    if (const int error = position(at); error != 0) return error;
-    if (endsAt(fd_, at)) return 0;
+    if (Status status = position(at); !status.ok()) return status;
+    if (endsAt(fd_, at)) return {};
     if (retryOnInterrupt([&] { return systemCalls().ftruncate(fd_, static_cast<off_t>(at)); }) != 0)
-        return errno == EBADF ? kDosInvalidHandle : kDosAccessDenied;
-    return 0;
+        return Status::dosFailure(errno == EBADF ? kDosInvalidHandle : kDosAccessDenied);
+    return {};
 }
 
-int DosFile::lock(std::uint32_t offset, std::uint32_t length) {
-    if (!isOpen()) return kDosInvalidHandle;
-    if (length == 0) return 0;
+Status DosFile::lock(std::uint32_t offset, std::uint32_t length) {
+    if (!isOpen()) return Status::dosFailure(kDosInvalidHandle);
+    if (length == 0) return {};
     const short type = readOnlyDescriptor_ ? F_RDLCK : F_WRLCK;
     if (setByteLock(fd_, type, static_cast<off_t>(offset), static_cast<off_t>(length)) != 0)
-        return lockErrorFromErrno(errno);
-    return 0;
+        return lockFailure(errno);
+    return {};
 }
 
-int DosFile::unlock(std::uint32_t offset, std::uint32_t length) {
-    if (!isOpen()) return kDosInvalidHandle;
+Status DosFile::unlock(std::uint32_t offset, std::uint32_t length) {
+    if (!isOpen()) return Status::dosFailure(kDosInvalidHandle);
     return unlockRegionOf(fd_, offset, length);
 }
 
-int DosFile::close() {
-    if (!isOpen()) return 0;
+Status DosFile::close() {
+    if (!isOpen()) return {};
     const int fd = std::exchange(fd_, kNoHandle);
     path_.clear();
     // Never retried: Linux has released the descriptor even when close fails.
-    return systemCalls().close(fd) == 0 || errno == EINTR ? 0 : kDosWriteFault;
+    if (systemCalls().close(fd) == 0 || errno == EINTR) return {};
+    return Status::dosFailure(kDosWriteFault);
 }
 
-int lockRegionOf(DosHandle handle, std::uint32_t offset, std::uint32_t length) {
-    if (handle < 0) return kDosInvalidHandle;
+Status lockRegionOf(DosHandle handle, std::uint32_t offset, std::uint32_t length) {
+    if (handle < 0) return Status::dosFailure(kDosInvalidHandle);
     const short type = lockTypeOf(handle);
-    if (type == -1) return kDosInvalidHandle;
-    if (length == 0) return 0;
+    if (type == -1) return Status::dosFailure(kDosInvalidHandle);
+    if (length == 0) return {};
     if (setByteLock(handle, type, static_cast<off_t>(offset), static_cast<off_t>(length)) != 0)
-        return lockErrorFromErrno(errno);
-    return 0;
+        return lockFailure(errno);
+    return {};
 }
 
-int unlockRegionOf(DosHandle handle, std::uint32_t offset, std::uint32_t length) {
-    if (handle < 0) return kDosInvalidHandle;
-    if (length == 0) return 0;
+Status unlockRegionOf(DosHandle handle, std::uint32_t offset, std::uint32_t length) {
+    if (handle < 0) return Status::dosFailure(kDosInvalidHandle);
+    if (length == 0) return {};
     if (setByteLock(handle, F_UNLCK, static_cast<off_t>(offset), static_cast<off_t>(length)) != 0)
-        return lockErrorFromErrno(errno);
-    return 0;
+        return lockFailure(errno);
+    return {};
 }
 
-OpenStatus probeOpen(std::string_view name, std::uint8_t mode, FollowLinks links) {
-    OpenStatus status;
-    if (!isValidDosMode(mode)) {
-        status.error = kDosInvalidAccessCode;
-        return status;
-    }
+Status probeOpen(std::string_view name, std::uint8_t mode, FollowLinks links) {
+    if (!isValidDosMode(mode)) return Status::dosFailure(kDosInvalidAccessCode);
     ResolvedName resolved = resolveDosName(name);
-    if (resolved.error != 0) {
-        status.error = resolved.error;
-        status.problem = std::move(resolved.problem);
-        return status;
-    }
+    if (!resolved.status.ok()) return resolved.status;
     int fd = kNoHandle;
     bool writable = false;
-    status.error =
-        openDescriptor(resolved.path, modeWrites(mode), false, links, fd, writable, status.problem);
+    Status status = openDescriptor(resolved.path, modeWrites(mode), false, links, fd, writable);
     if (status.ok()) systemCalls().close(fd);
     return status;
 }
 
-int readWholeFile(std::string_view name, std::uint8_t mode, std::string& bytes, FollowLinks links) {
+Status readWholeFile(std::string_view name, std::uint8_t mode, std::string& bytes,
+                     FollowLinks links) {
     bytes.clear();
     DosFile file;
-    const OpenStatus status = file.open(name, mode, links);
-    if (!status.ok()) return status.error;
+    if (Status status = file.open(name, mode, links); !status.ok()) return status;
     char block[16384];
     for (;;) {
         std::size_t got = 0;
-        if (const int error = file.read(block, sizeof block, got); error != 0) return error;
+        if (Status status = file.read(block, sizeof block, got); !status.ok()) return status;
         bytes.append(block, got);
         if (got < sizeof block) break;
     }

@@ -22,7 +22,7 @@
 // A name whose last component is a symbolic link is not opened unless the open
 // asks for it (FollowLinks::yes): the door's data files live in a directory that
 // others may be able to write, and a link planted there must never let the door
-// read or write some other file. The refusal is error 5 with a `problem` naming
+// read or write some other file. The refusal is error 5 with a message naming
 // the file. Files the door only reads from the BBS (its configuration, the drop
 // files) may be links.
 
@@ -30,6 +30,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "platform/status.hpp"
 
 namespace zentar::platform {
 
@@ -41,17 +43,6 @@ inline constexpr DosHandle kNoHandle = -1;
 // Whether an open may go through a symbolic link in the name's last component.
 enum class FollowLinks { no, yes };
 
-struct OpenStatus {
-    int error = 0;  // 0, or the DOS error number (2, 3, 4, 5, 12)
-    // The open failed (error 5) only because another open's sharing mode, or its
-    // access against ours, is in the way: the one failure worth retrying.
-    bool sharingConflict = false;
-    // One line for the sysop when the error needs explaining (a name that matches
-    // two directory entries differing only in letter case).
-    std::string problem;
-    bool ok() const { return error == 0; }
-};
-
 class DosFile {
   public:
     DosFile() = default;
@@ -61,18 +52,25 @@ class DosFile {
     DosFile(const DosFile&) = delete;
     DosFile& operator=(const DosFile&) = delete;
 
+    // The opens return ok or a failure with the DOS error number (2, 3, 4, 5, 12).
+    // A failure may be retried (retryMayHelp) only when it is error 5 because
+    // another open's sharing mode, or its access against ours, is in the way.
+    // Its message is one line for the sysop when the number needs explaining (a
+    // symbolic link, or a name that matches two directory entries differing only
+    // in letter case), else empty.
+
     // Opens the existing file `name` in `mode` (access OR sharing), positioned at
     // byte 0. A file open already in this object is closed first.
-    OpenStatus open(std::string_view name, std::uint8_t mode);
-    OpenStatus open(std::string_view name, std::uint8_t mode, FollowLinks links);
+    [[nodiscard]] Status open(std::string_view name, std::uint8_t mode);
+    [[nodiscard]] Status open(std::string_view name, std::uint8_t mode, FollowLinks links);
 
     // Opens `name` in `mode`, creating it empty when it does not exist. An existing
     // file keeps its contents: it is never truncated before its sharing has been
     // checked (see create). Needs write permission even for read access.
-    OpenStatus openOrCreate(std::string_view name, std::uint8_t mode);
+    [[nodiscard]] Status openOrCreate(std::string_view name, std::uint8_t mode);
 
     // DOS create: as openOrCreate, then the file is emptied.
-    OpenStatus create(std::string_view name, std::uint8_t mode);
+    [[nodiscard]] Status create(std::string_view name, std::uint8_t mode);
 
     bool isOpen() const { return fd_ != kNoHandle; }
     DosHandle handle() const { return fd_; }
@@ -80,44 +78,45 @@ class DosFile {
     // The Linux path the name resolved to.
     const std::string& path() const { return path_; }
 
-    // Each of these returns 0 or a DOS error number; 6 when the file is not open,
-    // 5 when its access mode does not allow the operation.
+    // Each of these returns ok or a failure with a DOS error number and no
+    // message: 6 when the file is not open, 5 when its access mode does not allow
+    // the operation.
 
     // Reads up to `size` bytes at the current position; `count` is what was read
     // (less than `size` only at the end of the file).
-    int read(void* buffer, std::size_t size, std::size_t& count);
+    [[nodiscard]] Status read(void* buffer, std::size_t size, std::size_t& count);
     // Writes `size` bytes at the current position; `count` less than `size` means
     // the disk is full.
-    int write(const void* data, std::size_t size, std::size_t& count);
-    int seek(std::uint32_t position);
-    int position(std::uint32_t& position);
-    int size(std::uint32_t& size);
+    [[nodiscard]] Status write(const void* data, std::size_t size, std::size_t& count);
+    [[nodiscard]] Status seek(std::uint32_t position);
+    [[nodiscard]] Status position(std::uint32_t& position);
+    [[nodiscard]] Status size(std::uint32_t& size);
     // Cuts the file at the current position (a file that already ends there,
     // with no room reserved past its end, is left alone: nothing would change).
-    int truncate();
+    Status truncate();
     // Makes sure the disk holds room for the first `size` bytes of the file without
     // changing its length or contents, so that writing them cannot run out of
-    // space: 0, or 101 when the disk (or the quota) is full. Where the file system
-    // cannot reserve room, 0 and nothing is promised.
-    int reserve(std::uint32_t size);
+    // space: ok, or 101 when the disk (or the quota) is full. Where the file system
+    // cannot reserve room, ok and nothing is promised.
+    [[nodiscard]] Status reserve(std::uint32_t size);
     // Waits until the file's bytes and length are on the disk (fdatasync), so that
-    // a power cut cannot undo what was written: 0, 101 when the disk ran out of
-    // room writing them back, or 29 (write fault) for another error. Where the file system keeps
-    // nothing to sync, 0.
-    int sync();
+    // a power cut cannot undo what was written: ok, 101 when the disk ran out of
+    // room writing them back, or 29 (write fault) for another error. Where the
+    // file system keeps nothing to sync, ok.
+    [[nodiscard]] Status sync();
     // The same for the directory entry that names the file (fsync of the directory
     // it lies in), for a file that may have just been created.
-    int syncEntry();
+    [[nodiscard]] Status syncEntry();
     // Byte-range lock and unlock, as lockRegionOf and unlockRegionOf, but without
     // asking the kernel for the descriptor's access: the open knows it.
-    int lock(std::uint32_t offset, std::uint32_t length);
-    int unlock(std::uint32_t offset, std::uint32_t length);
+    [[nodiscard]] Status lock(std::uint32_t offset, std::uint32_t length);
+    Status unlock(std::uint32_t offset, std::uint32_t length);
     // Closes the file; its sharing and every lock it holds end with it.
-    int close();
+    Status close();
 
   private:
-    OpenStatus openPath(std::string_view name, std::uint8_t mode, bool create, bool truncate,
-                        FollowLinks links);
+    Status openPath(std::string_view name, std::uint8_t mode, bool create, bool truncate,
+                    FollowLinks links);
 
     int fd_ = kNoHandle;
     std::uint8_t mode_ = 0;
@@ -127,23 +126,25 @@ class DosFile {
 };
 
 // Locks `length` bytes from `offset` for the open file `handle`, without waiting:
-// 0, or 33 when another open holds any of the bytes, 6 for a bad handle. A length
-// of 0 locks nothing and succeeds. A region the same open holds already is taken
+// ok, or a failure with 33 when another open holds any of the bytes (which may
+// be retried: the holder may let go), 6 for a bad handle. A length of 0 locks
+// nothing and succeeds. A region the same open holds already is taken
 // again without error.
-int lockRegionOf(DosHandle handle, std::uint32_t offset, std::uint32_t length);
+[[nodiscard]] Status lockRegionOf(DosHandle handle, std::uint32_t offset, std::uint32_t length);
 // Releases what this open holds of the range; a range not locked is no error.
-int unlockRegionOf(DosHandle handle, std::uint32_t offset, std::uint32_t length);
+Status unlockRegionOf(DosHandle handle, std::uint32_t offset, std::uint32_t length);
 
 // Whether `name` could be opened in `mode` leaving the other opens' sharing aside:
 // ok, or the error the open would give (2, 3; 5 for a directory, a device, a
 // read-only file asked for writing, a file we may not read, or an ambiguous name,
-// which comes with its `problem`). Takes part in no sharing and disturbs no other
-// open; sharingConflict is never set.
-OpenStatus probeOpen(std::string_view name, std::uint8_t mode, FollowLinks links = FollowLinks::no);
+// which comes with its message). Takes part in no sharing and disturbs no other
+// open, so its failures are never retryMayHelp.
+[[nodiscard]] Status probeOpen(std::string_view name, std::uint8_t mode,
+                               FollowLinks links = FollowLinks::no);
 
-// Opens `name` in `mode`, reads all of it into `bytes` and closes it: 0 or the
-// DOS error of the open or the read.
-int readWholeFile(std::string_view name, std::uint8_t mode, std::string& bytes,
-                  FollowLinks links = FollowLinks::no);
+// Opens `name` in `mode`, reads all of it into `bytes` and closes it: ok or the
+// failure of the open, the read or the close.
+[[nodiscard]] Status readWholeFile(std::string_view name, std::uint8_t mode, std::string& bytes,
+                                   FollowLinks links = FollowLinks::no);
 
 }  // namespace zentar::platform

@@ -179,14 +179,14 @@ void splitExtension(std::string_view name, std::string_view& base, std::string_v
 
 bool isDirectoryName(std::string_view name) {
     const ResolvedName resolved = resolveDosName(name);
-    return resolved.error == 0 && isDirectory(resolved.path);
+    return resolved.status.ok() && isDirectory(resolved.path);
 }
 
 ResolvedName resolveDosName(std::string_view name) {
     ResolvedName result;
     const std::vector<std::string> parts = splitComponents(name);
     if (parts.empty()) {
-        result.error = kDosPathNotFound;
+        result.status = Status::dosFailure(kDosPathNotFound);
         return result;
     }
     std::string path = (name.front() == '/' || name.front() == '\\') ? "/" : "";
@@ -203,7 +203,7 @@ ResolvedName resolveDosName(std::string_view name) {
             S_ISDIR(dirInfo.st_mode);
         if (i > 0 && !dirKnown) {
             result.path = path;
-            result.error = kDosPathNotFound;
+            result.status = Status::dosFailure(kDosPathNotFound);
             return result;
         }
         std::vector<std::string> matches;
@@ -215,14 +215,15 @@ ResolvedName resolveDosName(std::string_view name) {
         }
         if (matches.size() > 1) {
             result.path = joinPath(path, part);
-            result.error = kDosAccessDenied;
-            result.problem = "Two files differ only in letter case: " + joinPath(path, matches[0]) +
-                             " and " + joinPath(path, matches[1]);
+            result.status = Status::dosFailure(
+                kDosAccessDenied,
+                "Two files differ only in letter case: " + joinPath(path, matches[0]) + " and " +
+                    joinPath(path, matches[1]));
             return result;
         }
         if (matches.empty()) {
             result.path = joinPath(path, upperAscii(part));
-            result.error = last ? kDosFileNotFound : kDosPathNotFound;
+            result.status = Status::dosFailure(last ? kDosFileNotFound : kDosPathNotFound);
             return result;
         }
         path = joinPath(path, matches.front());
@@ -244,14 +245,14 @@ bool dosWildcardMatch(std::string_view pattern, std::string_view name) {
     return matchPart(patternBase, nameBase) && matchPart(patternExt, nameExt);
 }
 
-int findFirstNormalFile(std::string_view pattern, std::string* found) {
+Status findFirstNormalFile(std::string_view pattern, std::string* found) {
     std::string_view dirPart;
     std::string_view filePattern = pattern;
     if (const std::size_t cut = pattern.find_last_of("/\\"); cut != std::string_view::npos) {
         dirPart = pattern.substr(0, cut + 1);
         filePattern = pattern.substr(cut + 1);
     }
-    if (filePattern.empty()) return kDosFileNotFound;
+    if (filePattern.empty()) return Status::dosFailure(kDosFileNotFound);
     std::string dir;
     if (!dirPart.empty()) {
         const bool absolute = dirPart.front() == '/' || dirPart.front() == '\\';
@@ -259,20 +260,21 @@ int findFirstNormalFile(std::string_view pattern, std::string* found) {
             dir = absolute ? "/" : "";
         } else {
             ResolvedName resolved = resolveDosName(dirPart);
-            if (resolved.error != 0 || !isDirectory(resolved.path)) return kDosPathNotFound;
+            if (!resolved.status.ok() || !isDirectory(resolved.path))
+                return Status::dosFailure(kDosPathNotFound);
             dir = resolved.path;
         }
     }
     DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-    if (!d) return errno == EACCES ? kDosFileNotFound : kDosPathNotFound;
-    int result = kDosFileNotFound;
+    if (!d) return Status::dosFailure(errno == EACCES ? kDosFileNotFound : kDosPathNotFound);
+    Status result = Status::dosFailure(kDosFileNotFound);
     while (const dirent* e = readdir(d)) {
         const std::string_view entry = e->d_name;
         if (entry.empty() || entry.front() == '.') continue;
         if (!dosWildcardMatch(filePattern, entry)) continue;
         if (!isRegularFile(joinPath(dir, std::string(entry)))) continue;
         if (found) *found = std::string(entry);
-        result = 0;
+        result = {};
         break;
     }
     closedir(d);

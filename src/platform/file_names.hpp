@@ -9,19 +9,20 @@
 #include <string>
 #include <string_view>
 
+#include "platform/status.hpp"
+
 namespace zentar::platform {
 
 struct ResolvedName {
-    // The Linux path. When `error` is kDosFileNotFound it is where the file
+    // The Linux path. When the status is kDosFileNotFound it is where the file
     // would be created (the last component in upper case).
     std::string path;
-    // 0 when the path names an existing entry; kDosFileNotFound when only the
+    // Ok when the path names an existing entry; kDosFileNotFound when only the
     // last component is missing; kDosPathNotFound when a directory on the way is
     // missing or is not a directory (or the name is empty); kDosAccessDenied
-    // when a component is ambiguous.
-    int error = 0;
-    // For an ambiguous component, one line for the sysop naming both entries.
-    std::string problem;
+    // when a component is ambiguous, with one line for the sysop naming both
+    // entries.
+    Status status;
 };
 
 ResolvedName resolveDosName(std::string_view name);
@@ -42,9 +43,9 @@ bool dosWildcardMatch(std::string_view pattern, std::string_view name);
 
 // Looks for a normal file (a regular file whose name does not start with a dot;
 // no directories, devices or hidden files) that matches the last component of
-// `pattern` in the directory its other components name. 0 when one is found (its
+// `pattern` in the directory its other components name. Ok when one is found (its
 // name in `*found` when given), kDosFileNotFound when none matches,
 // kDosPathNotFound when the directory does not exist.
-int findFirstNormalFile(std::string_view pattern, std::string* found = nullptr);
+[[nodiscard]] Status findFirstNormalFile(std::string_view pattern, std::string* found = nullptr);
 
 }  // namespace zentar::platform

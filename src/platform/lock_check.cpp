@@ -73,18 +73,20 @@ int openTwice(const std::string& directory, Descriptor& first, Descriptor& secon
 
 }  // namespace
 
-LockCheck checkLocksEnforced(const std::string& directory) {
+Status checkLocksEnforced(const std::string& directory) {
     Descriptor first, second;
     if (const int error = openTwice(directory, first, second); error != 0)
-        return {false, "no file can be made there to test its locks (" + errorText(error) + ")"};
+        return Status::failure("no file can be made there to test its locks (" + errorText(error) +
+                               ")");
     if (setByteLock(first.get(), F_WRLCK, kProbeOffset, 1) != 0)
-        return {false, "its file system refuses byte-range locks (" + errorText(errno) + ")"};
+        return Status::failure("its file system refuses byte-range locks (" + errorText(errno) +
+                               ")");
     if (setByteLock(second.get(), F_WRLCK, kProbeOffset, 1) == 0)
-        return {false, "its file system does not keep a lock from one open out of another"};
+        return Status::failure("its file system does not keep a lock from one open out of another");
     if (errno != EAGAIN && errno != EACCES)
-        return {false,
-                "its file system cannot say whether a byte is locked (" + errorText(errno) + ")"};
-    return {true, {}};
+        return Status::failure("its file system cannot say whether a byte is locked (" +
+                               errorText(errno) + ")");
+    return {};
 }
 
 }  // namespace zentar::platform

@@ -16,14 +16,12 @@
 
 #include <string>
 
+#include "platform/status.hpp"
+
 namespace zentar::platform {
 
-struct LockCheck {
-    bool enforced = false;
-    // Why not, in a few words for the sysop's line; empty when enforced.
-    std::string reason;
-};
-
-LockCheck checkLocksEnforced(const std::string& directory);
+// Ok when the locks are enforced; else a failure whose message says why not, in
+// a few words for the sysop's line.
+[[nodiscard]] Status checkLocksEnforced(const std::string& directory);
 
 }  // namespace zentar::platform

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <iterator>
 
 #include "platform/byte_locks.hpp"
 #include "platform/clock.hpp"
@@ -59,7 +61,44 @@ constexpr int kWakeSignal = SIGURG;
 // signal came before the wait began.
 constexpr long kWakeAgainMs = 20;
 
-void ignoreWake(int /*signal*/) {}
+// Set by the timer's signal: an interrupted wait without it was broken by
+// another signal.
+volatile std::sig_atomic_t timerFired = 0;
+
+void onTimer(int /*signal*/) {
+    timerFired = 1;
+}
+
+// The stop signals, which the program catches with SA_RESTART (wakeup.hpp): a
+// lock wait would be restarted after one rather than broken. For the wait's
+// length the handlers that are installed catch them without SA_RESTART, so that
+// a stop ends the wait at once; put back as they were afterwards.
+class StopSignalsBreakTheWait {
+  public:
+    StopSignalsBreakTheWait() {
+        for (std::size_t i = 0; i < std::size(kStops); ++i) {
+            struct sigaction now {};
+            if (::sigaction(kStops[i], nullptr, &now) != 0) continue;
+            const bool caught = (now.sa_flags & SA_SIGINFO) != 0 ||
+                                (now.sa_handler != SIG_DFL && now.sa_handler != SIG_IGN);
+            if (!caught || (now.sa_flags & SA_RESTART) == 0) continue;
+            previous_[i] = now;
+            now.sa_flags &= ~SA_RESTART;
+            changed_[i] = ::sigaction(kStops[i], &now, nullptr) == 0;
+        }
+    }
+    ~StopSignalsBreakTheWait() {
+        for (std::size_t i = 0; i < std::size(kStops); ++i)
+            if (changed_[i]) ::sigaction(kStops[i], &previous_[i], nullptr);
+    }
+    StopSignalsBreakTheWait(const StopSignalsBreakTheWait&) = delete;
+    StopSignalsBreakTheWait& operator=(const StopSignalsBreakTheWait&) = delete;
+
+  private:
+    static constexpr int kStops[] = {SIGHUP, SIGTERM, SIGINT};
+    struct sigaction previous_[std::size(kStops)]{};
+    bool changed_[std::size(kStops)] = {};
+};
 
 timespec millisecondsSpan(long milliseconds) {
     return {milliseconds / 1000, (milliseconds % 1000) * 1'000'000};
@@ -68,9 +107,10 @@ timespec millisecondsSpan(long milliseconds) {
 // F_OFD_SETLKW of `lock` for at most `timeoutMs`: 0 once taken, -1 with errno
 // otherwise (EINTR when the time ran out or a signal broke the wait).
 int blockingLock(int fd, struct flock& lock, int timeoutMs) {
+    const StopSignalsBreakTheWait stops;
     struct sigaction wake {};
     struct sigaction previous {};
-    wake.sa_handler = ignoreWake;
+    wake.sa_handler = onTimer;
     sigemptyset(&wake.sa_mask);
     if (::sigaction(kWakeSignal, &wake, &previous) != 0) return -1;
     // The mask is inherited through exec: a program that started this one with the
@@ -91,11 +131,14 @@ int blockingLock(int fd, struct flock& lock, int timeoutMs) {
         when.it_value = millisecondsSpan(timeoutMs);
         when.it_interval = millisecondsSpan(kWakeAgainMs);
         const std::int64_t deadline = steadyMilliseconds() + timeoutMs;
+        timerFired = 0;
         if (::timer_settime(timer, 0, &when, nullptr) == 0) {
             for (;;) {
                 result = systemCalls().fcntlLock(fd, F_OFD_SETLKW, &lock);
                 error = errno;
-                if (result == 0 || error != EINTR || steadyMilliseconds() >= deadline) break;
+                if (result == 0 || error != EINTR) break;
+                // Another signal than the timer's: the caller looks at it now.
+                if (!timerFired || steadyMilliseconds() >= deadline) break;
             }
         }
         ::timer_delete(timer);
@@ -139,41 +182,44 @@ void leaveLockLine(DosHandle handle, std::uint32_t lockOffset, std::int64_t plac
 
 namespace {
 
-// What a failed blockingLock means as a DOS error.
-int waitError() {
+// What a failed blockingLock means: a wait that ran out (or was broken) may be
+// made again; the others are errors of the wait itself.
+Status waitError() {
     switch (errno) {
         case EBADF:
-            return kDosInvalidHandle;
+            return Status::dosFailure(kDosInvalidHandle);
         case ENOLCK:
-            return kDosSharingBufferExceeded;
+            return Status::dosFailure(kDosSharingBufferExceeded);
         case EINTR:
-            return kDosLockViolation;
+            return Status::dosFailure(kDosLockViolation, {}, Retry::mayHelp);
         default:
-            return kDosAccessDenied;
+            return Status::dosFailure(kDosAccessDenied);
     }
 }
 
 }  // namespace
 
-int waitForRegionOf(DosHandle handle, std::uint32_t offset, std::uint32_t length, int timeoutMs) {
-    if (handle < 0) return kDosInvalidHandle;
+Status waitForRegionOf(DosHandle handle, std::uint32_t offset, std::uint32_t length,
+                       int timeoutMs) {
+    if (handle < 0) return Status::dosFailure(kDosInvalidHandle);
     const short type = lockTypeOf(handle);
-    if (type == -1) return kDosInvalidHandle;
-    if (length == 0) return 0;
+    if (type == -1) return Status::dosFailure(kDosInvalidHandle);
+    if (length == 0) return {};
     struct flock lock {};
     lock.l_type = type;
     lock.l_whence = SEEK_SET;
     lock.l_start = static_cast<off_t>(offset);
     lock.l_len = static_cast<off_t>(length);
-    return blockingLock(handle, lock, timeoutMs) == 0 ? 0 : waitError();
+    if (blockingLock(handle, lock, timeoutMs) != 0) return waitError();
+    return {};
 }
 
-int waitForPlaceAhead(DosHandle handle, std::uint32_t lockOffset, std::int64_t place,
-                      int timeoutMs) {
-    if (handle < 0) return kDosInvalidHandle;
+Status waitForPlaceAhead(DosHandle handle, std::uint32_t lockOffset, std::int64_t place,
+                         int timeoutMs) {
+    if (handle < 0) return Status::dosFailure(kDosInvalidHandle);
     const off_t band = bandOf(lockOffset);
     const std::int64_t ahead = highestBelow(handle, band, place);
-    if (ahead == kNoPlace) return 0;
+    if (ahead == kNoPlace) return {};
     // A shared lock on the place ahead is had once its holder lets it go, and
     // given back at once: it only marks the moment.
     struct flock lock {};
@@ -183,7 +229,7 @@ int waitForPlaceAhead(DosHandle handle, std::uint32_t lockOffset, std::int64_t p
     lock.l_len = 1;
     if (blockingLock(handle, lock, timeoutMs) != 0) return waitError();
     setPlace(handle, F_UNLCK, band + ahead);
-    return 0;
+    return {};
 }
 
 }  // namespace zentar::platform

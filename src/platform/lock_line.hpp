@@ -48,19 +48,24 @@ void leaveLockLine(DosHandle handle, std::uint32_t lockOffset, std::int64_t plac
 // time. The time limit is a timer of this thread that raises SIGURG, handled
 // (without SA_RESTART, so that it breaks the wait) and unblocked in the thread
 // only for the length of the call, both put back as they were after it; SIGURG
-// is otherwise ignored by default and the program asks for it nowhere. A stop signal the program
-// handles with SA_RESTART does not end the wait early, so a caller that must notice one waits in
-// slices.
+// is otherwise ignored by default and the program asks for it nowhere. A stop
+// signal (SIGHUP, SIGTERM, SIGINT) that the program catches breaks the wait at
+// once, as a time-out does: for the call's length its handler is installed
+// without SA_RESTART. Nothing else can break it (a hang-up, a key), so a caller
+// that must notice those waits in slices.
 
-// Waits for the range, locked as lockRegionOf locks it: 0 once had; 33 when the
-// time ran out (or a signal broke the wait); another DOS error at once.
-int waitForRegionOf(DosHandle handle, std::uint32_t offset, std::uint32_t length, int timeoutMs);
+// Waits for the range, locked as lockRegionOf locks it: ok once had; 33, which
+// may be retried, when the time ran out (or a signal broke the wait); another
+// DOS error at once.
+[[nodiscard]] Status waitForRegionOf(DosHandle handle, std::uint32_t offset, std::uint32_t length,
+                                     int timeoutMs);
 
 // Waits until the nearest place held ahead of `place` in the line for the lock at
-// `lockOffset` is given up: 0 then, or at once when no place is held ahead; 33
-// when the time ran out (or a signal broke the wait); another DOS error when the
-// wait could not be made. The caller looks at the line again afterwards.
-int waitForPlaceAhead(DosHandle handle, std::uint32_t lockOffset, std::int64_t place,
-                      int timeoutMs);
+// `lockOffset` is given up: ok then, or at once when no place is held ahead; 33,
+// which may be retried, when the time ran out (or a signal broke the wait);
+// another DOS error when the wait could not be made. The caller looks at the
+// line again afterwards.
+[[nodiscard]] Status waitForPlaceAhead(DosHandle handle, std::uint32_t lockOffset,
+                                       std::int64_t place, int timeoutMs);
 
 }  // namespace zentar::platform

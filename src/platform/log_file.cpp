@@ -14,16 +14,13 @@ LogFile::~LogFile() {
     if (fd_ >= 0) systemCalls().close(fd_);
 }
 
-bool LogFile::open(const std::string& path) {
+Status LogFile::open(const std::string& path) {
     const int fd = retryOnInterrupt([&] {
         return systemCalls().open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0640);
     });
-    if (fd < 0) {
-        error_ = std::strerror(errno);
-        return false;
-    }
+    if (fd < 0) return Status::failure(std::strerror(errno));
     fd_ = fd;
-    return true;
+    return {};
 }
 
 void LogFile::append(std::string_view line) {

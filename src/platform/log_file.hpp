@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/status.hpp"
+
 namespace zentar::platform {
 
 class LogFile {
@@ -16,11 +18,10 @@ class LogFile {
     LogFile(const LogFile&) = delete;
     LogFile& operator=(const LogFile&) = delete;
 
-    // Opens (creating it, mode 0640 less the umask) `path` for appending. False,
-    // with error() saying why ("No such file or directory"), when it cannot.
-    bool open(const std::string& path);
+    // Opens (creating it, mode 0640 less the umask) `path` for appending: ok, or
+    // a failure whose message says why ("No such file or directory").
+    [[nodiscard]] Status open(const std::string& path);
     bool isOpen() const { return fd_ >= 0; }
-    const std::string& error() const { return error_; }
 
     // Appends `line` and a line feed in one write. A write the disk refuses is
     // dropped: the log is never a reason to stop the call.
@@ -28,7 +29,6 @@ class LogFile {
 
   private:
     int fd_ = -1;
-    std::string error_;
 };
 
 // The process's id, which tells apart the lines of two calls in one log.

@@ -15,14 +15,11 @@
 
 namespace zentar::platform {
 
-enum class HoldOutcome {
-    held,           // this open holds the record now
-    heldElsewhere,  // another open holds it
-    failed,         // the kernel took no lock (a read-only open, a bad handle...)
-};
-
-// Takes the hold on record `record` for the open `handle`, without waiting.
-// Taken again by the open that holds it, it is held still.
-HoldOutcome holdRecord(DosHandle handle, std::uint32_t record);
+// Takes the hold on record `record` for the open `handle`, without waiting: ok
+// when this open holds the record now (taken again by the open that holds it,
+// it is held still); 33, which may be retried, when another open holds it; 5
+// when the open cannot hold anything out (it is read-only, or not a file open
+// for writing), or 36 when the kernel has no room for another lock.
+[[nodiscard]] Status holdRecord(DosHandle handle, std::uint32_t record);
 
 }  // namespace zentar::platform

@@ -2,10 +2,24 @@
 // Where the door blocks: every wait of the door's loop (door/event_loop.hpp) ends
 // up here, until the console or the caller's line has something, a signal
 // arrived, or a time-out ran out. A door idling in readKey sleeps here and uses no
-// CPU. Outside the loop only a few short, bounded waits remain: the connect of a
-// --line=tcp: or unix: at start-up, the console terminal's last writes when it is
-// given back, the console socket's answer to a refused or status connection, and
-// the reaping of a child the door has just killed.
+// CPU. Outside the loop the door blocks only in these, each bounded:
+//   - the connect of a --line=tcp: or unix: at start-up, before the loop runs
+//     (at most 10 s);
+//   - a wait in the kernel for a lock another node holds (lock_line.hpp), in
+//     slices of at most 100 ms with a turn of the loop between two: a stop
+//     signal breaks a slice at once, a hang-up or F9 is seen at its end;
+//   - the retry pauses of the saves of a call the loop has already ended, which
+//     sleep on the clock so that they still get their retries;
+//   - the reaping of a child the door has just killed.
+// No write of the door waits for room on a time-out of its own: the caller's
+// line and the console's view wait in the loop, and the console terminal's last
+// bytes and the console socket's answers go through writeWithin
+// (timed_write.hpp) with a time-out of 0. Descriptors shared with the BBS or
+// the shell (a terminal, an inherited line) stay blocking: a write there is
+// made only once poll says there is room, but one larger than that room waits
+// in the kernel for the rest. The attach client, a process of its own with no
+// door loop, waits in its own PollWaiter and gives each write a few seconds in
+// all.
 //
 // The result is a hint: after every wait the caller looks at all its sources
 // again (keys decoded, bytes in the ring, the stop signal), so a spurious or a

@@ -30,7 +30,8 @@ void loadCycle(support::FileAccess& files, const platform::Date& today, CycleRec
     if (support::fileExists(files, fileName)) {
         support::RecordFile file;
         if (!support::openRecordFileShared(files, file, fileName, kRecordSize,
-                                           platform::kAccessRead, platform::kDenyNone))
+                                           platform::kAccessRead, platform::kDenyNone)
+                 .ok())
             support::dataFileError(files, kCycleOpenForReadError);
         support::LockedRegion lock(files, file.handle(), 0, kCycleRecordSize,
                                    kCycleLockForReadError);
@@ -44,7 +45,8 @@ void loadCycle(support::FileAccess& files, const platform::Date& today, CycleRec
 
     support::RecordFile file;
     if (!support::openOrCreateRecordFileShared(files, file, fileName, kRecordSize,
-                                               platform::kAccessReadWrite, platform::kDenyNone))
+                                               platform::kAccessReadWrite, platform::kDenyNone)
+             .ok())
         support::dataFileError(files, kCycleCreateError);
     // Another node creating the file at the same moment commits through the same
     // journal, so the test for a record under the lock decides which one writes.

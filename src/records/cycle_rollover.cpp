@@ -63,7 +63,8 @@ void addStakeResets(FileAccess& files, const support::JournalLock& /*journal*/,
                     const CycleSettings& settings, std::vector<support::JournalWrite>& writes) {
     RecordFile file;
     if (!support::openRecordFileShared(files, file, kPlayersFileName, kPlayerRecordSize,
-                                       platform::kAccessReadWrite, platform::kDenyNone))
+                                       platform::kAccessReadWrite, platform::kDenyNone)
+             .ok())
         support::dataFileError(files, kPlayersError);
     const std::uint32_t count = file.size();
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -89,7 +90,8 @@ std::vector<std::string> readBulletinLines(FileAccess& files, const std::string&
                                            std::string_view openFailure,
                                            std::string_view lockFailure) {
     support::TextFile file;
-    if (!support::openTextShared(files, file, name, platform::kAccessRead, platform::kDenyNone))
+    if (!support::openTextShared(files, file, name, platform::kAccessRead, platform::kDenyNone)
+             .ok())
         support::dataFileError(files, openFailure);
     support::LockedRegion lock(files, file, lockFailure);
     std::vector<std::string> lines = bulletinLines(file.data());
@@ -103,9 +105,10 @@ std::vector<std::string> readBulletinLines(FileAccess& files, const std::string&
 // it would cost the cycle its winner.
 std::optional<std::vector<std::string>> readAsciiBulletin(FileAccess& files,
                                                           const StandingsFileNames& names) {
-    const platform::OpenStatus there =
+    const platform::Status there =
         platform::probeOpen(names.ascii, platform::kAccessRead | platform::kDenyNone);
-    if (there.error == platform::kDosFileNotFound || there.error == platform::kDosPathNotFound)
+    if (there.dosError() == platform::kDosFileNotFound ||
+        there.dosError() == platform::kDosPathNotFound)
         return std::nullopt;
     return readBulletinLines(files, names.ascii, "ERROR reading ASCII bulletin",
                              "ERROR reading from ASCII bulletin");
@@ -136,8 +139,10 @@ bool hasEnded(FileAccess& files, const CycleRecord& cycle, std::uint16_t cycleLe
 
 CycleRolloverLock::CycleRolloverLock(FileAccess& files) : files_(files) {
     const std::uint8_t openMode = files.defaultOpenMode;
-    const bool opened = support::openRecordFileShared(
-        files, file_, kCycleFileName, kCycleRecordSize, platform::kAccessRead, platform::kDenyNone);
+    const bool opened =
+        support::openRecordFileShared(files, file_, kCycleFileName, kCycleRecordSize,
+                                      platform::kAccessRead, platform::kDenyNone)
+            .ok();
     files.defaultOpenMode = openMode;
     if (!opened) support::dataFileError(files, "Error reading CYCLE.DAT");
     held_.emplace(files, file_.handle(), kCycleRolloverLockOffset, 1,

@@ -131,10 +131,12 @@ std::uint32_t loadPlayer(support::FileAccess& files, std::string_view userName,
 
     support::RecordFile file;
     if (support::fileExists(files, fileName)) {
-        if (!support::openRecordFileShared(files, file, fileName, kRecordSize, kAccess, kSharing))
+        if (!support::openRecordFileShared(files, file, fileName, kRecordSize, kAccess, kSharing)
+                 .ok())
             support::dataFileError(files, kPlayersReadError);
     } else if (!support::openOrCreateRecordFileShared(files, file, fileName, kRecordSize, kAccess,
-                                                      kSharing)) {
+                                                      kSharing)
+                    .ok()) {
         support::dataFileError(files, kPlayersCreateError);
     }
 

@@ -12,15 +12,14 @@ bool PlayerHold::take(support::FileAccess& files, std::uint32_t playerIndex, Pla
                       std::string_view fileName) {
     support::RecordFile file;
     if (!support::openRecordFileShared(files, file, fileName, kPlayerRecordSize,
-                                       platform::kAccessReadWrite, platform::kDenyNone))
+                                       platform::kAccessReadWrite, platform::kDenyNone)
+             .ok())
         support::dataFileError(files, kPlayersReadError);
-    switch (platform::holdRecord(file.handle(), playerIndex)) {
-        case platform::HoldOutcome::held:
-            break;
-        case platform::HoldOutcome::heldElsewhere:
-            return false;
-        case platform::HoldOutcome::failed:
-            support::dataFileError(files, kPlayersReadError);
+    if (const platform::Status held = platform::holdRecord(file.handle(), playerIndex);
+        !held.ok()) {
+        // Another node's call holds the caller; anything else is the file's fault.
+        if (held.retryMayHelp()) return false;
+        support::dataFileError(files, kPlayersReadError);
     }
     const std::uint32_t offset = playerIndex * static_cast<std::uint32_t>(kPlayerRecordSize);
     support::LockedRegion lock(files, file, offset, kPlayerRecordSize, kPlayersReadError);

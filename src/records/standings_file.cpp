@@ -58,7 +58,7 @@ enum class OpenFor { create, read, rewrite };
 // given.
 void openLocked(FileAccess& files, LockedText& out, OpenFor how, const std::string& name,
                 std::string_view openFailure, std::string_view lockFailure) {
-    const bool opened =
+    const platform::Status opened =
         how == OpenFor::create
             ? support::createTextShared(files, out.file, name, platform::kAccessWrite,
                                         platform::kDenyNone)
@@ -67,7 +67,7 @@ void openLocked(FileAccess& files, LockedText& out, OpenFor how, const std::stri
                                       platform::kDenyNone)
             : support::rewriteTextShared(files, out.file, name, platform::kAccessWrite,
                                          platform::kDenyNone);
-    if (!opened) support::dataFileError(files, openFailure);
+    if (!opened.ok()) support::dataFileError(files, openFailure);
     out.lock.emplace(files, out.file, lockFailure);
 }
 
@@ -90,14 +90,14 @@ std::vector<std::string> readLines(TextFile& file, std::size_t most = SIZE_MAX) 
 // True when `name` could be written (or created) now: a write-protected
 // bulletin is found before anything is replaced.
 bool writable(const std::string& name) {
-    const platform::OpenStatus status =
+    const platform::Status status =
         platform::probeOpen(name, platform::kAccessWrite | platform::kDenyNone);
-    return status.ok() || status.error == platform::kDosFileNotFound;
+    return status.ok() || status.dosError() == platform::kDosFileNotFound;
 }
 
 // Whether `name` exists now (an open of it would find it).
 bool exists(const std::string& name) {
-    return platform::probeOpen(name, platform::kAccessRead | platform::kDenyNone).error !=
+    return platform::probeOpen(name, platform::kAccessRead | platform::kDenyNone).dosError() !=
            platform::kDosFileNotFound;
 }
 
@@ -126,7 +126,8 @@ std::optional<platform::FileStamp> writeRange(FileAccess& files, const std::stri
                                               const RangeBytes& range) {
     support::RecordFile to;
     if (!support::openOrCreateRecordFileShared(files, to, name, 1, platform::kAccessWrite,
-                                               platform::kDenyAll))
+                                               platform::kDenyAll)
+             .ok())
         support::dataFileError(files, "unable to locate destination");
     std::optional<support::LockedRegion> lock;
     if (range.length != 0)
@@ -230,9 +231,11 @@ void copyTemporaries(FileAccess& files, const StandingsLock& held, const Standin
     };
     platform::FileStamp asciiStamp, ansiStamp;
     if (!support::copyFile(files, names.asciiTemp, names.ascii, bytesOf(&StandingsData::ascii),
-                           &asciiStamp) ||
+                           &asciiStamp)
+             .ok() ||
         !support::copyFile(files, names.ansiTemp, names.ansi, bytesOf(&StandingsData::ansi),
-                           &ansiStamp))
+                           &ansiStamp)
+             .ok())
         support::endProgram(0);
     if (state) {
         state->ascii = asciiStamp;
@@ -619,7 +622,8 @@ void mergeStandingsFiles(FileAccess& files, const StandingsLock& held,
 std::optional<std::uint32_t> fileSize(FileAccess& files, const std::string& name) {
     support::RecordFile file;
     if (!support::openRecordFileShared(files, file, name, 1, platform::kAccessRead,
-                                       platform::kDenyNone))
+                                       platform::kDenyNone)
+             .ok())
         return std::nullopt;
     const std::uint32_t size = file.byteSize();
     file.close();
@@ -634,8 +638,10 @@ std::string standingsLockName(std::string_view base) {
 
 StandingsLock::StandingsLock(FileAccess& files, std::string_view base) : files_(files) {
     const std::uint8_t openMode = files.defaultOpenMode;
-    const bool opened = support::openOrCreateRecordFileShared(
-        files, file_, standingsLockName(base), 1, platform::kAccessReadWrite, platform::kDenyNone);
+    const bool opened =
+        support::openOrCreateRecordFileShared(files, file_, standingsLockName(base), 1,
+                                              platform::kAccessReadWrite, platform::kDenyNone)
+            .ok();
     files.defaultOpenMode = openMode;
     if (!opened) support::dataFileError(files, "Error opening file: Standings lock!");
     held_.emplace(files, file_.handle(), 0, 1, "Lock error: Standings lock!",
@@ -734,7 +740,7 @@ void StandingsLock::recover(std::string_view base) {
                 files_.message("unable to locate source");
                 support::endProgram(0);
             }
-            if (*tempSize == *marked && !support::copyFile(files_, *temp, *bulletin))
+            if (*tempSize == *marked && !support::copyFile(files_, *temp, *bulletin).ok())
                 support::endProgram(0);
         }
     }
@@ -796,11 +802,13 @@ std::uint32_t prunePass(FileAccess& files, const std::string& tempName,
                         const std::string& bulletinName, const PruneMessages& messages, Keep keep) {
     TextFile temp, bulletin;
     if (!support::createTextShared(files, temp, tempName, platform::kAccessWrite,
-                                   platform::kDenyNone))
+                                   platform::kDenyNone)
+             .ok())
         support::dataFileError(files, messages.createTemporary);
     support::LockedRegion tempLock(files, temp, messages.lockTemporary);
     if (!support::openTextShared(files, bulletin, bulletinName, platform::kAccessRead,
-                                 platform::kDenyNone))
+                                 platform::kDenyNone)
+             .ok())
         support::dataFileError(files, messages.openBulletin);
     support::LockedRegion bulletinLock(files, bulletin, messages.lockBulletin);
     const std::string kept = keep(bulletinLines(bulletin.data()));

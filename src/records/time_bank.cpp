@@ -28,7 +28,8 @@ std::string presentTimeBank(std::string_view configFileName,
 // Opens the time bank.
 void openTimeBank(support::FileAccess& files, support::RecordFile& file, std::string_view path) {
     if (!support::openRecordFileShared(files, file, path, kRecordSize, platform::kAccessReadWrite,
-                                       platform::kDenyNone))
+                                       platform::kDenyNone)
+             .ok())
         support::dataFileError(files, kTimeBankOpenError);
 }
 

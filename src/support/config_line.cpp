@@ -2,7 +2,6 @@
 
 #include "platform/dos_file.hpp"
 #include "platform/dos_mode.hpp"
-#include "platform/file_names.hpp"
 #include "support/program_end.hpp"
 #include "support/text_lines.hpp"
 
@@ -10,12 +9,12 @@ namespace zentar::support {
 
 std::string readConfigLine(std::string_view fileName, int n) {
     std::string bytes;
-    if (const int error = platform::readWholeFile(fileName, platform::kAccessRead, bytes,
-                                                  platform::FollowLinks::yes);
-        error != 0) {
+    if (const platform::Status status = platform::readWholeFile(fileName, platform::kAccessRead,
+                                                                bytes, platform::FollowLinks::yes);
+        !status.ok()) {
         // A name that is two files says so; any other failure names the file.
-        std::string problem = platform::resolveDosName(fileName).problem;
-        runTimeError(error, problem.empty() ? std::string(fileName) : std::move(problem));
+        runTimeError(status.dosError(),
+                     status.message().empty() ? std::string(fileName) : status.message());
     }
     return textLine(bytes, n);
 }

@@ -24,18 +24,22 @@ std::uint32_t blocksOf(std::uint32_t bytes) {
 
 }  // namespace
 
-bool copyFile(FileAccess& files, std::string_view source, std::string_view destination,
-              std::optional<std::string_view> sourceBytes, platform::FileStamp* destinationStamp) {
+platform::Status copyFile(FileAccess& files, std::string_view source, std::string_view destination,
+                          std::optional<std::string_view> sourceBytes,
+                          platform::FileStamp* destinationStamp) {
     RecordFile from, to;
-    if (!openRecordFileShared(files, from, source, 1, platform::kAccessRead, platform::kDenyAll)) {
+    if (platform::Status opened =
+            openRecordFileShared(files, from, source, 1, platform::kAccessRead, platform::kDenyAll);
+        !opened.ok()) {
         files.message("unable to locate source");
-        return false;
+        return opened;
     }
-    if (!openOrCreateRecordFileShared(files, to, destination, 1, platform::kAccessWrite,
-                                      platform::kDenyAll)) {
+    if (platform::Status opened = openOrCreateRecordFileShared(
+            files, to, destination, 1, platform::kAccessWrite, platform::kDenyAll);
+        !opened.ok()) {
         files.message("unable to locate destination");
         from.close();
-        return false;
+        return opened;
     }
     const std::uint32_t size = from.byteSize();
     // The source's range also covers the block just past its end, where a block
@@ -66,7 +70,7 @@ bool copyFile(FileAccess& files, std::string_view source, std::string_view desti
     if (destinationLock) destinationLock->unlock();
     from.close();
     to.close();
-    return true;
+    return {};
 }
 
 }  // namespace zentar::support

@@ -23,9 +23,9 @@ namespace zentar::support {
 // The destination's new bytes are on the disk (synced) before its locks are
 // released, so what was copied survives a power cut.
 // - Source cannot be opened (after the retries): "unable to locate source" on the
-//   local console, and returns false; the destination is untouched.
+//   local console, and returns the open's failure; the destination is untouched.
 // - Destination cannot be opened or created: "unable to locate destination", and
-//   returns false. True when the copy was made.
+//   returns the open's failure. Ok when the copy was made.
 // - The source's bytes cannot be locked: "read error:  source file", then the
 //   program ends with exit code 0. The destination's: "error reading destination
 //   file", the files are closed, and the program ends with 0.
@@ -38,8 +38,9 @@ namespace zentar::support {
 // their size they are written without reading the source back. Opens, sharing
 // and locks stay as they are, so other nodes see the same copy.
 // `destinationStamp`, when given, gets the destination's stamp as the copy left it.
-bool copyFile(FileAccess& files, std::string_view source, std::string_view destination,
-              std::optional<std::string_view> sourceBytes = std::nullopt,
-              platform::FileStamp* destinationStamp = nullptr);
+[[nodiscard]] platform::Status copyFile(FileAccess& files, std::string_view source,
+                                        std::string_view destination,
+                                        std::optional<std::string_view> sourceBytes = std::nullopt,
+                                        platform::FileStamp* destinationStamp = nullptr);
 
 }  // namespace zentar::support

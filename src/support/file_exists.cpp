@@ -10,10 +10,10 @@ namespace {
 
 bool fileExistsIn(std::string_view name, std::uint8_t mode) {
     if (name.empty()) return false;
-    const platform::OpenStatus status = platform::probeOpen(name, mode);
+    const platform::Status status = platform::probeOpen(name, mode);
     // A name that matches two entries, or a link, is there too; the open will
     // explain.
-    return status.ok() || !status.problem.empty();
+    return status.ok() || !status.message().empty();
 }
 
 }  // namespace
@@ -27,7 +27,7 @@ bool fileExistsForReading(std::string_view name) {
 }
 
 bool directoryHasFile(std::string_view name) {
-    return !name.empty() && platform::findFirstNormalFile(name) == 0;
+    return !name.empty() && platform::findFirstNormalFile(name).ok();
 }
 
 }  // namespace zentar::support

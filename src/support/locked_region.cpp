@@ -27,31 +27,31 @@ LockedRegion::~LockedRegion() {
 }
 
 void LockedRegion::lock(LockWait wait, std::string_view failureLine) {
-    std::uint16_t error = 0;
+    platform::Status status;
     switch (wait.kind) {
         case LockWait::Kind::retried:
-            error = record_ != nullptr ? lockRegion(files_, *record_, offset_, length_)
-                    : text_ != nullptr ? lockTextFile(files_, *text_)
-                                       : lockRegion(files_, handle_, offset_, length_);
+            status = record_ != nullptr ? lockRegion(files_, *record_, offset_, length_)
+                     : text_ != nullptr ? lockTextFile(files_, *text_)
+                                        : lockRegion(files_, handle_, offset_, length_);
             break;
         case LockWait::Kind::promptly:
-            error = record_ != nullptr ? lockRegionPromptly(files_, *record_, offset_, length_)
-                    : text_ != nullptr ? lockTextFilePromptly(files_, *text_)
-                                       : lockRegionPromptly(files_, handle_, offset_, length_);
+            status = record_ != nullptr ? lockRegionPromptly(files_, *record_, offset_, length_)
+                     : text_ != nullptr ? lockTextFilePromptly(files_, *text_)
+                                        : lockRegionPromptly(files_, handle_, offset_, length_);
             break;
         case LockWait::Kind::shortHeld:
-            error = lockShortHeld(files_, handle_, offset_, length_, wait.waitMs);
+            status = lockShortHeld(files_, handle_, offset_, length_, wait.waitMs);
             break;
         case LockWait::Kind::once: {
-            const int tried = record_ != nullptr ? tryLockRegion(files_, *record_, offset_, length_)
-                              : text_ != nullptr
-                                  ? text_->lock(0, kWholeTextFile)
-                                  : platform::lockRegionOf(handle_, offset_, length_);
-            if (tried != 0) return;  // not held, and nothing said
+            const platform::Status tried =
+                record_ != nullptr ? tryLockRegion(files_, *record_, offset_, length_)
+                : text_ != nullptr ? text_->lock(0, kWholeTextFile)
+                                   : platform::lockRegionOf(handle_, offset_, length_);
+            if (!tried.ok()) return;  // not held, and nothing said
             break;
         }
     }
-    if (error != 0) dataFileError(files_, failureLine);
+    if (!status.ok()) dataFileError(files_, failureLine);
     held_ = true;
 }
 

@@ -64,7 +64,8 @@ void PagedTextFile::goBackTo(const Line& line) {
 // start, a block at a time.
 void PagedTextFile::fetch() {
     RecordFile file;
-    if (!openRecordFileShared(files_, file, name_, 1, platform::kAccessRead, platform::kDenyNone))
+    if (!openRecordFileShared(files_, file, name_, 1, platform::kAccessRead, platform::kDenyNone)
+             .ok())
         dataFileError(files_, openFailure_);
     LockedRegion lock(files_, file, 0, kWholeTextFile, lockFailure_);
     if (!readNext(file, true)) {

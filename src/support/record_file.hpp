@@ -32,7 +32,8 @@ class RecordFile {
     platform::DosHandle handle() const { return file_.handle(); }
 
     // Takes over an open file with records of `recordSize` bytes (the shared
-    // opens do this). REQUIRES: recordSize >= 1.
+    // opens do this). REQUIRES: recordSize >= 1 (else a program fault: a
+    // std::logic_error).
     void attach(platform::DosFile file, std::string_view name, std::uint16_t recordSize);
 
     // Number of whole records in the file.
@@ -44,7 +45,8 @@ class RecordFile {
     void seek(std::uint32_t record);
 
     // Reads the record at the current position into the first recordSize() bytes
-    // of `record` and moves on by one. REQUIRES: record.size() >= recordSize().
+    // of `record` and moves on by one. REQUIRES: record.size() >= recordSize()
+    // (else a std::logic_error), for write as well.
     void read(std::span<std::uint8_t> record);
     // Writes the first recordSize() bytes of `record` at the current position.
     void write(std::span<const std::uint8_t> record);
@@ -57,10 +59,10 @@ class RecordFile {
     // Writes `records` (a whole number of records).
     void writeBlock(std::span<const std::uint8_t> records);
 
-    // Byte-range lock and unlock of the open file: 0 or the DOS error (33 when
+    // Byte-range lock and unlock of the open file: ok or the DOS error (33 when
     // another open holds any of the bytes), as platform::lockRegionOf.
-    int lock(std::uint32_t offset, std::uint32_t length);
-    int unlock(std::uint32_t offset, std::uint32_t length);
+    [[nodiscard]] platform::Status lock(std::uint32_t offset, std::uint32_t length);
+    platform::Status unlock(std::uint32_t offset, std::uint32_t length);
 
     // Cuts the file at the current position.
     void truncate();

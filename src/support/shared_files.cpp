@@ -18,17 +18,24 @@ std::uint8_t combine(std::uint16_t access, std::uint16_t sharing) {
     return static_cast<std::uint8_t>(access | sharing);
 }
 
+// What a shared open answers when it gives up: the DOS error of its last
+// attempt, already said where it needed saying, and retried as far as it goes.
+platform::Status givenUp(const platform::Status& last) {
+    return platform::Status::dosFailure(last.dosError());
+}
+
 // Runs `attempt` until it opens `file`, retrying sharing conflicts only.
 template <class Attempt>
-bool withRetries(FileAccess& files, platform::DosFile& file, Attempt attempt) {
+platform::Status withRetries(FileAccess& files, platform::DosFile& file, Attempt attempt) {
+    platform::Status status;
     for (int i = 1; i <= kShareAttempts; ++i) {
-        const platform::OpenStatus status = attempt(file);
-        if (status.ok()) return true;
-        if (!status.problem.empty()) files.message(status.problem);
-        if (!status.sharingConflict) return false;
+        status = attempt(file);
+        if (status.ok()) return status;
+        if (!status.message().empty()) files.message(status.message());
+        if (!status.retryMayHelp()) return givenUp(status);
         files.clock.pause(kShareRetryPauseMs);
     }
-    return false;
+    return givenUp(status);
 }
 
 // What every shared open has in common. `file` (a TextFile or a RecordFile) is
@@ -36,15 +43,15 @@ bool withRetries(FileAccess& files, platform::DosFile& file, Attempt attempt) {
 // (given the DosFile and that mode) is retried on sharing conflicts. An open
 // DosFile is handed to `attach`.
 template <class File, class Shared, class Attach>
-bool openShared(FileAccess& files, File& file, std::uint16_t access, std::uint16_t sharing,
-                Shared shared, Attach attach) {
+platform::Status openShared(FileAccess& files, File& file, std::uint16_t access,
+                            std::uint16_t sharing, Shared shared, Attach attach) {
     if (file.isOpen()) file.close();
     platform::DosFile opened;
     files.defaultOpenMode = combine(access, sharing);
-    const bool ok = withRetries(
+    platform::Status status = withRetries(
         files, opened, [&](platform::DosFile& f) { return shared(f, files.defaultOpenMode); });
-    if (ok) attach(std::move(opened));
-    return ok;
+    if (status.ok()) attach(std::move(opened));
+    return status;
 }
 
 // How often a promptly taken lock is tried again at once before a pause.
@@ -54,70 +61,74 @@ constexpr int kPromptAttempts = 200;
 template <class Attempt>
 auto prompt(Attempt attempt) {
     return [attempt] {
-        int error = attempt();
-        for (int i = 1; i < kPromptAttempts && error == platform::kDosLockViolation; ++i) {
+        platform::Status status = attempt();
+        for (int i = 1; i < kPromptAttempts && status.dosError() == platform::kDosLockViolation;
+             ++i) {
             platform::systemCalls().schedYield();
-            error = attempt();
+            status = attempt();
         }
-        return error;
+        return status;
     };
 }
 
 // The range [offset, offset + length) of `handle`, which an attempt found held:
 // waited for in the kernel until `deadline` (steady milliseconds on the clock),
-// as lockRegion describes. `attempt` (0 or a DOS error) is tried again after a
-// failure that is not the range being held. 0 once the range is had, else the
-// DOS error of the last try.
+// as lockRegion describes. `attempt` is tried again after a failure that is not
+// the range being held. Ok once the range is had, else the failure of the last
+// try.
 template <class Attempt>
-int waitInKernel(FileAccess& files, platform::DosHandle handle, std::uint32_t offset,
-                 std::uint32_t length, std::int64_t deadline, int error, Attempt attempt) {
+platform::Status waitInKernel(FileAccess& files, platform::DosHandle handle, std::uint32_t offset,
+                              std::uint32_t length, std::int64_t deadline, platform::Status status,
+                              Attempt attempt) {
     for (;;) {
         const std::int64_t left = deadline - files.clock.steadyMilliseconds();
-        if (left <= 0) return error;
-        if (error == platform::kDosLockViolation) {
+        if (left <= 0) return status;
+        if (status.dosError() == platform::kDosLockViolation) {
             const int slice = static_cast<int>(std::min<std::int64_t>(left, kKernelWaitSliceMs));
-            const int waited = platform::waitForRegionOf(handle, offset, length, slice);
-            if (waited == 0) return 0;
+            const platform::Status waited =
+                platform::waitForRegionOf(handle, offset, length, slice);
+            if (waited.ok()) return waited;
             // A slice that ran out costs a pause of 0, which lets the clock see a
             // stop signal; a wait the kernel could not make, a whole pause.
-            files.clock.pause(waited == platform::kDosLockViolation ? 0 : kShareRetryPauseMs);
+            files.clock.pause(
+                waited.dosError() == platform::kDosLockViolation ? 0 : kShareRetryPauseMs);
         } else {
             files.clock.pause(kShareRetryPauseMs);
         }
-        error = attempt();
-        if (error == 0) return 0;
+        status = attempt();
+        if (status.ok()) return status;
     }
 }
 
-// Runs `attempt` (0 or a DOS error) until it locks the range it names. On a clock
+// Runs `attempt` until it locks the range it names. On a clock
 // that runs in real time the range, once found held, is waited for in the kernel
 // for up to the minute of the retries; on another clock every failed attempt is
 // followed by a pause, kShareAttempts times at most, and `promptly` first tries
 // again at once as prompt() does.
 template <class Attempt>
-std::uint16_t lockWithRetries(FileAccess& files, platform::DosHandle handle, std::uint32_t offset,
-                              std::uint32_t length, Attempt attempt, bool promptly = false) {
+platform::Status lockWithRetries(FileAccess& files, platform::DosHandle handle,
+                                 std::uint32_t offset, std::uint32_t length, Attempt attempt,
+                                 bool promptly = false) {
     if (files.clock.isRealTime()) {
         const std::int64_t deadline =
             files.clock.steadyMilliseconds() + std::int64_t{kShareAttempts} * kShareRetryPauseMs;
-        const int error = attempt();
-        if (error == 0) return 0;
-        return static_cast<std::uint16_t>(
-            waitInKernel(files, handle, offset, length, deadline, error, attempt));
+        platform::Status status = attempt();
+        if (status.ok()) return status;
+        return waitInKernel(files, handle, offset, length, deadline, std::move(status), attempt);
     }
-    int error = 0;
+    platform::Status status;
     for (int i = 1; i <= kShareAttempts; ++i) {
-        error = promptly ? prompt(attempt)() : attempt();
-        if (error == 0) return 0;
+        status = promptly ? prompt(attempt)() : attempt();
+        if (status.ok()) return status;
         files.clock.pause(kShareRetryPauseMs);
     }
-    return static_cast<std::uint16_t>(error);
+    return status;
 }
 
 }  // namespace
 
-bool openTextShared(FileAccess& files, TextFile& file, std::string_view name, std::uint16_t access,
-                    std::uint16_t sharing) {
+platform::Status openTextShared(FileAccess& files, TextFile& file, std::string_view name,
+                                std::uint16_t access, std::uint16_t sharing) {
     return openShared(
         files, file, access, sharing,
         [&](platform::DosFile& f, std::uint8_t mode) { return f.open(name, mode); },
@@ -128,33 +139,32 @@ namespace {
 
 // createTextShared and rewriteTextShared: `empty` says whether the old bytes go
 // at the open or stay until the writer cuts them.
-bool openTextForWriting(FileAccess& files, TextFile& file, std::string_view name,
-                        std::uint16_t access, std::uint16_t sharing, bool empty) {
+platform::Status openTextForWriting(FileAccess& files, TextFile& file, std::string_view name,
+                                    std::uint16_t access, std::uint16_t sharing, bool empty) {
     const std::int64_t deadline =
         files.clock.steadyMilliseconds() + std::int64_t{kShareAttempts} * kShareRetryPauseMs;
     const auto shared = [&](platform::DosFile& f, std::uint8_t /*mode*/) {
-        platform::OpenStatus status = f.openOrCreate(name, kCreateMode);
+        platform::Status status = f.openOrCreate(name, kCreateMode);
         if (!status.ok()) return status;
-        const int locked = f.lock(0, kWholeTextFile);
-        if (locked != 0 && files.clock.isRealTime()) {
+        platform::Status locked = f.lock(0, kWholeTextFile);
+        if (!locked.ok() && files.clock.isRealTime()) {
             // Another node is reading or writing the old contents: the lock is
             // had the moment it lets go, within the open's minute.
-            if (waitInKernel(files, f.handle(), 0, kWholeTextFile, deadline, locked,
-                             [&] { return f.lock(0, kWholeTextFile); }) != 0) {
+            if (!waitInKernel(files, f.handle(), 0, kWholeTextFile, deadline, std::move(locked),
+                              [&] { return f.lock(0, kWholeTextFile); })
+                     .ok()) {
                 f.close();
-                status.error = platform::kDosAccessDenied;
-                return status;
+                return platform::Status::dosFailure(platform::kDosAccessDenied);
             }
-        } else if (locked != 0) {
+        } else if (!locked.ok()) {
             // Another node is reading or writing the old contents: wait for it.
             f.close();
-            status.error = platform::kDosAccessDenied;
-            status.sharingConflict = true;
-            return status;
+            return platform::Status::dosFailure(platform::kDosAccessDenied, {},
+                                                platform::Retry::mayHelp);
         }
-        if (empty && f.truncate() != 0) {
+        if (empty && !f.truncate().ok()) {
             f.close();
-            status.error = platform::kDosAccessDenied;
+            return platform::Status::dosFailure(platform::kDosAccessDenied);
         }
         return status;
     };
@@ -165,13 +175,13 @@ bool openTextForWriting(FileAccess& files, TextFile& file, std::string_view name
 
 }  // namespace
 
-bool createTextShared(FileAccess& files, TextFile& file, std::string_view name,
-                      std::uint16_t access, std::uint16_t sharing) {
+platform::Status createTextShared(FileAccess& files, TextFile& file, std::string_view name,
+                                  std::uint16_t access, std::uint16_t sharing) {
     return openTextForWriting(files, file, name, access, sharing, true);
 }
 
-bool rewriteTextShared(FileAccess& files, TextFile& file, std::string_view name,
-                       std::uint16_t access, std::uint16_t sharing) {
+platform::Status rewriteTextShared(FileAccess& files, TextFile& file, std::string_view name,
+                                   std::uint16_t access, std::uint16_t sharing) {
     return openTextForWriting(files, file, name, access, sharing, false);
 }
 
@@ -180,11 +190,11 @@ namespace {
 // The record-file opens differ only in the DosFile operation (`how`). The mode is
 // access OR sharing, which becomes the default open mode, and sharing conflicts
 // are retried.
-using DosOpen = platform::OpenStatus (platform::DosFile::*)(std::string_view, std::uint8_t);
+using DosOpen = platform::Status (platform::DosFile::*)(std::string_view, std::uint8_t);
 
-bool openRecordFileWith(FileAccess& files, RecordFile& file, std::string_view name,
-                        std::uint16_t recordSize, std::uint16_t access, std::uint16_t sharing,
-                        DosOpen how) {
+platform::Status openRecordFileWith(FileAccess& files, RecordFile& file, std::string_view name,
+                                    std::uint16_t recordSize, std::uint16_t access,
+                                    std::uint16_t sharing, DosOpen how) {
     return openShared(
         files, file, access, sharing,
         [&](platform::DosFile& f, std::uint8_t mode) { return (f.*how)(name, mode); },
@@ -193,37 +203,39 @@ bool openRecordFileWith(FileAccess& files, RecordFile& file, std::string_view na
 
 }  // namespace
 
-bool openRecordFileShared(FileAccess& files, RecordFile& file, std::string_view name,
-                          std::uint16_t recordSize, std::uint16_t access, std::uint16_t sharing) {
+platform::Status openRecordFileShared(FileAccess& files, RecordFile& file, std::string_view name,
+                                      std::uint16_t recordSize, std::uint16_t access,
+                                      std::uint16_t sharing) {
     return openRecordFileWith(files, file, name, recordSize, access, sharing,
                               &platform::DosFile::open);
 }
 
-bool createRecordFileShared(FileAccess& files, RecordFile& file, std::string_view name,
-                            std::uint16_t recordSize, std::uint16_t access, std::uint16_t sharing) {
+platform::Status createRecordFileShared(FileAccess& files, RecordFile& file, std::string_view name,
+                                        std::uint16_t recordSize, std::uint16_t access,
+                                        std::uint16_t sharing) {
     return openRecordFileWith(files, file, name, recordSize, access, sharing,
                               &platform::DosFile::create);
 }
 
-bool openOrCreateRecordFileShared(FileAccess& files, RecordFile& file, std::string_view name,
-                                  std::uint16_t recordSize, std::uint16_t access,
-                                  std::uint16_t sharing) {
+platform::Status openOrCreateRecordFileShared(FileAccess& files, RecordFile& file,
+                                              std::string_view name, std::uint16_t recordSize,
+                                              std::uint16_t access, std::uint16_t sharing) {
     return openRecordFileWith(files, file, name, recordSize, access, sharing,
                               &platform::DosFile::openOrCreate);
 }
 
-std::uint16_t lockRegion(FileAccess& files, platform::DosHandle handle, std::uint32_t offset,
-                         std::uint32_t length) {
+platform::Status lockRegion(FileAccess& files, platform::DosHandle handle, std::uint32_t offset,
+                            std::uint32_t length) {
     return lockWithRetries(files, handle, offset, length,
                            [&] { return platform::lockRegionOf(handle, offset, length); });
 }
 
-std::uint16_t lockShortHeld(FileAccess& files, platform::DosHandle handle, std::uint32_t offset,
-                            std::uint32_t length, int waitMs) {
+platform::Status lockShortHeld(FileAccess& files, platform::DosHandle handle, std::uint32_t offset,
+                               std::uint32_t length, int waitMs) {
     const std::int64_t start = files.clock.steadyMilliseconds();
     if (platform::highestLockLinePlace(handle, offset) == platform::kNoPlace &&
-        platform::lockRegionOf(handle, offset, length) == 0)
-        return 0;
+        platform::lockRegionOf(handle, offset, length).ok())
+        return {};
     // Held, or others wait for it: in line behind them. The place is given up on
     // every way out, a program ended by a stop signal during a pause included.
     struct Place {
@@ -235,23 +247,27 @@ std::uint16_t lockShortHeld(FileAccess& files, platform::DosHandle handle, std::
     for (;;) {
         const bool first = place.number == platform::kNoPlace ||
                            platform::firstInLockLine(handle, offset, place.number);
-        int error =
-            first ? platform::lockRegionOf(handle, offset, length) : platform::kDosLockViolation;
-        if (error == 0) return 0;
+        platform::Status status = first
+                                      ? platform::lockRegionOf(handle, offset, length)
+                                      : platform::Status::dosFailure(platform::kDosLockViolation,
+                                                                     {}, platform::Retry::mayHelp);
+        if (status.ok()) return status;
         const std::int64_t left = waitMs - (files.clock.steadyMilliseconds() - start);
-        if (left <= 0) return static_cast<std::uint16_t>(error);
+        if (left <= 0) return status;
         if (!files.clock.isRealTime()) {
             files.clock.pause(kShortLockPauseMs);
             continue;
         }
         const int slice = static_cast<int>(std::min<std::int64_t>(left, kKernelWaitSliceMs));
-        const int waited = first ? platform::waitForRegionOf(handle, offset, length, slice)
-                                 : platform::waitForPlaceAhead(handle, offset, place.number, slice);
-        if (waited == 0 && first) return 0;
+        const platform::Status waited =
+            first ? platform::waitForRegionOf(handle, offset, length, slice)
+                  : platform::waitForPlaceAhead(handle, offset, place.number, slice);
+        if (waited.ok() && first) return waited;
         // A wait the kernel could not make is replaced by a pause; a pause of 0
         // still lets the clock see a stop signal that came during the wait.
-        files.clock.pause(waited == 0 || waited == platform::kDosLockViolation ? 0
-                                                                               : kShortLockPauseMs);
+        files.clock.pause(waited.ok() || waited.dosError() == platform::kDosLockViolation
+                              ? 0
+                              : kShortLockPauseMs);
     }
 }
 
@@ -260,8 +276,8 @@ void unlockRegion(FileAccess& /*files*/, platform::DosHandle handle, std::uint32
     platform::unlockRegionOf(handle, offset, length);
 }
 
-std::uint16_t lockRegion(FileAccess& files, RecordFile& file, std::uint32_t offset,
-                         std::uint32_t length) {
+platform::Status lockRegion(FileAccess& files, RecordFile& file, std::uint32_t offset,
+                            std::uint32_t length) {
     return lockWithRetries(files, file.handle(), offset, length,
                            [&] { return file.lock(offset, length); });
 }
@@ -271,31 +287,31 @@ void unlockRegion(FileAccess& /*files*/, RecordFile& file, std::uint32_t offset,
     file.unlock(offset, length);
 }
 
-std::uint16_t lockRegionPromptly(FileAccess& files, RecordFile& file, std::uint32_t offset,
-                                 std::uint32_t length) {
+platform::Status lockRegionPromptly(FileAccess& files, RecordFile& file, std::uint32_t offset,
+                                    std::uint32_t length) {
     return lockWithRetries(
         files, file.handle(), offset, length, [&] { return file.lock(offset, length); }, true);
 }
 
-std::uint16_t lockRegionPromptly(FileAccess& files, platform::DosHandle handle,
-                                 std::uint32_t offset, std::uint32_t length) {
+platform::Status lockRegionPromptly(FileAccess& files, platform::DosHandle handle,
+                                    std::uint32_t offset, std::uint32_t length) {
     return lockWithRetries(
         files, handle, offset, length,
         [&] { return platform::lockRegionOf(handle, offset, length); }, true);
 }
 
-std::uint16_t lockTextFilePromptly(FileAccess& files, TextFile& file) {
+platform::Status lockTextFilePromptly(FileAccess& files, TextFile& file) {
     return lockWithRetries(
         files, file.handle(), 0, kWholeTextFile, [&] { return file.lock(0, kWholeTextFile); },
         true);
 }
 
-int tryLockRegion(FileAccess& /*files*/, RecordFile& file, std::uint32_t offset,
-                  std::uint32_t length) {
+platform::Status tryLockRegion(FileAccess& /*files*/, RecordFile& file, std::uint32_t offset,
+                               std::uint32_t length) {
     return file.lock(offset, length);
 }
 
-std::uint16_t lockTextFile(FileAccess& files, TextFile& file) {
+platform::Status lockTextFile(FileAccess& files, TextFile& file) {
     return lockWithRetries(files, file.handle(), 0, kWholeTextFile,
                            [&] { return file.lock(0, kWholeTextFile); });
 }

@@ -45,16 +45,16 @@ void TextFile::loadForReading() {
 void TextFile::readRest(platform::PageBuffer& into) {
     into.resize(0);
     std::uint32_t size = 0, at = 0;
-    if (file_.size(size) != 0 || file_.position(at) != 0 || at > size) size = at = 0;
+    if (!file_.size(size).ok() || !file_.position(at).ok() || at > size) size = at = 0;
     // One read of what the file holds; more only when it grew meanwhile.
     std::size_t want = std::max<std::size_t>(size - at + 1, kBufferSize);
     for (;;) {
         const std::size_t old = into.size();
         into.resize(old + want);
         std::size_t got = 0;
-        const int error = file_.read(into.chars() + old, want, got);
+        const platform::Status status = file_.read(into.chars() + old, want, got);
         into.resize(old + got);
-        if (error != 0) fail(error);
+        if (!status.ok()) fail(status.dosError());
         if (got < want) break;
         want = std::max<std::size_t>(want, 64 * 1024);
     }
@@ -63,7 +63,7 @@ void TextFile::readRest(platform::PageBuffer& into) {
 std::string_view TextFile::readWhole(platform::PageBuffer& into) {
     if (!isOpen()) fail(kFileNotOpen);
     if (writing_) fail(kNotOpenForInput);
-    if (const int error = file_.seek(0); error != 0) fail(error);
+    if (const platform::Status status = file_.seek(0); !status.ok()) fail(status.dosError());
     readRest(into);
     return {into.chars(), into.size()};
 }
@@ -96,8 +96,8 @@ void TextFile::writeAll(std::string_view text) {
     if (!writing_) fail(kNotOpenForOutput);
     flush();
     std::size_t put = 0;
-    const int error = file_.write(text.data(), text.size(), put);
-    if (error != 0) fail(error);
+    if (const platform::Status status = file_.write(text.data(), text.size(), put); !status.ok())
+        fail(status.dosError());
     if (put < text.size()) fail(kDiskWriteError);
 }
 
@@ -123,9 +123,9 @@ void TextFile::flush() {
     if (!writing_ || buffer_.empty()) return;
     const std::size_t size = buffer_.size();
     std::size_t put = 0;
-    const int error = file_.write(buffer_.data(), size, put);
+    const platform::Status status = file_.write(buffer_.data(), size, put);
     buffer_.clear();
-    if (error != 0) fail(error);
+    if (!status.ok()) fail(status.dosError());
     if (put < size) fail(kDiskWriteError);
 }
 
@@ -138,11 +138,12 @@ std::string_view TextFile::readAt(std::uint32_t offset, std::size_t length,
                                   platform::PageBuffer& bytes) {
     if (!isOpen()) fail(kFileNotOpen);
     if (writing_) fail(kNotOpenForInput);
-    if (const int error = file_.seek(offset); error != 0) fail(error);
+    if (const platform::Status status = file_.seek(offset); !status.ok()) fail(status.dosError());
     bytes.resize(0);  // nothing of the last read is kept when the room grows
     bytes.resize(length);
     std::size_t got = 0;
-    if (const int error = file_.read(bytes.chars(), length, got); error != 0) fail(error);
+    if (const platform::Status status = file_.read(bytes.chars(), length, got); !status.ok())
+        fail(status.dosError());
     bytes.resize(got);
     return {bytes.chars(), got};
 }
@@ -150,7 +151,7 @@ std::string_view TextFile::readAt(std::uint32_t offset, std::size_t length,
 void TextFile::seek(std::uint32_t offset) {
     if (!isOpen()) fail(kFileNotOpen);
     flush();
-    if (const int error = file_.seek(offset); error != 0) fail(error);
+    if (const platform::Status status = file_.seek(offset); !status.ok()) fail(status.dosError());
 }
 
 void TextFile::writeAt(std::uint32_t offset, std::string_view text) {
@@ -160,12 +161,12 @@ void TextFile::writeAt(std::uint32_t offset, std::string_view text) {
 
 void TextFile::cutRest() {
     flush();
-    if (const int error = file_.truncate(); error != 0) fail(error);
+    if (const platform::Status status = file_.truncate(); !status.ok()) fail(status.dosError());
 }
 
 void TextFile::sync() {
     flush();
-    if (const int error = file_.sync(); error != 0) fail(error);
+    if (const platform::Status status = file_.sync(); !status.ok()) fail(status.dosError());
 }
 
 void TextFile::close() {
@@ -174,7 +175,7 @@ void TextFile::close() {
     reader_.reset();
     data_ = {};
     loaded_ = false;
-    if (const int error = file_.close(); error != 0) fail(error);
+    if (const platform::Status status = file_.close(); !status.ok()) fail(status.dosError());
 }
 
 }  // namespace zentar::support

@@ -89,7 +89,9 @@ class TextFile {
 
     // Byte-range lock of the open file, as RecordFile's: the open knows its
     // access, so the kernel is not asked for it.
-    int lock(std::uint32_t offset, std::uint32_t length) { return file_.lock(offset, length); }
+    [[nodiscard]] platform::Status lock(std::uint32_t offset, std::uint32_t length) {
+        return file_.lock(offset, length);
+    }
 
     // Writes the buffer out (when writing) and closes.
     void close();

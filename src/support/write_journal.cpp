@@ -96,10 +96,10 @@ std::vector<std::unique_ptr<Target>> openTargets(FileAccess& files,
         if (i == 0 || writes[i - 1].name != w.name) {
             Target& target = *targets.emplace_back(std::make_unique<Target>());
             if (!first && !w.mayCreate) {
-                const platform::OpenStatus there =
+                const platform::Status there =
                     platform::probeOpen(w.name, platform::kAccessReadWrite | platform::kDenyNone);
-                target.gone = there.error == platform::kDosFileNotFound ||
-                              there.error == platform::kDosPathNotFound;
+                target.gone = there.dosError() == platform::kDosFileNotFound ||
+                              there.dosError() == platform::kDosPathNotFound;
             }
             if (target.gone) continue;
             const std::uint8_t openMode = files.defaultOpenMode;
@@ -107,8 +107,10 @@ std::vector<std::unique_ptr<Target>> openTargets(FileAccess& files,
                 !w.mayCreate
                     ? openRecordFileShared(files, target.file, w.name, 1,
                                            platform::kAccessReadWrite, platform::kDenyNone)
+                          .ok()
                     : openOrCreateRecordFileShared(files, target.file, w.name, 1,
-                                                   platform::kAccessReadWrite, platform::kDenyNone);
+                                                   platform::kAccessReadWrite, platform::kDenyNone)
+                          .ok();
             files.defaultOpenMode = openMode;
             if (!opened) dataFileError(files, first ? w.openError : kJournalFinishError);
             target.wasEmpty = target.file.byteSize() == 0;
@@ -227,7 +229,8 @@ JournalLock::JournalLock(FileAccess& files, std::string_view besideFile, std::st
     const std::uint8_t openMode = files.defaultOpenMode;
     created_ = !fileExists(files, name);
     const bool opened = openOrCreateRecordFileShared(
-        files, file_, name, 1, platform::kAccessReadWrite, platform::kDenyNone);
+                            files, file_, name, 1, platform::kAccessReadWrite, platform::kDenyNone)
+                            .ok();
     files.defaultOpenMode = openMode;
     if (!opened) dataFileError(files, openError);
     held_.emplace(files, file_.handle(), kJournalLockOffset, 1, kJournalLockError,
@@ -280,9 +283,10 @@ void finishJournal(FileAccess& files) {
     // Only a journal that is not there is passed by: one that cannot be looked
     // at (a failing disk) is taken, so that its failure ends the call rather than
     // letting it read files an entry was writing.
-    const platform::OpenStatus there =
+    const platform::Status there =
         platform::probeOpen(kJournalFileName, platform::kAccessRead | platform::kDenyNone);
-    if (there.error == platform::kDosFileNotFound || there.error == platform::kDosPathNotFound)
+    if (there.dosError() == platform::kDosFileNotFound ||
+        there.dosError() == platform::kDosPathNotFound)
         return;
     const JournalLock lock(files);
 }

@@ -55,7 +55,7 @@ TEST(AttachedConsole, ATerminalThatGoesAwayIsLetGoBeforeTheNextWait) {
         DoorFixture f;
         helpers::TempDir dir;
         AttachedConsole attached(dir / "console.sock");
-        ASSERT_EQ(attached.socket.outcome(), platform::ConsoleSocket::Outcome::listening);
+        ASSERT_TRUE(attached.socket.status().ok()) << attached.socket.status().message();
         const int client = attachTerminal(f.door, attached, dir / "console.sock");
         ASSERT_GE(client, 0);
         waitForInput(f.door, 1000);  // the whole console drawn on the terminal
@@ -102,7 +102,7 @@ TEST(AttachedConsole, ConnectionsSayWhatTheyWantAndListersHearOfEveryChange) {
     DoorFixture f;
     helpers::TempDir dir;
     AttachedConsole attached(dir / "console.sock", 7);
-    ASSERT_EQ(attached.socket.outcome(), platform::ConsoleSocket::Outcome::listening);
+    ASSERT_TRUE(attached.socket.status().ok()) << attached.socket.status().message();
     f.door.attached = &attached;
     f.door.call.userName = "Ann Lee";
     f.door.call.timeLimitMinutes = 30;
@@ -213,7 +213,7 @@ TEST(AttachedConsole, ATerminalThatAttachesWhileASendIsStalledIsDrawnAndServedAt
         f.door.call.userName = "ANN LEE";
         helpers::TempDir dir;
         AttachedConsole attached(dir / "console.sock");
-        ASSERT_EQ(attached.socket.outcome(), platform::ConsoleSocket::Outcome::listening);
+        ASSERT_TRUE(attached.socket.status().ok()) << attached.socket.status().message();
         f.door.attached = &attached;
         if (xoff) {
             f.line.type("\x13");

@@ -104,6 +104,16 @@ TEST_F(FileRetryPause, AHangUpOrTheSysopsQuitEndsTheCallAtOnce) {
     }
 }
 
+// A pause of 0 comes between two slices of a wait in the kernel for a lock:
+// it still looks at the console once, so that F9 pressed during the slice ends
+// the call at the slice's end. (A real line's hang-up, which only a look at
+// the line shows, is end to end: KernelLockWait.)
+TEST_F(FileRetryPause, APauseOfNothingStillServesTheSysopsQuit) {
+    EXPECT_FALSE(pauseEnds(0)) << "nothing came: the call goes on";
+    test::typeKeys(door.keyboard, test_door::kF9);
+    EXPECT_TRUE(pauseEnds(0));
+}
+
 // What the sysop's time keys do during the pause is done at once, and the pause
 // goes on; a key the game reads stays waiting for it.
 TEST_F(FileRetryPause, TheSysopsTimeKeysAreServedAndThePauseGoesOn) {

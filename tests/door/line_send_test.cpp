@@ -373,21 +373,21 @@ TEST(LineSend, TheLimitsEndACallWhoseCallerHoldsTheOutputAndLeaves) {
 }
 
 // A remote call on a real socket pair, on the real clock, the door's end as its
-// line (`line` is null, with `problem` saying why, when it could not be opened).
+// line (`line` is null, with `opened` saying why, when it could not be opened).
 // The caller's end is the test's to close.
 struct SocketCall {
     explicit SocketCall(std::optional<int> bufferBytes = std::nullopt) {
         const std::pair<int, int> ends =
             bufferBytes ? helpers::socketPair(*bufferBytes) : helpers::socketPair();
         callerEnd = ends.second;
-        line = platform::openDescriptorLine("fd:" + std::to_string(ends.first), &problem);
+        opened = platform::openDescriptorLine("fd:" + std::to_string(ends.first), line);
         if (line != nullptr) helpers::attachCaller(door, *line, 38400);
     }
 
     platform::SystemClock clock;
     platform::PollWaiter waiter{clock};
     Door door{clock, waiter};
-    std::string problem;
+    platform::Status opened;
     std::unique_ptr<platform::Line> line;
     int callerEnd = -1;
 };
@@ -396,7 +396,7 @@ struct SocketCall {
 // sent, so that the exit routine does not send the caller anything twice.
 TEST(LineSend, AQuitDuringAPartlySentFlushKeepsOnlyTheUnsentBytes) {
     SocketCall call(4096);
-    ASSERT_NE(call.line, nullptr) << call.problem;
+    ASSERT_NE(call.line, nullptr) << call.opened.message();
     Door& door = call.door;
     const int callerEnd = call.callerEnd;
     std::string text;
@@ -421,7 +421,7 @@ TEST(LineSend, AQuitDuringAPartlySentFlushKeepsOnlyTheUnsentBytes) {
 
 TEST(LineSend, OnARealSocketXoffHoldsTheBytesInTheDoorUntilXon) {
     SocketCall call;
-    ASSERT_NE(call.line, nullptr) << call.problem;
+    ASSERT_NE(call.line, nullptr) << call.opened.message();
     Door& door = call.door;
     const int callerEnd = call.callerEnd;
     ASSERT_EQ(::write(callerEnd, "\x13", 1), 1);

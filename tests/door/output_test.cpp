@@ -457,41 +457,74 @@ struct CallerOutput {
     Output& out = host.out;
 };
 
+// What a caller's terminal shows after `steps`, drawn after `before` (its bytes
+// not counted) for a caller whose colour and cursor are tracked, or not: the
+// bytes of `steps` and the emulator's screen after both.
+struct Drawn {
+    std::string bytes;
+    std::vector<helpers::VtCell> cells;
+    int column = 0, row = 0;
+};
+
+// A terminal that is not an ANSI-BBS one passes over the PC's glyphs below the
+// blank: it draws nothing for them and leaves the cursor.
+std::string passedOver(std::string bytes) {
+    std::erase_if(bytes, [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x10 && byte < 0x20 && byte != 0x1b;
+    });
+    return bytes;
+}
+
+Drawn drawAfter(bool tracked, const std::function<void(Output&)>& before,
+                const std::function<void(Output&)>& steps, bool passing = false) {
+    CallerOutput caller;
+    Output& out = caller.out;
+    test::MemoryLine& line = caller.line;
+    out.caller.setTracking(tracked, tracked);
+    helpers::VtScreen vt(80, 25, helpers::VtEncoding::cp437);
+    before(out);
+    flushOutput(out);
+    vt.feed(passing ? passedOver(line.sent()) : line.sent());
+    line.clearSent();
+    steps(out);
+    flushOutput(out);
+    Drawn drawn{line.sent(), {}, 0, 0};
+    vt.feed(passing ? passedOver(drawn.bytes) : drawn.bytes);
+    for (int r = 1; r <= 25; ++r) {
+        for (int c = 1; c <= 80; ++c)
+            drawn.cells.push_back(vt.cell(c, r));
+    }
+    drawn.column = vt.cursorColumn();
+    drawn.row = vt.cursorRow();
+    return drawn;
+}
+
+// A drawing's steps, and what the bytes sent for them must be.
+struct RedrawCase {
+    const char* what;
+    std::function<void(Output&)> steps;
+    std::function<void(const std::string&)> check;
+};
+
+// The tracked drawing shows what the full one shows, and the cursor stands in
+// the same place: a blank by its background and blink alone.
+void expectSameScreen(const Drawn& full, const Drawn& tracked) {
+    for (std::size_t i = 0; i < full.cells.size(); ++i) {
+        const helpers::VtCell &a = full.cells[i], &b = tracked.cells[i];
+        const bool blanks = a.text == " " && b.text == " ";
+        ASSERT_TRUE(a.text == b.text && a.background == b.background && a.blink == b.blink &&
+                    (blanks || (a.foreground == b.foreground && a.bold == b.bold)))
+            << "row " << i / 80 + 1 << " column " << i % 80 + 1;
+    }
+    EXPECT_EQ(tracked.column, full.column);
+    EXPECT_EQ(tracked.row, full.row);
+}
+
 // A screen cleared and drawn again goes to the caller at the next flush, or bell,
 // as the fewest bytes that turn what it showed into the new screen: a terminal
 // emulator then shows what it shows from every byte of the drawing.
 TEST(Redraw, AClearedScreenGoesAsTheChangeFromTheScreenBefore) {
-    // Draws `steps` after `before` (its bytes not counted) for a caller whose
-    // colour and cursor are tracked, or not; the bytes of `steps` and the
-    // emulator's screen after both.
-    struct Drawn {
-        std::string bytes;
-        std::vector<helpers::VtCell> cells;
-        int column = 0, row = 0;
-    };
-    const auto draw = [](bool tracked, const std::function<void(Output&)>& before,
-                         const std::function<void(Output&)>& steps) {
-        CallerOutput caller;
-        Output& out = caller.out;
-        test::MemoryLine& line = caller.line;
-        out.caller.setTracking(tracked, tracked);
-        helpers::VtScreen vt(80, 25, helpers::VtEncoding::cp437);
-        before(out);
-        flushOutput(out);
-        vt.feed(line.sent());
-        line.clearSent();
-        steps(out);
-        flushOutput(out);
-        Drawn drawn{line.sent(), {}, 0, 0};
-        vt.feed(drawn.bytes);
-        for (int r = 1; r <= 25; ++r) {
-            for (int c = 1; c <= 80; ++c)
-                drawn.cells.push_back(vt.cell(c, r));
-        }
-        drawn.column = vt.cursorColumn();
-        drawn.row = vt.cursorRow();
-        return drawn;
-    };
     const auto page = [](std::string_view name) {
         return [name](Output& out) {
             setColor(out, 7, 0);
@@ -505,11 +538,7 @@ TEST(Redraw, AClearedScreenGoesAsTheChangeFromTheScreenBefore) {
             gotoXY(out, 1, 20);
         };
     };
-    const struct {
-        const char* what;
-        std::function<void(Output&)> steps;
-        std::function<void(const std::string&)> check;
-    } cases[] = {
+    const RedrawCase cases[] = {
         {"the same page again", page("Ann"),
          [](const std::string& bytes) { EXPECT_EQ(bytes, ""); }},
         {"a name changed", page("Bob"),
@@ -530,19 +559,200 @@ TEST(Redraw, AClearedScreenGoesAsTheChangeFromTheScreenBefore) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const Drawn tracked = draw(true, page("Ann"), c.steps);
-        const Drawn full = draw(false, page("Ann"), c.steps);
+        const Drawn tracked = drawAfter(true, page("Ann"), c.steps);
+        const Drawn full = drawAfter(false, page("Ann"), c.steps);
         c.check(tracked.bytes);
         EXPECT_LE(tracked.bytes.size(), full.bytes.size());
-        for (std::size_t i = 0; i < full.cells.size(); ++i) {
-            const helpers::VtCell &a = full.cells[i], &b = tracked.cells[i];
-            ASSERT_TRUE(a.text == b.text && a.foreground == b.foreground &&
-                        a.background == b.background && a.bold == b.bold && a.blink == b.blink)
-                << "row " << i / 80 + 1 << " column " << i % 80 + 1;
-        }
-        EXPECT_EQ(tracked.column, full.column);
-        EXPECT_EQ(tracked.row, full.row);
+        expectSameScreen(full, tracked);
     }
+}
+
+// Between any two flushes, not only after a clear, the caller gets the fewer
+// bytes of the change from what its screen showed and the drawing as it was
+// done; a blank is changed only where its background or blink would show.
+TEST(Redraw, EveryFlushSendsTheLeastChange) {
+    // A menu in yellow on black over a black screen, the cursor left below it.
+    const auto menu = [](Output& out) {
+        setColor(out, 7, 0);
+        clearScreen(out);
+        setColor(out, 14, 0);
+        gotoXY(out, 10, 3);
+        writeText(out, "Play   Odds");
+        gotoXY(out, 1, 20);
+    };
+    const struct {
+        const char* what;
+        std::function<void(Output&)> steps;
+        const char* bytes;
+    } cases[] = {
+        {"the menu drawn again with one word changed",
+         [](Output& out) {
+             setColor(out, 14, 0);
+             gotoXY(out, 10, 3);
+             writeText(out, "Play   Exit");
+             gotoXY(out, 1, 20);
+         },
+         "\x1b[3;17HExit\x1b[20;1H"},
+        {"a word drawn and rubbed out again before the flush",
+         [](Output& out) {
+             setColor(out, 12, 0);
+             gotoXY(out, 30, 10);
+             writeText(out, "Win!");
+             setColor(out, 14, 0);
+             gotoXY(out, 30, 10);
+             writeText(out, "    ");
+             gotoXY(out, 1, 20);
+         },
+         ""},
+        {"blanks drawn in another foreground",
+         [](Output& out) {
+             setColor(out, 12, 0);
+             gotoXY(out, 30, 10);
+             writeText(out, "      ");
+             setColor(out, 14, 0);
+             gotoXY(out, 1, 20);
+         },
+         ""},
+        {"blanks drawn in another background",
+         [](Output& out) {
+             setColor(out, 12, 1);
+             gotoXY(out, 30, 10);
+             writeText(out, "  ");
+             setColor(out, 7, 0);
+             gotoXY(out, 1, 20);
+         },
+         // The foreground in force, which costs fewer bytes.
+         "\x1b[10;30H\x1b[44m  \x1b[20;1H\x1b[0;37;40m"},
+        {"blanks drawn blinking",
+         [](Output& out) {
+             setColor(out, 7, 8);
+             gotoXY(out, 30, 10);
+             writeText(out, " ");
+             setColor(out, 7, 0);
+             gotoXY(out, 1, 20);
+         },
+         "\x1b[10;30H\x1b[5m \x1b[20;1H\x1b[0;37;40m"},
+        {"only the cells that differ, wherever the drawing went",
+         [](Output& out) {
+             setColor(out, 14, 0);
+             gotoXY(out, 10, 3);
+             writeText(out, "Pl");
+             gotoXY(out, 60, 3);
+             writeText(out, "X");
+         },
+         "\x1b[3;60HX"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Drawn tracked = drawAfter(true, menu, c.steps);
+        const Drawn full = drawAfter(false, menu, c.steps);
+        EXPECT_EQ(tracked.bytes, c.bytes);
+        expectSameScreen(full, tracked);
+    }
+}
+
+// A text with a glyph that terminals draw differently (one the PC has below the
+// blank) leaves cells that are not known, but its bytes from the same place in
+// the same colours leave the same cells on any one terminal: a flush draws it as
+// it was drawn, or not at all where the caller's screen shows it already; where
+// anything else of the same flush draws on its cells, the flush goes as drawn.
+TEST(Redraw, AGlyphTerminalsDrawDifferentlyIsDrawnAsItWasOrLeftAsItIs) {
+    const auto bell = [](Output& out, int column, int row) {
+        setColor(out, 7, 0);
+        gotoXY(out, column, row);
+        writeText(out, "\x1b[1;33mBell\x1b[5m \x1b[D\x1e \x1b[0;1m");
+    };
+    // The glyph's text is drawn after the flush of the clear: after a clear the
+    // flush is the bytes as drawn.
+    // A line long enough that drawing it again makes the bytes as drawn the more.
+    const auto rules = [](Output& out) {
+        setColor(out, 7, 0);
+        gotoXY(out, 1, 5);
+        writeText(out, std::string(70, '-'));
+    };
+    const auto screen = [&bell, &rules](Output& out) {
+        setColor(out, 7, 0);
+        clearScreen(out);
+        gotoXY(out, 10, 3);
+        writeText(out, "Play");
+        rules(out);
+        flushOutput(out);
+        bell(out, 30, 10);
+        gotoXY(out, 1, 20);
+    };
+    const RedrawCase cases[] = {
+        {"drawn again where it is, beside a change",
+         [&bell](Output& out) {
+             setColor(out, 7, 0);
+             gotoXY(out, 10, 3);
+             writeText(out, "Stay");
+             bell(out, 30, 10);
+             gotoXY(out, 1, 20);
+         },
+         [](const std::string& bytes) {
+             EXPECT_EQ(bytes, "\x1b[3;10H\x1b[0;37;40mSt\x1b[20;1H\x1b[0;1m");
+         }},
+        {"drawn somewhere new",
+         [&bell](Output& out) {
+             bell(out, 50, 12);
+             gotoXY(out, 1, 20);
+         },
+         [](const std::string& bytes) {
+             EXPECT_NE(bytes.find("\x1b[12;50H\x1b[1;33mBell\x1b[5m \x1b[D\x1e "),
+                       std::string::npos);
+         }},
+        {"drawn over what the same flush drew",
+         [&bell, &rules](Output& out) {
+             rules(out);
+             setColor(out, 2, 0);
+             gotoXY(out, 50, 12);
+             writeText(out, "XXXXXXXX");
+             bell(out, 50, 12);
+             gotoXY(out, 1, 20);
+         },
+         [](const std::string& bytes) {
+             EXPECT_NE(bytes.find("XXXXXXXX\x1b[8D\x1b[1;33mBell"), std::string::npos) << bytes;
+         }},
+        {"drawn over by the same flush",
+         [&bell, &rules](Output& out) {
+             rules(out);
+             bell(out, 50, 12);
+             setColor(out, 2, 0);
+             gotoXY(out, 52, 12);
+             writeText(out, "XXXXXXXX");
+             gotoXY(out, 1, 20);
+         },
+         [](const std::string& bytes) {
+             EXPECT_NE(bytes.find("\x1e \x1b[0;32;40m\x1b[12;52HXXXXXXXX"), std::string::npos)
+                 << bytes;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool passing : {false, true}) {
+            SCOPED_TRACE(passing ? "a terminal that passes over the glyph" : "an ANSI-BBS one");
+            const Drawn tracked = drawAfter(true, screen, c.steps, passing);
+            const Drawn full = drawAfter(false, screen, c.steps, passing);
+            c.check(tracked.bytes);
+            expectSameScreen(full, tracked);
+        }
+    }
+}
+
+// A bell among other bytes rings where it stands, the screen drawn so far before
+// it: such a drawing goes as it was done.
+TEST(Redraw, ABellInsideATextRingsAfterWhatCameBeforeIt) {
+    const auto blank = [](Output& out) {
+        setColor(out, 7, 0);
+        clearScreen(out);
+    };
+    const Drawn tracked = drawAfter(true, blank, [](Output& out) {
+        gotoXY(out, 5, 5);
+        writeText(out, "Win\a!");
+        gotoXY(out, 5, 5);
+        writeText(out, "    ");
+    });
+    EXPECT_EQ(tracked.bytes, "\x1b[5;5HWin\a!\x1b[4D    ");
 }
 
 // A bell rung while a screen is drawn after a clear: the caller sees the screen
@@ -744,27 +954,30 @@ TEST_F(CallerLine, BytesCollectUntilAFlushAndThenGoInOneSend) {
     gotoXY(out, 10, 5);
     writeLine(out, "Bet?");
     writeInteger(out, -42);
-    clearScreen(out);
     EXPECT_EQ(line.sends, 0) << "nothing is sent byte by byte";
     flushOutput(out);
     EXPECT_EQ(line.sends, 1);
     // A line end on row 5 scrolls nothing: no grey, and the colour stays.
-    EXPECT_EQ(line.received, "\033[0;1;33;44m\033[5;10HBet?\r\n-42\033[2J\033[H");
+    EXPECT_EQ(line.received, "\033[0;1;33;44m\033[5;10HBet?\r\n-42");
     EXPECT_TRUE(out.lineBuffer.empty());
     flushOutput(out);
     EXPECT_EQ(line.sends, 1) << "an empty buffer costs no call";
 }
 
+// A buffer that fills goes at once, with the whole of the step that filled it in
+// the same write: no write ends inside a step's bytes.
 TEST_F(CallerLine, AFullBufferIsHandedOnAtOnceInOrder) {
+    const std::string first(kLineBufferBytes - 3, 'a');
+    sendText(out, first);
+    EXPECT_EQ(line.sends, 0) << "a buffer not yet full waits for the flush";
     std::string text;
-    for (std::size_t i = 0; i < 2 * kLineBufferBytes + 10; ++i)
+    for (std::size_t i = 0; i < kLineBufferBytes + 10; ++i)
         text += static_cast<char>('a' + i % 26);
     sendText(out, text);
-    EXPECT_EQ(line.sends, 2);
-    EXPECT_EQ(line.received, text.substr(0, 2 * kLineBufferBytes));
+    EXPECT_EQ(line.sends, 1);
+    EXPECT_EQ(line.received, first + text);
     flushOutput(out);
-    EXPECT_EQ(line.sends, 3);
-    EXPECT_EQ(line.received, text);
+    EXPECT_EQ(line.sends, 1) << "nothing was left for the flush";
 }
 
 TEST_F(CallerLine, WithoutALineNothingIsKeptForLater) {

@@ -24,10 +24,10 @@ using namespace test_door;
 TEST(Paste, AMegabytePastedWhileTheDoorIsBusyArrivesWholeAndInOrder) {
     DoorFixture f;
     auto [doorEnd, callerEnd] = helpers::socketPair();
-    std::string problem;
-    const std::unique_ptr<platform::Line> line =
-        platform::openDescriptorLine("fd:" + std::to_string(doorEnd), &problem);
-    ASSERT_NE(line, nullptr) << problem;
+    std::unique_ptr<platform::Line> line;
+    const platform::Status opened =
+        platform::openDescriptorLine("fd:" + std::to_string(doorEnd), line);
+    ASSERT_TRUE(opened.ok()) << opened.message();
     helpers::attachCaller(f.door, *line);
 
     // Every byte value but XON and XOFF, in a pattern that shows a lost, doubled

@@ -127,13 +127,11 @@ void playAPullAndHangUp(PtySession& s, const CallDir& call) {
         [&] { return field(screen, 33, 18, 9) != "$500" || field(screen, 61, 18, 5) != "50"; },
         kWaitMs))
         << "the pull moves the money or the turns: " << both(s);
-    // The panel is drawn after the reels stop: wait until it stands still.
-    std::string money;
-    std::string turns;
-    do {
-        money = field(screen, 33, 18, 9);
-        turns = field(screen, 61, 18, 5);
-    } while (s.pump(300));
+    // The panel is drawn after the reels stop: wait until the door waits for the
+    // next key with all of it sent.
+    ASSERT_TRUE(s.waitUntilIdle(kWaitMs)) << both(s);
+    const std::string money = field(screen, 33, 18, 9);
+    const std::string turns = field(screen, 61, 18, 5);
 
     const auto hungUp = std::chrono::steady_clock::now();
     s.hangUpLine();

@@ -1,9 +1,13 @@
 // The game's own ending work when a caller hangs up while the sysop chats or
-// is in the shell: the call ends with 0, and what the caller won at the
-// machine is saved as at any other ending during play.
+// is in the shell, or while the door waits for a file another node holds: the
+// call ends with 0, and what the caller won at the machine is saved as at any
+// other ending during play.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -15,6 +19,7 @@
 #include "helpers/system_call_wait.hpp"
 #include "helpers/temp_dir.hpp"
 #include "records/player_record.hpp"
+#include "support/shared_files.hpp"
 #include "tools/share_holder_client.hpp"
 
 namespace zentar::helpers {
@@ -22,25 +27,43 @@ namespace {
 
 constexpr int kWaitMs = 10'000;
 
+// The files of a remote call of Cal Ler in `dir`, 500 points to start, at a
+// machine of cherries only; the door's options, on a caller's line.
+PtyOptions remoteCallIn(TempDir& dir, std::vector<std::string> environment = {}) {
+    dir.write("zentar.cfg",
+              "GAP\r\n./\r\nZentar Test BBS\r\nThe Sysop\r\n0\r\n\r\n50\r\n30\r\n"
+              "TIME\r\n120\r\nZENTAR\r\n500\r\n");
+    dir.write("DOOR.SYS",
+              "COM1:\r\n2400\r\n8\r\n1\r\nN\r\nY\r\nY\r\nY\r\nY\r\nCal Ler\r\nCITY\r\n"
+              "PHONE\r\nPHONE2\r\nPASS\r\n50\r\n16\r\n17\r\n18\r\n44\r\nGR\r\n");
+    game::MachineTable table = game::defaultMachineTable();
+    table.weights = {1, 0, 0, 0, 0, 0, 0, 0};
+    table.weightTotal = 1;
+    dir.write("MACHINE.DAT", game::machineFileText(table));
+    PtyOptions o;
+    o.arguments = {ZENTAR_SLOTS_BIN, "zentar.cfg", "--line", "{line}"};
+    o.workingDirectory = dir.path().string();
+    o.callerLine = true;
+    o.environment = std::move(environment);
+    return o;
+}
+
+// The three ways a call ends from outside while the door waits for a file.
+struct Ending {
+    const char* name;
+    std::function<void(PtySession&)> end;
+    bool lineThere;  // the line is still there to be given back its modes
+};
+const Ending kEndings[] = {
+    {"a hang-up", [](PtySession& s) { s.hangUpLine(); }, false},
+    {"F9", [](PtySession& s) { s.sendKeys("\x1b[20~"); }, true},
+    {"SIGTERM", [](PtySession& s) { s.sendSignal(SIGTERM); }, true},
+};
+
 // A caller at a machine of cherries only, 500 points to start, one pull won.
 struct CallerAtTheMachine {
     explicit CallerAtTheMachine(std::vector<std::string> environment = {}) {
-        dir.write("zentar.cfg",
-                  "GAP\r\n./\r\nZentar Test BBS\r\nThe Sysop\r\n0\r\n\r\n50\r\n30\r\n"
-                  "TIME\r\n120\r\nZENTAR\r\n500\r\n");
-        dir.write("DOOR.SYS",
-                  "COM1:\r\n2400\r\n8\r\n1\r\nN\r\nY\r\nY\r\nY\r\nY\r\nCal Ler\r\nCITY\r\n"
-                  "PHONE\r\nPHONE2\r\nPASS\r\n50\r\n16\r\n17\r\n18\r\n44\r\nGR\r\n");
-        game::MachineTable table = game::defaultMachineTable();
-        table.weights = {1, 0, 0, 0, 0, 0, 0, 0};
-        table.weightTotal = 1;
-        dir.write("MACHINE.DAT", game::machineFileText(table));
-        PtyOptions o;
-        o.arguments = {ZENTAR_SLOTS_BIN, "zentar.cfg", "--line", "{line}"};
-        o.workingDirectory = dir.path().string();
-        o.callerLine = true;
-        o.environment = std::move(environment);
-        session = std::make_unique<PtySession>(o);
+        session = std::make_unique<PtySession>(remoteCallIn(dir, std::move(environment)));
         PtySession& s = *session;
         EXPECT_TRUE(s.waitForLineText("turns left today", kWaitMs)) << s.line().screenText();
         s.sendToLine("p");
@@ -76,6 +99,31 @@ TEST(ChatInTheGame, AHangUpDuringAChatEndsTheCallAndKeepsTheWin) {
     EXPECT_EQ(status->exitCode, 0);
     EXPECT_TRUE(s.consoleModeRestored());
     EXPECT_EQ(caller.savedMoney(), 650);
+}
+
+// Chat's closing second, while both sides read "Chat mode ended", is a wait
+// like any other: a hang-up, F9 or a stop signal in it ends the call at once,
+// not after the rest of the second and the repaint.
+TEST(ChatInTheGame, AHangUpF9OrAStopSignalInChatsClosingPauseEndsTheCallAtOnce) {
+    for (const Ending& c : kEndings) {
+        SCOPED_TRACE(c.name);
+        CallerAtTheMachine caller;
+        PtySession& s = *caller.session;
+        s.sendKeys("\x1b[21~");
+        ASSERT_TRUE(s.waitForLineText("Chat mode entered..........", kWaitMs));
+        s.sendKeys("\x1b");
+        ASSERT_TRUE(s.waitForText("Chat mode ended..........", kWaitMs))
+            << s.console().screenText();
+        const auto acted = std::chrono::steady_clock::now();
+        c.end(s);
+        const auto status = s.waitForExit(kWaitMs);
+        ASSERT_TRUE(status);
+        EXPECT_LT(std::chrono::steady_clock::now() - acted, std::chrono::milliseconds(500))
+            << "the closing second ran on";
+        EXPECT_EQ(status->exitCode, 0);
+        EXPECT_TRUE(s.consoleModeRestored());
+        EXPECT_EQ(caller.savedMoney(), 650);
+    }
 }
 
 // The caller at the machine with the sysop in a shell of `body` (after
@@ -160,17 +208,7 @@ TEST(ChatInTheGame, AShellThatIgnoresItsHangUpIsKilled) {
 // hang-up or the sysop's F9 ends the call at once rather than after the minute
 // of attempts, with the win already saved and both terminals given back.
 TEST(ChatInTheGame, AHangUpOrF9DuringTheWaitForABusyFileEndsTheCallAtOnce) {
-    struct Case {
-        const char* name;
-        std::function<void(PtySession&)> end;
-        bool lineThere;  // the line is still there to be given back its modes
-    };
-    const Case cases[] = {
-        {"a hang-up", [](PtySession& s) { s.hangUpLine(); }, false},
-        {"F9", [](PtySession& s) { s.sendKeys("\x1b[20~"); }, true},
-        {"SIGTERM", [](PtySession& s) { s.sendSignal(SIGTERM); }, true},
-    };
-    for (const Case& c : cases) {
+    for (const Ending& c : kEndings) {
         SCOPED_TRACE(c.name);
         CallerAtTheMachine caller;
         PtySession& s = *caller.session;
@@ -190,6 +228,39 @@ TEST(ChatInTheGame, AHangUpOrF9DuringTheWaitForABusyFileEndsTheCallAtOnce) {
             EXPECT_TRUE(s.lineModeRestored());
         }
         EXPECT_EQ(caller.savedMoney(), 650);
+    }
+}
+
+// A lock another node holds (the gate of PLAYERS.DAT a new caller's record is
+// appended under) is waited for in the kernel, in slices: a hang-up, F9 or a
+// stop signal during a slice ends the call at the slice's end
+// (kKernelWaitSliceMs), not after the minute of retries.
+TEST(ChatInTheGame, AHangUpF9OrAStopSignalDuringAWaitInTheKernelEndsTheCallWithinASlice) {
+    for (const Ending& c : kEndings) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const PtyOptions o = remoteCallIn(dir);
+        dir.write("PLAYERS.DAT", "");
+        test_tools::ShareHolder other;
+        ASSERT_EQ(other.send("open 0 42 " + dir.file("PLAYERS.DAT").string()), "ok");
+        ASSERT_EQ(other.send("lock 0 4294967295 1"), "ok");
+        PtySession s(o);
+        ASSERT_TRUE(waitForSystemCall(s.pid(), SYS_fcntl, F_OFD_SETLKW, kWaitMs))
+            << "the door never waited in the kernel\n"
+            << s.console().screenText();
+        const auto acted = std::chrono::steady_clock::now();
+        c.end(s);
+        const auto status = s.waitForExit(1000);
+        ASSERT_TRUE(status) << "still waiting for the lock a second after " << c.name;
+        EXPECT_LT(std::chrono::steady_clock::now() - acted,
+                  std::chrono::milliseconds(support::kKernelWaitSliceMs + 400));
+        EXPECT_EQ(status->exitCode, 0);
+        EXPECT_EQ(status->signal, 0);
+        EXPECT_TRUE(s.consoleModeRestored());
+        if (c.lineThere) {
+            EXPECT_TRUE(s.lineModeRestored());
+        }
+        EXPECT_EQ(dir.read("PLAYERS.DAT"), "") << "no record appended past the lock";
     }
 }
 

@@ -5,7 +5,8 @@
 //
 // Two checks. The frames a caller sees (the screen and the cursor at every wait
 // for a key, the screen at every bell, on a terminal whose clear leaves the
-// cursor where it was), and the sysop's console at every wait,
+// cursor where it was; a blank by what shows of it, its background and blink),
+// and the sysop's console at every wait,
 // must match the ones recorded from the door's earlier drawing in
 // tests/fixtures/caller-screens/, and with ANSI off the bytes must be the recorded
 // ones to the byte (the door asks to turn ANSI on, and the caller declines): so
@@ -93,10 +94,12 @@ Screen seen(const helpers::VtScreen& vt) {
     return cells;
 }
 
-// What a caller can tell apart: a blank's own colour, brightness and blink do not show.
+// What a caller can tell apart: a blank shows its background alone, so its own
+// colour and brightness do not count. Its blink is kept: a terminal that takes
+// blink for a bright background shows it.
 Screen visible(Screen cells) {
     for (Seen& cell : cells) {
-        if (cell.text == " ") cell = {" ", 0, cell.background, false, false};
+        if (cell.text == " ") cell = {" ", 0, cell.background, false, cell.blink};
     }
     return cells;
 }
@@ -305,7 +308,10 @@ struct Press {
 // for a key and at every bell.
 class RemoteCall : public GameFlowTest {
   public:
-    RemoteCall() { homingVt.setClearHomes(true); }
+    RemoteCall() {
+        homingVt.setClearHomes(true);
+        line.onSent = [this](std::string_view bytes) { feedWrite(bytes); };
+    }
     void TestBody() override {}
 
     // The keys of the call: the standard one (menu, instructions, odds, 50 pulls,
@@ -366,6 +372,9 @@ class RemoteCall : public GameFlowTest {
     // The frames as a terminal whose clear does not home the cursor shows them
     // (a VT100-type one), and as one whose clear does (an ANSI-BBS one).
     std::vector<Frame> frames, homingFrames;
+    // The screen at each wait on a terminal that passes over the PC's glyphs
+    // below the blank.
+    std::vector<Screen> passingScreens;
     // The screens at the waits alone.
     std::vector<Screen> waitScreens() const {
         std::vector<Screen> out;
@@ -377,25 +386,38 @@ class RemoteCall : public GameFlowTest {
     const std::string& bytes() const { return line.sent(); }
 
   private:
+    // The bytes of one write to the caller's line, as both terminals take them:
+    // a frame at each bell, and the caller terminal's model checked once the
+    // write is shown (every write ends where the model has followed the bytes).
+    void feedWrite(std::string_view bytes) {
+        std::size_t from = 0;
+        for (std::size_t bell = bytes.find('\a'); bell != std::string_view::npos;
+             bell = bytes.find('\a', from)) {
+            vt.feed(bytes.substr(from, bell + 1 - from));
+            homingVt.feed(bytes.substr(from, bell + 1 - from));
+            from = bell + 1;
+            frames.push_back({false, visible(seen(vt)), 0, 0, {}});
+            homingFrames.push_back({false, visible(seen(homingVt)), 0, 0, {}});
+        }
+        vt.feed(bytes.substr(from));
+        homingVt.feed(bytes.substr(from));
+        // A terminal that is not an ANSI-BBS one passes over the PC's glyphs
+        // below the blank: it draws nothing and leaves the cursor.
+        std::string passed(bytes);
+        std::erase_if(passed, [](char c) {
+            const auto byte = static_cast<unsigned char>(c);
+            return byte >= 0x10 && byte < 0x20 && byte != 0x1b;
+        });
+        passingVt.feed(passed);
+        ++writesChecked;
+        checkModel();
+    }
+
     void snapshot() {
         // While the caller's XOFF holds the output, the screen is what was sent
         // before it (a flush here would wait for an XON that only a later step types).
         const bool held = door.received.xoffReceived && !door.out.lineBuffer.empty();
         if (!door.received.xoffReceived) door::flushOutput(door.out);
-        const std::string_view fresh = std::string_view(line.sent()).substr(fed);
-        fed = line.sent().size();
-        std::size_t from = 0;
-        for (std::size_t bell = fresh.find('\a'); bell != std::string_view::npos;
-             bell = fresh.find('\a', from)) {
-            vt.feed(fresh.substr(from, bell + 1 - from));
-            homingVt.feed(fresh.substr(from, bell + 1 - from));
-            from = bell + 1;
-            frames.push_back({false, seen(vt), 0, 0, {}});
-            homingFrames.push_back({false, seen(homingVt), 0, 0, {}});
-        }
-        vt.feed(fresh.substr(from));
-        homingVt.feed(fresh.substr(from));
-        if (!held) checkModel();
         std::string bytes, text;
         bytes.reserve(2 * kColumns * kRows + 8);
         text.reserve(4 * kColumns * kRows);
@@ -414,17 +436,18 @@ class RemoteCall : public GameFlowTest {
         bytes += cursor;
         text += "cursor " + cursor + "\n";
         frames.push_back(
-            {true, seen(vt), vt.cursorColumn(), vt.cursorRow(), hex(fnv1a(bytes)), held});
-        homingFrames.push_back({true, seen(homingVt), homingVt.cursorColumn(), homingVt.cursorRow(),
-                                hex(fnv1a(bytes)), held});
+            {true, visible(seen(vt)), vt.cursorColumn(), vt.cursorRow(), hex(fnv1a(bytes)), held});
+        homingFrames.push_back({true, visible(seen(homingVt)), homingVt.cursorColumn(),
+                                homingVt.cursorRow(), hex(fnv1a(bytes)), held});
+        passingScreens.push_back(visible(seen(passingVt)));
         consoles.push_back(std::move(text));
     }
 
     // What the caller terminal holds as known must be what the terminal shows
-    // once everything is sent: its colours and its cursor. The first difference
-    // is kept.
+    // once a write is shown: its cells, its colours and its cursor. The first
+    // difference is kept.
     void checkModel() {
-        if (!modelDifference.empty() || !door.out.lineBuffer.empty()) return;
+        if (!modelDifference.empty()) return;
         const door::CallerTerminal& caller = door.out.caller;
         std::ostringstream s;
         if (const auto colours = caller.colours()) {
@@ -456,7 +479,8 @@ class RemoteCall : public GameFlowTest {
                 const door::ShownCell seenThere{
                     cell->character, {shown.foreground, shown.background, shown.bold, shown.blink}};
                 const std::string& character = glyphs[cell->character];
-                if (shown.text == character && seenThere == *cell) continue;
+                // A blank is known by its background and blink alone.
+                if (shown.text == character && door::looksAlike(seenThere, *cell)) continue;
                 s << "row " << r << " column " << c << " is taken as '" << character << "' "
                   << cell->colours.foreground << "/" << cell->colours.background
                   << (cell->colours.bold ? " bold" : "") << (cell->colours.blink ? " blink" : "")
@@ -475,7 +499,8 @@ class RemoteCall : public GameFlowTest {
             }
         }
         if (!s.str().empty()) {
-            modelDifference = "after " + std::to_string(frames.size()) + " frames: " + s.str();
+            modelDifference = "after " + std::to_string(frames.size()) + " frames and " +
+                              std::to_string(writesChecked) + " writes: " + s.str();
         }
     }
 
@@ -483,8 +508,10 @@ class RemoteCall : public GameFlowTest {
     // The first way the caller terminal's model differed from the terminal, at a
     // wait; empty when it never did.
     std::string modelDifference;
-    // The cells the model knew, summed over the waits checked.
+    // The cells the model knew, summed over the writes checked.
     std::size_t cellsKnown = 0;
+    // The writes to the caller's line, each checked against the model.
+    std::size_t writesChecked = 0;
     // The console at each wait as text: each row's characters and attributes, the cursor.
     std::vector<std::string> consoles;
 
@@ -492,7 +519,7 @@ class RemoteCall : public GameFlowTest {
     test::MemoryLine line;
     helpers::VtScreen vt{kColumns, kRows, helpers::VtEncoding::cp437};
     helpers::VtScreen homingVt{kColumns, kRows, helpers::VtEncoding::cp437};
-    std::size_t fed = 0;
+    helpers::VtScreen passingVt{kColumns, kRows, helpers::VtEncoding::cp437};
 };
 
 bool recording() {
@@ -577,7 +604,7 @@ std::pair<std::size_t, std::size_t> expectSameScreens(const std::vector<std::str
     EXPECT_EQ(tracked.size(), reference.size());
     EXPECT_GT(reference.size(), 10u);
     for (std::size_t s = 0; s < std::min(reference.size(), tracked.size()); ++s) {
-        const Screen a = visible(reference[s]), b = visible(tracked[s]);
+        const Screen &a = reference[s], &b = tracked[s];
         for (std::size_t i = 0; i < a.size(); ++i) {
             if (a[i] == b[i]) continue;
             ADD_FAILURE() << "screen " << s << ", row " << i / kColumns + 1 << ", column "
@@ -817,7 +844,8 @@ struct DrawnCall {
     std::vector<std::string> consoles;
     std::vector<Frame> bells;  // of a winning pull's meter with the sound on
     std::vector<std::size_t> bellAfter;
-    std::string modelDifference;  // RemoteCall::modelDifference
+    std::string modelDifference;         // RemoteCall::modelDifference
+    std::vector<Screen> passingScreens;  // RemoteCall::passingScreens
 };
 
 DrawnCall drawCall(bool tracked, const RandomCall& random, std::uint64_t seed) {
@@ -827,7 +855,6 @@ DrawnCall drawCall(bool tracked, const RandomCall& random, std::uint64_t seed) {
     call.run(tracked, true, random.presses, seed);
     DrawnCall drawn;
     for (Frame& frame : call.frames) {
-        frame.cells = visible(std::move(frame.cells));
         frame.console.clear();  // compared as text, below
         if (!frame.wait) {
             drawn.bellAfter.push_back(drawn.waits.empty() ? 0 : drawn.waits.size() - 1);
@@ -838,6 +865,7 @@ DrawnCall drawCall(bool tracked, const RandomCall& random, std::uint64_t seed) {
     }
     drawn.consoles = call.consoles;
     drawn.modelDifference = call.modelDifference;
+    drawn.passingScreens = call.passingScreens;
     return drawn;
 }
 
@@ -912,6 +940,14 @@ std::string randomCallDifference(std::uint64_t seed, std::vector<Reached>& reach
         if (!(a == b)) {
             return head + ": the caller's screen at wait " + std::to_string(w) + " after\n" +
                    presses(w) + frameDifference(w, a, b, "full");
+        }
+        if (full.passingScreens[w] != tracked.passingScreens[w]) {
+            Frame a, b;
+            a.cells = full.passingScreens[w];
+            b.cells = tracked.passingScreens[w];
+            return head + ": on a terminal that passes over the glyphs below the blank, the " +
+                   "caller's screen at wait " + std::to_string(w) + " after\n" + presses(w) +
+                   frameDifference(w, a, b, "full");
         }
         if (full.consoles[w] != tracked.consoles[w]) {
             return head + ": the console at wait " + std::to_string(w) + " after\n" + presses(w) +

@@ -20,6 +20,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "helpers/system_call_wait.hpp"
+
 extern char** environ;
 
 namespace zentar::helpers {
@@ -262,6 +264,13 @@ bool PtySession::waitUntilWatching(const std::function<bool()>& condition, int t
             if (!consoleOpen && !lineOpen && status_ && !condition()) return false;
         }
     }
+}
+
+bool PtySession::waitUntilIdle(int timeoutMs) {
+    if (!waitUntilWatching([&] { return waitsWithNothingToSend(pid_); }, timeoutMs, 1))
+        return false;
+    pump(0);
+    return true;
 }
 
 bool PtySession::waitForText(std::string_view text, int timeoutMs) {

@@ -82,6 +82,9 @@ class PtySession {
     // (a file it writes, a thread of the test): looked at every `everyMs` too.
     bool waitUntilWatching(const std::function<bool()>& condition, int timeoutMs = 5000,
                            int everyMs = 10);
+    // Waits until the program waits for input with nothing left to send (as
+    // /proc shows its poll), then takes in all it sent: its screens are complete.
+    bool waitUntilIdle(int timeoutMs = 5000);
     // Pumps until `text` (UTF-8) shows in a row of the console / of the line.
     bool waitForText(std::string_view text, int timeoutMs = 5000);
     bool waitForLineText(std::string_view text, int timeoutMs = 5000);

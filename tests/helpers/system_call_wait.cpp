@@ -126,6 +126,14 @@ bool pollsWithout(pid_t pid, const std::string& path) {
     return true;
 }
 
+bool waitsWithNothingToSend(pid_t pid) {
+    const std::optional<std::vector<pollfd>> polled = polledDescriptors(pid);
+    if (!polled) return false;
+    for (const pollfd& p : *polled)
+        if (p.fd >= 0 && (p.events & POLLOUT) != 0) return false;
+    return true;
+}
+
 bool inFileRetryPause(pid_t pid) {
     const std::optional<SystemCallNow> now = currentSystemCall(pid, pid);
     return now && now->number == SYS_poll && now->arguments[2] > 0 &&

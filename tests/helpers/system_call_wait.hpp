@@ -44,6 +44,11 @@ std::vector<int> descriptorsOn(pid_t pid, const std::string& path);
 // `path`: nothing that happens to that file can wake it.
 bool pollsWithout(pid_t pid, const std::string& path);
 
+// Whether `pid` is now in a poll that waits to send nothing (no descriptor
+// watched for POLLOUT): a door waiting for input, all it drew handed to the
+// kernel.
+bool waitsWithNothingToSend(pid_t pid);
+
 // Whether single-threaded process `pid` is now in the door's pause between two
 // tries of a file another node holds: a poll of at most the pause. The door's key
 // waits are polls too, most of them longer, but one that ends at the next second

@@ -35,7 +35,7 @@ TEST(ConsoleSocket, ListensInMode0600AndTheFileGoesWithIt) {
     const std::string path = dir.file("c.sock").string();
     {
         ConsoleSocket socket(path);
-        ASSERT_EQ(socket.outcome(), ConsoleSocket::Outcome::listening) << socket.error();
+        ASSERT_TRUE(socket.status().ok()) << socket.status().message();
         struct stat info {};
         ASSERT_EQ(::lstat(path.c_str(), &info), 0);
         EXPECT_TRUE(S_ISSOCK(info.st_mode));
@@ -70,13 +70,14 @@ TEST(ConsoleSocket, WhatIsAtThePathAlready) {
     struct Case {
         const char* name;
         int setUp;  // 0 nothing, 1 a stale socket, 2 a live door, 3 a plain file
-        ConsoleSocket::Outcome outcome;
+        bool listening;
+        bool retryMayHelp;  // the path is another live door's, which may end
     };
     const Case cases[] = {
-        {"nothing", 0, ConsoleSocket::Outcome::listening},
-        {"a stale socket is replaced", 1, ConsoleSocket::Outcome::listening},
-        {"a live door keeps it", 2, ConsoleSocket::Outcome::inUse},
-        {"another file is left alone", 3, ConsoleSocket::Outcome::failed},
+        {"nothing", 0, true, false},
+        {"a stale socket is replaced", 1, true, false},
+        {"a live door keeps it", 2, false, true},
+        {"another file is left alone", 3, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -88,8 +89,10 @@ TEST(ConsoleSocket, WhatIsAtThePathAlready) {
         if (c.setUp == 3) dir.write("c.sock", "notes");
         {
             ConsoleSocket socket(path);
-            EXPECT_EQ(socket.outcome(), c.outcome) << socket.error();
-            EXPECT_EQ(socket.descriptor() >= 0, c.outcome == ConsoleSocket::Outcome::listening);
+            EXPECT_EQ(socket.status().ok(), c.listening) << socket.status().message();
+            EXPECT_EQ(socket.status().retryMayHelp(), c.retryMayHelp);
+            EXPECT_EQ(socket.status().message().empty(), c.listening) << "a refusal says why";
+            EXPECT_EQ(socket.descriptor() >= 0, c.listening);
         }
         if (c.setUp == 3) {
             EXPECT_EQ(dir.read("c.sock"), "notes");
@@ -103,7 +106,7 @@ TEST(ConsoleSocket, AFileMadeAnewAtThePathIsNotRemoved) {
     const std::string path = dir.file("c.sock").string();
     {
         ConsoleSocket socket(path);
-        ASSERT_EQ(socket.outcome(), ConsoleSocket::Outcome::listening);
+        ASSERT_TRUE(socket.status().ok());
         std::filesystem::remove(path);
         dir.write("c.sock", "someone else's");
     }
@@ -115,8 +118,8 @@ TEST(ConsoleSocket, APathThatCannotBeASocket) {
     for (const std::string& path : {std::string(), dir.file(std::string(120, 'x')).string(),
                                     std::string("/nonexistent/c.sock")}) {
         ConsoleSocket socket(path);
-        EXPECT_EQ(socket.outcome(), ConsoleSocket::Outcome::failed) << path;
-        EXPECT_FALSE(socket.error().empty());
+        EXPECT_FALSE(socket.status().ok()) << path;
+        EXPECT_FALSE(socket.status().message().empty());
         EXPECT_LT(connectConsoleSocket(path), 0);
     }
 }
@@ -157,12 +160,11 @@ TEST(ConsoleSocket, APathIsTrustedOnlyWhereNobodyElseCouldHavePutAnything) {
         const std::string path = dir / "c.sock";
         if (c.linkAtPath) std::filesystem::create_symlink(dir / "elsewhere.sock", path);
         std::filesystem::permissions(dir.path(), c.directoryMode);
-        const std::string why = untrustedConsolePath(path);
-        EXPECT_NE(why.find(c.refusal), std::string::npos) << why;
-        EXPECT_EQ(why.empty(), *c.refusal == '\0') << why;
+        const Status trusted = trustedConsolePath(path);
+        EXPECT_NE(trusted.message().find(c.refusal), std::string::npos) << trusted.message();
+        EXPECT_EQ(trusted.ok(), *c.refusal == '\0') << trusted.message();
         ConsoleSocket socket(path);
-        EXPECT_EQ(socket.outcome() == ConsoleSocket::Outcome::listening, why.empty())
-            << socket.error();
+        EXPECT_EQ(socket.status().ok(), trusted.ok()) << socket.status().message();
         EXPECT_EQ(std::filesystem::is_symlink(path), c.linkAtPath) << "a link is never replaced";
     }
 }

@@ -80,18 +80,20 @@ TEST(DescriptorLine, ATerminalLineIsRawWhileOpenAndGivenBackAsItWas) {
     const termios before = pty.modes();
     ASSERT_NE(before.c_lflag & ICANON, 0u) << "a new pseudo-terminal starts cooked";
     {
-        std::string problem;
-        const std::unique_ptr<Line> line = openDescriptorLine(pty.path, &problem);
-        ASSERT_NE(line, nullptr) << problem;
+        std::unique_ptr<Line> line;
+        const Status opened = openDescriptorLine(pty.path, line);
+        ASSERT_TRUE(opened.ok()) << opened.message();
 
         // Each key at once, ENTER as 13, Ctrl-C as a byte: nothing waits for a line
         // end, nothing is translated or turned into a signal.
         ASSERT_EQ(::write(pty.master, "p\r\x03", 3), 3);
         EXPECT_EQ(receiveWithin(*line, 3), "p\r\x03");
-        EXPECT_EQ(pty.readMaster(100), "") << "the caller's keys are not echoed back";
 
+        // An echo is queued for the caller's side as the keys are taken in, so
+        // it would come before anything the door sends after reading them.
         ASSERT_EQ(line->send("ab\r\n"), 4u);
-        EXPECT_EQ(pty.readMaster(1000), "ab\r\n") << "bytes go out unaltered";
+        EXPECT_EQ(pty.readMaster(1000), "ab\r\n")
+            << "bytes go out unaltered, and the caller's keys are not echoed back";
     }
     const termios after = pty.modes();
     EXPECT_EQ(after.c_lflag, before.c_lflag);
@@ -113,9 +115,8 @@ TEST(DescriptorLine, ACrashSignalGivesTheCallersTerminalBackBeforeTheProgramDies
         if (child == 0) {
             const rlimit noCore{0, 0};
             ::setrlimit(RLIMIT_CORE, &noCore);
-            std::string problem;
-            const std::unique_ptr<Line> line = openDescriptorLine(pty.path, &problem);
-            if (line == nullptr) ::_exit(2);
+            std::unique_ptr<Line> line;
+            if (!openDescriptorLine(pty.path, line).ok()) ::_exit(2);
             termios raw{};
             ::tcgetattr(pty.watch, &raw);
             if ((raw.c_lflag & ICANON) != 0) ::_exit(3);  // not raw: nothing to show
@@ -141,9 +142,8 @@ TEST(DescriptorLine, AnIgnoredSignalLeavesTheLineAsItIs) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         ::signal(SIGUSR1, SIG_IGN);
-        std::string problem;
-        const std::unique_ptr<Line> line = openDescriptorLine(pty.path, &problem);
-        if (line == nullptr) ::_exit(2);
+        std::unique_ptr<Line> line;
+        if (!openDescriptorLine(pty.path, line).ok()) ::_exit(2);
         ::raise(SIGUSR1);
         termios mode{};
         ::tcgetattr(pty.watch, &mode);

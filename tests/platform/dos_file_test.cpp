@@ -56,15 +56,15 @@ TEST(DosFile, OpenErrorsAreDosNumbers) {
     };
     for (const auto& c : cases) {
         DosFile file;
-        const OpenStatus status = file.open(c.name, c.mode);
-        EXPECT_EQ(status.error, c.error) << c.name << " mode " << int(c.mode);
-        EXPECT_FALSE(status.sharingConflict) << c.name;
+        const Status status = file.open(c.name, c.mode);
+        EXPECT_EQ(status.dosError(), c.error) << c.name << " mode " << int(c.mode);
+        EXPECT_FALSE(status.retryMayHelp()) << c.name;
         EXPECT_EQ(file.isOpen(), c.error == 0) << c.name;
     }
     DosFile file;
-    EXPECT_EQ(file.create(dir / "RO.DAT", 0x02).error, kDosAccessDenied);
+    EXPECT_EQ(file.create(dir / "RO.DAT", 0x02).dosError(), kDosAccessDenied);
     EXPECT_EQ(readBytes(dir / "RO.DAT"), "read only");
-    EXPECT_EQ(file.create(dir / "NODIR/NEW.DAT", 0x02).error, kDosPathNotFound);
+    EXPECT_EQ(file.create(dir / "NODIR/NEW.DAT", 0x02).dosError(), kDosPathNotFound);
 }
 
 TEST(DosFile, ReadWriteSeekSizeTruncate) {
@@ -73,20 +73,20 @@ TEST(DosFile, ReadWriteSeekSizeTruncate) {
     ASSERT_TRUE(file.create(dir / "new.dat", 0x42).ok());
     EXPECT_TRUE(std::filesystem::exists(dir / "NEW.DAT"));  // created in upper case
     std::size_t count = 0;
-    EXPECT_EQ(file.write("hello world", 11, count), 0);
+    EXPECT_TRUE(file.write("hello world", 11, count).ok());
     EXPECT_EQ(count, 11u);
     std::uint32_t size = 0;
-    EXPECT_EQ(file.size(size), 0);
+    EXPECT_TRUE(file.size(size).ok());
     EXPECT_EQ(size, 11u);
-    EXPECT_EQ(file.seek(6), 0);
+    EXPECT_TRUE(file.seek(6).ok());
     char buffer[32] = {};
-    EXPECT_EQ(file.read(buffer, sizeof buffer, count), 0);
+    EXPECT_TRUE(file.read(buffer, sizeof buffer, count).ok());
     EXPECT_EQ(std::string(buffer, count), "world");
-    EXPECT_EQ(file.seek(5), 0);
-    EXPECT_EQ(file.truncate(), 0);
-    EXPECT_EQ(file.close(), 0);
+    EXPECT_TRUE(file.seek(5).ok());
+    EXPECT_TRUE(file.truncate().ok());
+    EXPECT_TRUE(file.close().ok());
     EXPECT_EQ(readBytes(dir / "NEW.DAT"), "hello");
-    EXPECT_EQ(file.read(buffer, 1, count), kDosInvalidHandle);
+    EXPECT_EQ(file.read(buffer, 1, count).dosError(), kDosInvalidHandle);
 }
 
 // Counts the cuts the file layer asks the kernel for.
@@ -123,11 +123,11 @@ TEST(DosFile, ACutThatChangesNothingIsNotMade) {
         if (c.reservedTo != 0 &&
             ::fallocate(file.handle(), FALLOC_FL_KEEP_SIZE, 0, c.reservedTo) != 0)
             GTEST_SKIP() << "no room can be reserved on this file system";
-        ASSERT_EQ(file.seek(c.cutAt), 0);
+        ASSERT_TRUE(file.seek(c.cutAt).ok());
         CountingCuts calls;
         {
             ScopedSystemCalls install(calls);
-            EXPECT_EQ(file.truncate(), 0);
+            EXPECT_TRUE(file.truncate().ok());
         }
         EXPECT_EQ(calls.cuts, c.cuts);
         struct stat info {};
@@ -136,7 +136,7 @@ TEST(DosFile, ACutThatChangesNothingIsNotMade) {
         if (c.reservedTo != 0) {
             EXPECT_LT(info.st_blocks * 512, c.reservedTo);  // the reserved room is freed
         }
-        EXPECT_EQ(file.close(), 0);
+        EXPECT_TRUE(file.close().ok());
     }
 }
 
@@ -148,9 +148,9 @@ TEST(DosFile, AccessModeIsEnforcedOverTheReadWriteDescriptor) {
     ASSERT_TRUE(writer.open(dir / "F.DAT", 0x41).ok());
     char buffer[4];
     std::size_t count = 0;
-    EXPECT_EQ(reader.write("x", 1, count), kDosAccessDenied);
-    EXPECT_EQ(reader.truncate(), kDosAccessDenied);
-    EXPECT_EQ(writer.read(buffer, 1, count), kDosAccessDenied);
+    EXPECT_EQ(reader.write("x", 1, count).dosError(), kDosAccessDenied);
+    EXPECT_EQ(reader.truncate().dosError(), kDosAccessDenied);
+    EXPECT_EQ(writer.read(buffer, 1, count).dosError(), kDosAccessDenied);
     EXPECT_EQ(readBytes(dir / "F.DAT"), "abc");
     // Every descriptor is close-on-exec.
     EXPECT_TRUE(fcntl(reader.handle(), F_GETFD) & FD_CLOEXEC);
@@ -161,9 +161,9 @@ TEST(DosFile, CreateOfAnExistingFileIsCheckedBeforeItEmptiesIt) {
     writeBytes(dir / "BULL.BBS", "published bulletin");
     DosFile holder, creator;
     ASSERT_TRUE(holder.open(dir / "BULL.BBS", 0x10).ok());
-    const OpenStatus status = creator.create(dir / "bull.bbs", 0x11);
-    EXPECT_EQ(status.error, kDosAccessDenied);
-    EXPECT_TRUE(status.sharingConflict);
+    const Status status = creator.create(dir / "bull.bbs", 0x11);
+    EXPECT_EQ(status.dosError(), kDosAccessDenied);
+    EXPECT_TRUE(status.retryMayHelp());
     EXPECT_EQ(readBytes(dir / "BULL.BBS"), "published bulletin");
     holder.close();
     EXPECT_TRUE(creator.create(dir / "bull.bbs", 0x11).ok());
@@ -184,9 +184,9 @@ TEST(DosFile, TwoOpensInOneProcessSeeEachOther) {
     for (const auto& c : cases) {
         DosFile a, b;
         ASSERT_TRUE(a.open(dir / "F.DAT", c.first).ok());
-        const OpenStatus status = b.open(dir / "F.DAT", c.second);
+        const Status status = b.open(dir / "F.DAT", c.second);
         EXPECT_EQ(!status.ok(), c.conflict) << int(c.first) << " then " << int(c.second);
-        EXPECT_EQ(status.sharingConflict, c.conflict);
+        EXPECT_EQ(status.retryMayHelp(), c.conflict);
     }
     // A refused open leaves nothing behind: the first open's peers still get in.
     DosFile a, refused, later;
@@ -201,8 +201,8 @@ TEST(DosFile, SharingHoldsBetweenProcesses) {
     ShareHolder other;
     ASSERT_EQ(other.send("open 0 20 " + dir / "players.dat"), "ok");  // read, deny write
     DosFile file;
-    OpenStatus status = file.open(dir / "PLAYERS.DAT", 0x41);
-    EXPECT_TRUE(status.sharingConflict);
+    Status status = file.open(dir / "PLAYERS.DAT", 0x41);
+    EXPECT_TRUE(status.retryMayHelp());
     EXPECT_TRUE(file.open(dir / "PLAYERS.DAT", 0x40).ok());  // readers coexist
     // Our reader keeps the other node from writing, too.
     EXPECT_EQ(other.send("open 1 42 " + dir / "PLAYERS.DAT"), "err 5 conflict");
@@ -212,7 +212,7 @@ TEST(DosFile, SharingHoldsBetweenProcesses) {
     ASSERT_EQ(other.send("lock 1 0 288"), "ok");
     other.kill();
     EXPECT_TRUE(file.open(dir / "PLAYERS.DAT", 0x12).ok());
-    EXPECT_EQ(file.lock(0, 288), 0);
+    EXPECT_TRUE(file.lock(0, 288).ok());
 }
 
 // Every node's start-up reads the configuration file, line after line, at the
@@ -230,7 +230,7 @@ TEST(DosFile, ManyProcessesReadingOneFileAtOnceAreNeverRefused) {
             int refused = 0;
             std::string bytes;
             for (int i = 0; i < kReads; ++i)
-                refused += readWholeFile(dir / "zentar.cfg", kAccessRead, bytes) != 0 ? 1 : 0;
+                refused += readWholeFile(dir / "zentar.cfg", kAccessRead, bytes).ok() ? 0 : 1;
             _exit(refused > 255 ? 255 : refused);
         }
         ASSERT_GT(pid, 0);
@@ -253,18 +253,22 @@ TEST(DosFile, LocksExcludeOtherOpensEvenReadOnlyOnes) {
     ASSERT_EQ(other.send("open 0 42 " + dir / "CYCLE.DAT"), "ok");
     DosFile reader;
     ASSERT_TRUE(reader.open(dir / "CYCLE.DAT", 0x40).ok());  // DOS read-only
-    EXPECT_EQ(reader.lock(0, 268), 0);
+    EXPECT_TRUE(reader.lock(0, 268).ok());
     EXPECT_EQ(other.send("lock 0 100 1"), "err 33");
     EXPECT_EQ(other.send("lock 0 268 10"), "ok");  // outside the locked bytes
-    EXPECT_EQ(reader.lock(270, 1), kDosLockViolation);
-    EXPECT_EQ(reader.unlock(0, 268), 0);
+    EXPECT_EQ(reader.lock(270, 1).dosError(), kDosLockViolation);
+    EXPECT_TRUE(reader.unlock(0, 268).ok());
     EXPECT_EQ(other.send("lock 0 100 1"), "ok");
     // Two opens in one process exclude each other as well.
     DosFile second;
     ASSERT_TRUE(second.open(dir / "CYCLE.DAT", 0x42).ok());
-    EXPECT_EQ(second.lock(100, 1), kDosLockViolation);
-    EXPECT_EQ(second.lock(0, 0), 0);  // an empty range locks nothing
-    EXPECT_EQ(lockRegionOf(kNoHandle, 0, 1), kDosInvalidHandle);
+    const Status held = second.lock(100, 1);
+    EXPECT_EQ(held.dosError(), kDosLockViolation);
+    EXPECT_TRUE(held.retryMayHelp()) << "its holder may let it go";
+    EXPECT_TRUE(second.lock(0, 0).ok());  // an empty range locks nothing
+    const Status badHandle = lockRegionOf(kNoHandle, 0, 1);
+    EXPECT_EQ(badHandle.dosError(), kDosInvalidHandle);
+    EXPECT_FALSE(badHandle.retryMayHelp());
 }
 
 TEST(DosFile, NamesMatchWithoutLetterCaseAndAmbiguityIsExplained) {
@@ -275,10 +279,10 @@ TEST(DosFile, NamesMatchWithoutLetterCaseAndAmbiguityIsExplained) {
     EXPECT_EQ(file.path(), dir / "machine.dat");
     file.close();
     writeBytes(dir / "MACHINE.DAT", "M");
-    const OpenStatus status = file.open(dir / "MACHINE.DAT", 0x40);
-    EXPECT_EQ(status.error, kDosAccessDenied);
-    EXPECT_FALSE(status.sharingConflict);
-    EXPECT_FALSE(status.problem.empty());
+    const Status status = file.open(dir / "MACHINE.DAT", 0x40);
+    EXPECT_EQ(status.dosError(), kDosAccessDenied);
+    EXPECT_FALSE(status.retryMayHelp());
+    EXPECT_FALSE(status.message().empty());
 }
 
 TEST(DosFile, ProbeOpenIgnoresSharingAndDisturbsNobody) {
@@ -287,7 +291,7 @@ TEST(DosFile, ProbeOpenIgnoresSharingAndDisturbsNobody) {
     ShareHolder other;
     ASSERT_EQ(other.send("open 0 10 " + dir / "F.DAT"), "ok");  // deny all
     EXPECT_TRUE(probeOpen(dir / "F.DAT", 0x12).ok());
-    EXPECT_EQ(probeOpen(dir / "NONE.DAT", 0x02).error, kDosFileNotFound);
+    EXPECT_EQ(probeOpen(dir / "NONE.DAT", 0x02).dosError(), kDosFileNotFound);
     EXPECT_EQ(other.send("lock 0 0 3"), "ok");
 }
 
@@ -296,9 +300,9 @@ TEST(DosFile, ReadWholeFile) {
     const std::string big(40'000, 'z');
     writeBytes(dir / "BIG.TXT", big);
     std::string bytes;
-    EXPECT_EQ(readWholeFile(dir / "big.txt", 0x00, bytes), 0);
+    EXPECT_TRUE(readWholeFile(dir / "big.txt", 0x00, bytes).ok());
     EXPECT_EQ(bytes, big);
-    EXPECT_EQ(readWholeFile(dir / "NONE.TXT", 0x00, bytes), kDosFileNotFound);
+    EXPECT_EQ(readWholeFile(dir / "NONE.TXT", 0x00, bytes).dosError(), kDosFileNotFound);
 }
 
 TEST(DosFile, NoOpenGoesThroughALinkUnlessAskedTo) {
@@ -306,7 +310,7 @@ TEST(DosFile, NoOpenGoesThroughALinkUnlessAskedTo) {
     writeBytes(dir / "TARGET", "precious");
     ASSERT_EQ(symlink((dir / "TARGET").c_str(), (dir / "PLAYERS.DAT").c_str()), 0);
     ASSERT_EQ(symlink((dir / "NOWHERE").c_str(), (dir / "CYCLE.DAT").c_str()), 0);
-    using Open = std::function<OpenStatus(DosFile&, const std::string&)>;
+    using Open = std::function<Status(DosFile&, const std::string&)>;
     const struct {
         const char* what;
         Open open;
@@ -321,22 +325,23 @@ TEST(DosFile, NoOpenGoesThroughALinkUnlessAskedTo) {
     for (const auto& o : opens) {
         for (const char* name : {"PLAYERS.DAT", "cycle.dat"}) {
             DosFile file;
-            const OpenStatus status = o.open(file, dir / name);
-            EXPECT_EQ(status.error, kDosAccessDenied) << o.what << " " << name;
-            EXPECT_FALSE(status.sharingConflict) << o.what << " " << name;
-            EXPECT_NE(status.problem.find("symbolic link"), std::string::npos) << status.problem;
-            EXPECT_NE(status.problem.find(std::string(name) == "cycle.dat" ? "CYCLE.DAT" : name),
+            const Status status = o.open(file, dir / name);
+            EXPECT_EQ(status.dosError(), kDosAccessDenied) << o.what << " " << name;
+            EXPECT_FALSE(status.retryMayHelp()) << o.what << " " << name;
+            EXPECT_NE(status.message().find("symbolic link"), std::string::npos)
+                << status.message();
+            EXPECT_NE(status.message().find(std::string(name) == "cycle.dat" ? "CYCLE.DAT" : name),
                       std::string::npos)
-                << status.problem;
+                << status.message();
             EXPECT_FALSE(file.isOpen());
         }
     }
     EXPECT_EQ(readBytes(dir / "TARGET"), "precious");
     EXPECT_FALSE(std::filesystem::exists(dir / "NOWHERE")) << "a dangling link made its target";
     std::string bytes;
-    EXPECT_EQ(readWholeFile(dir / "PLAYERS.DAT", 0x00, bytes), kDosAccessDenied);
+    EXPECT_EQ(readWholeFile(dir / "PLAYERS.DAT", 0x00, bytes).dosError(), kDosAccessDenied);
     // The files the door only reads from the BBS may be links.
-    EXPECT_EQ(readWholeFile(dir / "PLAYERS.DAT", 0x00, bytes, FollowLinks::yes), 0);
+    EXPECT_TRUE(readWholeFile(dir / "PLAYERS.DAT", 0x00, bytes, FollowLinks::yes).ok());
     EXPECT_EQ(bytes, "precious");
     DosFile file;
     EXPECT_TRUE(file.open(dir / "PLAYERS.DAT", 0x40, FollowLinks::yes).ok());
@@ -368,14 +373,14 @@ TEST(DosFile, AnOpenFileLocksWithoutAskingForItsAccess) {
     ASSERT_TRUE(file.open(dir / "PLAYERS.DAT", 0x42).ok());
     EXPECT_EQ(::fcntl(file.handle(), F_GETFL) & O_NONBLOCK, 0);
     for (std::uint32_t i = 0; i < 10; ++i) {
-        ASSERT_EQ(file.lock(i * 288, 288), 0);
-        ASSERT_EQ(file.unlock(i * 288, 288), 0);
+        ASSERT_TRUE(file.lock(i * 288, 288).ok());
+        ASSERT_TRUE(file.unlock(i * 288, 288).ok());
     }
     EXPECT_EQ(calls.statusQueries, 0);
     // The lock is a real one all the same.
     ShareHolder other;
     ASSERT_EQ(other.send("open 0 42 " + dir / "PLAYERS.DAT"), "ok");
-    ASSERT_EQ(file.lock(288, 288), 0);
+    ASSERT_TRUE(file.lock(288, 288).ok());
     EXPECT_EQ(other.send("lock 0 300 1"), "err 33");
     EXPECT_EQ(other.send("lock 0 0 288"), "ok");
 }
@@ -404,7 +409,7 @@ TEST(DosFile, InterruptedCallsAreRepeated) {
     ASSERT_TRUE(file.open(dir / "F.DAT", 0x42).ok());
     char buffer[8];
     std::size_t count = 0;
-    EXPECT_EQ(file.read(buffer, sizeof buffer, count), 0);
+    EXPECT_TRUE(file.read(buffer, sizeof buffer, count).ok());
     EXPECT_EQ(std::string(buffer, count), "abc");
     EXPECT_GE(calls.reads, 2);
     EXPECT_GE(calls.locks, 2);
@@ -421,7 +426,7 @@ TEST(DosFile, AFailingReadIsAReadFault) {
     ScopedSystemCalls install(failing);
     char buffer[8];
     std::size_t count = 0;
-    EXPECT_EQ(file.read(buffer, sizeof buffer, count), kDosReadFault);
+    EXPECT_EQ(file.read(buffer, sizeof buffer, count).dosError(), kDosReadFault);
     EXPECT_EQ(count, 2u);
     EXPECT_EQ(std::string(buffer, count), "ab");
     EXPECT_EQ(failing.failed, 1);
@@ -447,7 +452,7 @@ TEST(DosFile, BusyLockIsReportedAtOnce) {
     ASSERT_TRUE(file.open(dir / "F.DAT", 0x42).ok());
     BusyLocks calls;
     ScopedSystemCalls install(calls);
-    EXPECT_EQ(file.lock(0, 3), kDosLockViolation);
+    EXPECT_EQ(file.lock(0, 3).dosError(), kDosLockViolation);
     EXPECT_EQ(calls.refusals, 1);
 }
 

@@ -52,16 +52,18 @@ TEST(FileNames, ResolvesComponentsWithoutLetterCase) {
     mkdir((dir / "nwork").c_str(), 0755);
     touch(dir / "nwork/doors.tmp");
     ResolvedName r = resolveDosName(dir.path().string() + "\\NWORK\\DOORS.TMP");
-    EXPECT_EQ(r.error, 0);
+    EXPECT_EQ(r.status.dosError(), 0);
     EXPECT_EQ(r.path, dir / "nwork/doors.tmp");
 
     r = resolveDosName(dir.path().string() + "//NWork\\\\new.dat");  // doubled separators too
-    EXPECT_EQ(r.error, kDosFileNotFound);
+    EXPECT_EQ(r.status.dosError(), kDosFileNotFound);
     EXPECT_EQ(r.path, dir / "nwork/NEW.DAT");  // where it would be created
 
-    EXPECT_EQ(resolveDosName(dir.path().string() + "/MISSING/X.DAT").error, kDosPathNotFound);
-    EXPECT_EQ(resolveDosName(dir.path().string() + "/nwork/doors.tmp/X").error, kDosPathNotFound);
-    EXPECT_EQ(resolveDosName("").error, kDosPathNotFound);
+    EXPECT_EQ(resolveDosName(dir.path().string() + "/MISSING/X.DAT").status.dosError(),
+              kDosPathNotFound);
+    EXPECT_EQ(resolveDosName(dir.path().string() + "/nwork/doors.tmp/X").status.dosError(),
+              kDosPathNotFound);
+    EXPECT_EQ(resolveDosName("").status.dosError(), kDosPathNotFound);
 }
 
 TEST(FileNames, TwoEntriesDifferingOnlyInCaseAreAnError) {
@@ -69,9 +71,9 @@ TEST(FileNames, TwoEntriesDifferingOnlyInCaseAreAnError) {
     touch(dir / "players.dat");
     touch(dir / "PLAYERS.DAT");
     const ResolvedName r = resolveDosName(dir / "Players.Dat");
-    EXPECT_EQ(r.error, kDosAccessDenied);
-    EXPECT_NE(r.problem.find("players.dat"), std::string::npos) << r.problem;
-    EXPECT_NE(r.problem.find("PLAYERS.DAT"), std::string::npos) << r.problem;
+    EXPECT_EQ(r.status.dosError(), kDosAccessDenied);
+    EXPECT_NE(r.status.message().find("players.dat"), std::string::npos) << r.status.message();
+    EXPECT_NE(r.status.message().find("PLAYERS.DAT"), std::string::npos) << r.status.message();
 }
 
 // Names are resolved again after the directory changes: a listing kept from an
@@ -101,11 +103,11 @@ TEST(FileNames, ChangesToADirectoryAreSeenByTheNextLookup) {
             0, 20'000'000
         };
         nanosleep(&pause, nullptr);
-        ASSERT_EQ(resolveDosName(dir / "scores.bbs").error, 0) << c.name;
-        ASSERT_EQ(resolveDosName(dir / "scores.bbs").error, 0) << c.name;
+        ASSERT_TRUE(resolveDosName(dir / "scores.bbs").status.ok()) << c.name;
+        ASSERT_TRUE(resolveDosName(dir / "scores.bbs").status.ok()) << c.name;
         c.change(dir);
         const ResolvedName r = resolveDosName(dir / "scores.bbs");
-        EXPECT_EQ(r.error, c.error) << c.name;
+        EXPECT_EQ(r.status.dosError(), c.error) << c.name;
         if (*c.path != 0) {
             EXPECT_EQ(r.path, dir / c.path) << c.name;
         }
@@ -129,7 +131,7 @@ TEST(FileNames, ADirectoryReplacedOnTheWayIsReadAfresh) {
     touch(dir / "node1/A.dat");
     EXPECT_EQ(resolveDosName(dir / "NODE1/A.DAT").path, dir / "node1/A.dat");
     touch(dir / "node1/a.DAT");
-    EXPECT_EQ(resolveDosName(dir / "NODE1/A.DAT").error, kDosAccessDenied);
+    EXPECT_EQ(resolveDosName(dir / "NODE1/A.DAT").status.dosError(), kDosAccessDenied);
 }
 
 TEST(FileNames, FindFirstSeesNormalFilesOnly) {
@@ -139,14 +141,14 @@ TEST(FileNames, FindFirstSeesNormalFilesOnly) {
     touch(dir / "NWORK/.hidden.tmp");
     touch(dir / "NWORK/doors.tmp");
     std::string found;
-    EXPECT_EQ(findFirstNormalFile(dir.path().string() + "\\nwork\\DOORS.TMP", &found), 0);
+    EXPECT_TRUE(findFirstNormalFile(dir.path().string() + "\\nwork\\DOORS.TMP", &found).ok());
     EXPECT_EQ(found, "doors.tmp");
-    EXPECT_EQ(findFirstNormalFile(dir / "NWORK/*.TMP"), 0);
-    EXPECT_EQ(findFirstNormalFile(dir / "NWORK/SUBDIR.TMP"), kDosFileNotFound);
-    EXPECT_EQ(findFirstNormalFile(dir / "NWORK/.HIDDEN.TMP"), kDosFileNotFound);
-    EXPECT_EQ(findFirstNormalFile(dir / "NWORK/S*.*"), kDosFileNotFound);
-    EXPECT_EQ(findFirstNormalFile(dir / "NOWHERE/*.*"), kDosPathNotFound);
-    EXPECT_EQ(findFirstNormalFile(dir / "NWORK"), kDosFileNotFound);
+    EXPECT_TRUE(findFirstNormalFile(dir / "NWORK/*.TMP").ok());
+    EXPECT_EQ(findFirstNormalFile(dir / "NWORK/SUBDIR.TMP").dosError(), kDosFileNotFound);
+    EXPECT_EQ(findFirstNormalFile(dir / "NWORK/.HIDDEN.TMP").dosError(), kDosFileNotFound);
+    EXPECT_EQ(findFirstNormalFile(dir / "NWORK/S*.*").dosError(), kDosFileNotFound);
+    EXPECT_EQ(findFirstNormalFile(dir / "NOWHERE/*.*").dosError(), kDosPathNotFound);
+    EXPECT_EQ(findFirstNormalFile(dir / "NWORK").dosError(), kDosFileNotFound);
 }
 
 }  // namespace

@@ -120,10 +120,9 @@ TEST(LineFaults, AFailedPollReadOrSendNeitherHangsUpNorLosesBytes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto [door, caller] = helpers::socketPair();
-        std::string problem;
-        const std::unique_ptr<Line> line =
-            openDescriptorLine("fd:" + std::to_string(door), &problem);
-        ASSERT_NE(line, nullptr) << problem;
+        std::unique_ptr<Line> line;
+        const Status opened = openDescriptorLine("fd:" + std::to_string(door), line);
+        ASSERT_TRUE(opened.ok()) << opened.message();
         FaultyLine calls;
         ScopedSystemCalls seam(calls);
         if (c.side == Side::receive) {
@@ -195,9 +194,8 @@ TEST(LineFaults, AnInterruptedConnectStillConnects) {
         std::unique_ptr<Line> line;
         {
             ScopedSystemCalls seam(calls);
-            std::string problem;
-            line = openDescriptorLine(listener.where(), &problem);
-            ASSERT_NE(line, nullptr) << problem;
+            const Status opened = openDescriptorLine(listener.where(), line);
+            ASSERT_TRUE(opened.ok()) << opened.message();
         }
         EXPECT_EQ(calls.connects.times, 0) << "the fault was reached";
         const int peer = listener.accept();
@@ -217,12 +215,15 @@ TEST(LineFaults, AConnectNeverAnsweredTimesOutWithALineAndClosesItsSocket) {
     FaultyLine calls;
     calls.connects = Fault{EINPROGRESS, 1};
     calls.connectWaits = Fault{0, 1};
-    std::string problem;
+    std::unique_ptr<Line> line;
+    Status opened;
     {
         ScopedSystemCalls seam(calls);
-        EXPECT_EQ(openDescriptorLine(listener.where(), &problem), nullptr);
+        opened = openDescriptorLine(listener.where(), line);
     }
-    EXPECT_EQ(problem, "cannot connect to " + listener.where() + ": Connection timed out");
+    EXPECT_FALSE(opened.ok());
+    EXPECT_EQ(line, nullptr);
+    EXPECT_EQ(opened.message(), "cannot connect to " + listener.where() + ": Connection timed out");
     EXPECT_EQ(calls.connectWaits.times, 0) << "the wait was reached";
     EXPECT_NE(std::find(calls.pollTimeouts.begin(), calls.pollTimeouts.end(), 10'000),
               calls.pollTimeouts.end());
@@ -239,9 +240,9 @@ TEST(LineFaults, AnInheritedSocketWhoseFlagsCannotBeReadKeepsThem) {
     FaultyLine calls;
     calls.flagReads = Fault{EBADF, 1};
     ScopedSystemCalls seam(calls);
-    std::string problem;
-    const std::unique_ptr<Line> line = openDescriptorLine("fd:" + std::to_string(door), &problem);
-    ASSERT_NE(line, nullptr) << problem;
+    std::unique_ptr<Line> line;
+    const Status opened = openDescriptorLine("fd:" + std::to_string(door), line);
+    ASSERT_TRUE(opened.ok()) << opened.message();
     EXPECT_EQ(calls.flagReads.times, 0) << "the fault was reached";
     for (const int flags : calls.flagsSet)
         EXPECT_EQ(flags & ~(before | O_NONBLOCK), 0) << "F_SETFL with " << flags;

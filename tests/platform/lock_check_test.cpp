@@ -41,13 +41,13 @@ TEST(LockCheck, TellsWhetherTheDirectorysFileSystemKeepsTheLocks) {
     for (const Case& c : cases) {
         helpers::TempDir dir;
         helpers::LockFaults faults(c.fault, c.error);
-        LockCheck check;
+        Status check;
         {
             ScopedSystemCalls installed(faults);
             check = checkLocksEnforced(dir.path().string());
         }
-        EXPECT_EQ(check.enforced, c.enforced) << c.name;
-        EXPECT_EQ(check.reason, c.reason) << c.name;
+        EXPECT_EQ(check.ok(), c.enforced) << c.name;
+        EXPECT_EQ(check.message(), c.reason) << c.name;
         EXPECT_EQ(faults.unlinks, c.unlinks) << c.name;
         EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << c.name << ": nothing left behind";
     }
@@ -60,12 +60,12 @@ TEST(LockCheck, ANameInUseAlreadyIsPassedOver) {
     const std::string left = ".zentar-lock-check." + std::to_string(::getpid()) + ".0";
     dir.write(left, "not ours");
     helpers::LockFaults faults(LockFault::noUnnamedFiles);
-    LockCheck check;
+    Status check;
     {
         ScopedSystemCalls installed(faults);
         check = checkLocksEnforced(dir.path().string());
     }
-    EXPECT_TRUE(check.enforced) << check.reason;
+    EXPECT_TRUE(check.ok()) << check.message();
     EXPECT_EQ(faults.unlinks, 1);
     EXPECT_EQ(dir.read(left), "not ours") << "another's file is left alone";
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
@@ -75,9 +75,9 @@ TEST(LockCheck, ANameInUseAlreadyIsPassedOver) {
 
 TEST(LockCheck, ADirectoryThatIsNotThereCannotBeTested) {
     helpers::TempDir dir;
-    const LockCheck check = checkLocksEnforced(dir / "gone");
-    EXPECT_FALSE(check.enforced);
-    EXPECT_EQ(check.reason,
+    const Status check = checkLocksEnforced(dir / "gone");
+    EXPECT_FALSE(check.ok());
+    EXPECT_EQ(check.message(),
               "no file can be made there to test its locks (No such file or directory)");
 }
 

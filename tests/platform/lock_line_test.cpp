@@ -98,7 +98,7 @@ TEST_F(LockLine, KernelWaitsWakeAtTheReleaseOrGiveUpInTime) {
     using Steady = std::chrono::steady_clock;
 
     auto start = Steady::now();
-    EXPECT_EQ(waitForRegionOf(mine, 0, 1, 200), kDosLockViolation);
+    EXPECT_EQ(waitForRegionOf(mine, 0, 1, 200).dosError(), kDosLockViolation);
     auto waited = Steady::now() - start;
     EXPECT_GE(waited, std::chrono::milliseconds(200));
     EXPECT_LT(waited, std::chrono::seconds(5));
@@ -111,7 +111,7 @@ TEST_F(LockLine, KernelWaitsWakeAtTheReleaseOrGiveUpInTime) {
         EXPECT_EQ(other.send("unlock 0 0 1"), "ok");
     });
     start = Steady::now();
-    EXPECT_EQ(waitForRegionOf(mine, 0, 1, 30'000), 0);
+    EXPECT_TRUE(waitForRegionOf(mine, 0, 1, 30'000).ok());
     waited = Steady::now() - start;
     release.join();
     EXPECT_LT(waited, std::chrono::seconds(10));
@@ -120,16 +120,16 @@ TEST_F(LockLine, KernelWaitsWakeAtTheReleaseOrGiveUpInTime) {
     // The place ahead: nothing to wait for at the head of the line; otherwise
     // until the one ahead leaves.
     const int ahead = open();
-    EXPECT_EQ(waitForPlaceAhead(mine, 0, 0, 30'000), 0);
+    EXPECT_TRUE(waitForPlaceAhead(mine, 0, 0, 30'000).ok());
     ASSERT_EQ(joinLockLine(ahead, 0), 0);
     ASSERT_EQ(joinLockLine(mine, 0), 1);
-    EXPECT_EQ(waitForPlaceAhead(mine, 0, 1, 100), kDosLockViolation);
+    EXPECT_EQ(waitForPlaceAhead(mine, 0, 1, 100).dosError(), kDosLockViolation);
     std::thread leave([&] {
         EXPECT_TRUE(
             helpers::waitForSystemCall(::getpid(), waiter, SYS_fcntl, F_OFD_SETLKW, 10'000));
         leaveLockLine(ahead, 0, 0);
     });
-    EXPECT_EQ(waitForPlaceAhead(mine, 0, 1, 30'000), 0);
+    EXPECT_TRUE(waitForPlaceAhead(mine, 0, 1, 30'000).ok());
     leave.join();
     EXPECT_TRUE(firstInLockLine(mine, 0, 1));
 
@@ -157,13 +157,13 @@ TEST_F(LockLine, AKernelWaitGivesUpInTimeWithItsSignalBlocked) {
         other.send("unlock 0 0 1");
     });
     const auto start = std::chrono::steady_clock::now();
-    const int result = waitForRegionOf(mine, 0, 1, 200);
+    const Status result = waitForRegionOf(mine, 0, 1, 200);
     const auto waited = std::chrono::steady_clock::now() - start;
     over.set_value();
     sigset_t after;
     ASSERT_EQ(::pthread_sigmask(SIG_SETMASK, &before, &after), 0);
     release.join();
-    EXPECT_EQ(result, kDosLockViolation);
+    EXPECT_EQ(result.dosError(), kDosLockViolation);
     EXPECT_LT(waited, std::chrono::seconds(2));
     EXPECT_EQ(sigismember(&after, SIGURG), 1);
 }

@@ -60,9 +60,9 @@ struct DevicePty : helpers::WatchedPty {
         ::tcsetattr(watch, TCSANOW, &t);
     }
     std::unique_ptr<Line> open() const {
-        std::string problem;
-        std::unique_ptr<Line> line = openDescriptorLine(path, &problem);
-        EXPECT_NE(line, nullptr) << problem;
+        std::unique_ptr<Line> line;
+        const Status opened = openDescriptorLine(path, line);
+        EXPECT_TRUE(opened.ok()) << opened.message();
         return line;
     }
 };
@@ -182,9 +182,9 @@ TEST(SerialDevice, OnlyATerminalNamedByPathIsProgrammed) {
     DevicePty pty;
     const int fd = ::open(pty.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(fd, 0);
-    std::string problem;
-    const std::unique_ptr<Line> line = openDescriptorLine("fd:" + std::to_string(fd), &problem);
-    ASSERT_NE(line, nullptr) << problem;
+    std::unique_ptr<Line> line;
+    const Status opened = openDescriptorLine("fd:" + std::to_string(fd), line);
+    ASSERT_TRUE(opened.ok()) << opened.message();
     line->configure(2400);
     const termios t = pty.modes();
     EXPECT_EQ(::cfgetospeed(&t), static_cast<speed_t>(B9600));

@@ -27,9 +27,9 @@ namespace {
 using helpers::Listener;
 
 std::unique_ptr<Line> open(const std::string& where) {
-    std::string problem;
-    std::unique_ptr<Line> line = openDescriptorLine(where, &problem);
-    EXPECT_NE(line, nullptr) << where << ": " << problem;
+    std::unique_ptr<Line> line;
+    const Status opened = openDescriptorLine(where, line);
+    EXPECT_TRUE(opened.ok()) << where << ": " << opened.message();
     return line;
 }
 
@@ -95,9 +95,12 @@ TEST(SocketLine, EveryBadLineIsALineSayingWhatAndWhere) {
         {"fd:999999", "no open descriptor 999999"},
     };
     for (const Case& c : cases) {
-        std::string problem;
-        EXPECT_EQ(openDescriptorLine(c.where, &problem), nullptr) << c.where;
-        EXPECT_NE(problem.find(c.problem), std::string::npos) << c.where << ": " << problem;
+        std::unique_ptr<Line> line;
+        const Status opened = openDescriptorLine(c.where, line);
+        EXPECT_FALSE(opened.ok()) << c.where;
+        EXPECT_EQ(line, nullptr) << c.where;
+        EXPECT_NE(opened.message().find(c.problem), std::string::npos)
+            << c.where << ": " << opened.message();
     }
     ::close(bound);
 }
@@ -134,9 +137,10 @@ TEST(SocketLine, APathThatIsNotATerminalIsRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        std::string problem;
-        EXPECT_EQ(openDescriptorLine(c.path, &problem), nullptr);
-        EXPECT_EQ(problem, c.problem);
+        std::unique_ptr<Line> line;
+        const Status opened = openDescriptorLine(c.path, line);
+        EXPECT_EQ(line, nullptr);
+        EXPECT_EQ(opened.message(), c.problem);
     }
     EXPECT_EQ(dir.read("notes.txt"), "not a modem");
 }

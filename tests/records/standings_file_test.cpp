@@ -1136,7 +1136,8 @@ TEST_F(StandingsFile, SixteenNodesOnTenThousandPlayersLoseNoLine) {
     while (!std::all_of(nodes.begin(), nodes.end(), [](auto& n) { return n->finished(); })) {
         support::TextFile file;
         if (!support::openTextShared(reader, file, names.ansi, platform::kAccessRead,
-                                     platform::kDenyNone)) {
+                                     platform::kDenyNone)
+                 .ok()) {
             ++broken;  // the bulletin is always there to be read
             continue;
         }
@@ -1146,7 +1147,7 @@ TEST_F(StandingsFile, SixteenNodesOnTenThousandPlayersLoseNoLine) {
         // there (slow under the sanitizers) stretched the 48 updates towards the
         // minute a node waits for that lock.
         std::optional<std::string> bytes;
-        if (support::lockTextFile(reader, file) == 0) {
+        if (support::lockTextFile(reader, file).ok()) {
             bytes = std::string(file.data());
             support::unlockTextFile(reader, file);
         }

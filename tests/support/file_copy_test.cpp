@@ -81,7 +81,7 @@ TEST_F(FileCopy, CopiesExactlyInOneWrite) {
         WatchingCalls calls;
         {
             platform::ScopedSystemCalls install(calls);
-            copyFile(files, dir / "scores.tmp", dir / "scores.bbs");
+            copyFile(files, dir / "scores.tmp", dir / "scores.bbs").ok();
         }
         EXPECT_EQ(readBytes(dir / "SCORES.BBS"), source) << c.sourceSize;
         EXPECT_EQ(readBytes(dir / "SCORES.TMP"), source);
@@ -112,7 +112,7 @@ TEST_F(FileCopy, KnownBytesStandInForTheSourceOnlyAtItsSize) {
         WatchingCalls calls;
         {
             platform::ScopedSystemCalls install(calls);
-            copyFile(files, dir / "SCORES.TMP", dir / "SCORES.BBS", c.known);
+            copyFile(files, dir / "SCORES.TMP", dir / "SCORES.BBS", c.known).ok();
         }
         EXPECT_EQ(readBytes(dir / "SCORES.BBS"), c.copied) << c.source;
         EXPECT_EQ(calls.reads.size(), c.reads) << c.source;
@@ -134,7 +134,7 @@ TEST_F(FileCopy, NoOtherProcessCanOpenEitherFileDuringTheCopy) {
     };
     {
         platform::ScopedSystemCalls install(calls);
-        copyFile(files, dir / "SCORES.TMA", dir / "SCORES.ANS");
+        copyFile(files, dir / "SCORES.TMA", dir / "SCORES.ANS").ok();
     }
     EXPECT_EQ(answers, std::vector<std::string>(6, "err 5 conflict"));
     EXPECT_EQ(readBytes(dir / "SCORES.ANS"), pattern(2500));
@@ -143,7 +143,7 @@ TEST_F(FileCopy, NoOtherProcessCanOpenEitherFileDuringTheCopy) {
 
 TEST_F(FileCopy, MissingSourceLeavesEverythingAsItWas) {
     writeBytes(dir / "SCORES.BBS", "published");
-    copyFile(files, dir / "SCORES.TMP", dir / "SCORES.BBS");
+    copyFile(files, dir / "SCORES.TMP", dir / "SCORES.BBS").ok();
     EXPECT_EQ(messages, std::vector<std::string>{"unable to locate source"});
     EXPECT_EQ(readBytes(dir / "SCORES.BBS"), "published");
     EXPECT_TRUE(clock.pauses().empty());
@@ -154,7 +154,7 @@ TEST_F(FileCopy, SourceHeldByAnotherNodeIsWaitedForThenGivenUp) {
     writeBytes(dir / "SCORES.BBS", "published");
     ShareHolder other;
     ASSERT_EQ(other.send("open 0 40 " + dir / "SCORES.TMP"), "ok");
-    copyFile(files, dir / "SCORES.TMP", dir / "SCORES.BBS");
+    copyFile(files, dir / "SCORES.TMP", dir / "SCORES.BBS").ok();
     EXPECT_EQ(messages, std::vector<std::string>{"unable to locate source"});
     EXPECT_EQ(clock.pauses().size(), 60u);
     EXPECT_EQ(readBytes(dir / "SCORES.BBS"), "published");
@@ -162,7 +162,7 @@ TEST_F(FileCopy, SourceHeldByAnotherNodeIsWaitedForThenGivenUp) {
 
 TEST_F(FileCopy, DestinationThatCannotBeCreated) {
     writeBytes(dir / "SCORES.TMP", "new");
-    copyFile(files, dir / "SCORES.TMP", dir / "NODIR/SCORES.BBS");
+    copyFile(files, dir / "SCORES.TMP", dir / "NODIR/SCORES.BBS").ok();
     EXPECT_EQ(messages, std::vector<std::string>{"unable to locate destination"});
     // The source was closed again: another node may hold it alone now.
     ShareHolder other;
@@ -172,7 +172,7 @@ TEST_F(FileCopy, DestinationThatCannotBeCreated) {
     writeBytes(dir / "SCORES.BBS", "published");
     ASSERT_EQ(other.send("open 1 40 " + dir / "SCORES.BBS"), "ok");  // a reader of the bulletin
     ASSERT_EQ(other.send("close 0"), "ok");
-    copyFile(files, dir / "SCORES.TMP", dir / "SCORES.BBS");
+    copyFile(files, dir / "SCORES.TMP", dir / "SCORES.BBS").ok();
     EXPECT_EQ(messages, std::vector<std::string>{"unable to locate destination"});
     EXPECT_EQ(readBytes(dir / "SCORES.BBS"), "published");  // not emptied
 }
@@ -222,7 +222,7 @@ TEST_F(FileCopy, FullDiskLeavesTheDestinationWholeOrMendable) {
         {
             platform::ScopedSystemCalls install(calls);
             exitCode = helpers::exitCodeOf(
-                [&] { copyFile(files, dir / "SCORES.TMP", dir / "SCORES.BBS"); });
+                [&] { copyFile(files, dir / "SCORES.TMP", dir / "SCORES.BBS").ok(); });
         }
         EXPECT_EQ(exitCode, c.exitCode) << c.error;
         const std::string after = readBytes(dir / "SCORES.BBS");
@@ -236,7 +236,7 @@ TEST_F(FileCopy, FullDiskLeavesTheDestinationWholeOrMendable) {
         }
         EXPECT_EQ(readBytes(dir / "SCORES.TMP"), pattern(5000));
         // Once there is room again, copying again gives the whole copy.
-        copyFile(files, dir / "SCORES.TMP", dir / "SCORES.BBS");
+        copyFile(files, dir / "SCORES.TMP", dir / "SCORES.BBS").ok();
         EXPECT_EQ(readBytes(dir / "SCORES.BBS"), pattern(5000));
     }
 }
@@ -271,7 +271,7 @@ TEST_F(FileCopy, BlockThatCannotBeLockedEndsTheProgram) {
         {
             platform::ScopedSystemCalls install(calls);
             exitCode = helpers::exitCodeOf(
-                [&] { copyFile(files, dir / "SCORES.TMP", dir / "SCORES.BBS"); });
+                [&] { copyFile(files, dir / "SCORES.TMP", dir / "SCORES.BBS").ok(); });
         }
         EXPECT_EQ(exitCode, 0) << c.message;
         EXPECT_EQ(messages, std::vector<std::string>{c.message});

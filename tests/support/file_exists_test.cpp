@@ -70,7 +70,7 @@ TEST_F(FileExistsTest, FollowsTheModeTheLastSharedOpenSet) {
     chmod((dir / "RO.BBS").c_str(), 0444);
     EXPECT_FALSE(fileExists(files, dir / "RO.BBS"));  // initial mode 2 writes
     TextFile text;
-    ASSERT_TRUE(openTextShared(files, text, dir / "RO.BBS", 0, 0x40));
+    ASSERT_TRUE(openTextShared(files, text, dir / "RO.BBS", 0, 0x40).ok());
     text.close();
     EXPECT_EQ(files.defaultOpenMode, 0x40);
     EXPECT_TRUE(fileExists(files, dir / "RO.BBS"));

@@ -70,7 +70,8 @@ const std::vector<Target>& targets() {
         {"record file",
          [](LockedRegions& t, const Use& use, const After& after) {
              RecordFile file;
-             ASSERT_TRUE(openRecordFileShared(t.files, file, t.dir / "DATA.DAT", 100, 2, 0x40));
+             ASSERT_TRUE(
+                 openRecordFileShared(t.files, file, t.dir / "DATA.DAT", 100, 2, 0x40).ok());
              guarded(
                  t,
                  [&] {
@@ -82,7 +83,8 @@ const std::vector<Target>& targets() {
         {"handle",
          [](LockedRegions& t, const Use& use, const After& after) {
              RecordFile file;
-             ASSERT_TRUE(openRecordFileShared(t.files, file, t.dir / "DATA.DAT", 100, 2, 0x40));
+             ASSERT_TRUE(
+                 openRecordFileShared(t.files, file, t.dir / "DATA.DAT", 100, 2, 0x40).ok());
              guarded(
                  t,
                  [&] {
@@ -94,7 +96,7 @@ const std::vector<Target>& targets() {
         {"text file",
          [](LockedRegions& t, const Use& use, const After& after) {
              TextFile file;
-             ASSERT_TRUE(openTextShared(t.files, file, t.dir / "DATA.DAT", 0, 0x40));
+             ASSERT_TRUE(openTextShared(t.files, file, t.dir / "DATA.DAT", 0, 0x40).ok());
              guarded(
                  t,
                  [&] {
@@ -158,7 +160,7 @@ TEST_F(LockedRegions, EndTheProgramWithTheirLineWhenTheLockIsNotHad) {
         clock.clearPauses();
         messages.clear();
         RecordFile file;
-        ASSERT_TRUE(openRecordFileShared(files, file, dir / "DATA.DAT", 100, 2, 0x40));
+        ASSERT_TRUE(openRecordFileShared(files, file, dir / "DATA.DAT", 100, 2, 0x40).ok());
         EXPECT_THROW(LockedRegion(files, file, 100, 100, "Read error: DATA.DAT!", c.wait),
                      ProgramEnd);
         EXPECT_EQ(messages, std::vector<std::string>{"Read error: DATA.DAT!"});
@@ -170,7 +172,7 @@ TEST_F(LockedRegions, EndTheProgramWithTheirLineWhenTheLockIsNotHad) {
 // with no line, no pause and no end, and nothing to release.
 TEST_F(LockedRegions, AnAttemptOnceIsHeldOrNotWithoutWaitingOrEnding) {
     RecordFile file;
-    ASSERT_TRUE(openRecordFileShared(files, file, dir / "DATA.DAT", 100, 2, 0x40));
+    ASSERT_TRUE(openRecordFileShared(files, file, dir / "DATA.DAT", 100, 2, 0x40).ok());
     {
         LockedRegion lock(files, file, 100, 100, "lock failed", LockWait::once());
         EXPECT_TRUE(lock.held());
@@ -189,7 +191,7 @@ TEST_F(LockedRegions, AnAttemptOnceIsHeldOrNotWithoutWaitingOrEnding) {
 
 TEST_F(LockedRegions, WriteATextFilesBufferedTextOutOnlyWhenUnlocked) {
     TextFile file;
-    ASSERT_TRUE(createTextShared(files, file, dir / "OUT.TXT", 1, 0x40));
+    ASSERT_TRUE(createTextShared(files, file, dir / "OUT.TXT", 1, 0x40).ok());
     {
         LockedRegion lock(files, file, "write error");
         file.write("kept");

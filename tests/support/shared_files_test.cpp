@@ -18,7 +18,9 @@
 #include "helpers/program_ending.hpp"
 #include "helpers/system_call_wait.hpp"
 #include "helpers/temp_dir.hpp"
+#include "platform/dos_errors.hpp"
 #include "platform/lock_line.hpp"
+#include "platform/system_calls.hpp"
 #include "support/program_end.hpp"
 #include "testing/manual_clock.hpp"
 #include "tools/share_holder_client.hpp"
@@ -62,12 +64,15 @@ TEST_F(SharedFiles, WriteOpenGivesUpAfterSixtyAttemptsAgainstDenyWrite) {
     ShareHolder other;
     ASSERT_EQ(other.send("open 0 20 " + dir / "PLAYERS.DAT"), "ok");
     RecordFile file;
-    EXPECT_FALSE(openRecordFileShared(files, file, dir / "PLAYERS.DAT", 288, 2, 0x40));
+    const platform::Status refused =
+        openRecordFileShared(files, file, dir / "PLAYERS.DAT", 288, 2, 0x40);
+    EXPECT_EQ(refused.dosError(), platform::kDosAccessDenied);
+    EXPECT_FALSE(refused.retryMayHelp()) << "the open has done the retrying";
     EXPECT_EQ(clock.pauses(), std::vector<int>(60, 1000));
     EXPECT_EQ(files.defaultOpenMode, 0x42);
     EXPECT_TRUE(messages.empty());
     // A reader that denies nothing is let in at once.
-    EXPECT_TRUE(openRecordFileShared(files, file, dir / "PLAYERS.DAT", 288, 0, 0x40));
+    EXPECT_TRUE(openRecordFileShared(files, file, dir / "PLAYERS.DAT", 288, 0, 0x40).ok());
     EXPECT_EQ(clock.pauses().size(), 60u);
 }
 
@@ -81,7 +86,7 @@ TEST_F(SharedFiles, OpenSucceedsOnTheAttemptAfterTheOtherNodeCloses) {
         }
     };
     RecordFile file;
-    EXPECT_TRUE(openRecordFileShared(files, file, dir / "CYCLE.DAT", 268, 1, 0x40));
+    EXPECT_TRUE(openRecordFileShared(files, file, dir / "CYCLE.DAT", 268, 1, 0x40).ok());
     EXPECT_EQ(clock.pauses().size(), 3u);
 }
 
@@ -90,8 +95,8 @@ TEST_F(SharedFiles, TwoDenyNoneReadersCoexist) {
     ShareHolder other;
     ASSERT_EQ(other.send("open 0 40 " + dir / "SCORES.ANS"), "ok");
     TextFile a, b;
-    EXPECT_TRUE(openTextShared(files, a, dir / "scores.ans", 0, 0x40));
-    EXPECT_TRUE(openTextShared(files, b, dir / "scores.ans", 0, 0x40));
+    EXPECT_TRUE(openTextShared(files, a, dir / "scores.ans", 0, 0x40).ok());
+    EXPECT_TRUE(openTextShared(files, b, dir / "scores.ans", 0, 0x40).ok());
     EXPECT_EQ(a.readLine(), "bulletin");
     EXPECT_EQ(b.readLine(), "bulletin");
     EXPECT_TRUE(clock.pauses().empty());
@@ -103,19 +108,41 @@ TEST_F(SharedFiles, OtherFailuresAreNotRetried) {
     chmod((dir / "RO.DAT").c_str(), 0444);
     RecordFile record;
     TextFile text;
-    EXPECT_FALSE(openRecordFileShared(files, record, dir / "MISSING.DAT", 288, 2, 0x40));
-    EXPECT_FALSE(openTextShared(files, text, dir / "MISSING.BBS", 0, 0x40));
-    EXPECT_FALSE(openRecordFileShared(files, record, dir / "NODIR/X.DAT", 288, 2, 0x40));
-    EXPECT_FALSE(createRecordFileShared(files, record, dir / "NODIR/X.DAT", 288, 2, 0x40));
-    EXPECT_FALSE(createTextShared(files, text, dir / "NODIR/X.BBS", 1, 0x40));
-    EXPECT_FALSE(openRecordFileShared(files, record, dir / "ADIR", 1, 0, 0x40));
-    EXPECT_FALSE(openRecordFileShared(files, record, dir / "RO.DAT", 1, 2, 0x40));
+    const struct {
+        const char* what;
+        platform::Status status;
+        int dosError;
+    } cases[] = {
+        {"missing record file",
+         openRecordFileShared(files, record, dir / "MISSING.DAT", 288, 2, 0x40),
+         platform::kDosFileNotFound},
+        {"missing text file", openTextShared(files, text, dir / "MISSING.BBS", 0, 0x40),
+         platform::kDosFileNotFound},
+        {"open in no directory",
+         openRecordFileShared(files, record, dir / "NODIR/X.DAT", 288, 2, 0x40),
+         platform::kDosPathNotFound},
+        {"create in no directory",
+         createRecordFileShared(files, record, dir / "NODIR/X.DAT", 288, 2, 0x40),
+         platform::kDosPathNotFound},
+        {"text create in no directory", createTextShared(files, text, dir / "NODIR/X.BBS", 1, 0x40),
+         platform::kDosPathNotFound},
+        {"a directory", openRecordFileShared(files, record, dir / "ADIR", 1, 0, 0x40),
+         platform::kDosAccessDenied},
+        {"read-only for writing", openRecordFileShared(files, record, dir / "RO.DAT", 1, 2, 0x40),
+         platform::kDosAccessDenied},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.status.dosError(), c.dosError) << c.what;
+        EXPECT_FALSE(c.status.retryMayHelp()) << c.what;
+    }
     EXPECT_TRUE(clock.pauses().empty());
     EXPECT_TRUE(messages.empty());
     // A name that is two files is explained once, not retried.
     writeBytes(dir / "machine.dat", "a");
     writeBytes(dir / "MACHINE.DAT", "b");
-    EXPECT_FALSE(openTextShared(files, text, dir / "MACHINE.DAT", 0, 0x40));
+    const platform::Status ambiguous = openTextShared(files, text, dir / "MACHINE.DAT", 0, 0x40);
+    EXPECT_EQ(ambiguous.dosError(), platform::kDosAccessDenied);
+    EXPECT_TRUE(ambiguous.message().empty()) << "said on the console already";
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("machine.dat"), std::string::npos);
     EXPECT_TRUE(clock.pauses().empty());
@@ -132,10 +159,10 @@ TEST_F(SharedFiles, LockIsObtainedOnTheFirstAttemptAfterTheOtherNodeUnlocks) {
         }
     };
     RecordFile file;
-    ASSERT_TRUE(openRecordFileShared(files, file, dir / "PLAYERS.DAT", 288, 2, 0x40));
-    EXPECT_EQ(lockRegion(files, file.handle(), 0, 288), 0);  // another record
+    ASSERT_TRUE(openRecordFileShared(files, file, dir / "PLAYERS.DAT", 288, 2, 0x40).ok());
+    EXPECT_TRUE(lockRegion(files, file.handle(), 0, 288).ok());  // another record
     EXPECT_TRUE(clock.pauses().empty());
-    EXPECT_EQ(lockRegion(files, file.handle(), 288, 288), 0);
+    EXPECT_TRUE(lockRegion(files, file.handle(), 288, 288).ok());
     EXPECT_EQ(clock.pauses(), std::vector<int>(4, 1000));
     EXPECT_EQ(other.send("lock 0 300 1"), "err 33");
     unlockRegion(files, file.handle(), 288, 288);
@@ -148,8 +175,8 @@ TEST_F(SharedFiles, LockGivesUpWithTheLastErrorAfterSixtyAttempts) {
     ASSERT_EQ(other.send("open 0 42 " + dir / "DOORS.TMP"), "ok");
     ASSERT_EQ(other.send("lock 0 0 256"), "ok");
     RecordFile file;
-    ASSERT_TRUE(openRecordFileShared(files, file, dir / "DOORS.TMP", 256, 2, 0x40));
-    EXPECT_EQ(lockRegion(files, file.handle(), 0, 256), 33);
+    ASSERT_TRUE(openRecordFileShared(files, file, dir / "DOORS.TMP", 256, 2, 0x40).ok());
+    EXPECT_EQ(lockRegion(files, file.handle(), 0, 256).dosError(), 33);
     EXPECT_EQ(clock.pauses(), std::vector<int>(60, 1000));
 }
 
@@ -176,8 +203,8 @@ TEST_F(SharedFiles, ShortHeldLocksAreWaitedForInMillisecondSteps) {
             }
         };
         RecordFile file;
-        ASSERT_TRUE(openRecordFileShared(access, file, dir / "SLOTS.LCK", 1, 2, 0x40));
-        EXPECT_EQ(lockShortHeld(access, file.handle(), 0, 1, c.waitMs), c.result);
+        ASSERT_TRUE(openRecordFileShared(access, file, dir / "SLOTS.LCK", 1, 2, 0x40).ok());
+        EXPECT_EQ(lockShortHeld(access, file.handle(), 0, 1, c.waitMs).dosError(), c.result);
         EXPECT_EQ(pausing.pauses(), std::vector<int>(c.pauses, kShortLockPauseMs));
         if (c.result == 0) {
             EXPECT_EQ(other.send("lock 0 0 1"), "err 33");  // ours now
@@ -191,22 +218,23 @@ TEST_F(SharedFiles, AShortHeldLockGoesToTheWaiterBeforeTheNodeThatLetItGo) {
     writeBytes(dir / "SLOTS.LCK", "COPY 1 2 END\r\n");
     RecordFile holder, waiter, onlooker;
     for (RecordFile* file : {&holder, &waiter, &onlooker})
-        ASSERT_TRUE(openRecordFileShared(files, *file, dir / "SLOTS.LCK", 1, 2, 0x40));
-    ASSERT_EQ(lockShortHeld(files, holder.handle(), 0, 1, 60'000), 0);  // free: at once
+        ASSERT_TRUE(openRecordFileShared(files, *file, dir / "SLOTS.LCK", 1, 2, 0x40).ok());
+    ASSERT_TRUE(lockShortHeld(files, holder.handle(), 0, 1, 60'000).ok());  // free: at once
     EXPECT_TRUE(clock.pauses().empty());
     PausingClock pausing;
     FileAccess access{pausing, kInitialOpenMode, [](std::string_view) {}};
-    std::vector<std::uint16_t> askedAgain;
+    std::vector<int> askedAgain;
     pausing.onPause = [&](int n) {
         if (n == 2) {
             unlockRegion(files, holder.handle(), 0, 1);
-            askedAgain.push_back(lockShortHeld(files, holder.handle(), 0, 1, 0));
+            askedAgain.push_back(lockShortHeld(files, holder.handle(), 0, 1, 0).dosError());
         }
     };
-    EXPECT_EQ(lockShortHeld(access, waiter.handle(), 0, 1, 60'000), 0);
-    EXPECT_EQ(askedAgain, std::vector<std::uint16_t>{33});
+    EXPECT_TRUE(lockShortHeld(access, waiter.handle(), 0, 1, 60'000).ok());
+    EXPECT_EQ(askedAgain, std::vector<int>{33});
     EXPECT_EQ(pausing.pauses().size(), 2u);
-    EXPECT_EQ(lockShortHeld(files, holder.handle(), 0, 1, 0), 33);  // the waiter holds it
+    EXPECT_EQ(lockShortHeld(files, holder.handle(), 0, 1, 0).dosError(),
+              33);  // the waiter holds it
     // Both have left the line, and the file is as it was.
     EXPECT_EQ(platform::highestLockLinePlace(onlooker.handle(), 0), platform::kNoPlace);
     EXPECT_EQ(readBytes(dir / "SLOTS.LCK"), "COPY 1 2 END\r\n");
@@ -265,8 +293,8 @@ std::vector<KernelWaitCase> kernelWaitCases() {
     using Opened = KernelWaitCase::Opened;
     const auto record = [](auto how) {
         return [how](FileAccess& files, const std::string& path, Opened& opened) {
-            return openRecordFileShared(files, opened.record, path, 288, 2, 0x40) &&
-                   how(files, opened.record) == 0;
+            return openRecordFileShared(files, opened.record, path, 288, 2, 0x40).ok() &&
+                   how(files, opened.record).ok();
         };
     };
     return {
@@ -281,13 +309,13 @@ std::vector<KernelWaitCase> kernelWaitCases() {
          "lock 0 0 1"},
         {"whole text file", "ZENTAR.ANS", "0 999999999",
          [](FileAccess& files, const std::string& path, Opened& opened) {
-             return openTextShared(files, opened.text, path, 0, 0x40) &&
-                    lockTextFile(files, opened.text) == 0;
+             return openTextShared(files, opened.text, path, 0, 0x40).ok() &&
+                    lockTextFile(files, opened.text).ok();
          },
          "lock 0 0 1"},
         {"text file created over", "ZENTAR.TMA", "0 999999999",
          [](FileAccess& files, const std::string& path, Opened& opened) {
-             return createTextShared(files, opened.text, path, 1, 0x40);
+             return createTextShared(files, opened.text, path, 1, 0x40).ok();
          },
          "lock 0 0 1"},
     };
@@ -360,7 +388,7 @@ TEST(SharedFilesKernelWaits, ARangeHeldForTheMinuteIsGivenUp) {
 
 TEST_F(SharedFiles, RecordFileReadsAndWritesWholeRecords) {
     RecordFile file;
-    ASSERT_TRUE(createRecordFileShared(files, file, dir / "players.dat", 4, 2, 0x40));
+    ASSERT_TRUE(createRecordFileShared(files, file, dir / "players.dat", 4, 2, 0x40).ok());
     EXPECT_EQ(files.defaultOpenMode, 0x42);
     const std::array<std::uint8_t, 4> a{1, 2, 3, 4}, b{5, 6, 7, 8};
     file.write(a);
@@ -378,17 +406,40 @@ TEST_F(SharedFiles, RecordFileReadsAndWritesWholeRecords) {
 TEST_F(SharedFiles, ShortRecordEndsTheProgramWithDiskReadError) {
     writeBytes(dir / "DOORS.TMP", std::string(100, 't'));
     RecordFile file;
-    ASSERT_TRUE(openRecordFileShared(files, file, dir / "DOORS.TMP", 256, 2, 0x40));
+    ASSERT_TRUE(openRecordFileShared(files, file, dir / "DOORS.TMP", 256, 2, 0x40).ok());
     std::array<std::uint8_t, 256> record{};
     EXPECT_EQ(helpers::runTimeErrorOf([&] { file.readRecord(0, record); }), 100);
     EXPECT_EQ(readBytes(dir / "DOORS.TMP"), std::string(100, 't'));  // nothing lost
 }
 
+// A block read stops before a record cut short by the end of the file and leaves
+// the position at that record's start. When the step back cannot be made the
+// read ends the call, rather than go on from inside the cut record.
+TEST_F(SharedFiles, ABlockReadStepsBackOverARecordCutShort) {
+    writeBytes(dir / "PLAYERS.DAT", std::string(2 * 288 + 100, 'p'));
+    RecordFile file;
+    ASSERT_TRUE(openRecordFileShared(files, file, dir / "PLAYERS.DAT", 288, 2, 0x40).ok());
+    std::vector<std::uint8_t> buffer(4 * 288);
+    EXPECT_EQ(file.readBlock(buffer), 2u);
+    EXPECT_EQ(file.position(), 2u);
+
+    struct NoSeeking : platform::SystemCalls {
+        off_t lseek(int, off_t, int) override {
+            errno = EBADF;
+            return -1;
+        }
+    } noSeeking;
+    file.seek(0);
+    platform::ScopedSystemCalls install(noSeeking);
+    EXPECT_EQ(helpers::runTimeErrorOf([&] { file.readBlock(buffer); }),
+              platform::kDosInvalidFunction);
+}
+
 TEST_F(SharedFiles, TextIsWrittenInBufferStepsAndClosedWithoutCtrlZ) {
     TextFile file;
-    ASSERT_TRUE(createTextShared(files, file, dir / "scores.tmp", 1, 0x40));
+    ASSERT_TRUE(createTextShared(files, file, dir / "scores.tmp", 1, 0x40).ok());
     EXPECT_EQ(files.defaultOpenMode, 0x41);
-    EXPECT_EQ(lockTextFile(files, file), 0);
+    EXPECT_TRUE(lockTextFile(files, file).ok());
     file.writeLine("@CLS@");
     EXPECT_EQ(readBytes(dir / "SCORES.TMP"), "");  // still in the buffer
     file.write(std::string(130, 'x'));
@@ -407,8 +458,8 @@ TEST_F(SharedFiles, TextReadingUsesEveryLineEnd) {
                "one\r\ntwo\nthree\rfour\x1A"
                "junk");
     TextFile file;
-    ASSERT_TRUE(openTextShared(files, file, dir / "machine.dat", 0, 0x40));
-    EXPECT_EQ(lockTextFile(files, file), 0);
+    ASSERT_TRUE(openTextShared(files, file, dir / "machine.dat", 0, 0x40).ok());
+    EXPECT_TRUE(lockTextFile(files, file).ok());
     std::vector<std::string> lines;
     while (!file.atEnd())
         lines.push_back(file.readLine());
@@ -430,12 +481,12 @@ TEST_F(SharedFiles, CreateEmptiesTheFileOnlyUnderItsLock) {
         }
     };
     TextFile file;
-    ASSERT_TRUE(createTextShared(files, file, dir / "MACHINE.DAT", 1, 0x40));
+    ASSERT_TRUE(createTextShared(files, file, dir / "MACHINE.DAT", 1, 0x40).ok());
     EXPECT_EQ(clock.pauses().size(), 2u);
     EXPECT_EQ(readBytes(dir / "MACHINE.DAT"), "");
     // Until the writer unlocks, the other node cannot lock the emptied file.
     EXPECT_EQ(other.send("lock 0 0 1"), "err 33");
-    EXPECT_EQ(lockTextFile(files, file), 0);
+    EXPECT_TRUE(lockTextFile(files, file).ok());
     file.writeLine("new table");
     unlockTextFile(files, file);
     EXPECT_EQ(other.send("lock 0 0 1"), "ok");
@@ -446,7 +497,7 @@ TEST_F(SharedFiles, CreateEmptiesTheFileOnlyUnderItsLock) {
 TEST_F(SharedFiles, WrongDirectionEndsTheProgram) {
     writeBytes(dir / "A.BBS", "a\r\n");
     TextFile reader;
-    ASSERT_TRUE(openTextShared(files, reader, dir / "A.BBS", 0, 0x40));
+    ASSERT_TRUE(openTextShared(files, reader, dir / "A.BBS", 0, 0x40).ok());
     EXPECT_THROW(reader.write("x"), ProgramEnd);
     TextFile closed;
     EXPECT_THROW(closed.readLine(), ProgramEnd);

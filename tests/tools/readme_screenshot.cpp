@@ -57,8 +57,8 @@ bool run(const std::string& program, const std::string& config,
     PtySession session(options);
     if (!session.waitForText("Please enter your name", kWaitMs)) return fail("no logon", session);
     session.sendKeys("Ann Lee\r");
-    if (!session.waitForText("turns left today", kWaitMs)) return fail("no menu", session);
-    session.pump(200);
+    if (!session.waitForText("turns left today", kWaitMs) || !session.waitUntilIdle(kWaitMs))
+        return fail("no menu", session);
     write(output / "main-menu.svg", screenSvg(session.console(), "Zentar Slots: the main menu"));
 
     session.sendKeys("p");
@@ -70,7 +70,7 @@ bool run(const std::string& program, const std::string& config,
         const std::string before = session.console().screenText();
         session.sendKeys("\r");
         session.waitUntil([&] { return session.console().screenText() != before; }, kWaitMs);
-        session.pump(300);  // the reels and the panel are drawn
+        session.waitUntilIdle(kWaitMs);  // the reels and the panel are drawn
         won = winShown(session);
     }
     if (!won) return fail("no win in " + std::to_string(kMostPulls) + " pulls", session);

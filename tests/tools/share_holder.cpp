@@ -19,15 +19,15 @@
 namespace {
 
 using zentar::platform::DosFile;
-using zentar::platform::OpenStatus;
+using zentar::platform::Status;
 
-std::string answer(const OpenStatus& status) {
-    if (status.ok()) return "ok";
-    return "err " + std::to_string(status.error) + (status.sharingConflict ? " conflict" : "");
+std::string answer(const Status& status) {
+    return status.ok() ? "ok" : "err " + std::to_string(status.dosError());
 }
 
-std::string answer(int error) {
-    return error == 0 ? "ok" : "err " + std::to_string(error);
+// An open also tells whether it failed for another open's sharing.
+std::string openAnswer(const Status& status) {
+    return answer(status) + (status.retryMayHelp() ? " conflict" : "");
 }
 
 }  // namespace
@@ -51,7 +51,7 @@ int main() {
                 in >> std::hex >> mode >> std::dec;
                 std::getline(in >> std::ws, name);
                 const auto m = static_cast<std::uint8_t>(mode);
-                reply = answer(command == "open" ? file.open(name, m) : file.create(name, m));
+                reply = openAnswer(command == "open" ? file.open(name, m) : file.create(name, m));
             } else if (command == "lock" || command == "unlock") {
                 std::uint32_t offset = 0, length = 0;
                 in >> offset >> length;

@@ -192,8 +192,8 @@ int rollover(support::FileAccess& files, int argc, char** argv) {
     if (!hold) waitForEnd();
 
     std::string bytes;
-    if (platform::readWholeFile("CYCLE.DAT", platform::kAccessRead | platform::kDenyNone, bytes) !=
-        0) {
+    if (!platform::readWholeFile("CYCLE.DAT", platform::kAccessRead | platform::kDenyNone, bytes)
+             .ok()) {
         std::cout << "no CYCLE.DAT" << std::endl;
         return 1;
     }
