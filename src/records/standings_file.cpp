@@ -800,23 +800,15 @@ struct PruneMessages {
 template <class Keep>
 std::uint32_t prunePass(FileAccess& files, const std::string& tempName,
                         const std::string& bulletinName, const PruneMessages& messages, Keep keep) {
-    TextFile temp, bulletin;
-    if (!support::createTextShared(files, temp, tempName, platform::kAccessWrite,
-                                   platform::kDenyNone)
-             .ok())
-        support::dataFileError(files, messages.createTemporary);
-    support::LockedRegion tempLock(files, temp, messages.lockTemporary);
-    if (!support::openTextShared(files, bulletin, bulletinName, platform::kAccessRead,
-                                 platform::kDenyNone)
-             .ok())
-        support::dataFileError(files, messages.openBulletin);
-    support::LockedRegion bulletinLock(files, bulletin, messages.lockBulletin);
-    const std::string kept = keep(bulletinLines(bulletin.data()));
-    temp.writeAll(kept);
-    temp.sync();
-    bulletinLock.unlock();
+    LockedText temp, bulletin;
+    openLocked(files, temp, OpenFor::create, tempName, messages.createTemporary,
+               messages.lockTemporary);
+    openLocked(files, bulletin, OpenFor::read, bulletinName, messages.openBulletin,
+               messages.lockBulletin);
+    const std::string kept = keep(bulletinLines(bulletin.file.data()));
+    temp.file.writeAll(kept);
+    temp.file.sync();
     bulletin.close();
-    tempLock.unlock();
     temp.close();
     return static_cast<std::uint32_t>(kept.size());
 }
