@@ -535,7 +535,12 @@ bool rewriteStreamed(FileAccess& files, const StandingsLock& held, const Standin
         std::tie(ansiSize, ansiShape) =
             writeMerged(temps.ansi.file, *merge, BulletinForm::ansi, ansi);
         ascii = asciiFile.file.readWhole(buffer);
-        if (ascii.size() != asciiBytes) return false;
+        if (ascii.size() != asciiBytes) {
+            // Changed by a writer that takes no lock: merged again, held whole,
+            // over the temporary's first bytes.
+            temps.ansi.file.seek(0);
+            return false;
+        }
         std::tie(asciiSize, asciiShape) =
             writeMerged(temps.ascii.file, *merge, BulletinForm::ascii, ascii);
     }
