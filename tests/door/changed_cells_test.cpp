@@ -34,11 +34,12 @@ TEST_F(ChangedCells, WriteChangesSendsWhatDiffers) {
         const char* sent;
     } cases[] = {
         {"nothing differs", "$100  ", 7, "$100  ", ""},
-        {"one cell", "$100  ", 7, "$101  ", "\x1b[3C1"},
+        // The cells before it written again are fewer bytes than the move.
+        {"one cell", "$100  ", 7, "$101  ", "$101"},
         {"three same cells between are written again", "abcdefgh", 7, "XbcdXfgh", "XbcdX"},
         {"four are stepped over", "abcdefgh", 7, "XbcdeXgh", "X\x1b[4CX"},
-        {"past the end of what is known", "$99", 7, "$100", "\x1b[C100"},
-        {"a shorter text leaves the rest", "$1000", 7, "$999", "\x1b[C999"},
+        {"past the end of what is known", "$99", 7, "$100", "$100"},
+        {"a shorter text leaves the rest", "$1000", 7, "$999", "$999"},
         {"nothing known", "", 7, "ab", "ab"},
         {"the same characters in another colour", "ab", 3, "ab", "ab"},
         {"an escape byte: all of it", "ab", 7, "a\x1b[31mb", "a\x1b[31mb"},

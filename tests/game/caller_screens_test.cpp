@@ -366,6 +366,9 @@ class RemoteCall : public GameFlowTest {
         script(std::move(steps));
         platform::SeededRandom random(seed);
         helpers::returns([&] { runGame(door, random, [] {}); });
+        // The call is over, as the door's exit routine has it: keys typed
+        // ahead of the ending (an XOFF among them) no longer hold the output.
+        door.out.ending = true;
         snapshot();
     }
 
@@ -1081,6 +1084,9 @@ TEST(CallerScreens, RandomCallsShowWhatTheWholeDrawingShows) {
             difference = randomCallDifference(seed, reached, waits);
         } catch (const std::exception& e) {
             difference = "seed " + std::to_string(seed) + ": " + e.what();
+        } catch (const support::ProgramEnd& end) {
+            difference = "seed " + std::to_string(seed) + ": the call ended: " + end.why + " " +
+                         end.what + " (error " + std::to_string(end.runTimeError) + ")";
         }
         ASSERT_TRUE(difference.empty()) << difference;
     }

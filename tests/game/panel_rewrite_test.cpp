@@ -28,7 +28,7 @@ class PanelRewrite : public ScreenTest {
 
 // A panel written again with the same values sends nothing but the cursor's
 // rest, until the screen is cleared (a chat or a repaint): then every character
-// again, but not the blanks the clear left in the panel's own colour.
+// again, but not the blanks the clear left in the panel's background.
 TEST_F(PanelRewrite, AClearLeavesOnlyItsBlanksKnown) {
     drawMachine();
     door::gotoXY(out, 40, 10);
@@ -42,12 +42,19 @@ TEST_F(PanelRewrite, AClearLeavesOnlyItsBlanksKnown) {
     door::clearScreen(out);
     clearSent();
     drawStatusPanel(out, player, 57);
+    // Row by row, the fewest bytes.
     EXPECT_EQ(sent(),
-              "\x1b[17;33H$10\x1b[18;33H$5010\x1b[19;33H$0\x1b[18;61H50\x1b[17;60HPOINTS"
-              "\x1b[19;60H57\x1b[23;1H");
+              "\x1b[17;33H$10\x1b[24CPOINTS\x1b[18;33H$5010\x1b[23C50\x1b[19;33H$0\x1b[25C57"
+              "\x1b[23;1H");
     EXPECT_EQ(cells(33, 41, 18), "$5010    ");
-    // Cleared in another colour, the blanks are written too.
+    // Cleared in another foreground the blanks look the same; in another
+    // background they are written too.
     door::setColor(out, 7, 0);
+    door::clearScreen(out);
+    clearSent();
+    drawStatusPanel(out, player, 57);
+    EXPECT_EQ(sent().find("$5010    "), std::string::npos) << sent();
+    door::setColor(out, 7, 1);
     door::clearScreen(out);
     clearSent();
     drawStatusPanel(out, player, 57);
