@@ -520,8 +520,12 @@ bool rewriteStreamed(FileAccess& files, const StandingsLock& held, const Standin
     std::uint32_t asciiSize = 0, ansiSize = 0;
     std::optional<BulletinShape> asciiShape, ansiShape;
     {
-        // One buffer serves every read: its pages are faulted in once.
+        // One buffer serves every read, its room taken once for the larger
+        // bulletin: its pages are faulted in once.
         platform::PageBuffer buffer;
+        buffer.resize(static_cast<std::size_t>(std::max(asciiFile.stamp ? asciiFile.stamp->size : 0,
+                                                        ansiFile.stamp ? ansiFile.stamp->size : 0) +
+                                               1));
         std::string_view ascii = asciiFile.file.readWhole(buffer);
         const std::size_t asciiBytes = ascii.size();
         const bool asciiWhole = bulletinIsWhole(ascii);
