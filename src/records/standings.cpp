@@ -224,7 +224,9 @@ StandingsData mergeStandingsData(std::string_view ascii, std::string_view ansi,
     for (const auto& [form, bytes, to] : {std::tuple{BulletinForm::ascii, ascii, &out.ascii},
                                           std::tuple{BulletinForm::ansi, ansi, &out.ansi}}) {
         to->reserve(merge.mergedSize(form, bytes));
-        merge.write(form, bytes, [to](std::string_view piece) { to->append(piece); });
+        // A copy: clang 14 cannot capture a structured binding.
+        std::string* into = to;
+        merge.write(form, bytes, [into](std::string_view piece) { into->append(piece); });
     }
     return out;
 }

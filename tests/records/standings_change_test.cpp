@@ -96,9 +96,12 @@ TEST(StandingsChange, TheRangeRunsBetweenTheTwoRanks) {
         // The range put in place gives the whole merge's bytes, in both forms.
         const StandingsData merged =
             mergeStandingsData(five.ascii, five.ansi, c.caller, "07-05-93");
-        for (const auto& [form, old, shape, expected] :
+        for (const auto& [form, oldBytes, bulletinShape, expected] :
              {std::tuple{BulletinForm::ascii, &five.ascii, &*asciiShape, &merged.ascii},
               std::tuple{BulletinForm::ansi, &five.ansi, &*ansiShape, &merged.ansi}}) {
+            // Copies: clang 14 cannot capture a structured binding.
+            const std::string* old = oldBytes;
+            const BulletinShape* shape = bulletinShape;
             const std::size_t start = change->rangeStart(*shape);
             const std::size_t end = change->oldRangeEnd(*shape);
             // In one piece, and a line at a time; only the range's old lines are read.
