@@ -419,8 +419,10 @@ class RemoteCall : public GameFlowTest {
     void snapshot() {
         // While the caller's XOFF holds the output, the screen is what was sent
         // before it (a flush here would wait for an XON that only a later step types).
-        const bool held = door.received.xoffReceived && !door.out.lineBuffer.empty();
-        if (!door.received.xoffReceived) door::flushOutput(door.out);
+        // Once the call is over nothing holds it: the exit routine sends the rest.
+        const bool holding = door.received.xoffReceived && !door.out.ending;
+        const bool held = holding && !door.out.lineBuffer.empty();
+        if (!holding) door::flushOutput(door.out);
         std::string bytes, text;
         bytes.reserve(2 * kColumns * kRows + 8);
         text.reserve(4 * kColumns * kRows);
@@ -972,6 +974,7 @@ std::string randomCallDifference(std::uint64_t seed, std::vector<Reached>& reach
     if (full.waits.size() != tracked.waits.size()) {
         return head + ": " + std::to_string(tracked.waits.size()) + " waits, drawn in full " +
                std::to_string(full.waits.size()) + ", after\n" + presses(waits) +
+               frameDifference(waits, full.waits.back(), tracked.waits.back(), "full") +
                "the console at the end shows\n" + tracked.consoles.back() +
                "where drawn in full it shows\n" + full.consoles.back();
     }
@@ -1063,6 +1066,10 @@ TEST(CallerScreens, RandomCallsThatFoundAFaultShowWhatTheWholeDrawingShows) {
         // editor in full), and the flush sent the cursor move waiting after the
         // colour inside it: the caller saw "5m" before "<E>Edit".
         {8645, "a move sent inside a colour sequence"},
+        // The call ended with the caller's XOFF typed ahead: its last screen is
+        // what the ended call sends, not what the XOFF held back.
+        {3982, "the last screen of a call ended while held"},
+        {42047, "the last screen of a call ended while held"},
     };
     for (const auto& [seed, what] : seeds) {
         std::vector<Reached> reached = reachable();
