@@ -1066,6 +1066,11 @@ TEST(CallerScreens, RandomCallsThatFoundAFaultShowWhatTheWholeDrawingShows) {
         // editor in full), and the flush sent the cursor move waiting after the
         // colour inside it: the caller saw "5m" before "<E>Edit".
         {8645, "a move sent inside a colour sequence"},
+        // The time ran out in a chat and the caller's XOFF came in its closing
+        // pause: drawn in full, the repaint filled the line buffer and the time
+        // limit acted in its held send; drawn tracked, the repaint fitted and
+        // the next chat ran first. The limit now waits for readKey.
+        {41601, "a time limit acting part way through the chat's repaint"},
         // The call ended with the caller's XOFF typed ahead: its last screen is
         // what the ended call sends, not what the XOFF held back.
         {3982, "the last screen of a call ended while held"},
