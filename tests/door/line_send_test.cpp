@@ -6,10 +6,12 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -21,6 +23,7 @@
 #include "door/door.hpp"
 #include "door/door_test_support.hpp"
 #include "helpers/sockets.hpp"
+#include "helpers/system_call_wait.hpp"
 #include "platform/descriptor_line.hpp"
 #include "platform/line.hpp"
 #include "platform/wakeup.hpp"
@@ -426,7 +429,11 @@ TEST(LineSend, OnARealSocketXoffHoldsTheBytesInTheDoorUntilXon) {
     const int callerEnd = call.callerEnd;
     ASSERT_EQ(::write(callerEnd, "\x13", 1), 1);
     writeText(door.out, kScreenful);
-    std::thread flusher([&] { flushOutput(door.out); });
+    std::atomic<pid_t> flusherTid{0};
+    std::thread flusher([&] {
+        flusherTid = ::gettid();
+        flushOutput(door.out);
+    });
 
     auto readFor = [&](int ms) {
         std::string got;
@@ -440,7 +447,11 @@ TEST(LineSend, OnARealSocketXoffHoldsTheBytesInTheDoorUntilXon) {
         }
         return got;
     };
-    EXPECT_EQ(readFor(300), "") << "nothing while XOFF holds";
+    // The flush has taken the XOFF and waits: what it sent first is in the socket.
+    while (flusherTid == 0)
+        std::this_thread::yield();
+    ASSERT_TRUE(helpers::waitForSystemCall(::getpid(), flusherTid, SYS_poll, std::nullopt, 10'000));
+    EXPECT_EQ(readFor(0), "") << "nothing while XOFF holds";
     ASSERT_EQ(::write(callerEnd, "\x11", 1), 1);
     EXPECT_EQ(readFor(2000), kScreenful) << "everything after XON";
     flusher.join();
