@@ -224,9 +224,11 @@ TEST(Chat, ATimeLimitRunOutInAChatWaitsForTheWholeRepaintHeldOrNot) {
             << sent.substr(sent.size() > 200 ? sent.size() - 200 : 0);
         EXPECT_EQ(sent.find("LASTROW") < message, k.wholeRepaint);
         if (!k.wholeRepaint) {
+            // Counted from the chat's end, then the notice's pause of a second.
             ASSERT_GE(chatEnded, 0);
-            EXPECT_LE(c.f.clock.steadyMilliseconds() - chatEnded, kInactivityMs + 1'000 + 1'000)
-                << "held past the inactivity limit";
+            const std::int64_t heldFor = c.f.clock.steadyMilliseconds() - chatEnded;
+            EXPECT_GE(heldFor, kInactivityMs) << "ended before the inactivity limit";
+            EXPECT_LE(heldFor, kInactivityMs + 2'000) << "held past the inactivity limit";
         }
     }
 }
