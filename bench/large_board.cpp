@@ -29,6 +29,9 @@
 //   the start-up and the memory; the lookup is always this build's.
 
 #include <fcntl.h>
+#include <linux/sockios.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,6 +47,7 @@
 #include <vector>
 
 #include "door_process.hpp"
+#include "helpers/system_call_wait.hpp"
 #include "platform/clock.hpp"
 #include "platform/page_buffer.hpp"
 #include "records/player_file.hpp"
@@ -166,6 +170,28 @@ double peakMbOf(pid_t pid) {
     return -1;
 }
 
+// Reads the caller's end into `seen` until the door `pid` has read all the
+// caller sent and waits for input with all it drew handed over and read, or
+// ten seconds pass; false then.
+bool readUntilIdle(int callerFd, std::string& seen, pid_t pid) {
+    const auto giveUp = Steady::now() + std::chrono::seconds(10);
+    while (Steady::now() < giveUp) {
+        pollfd p{callerFd, POLLIN, 0};
+        if (poll(&p, 1, 1) > 0) {
+            char buffer[4096];
+            const ssize_t n = read(callerFd, buffer, sizeof buffer);
+            if (n <= 0) return false;
+            seen.append(buffer, static_cast<std::size_t>(n));
+            continue;
+        }
+        int unread = 0;
+        if (ioctl(callerFd, SIOCOUTQ, &unread) == 0 && unread == 0 &&
+            helpers::waitsWithNothingToSend(pid) && poll(&p, 1, 0) == 0)
+            return true;
+    }
+    return false;
+}
+
 // A call of the real program to its main menu, then `scoresPages` pages of the
 // scores screen, then the caller hangs up; its cost, or -1s on a failure.
 CallCost oneCall(const std::filesystem::path& dir, int scoresPages = 0) {
@@ -179,10 +205,14 @@ CallCost oneCall(const std::filesystem::path& dir, int scoresPages = 0) {
     std::size_t at = bench::readUntil(call.callerFd, seen, "turns left today");
     const double ms = msSince(start);
     bool ok = at != std::string::npos;
+    // The first page draws the prompt; the next ones send only what differs
+    // from the page before, so a page is drawn once the door has read the key
+    // and waits for the next with nothing left to send.
     for (int page = 0; ok && page < scoresPages; ++page) {
         ok = write(call.callerFd, page == 0 ? "s" : " ", 1) == 1 &&
-             (at = bench::readUntil(call.callerFd, seen, "Press <any key> to continue", at)) !=
-                 std::string::npos;
+             (page == 0 ? bench::readUntil(call.callerFd, seen, "Press <any key> to continue",
+                                           at) != std::string::npos
+                        : readUntilIdle(call.callerFd, seen, pid));
     }
     const double peakMb = peakMbOf(pid);
     close(call.callerFd);  // the caller hangs up

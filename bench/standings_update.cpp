@@ -15,7 +15,11 @@
 // callers who move a little (see Moves), the time of one update, both floors
 // and the ratios, how long the standings lock was held, and per update
 // the system calls, syncs and bytes written against the floors' (the range floor
-// writes each range once, the journal floor twice). Then the peak memory of one
+// writes each range once, the journal floor twice). Those updates run in this
+// one process, whose pages are warm; far moves at 100 000 players follow, each
+// in a process of its own as a node makes it, against the journal floor of the
+// same change (the floor's copies are synced before it, so that its syncs carry
+// only its range). Then the peak memory of one
 // update of 100 000 players in a process of its own against the larger
 // bulletin's size; one update of an unsorted 50 000-line bulletin against a
 // sorted one (time and peak memory, each in a process of its own, both rewritten
@@ -23,6 +27,7 @@
 // and one of bare CRs.
 //
 //   bench_standings_update [PLAYERS]   (PLAYERS alone: only that size's first table)
+//   bench_standings_update --fresh N   (only the far moves, N of them)
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -162,6 +167,16 @@ void syncData(int fd) {
     if (::fdatasync(fd) != 0) std::abort();
 }
 
+// Writes a floor's copy of a bulletin and puts it on the disk, so that a floor's
+// syncs later carry only the range it writes.
+void writeSynced(const std::string& path, const std::string& bytes) {
+    writeFile(path, bytes);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) std::abort();
+    syncData(fd);
+    ::close(fd);
+}
+
 // What an update changed in one bulletin: the bytes from the first that differs
 // to the last (counted from the end), as they are now, and the file's new size.
 struct Range {
@@ -255,8 +270,8 @@ Figures measure(const std::string& dir, std::size_t players, int merges, Moves m
     // ones start from.
     updateStandings(files, base, caller(), cycle, {});
     now = {readBytes(base + ".BBS"), readBytes(base + ".ANS")};
-    writeFile(dir + "/FLOOR.BBS", now.ascii);
-    writeFile(dir + "/FLOOR.ANS", now.ansi);
+    writeSynced(dir + "/FLOOR.BBS", now.ascii);
+    writeSynced(dir + "/FLOOR.ANS", now.ansi);
     Figures f;
     for (int m = 0; m < merges; ++m) {
         const PlayerRecord next = caller();
@@ -290,8 +305,8 @@ Figures measure(const std::string& dir, std::size_t players, int merges, Moves m
         f.journalMs += millisecondsSince(at);
         for (const int file : {ascii, ansi, journal})
             ::close(file);
-        writeFile(dir + "/FLOOR.BBS", after.ascii);
-        writeFile(dir + "/FLOOR.ANS", after.ansi);
+        writeSynced(dir + "/FLOOR.BBS", after.ascii);
+        writeSynced(dir + "/FLOOR.ANS", after.ansi);
         now = std::move(after);
     }
     for (double* figure : {&f.updateMs, &f.rangeMs, &f.journalMs, &f.heldMs, &f.calls, &f.syncs,
@@ -301,15 +316,20 @@ Figures measure(const std::string& dir, std::size_t players, int merges, Moves m
 }
 
 // One update of the bulletins of `base` in this process (the child's side of
-// updateInChild): prints its time in ms.
-int updateOnce(const std::string& base) {
+// updateInChild) by `name` with `money`: prints its time in ms, its peak memory
+// in KiB and how long it held the standings lock in ms.
+int updateOnce(const std::string& base, const std::string& name, std::int32_t money) {
     platform::SystemClock clock;
     support::FileAccess files{clock};
     PlayerRecord caller;
-    caller.name = "New caller";
-    caller.money = 12345;
+    caller.name = name;
+    caller.money = money;
+    Watch watch;
     const auto at = Clock::now();
-    updateStandings(files, base, caller, CycleRecord{}, {});
+    {
+        const platform::ScopedSystemCalls install(watch);
+        updateStandings(files, base, caller, CycleRecord{}, {});
+    }
     const double ms = millisecondsSince(at);
     // The peak of this process since its exec (wait4's figure would count the
     // memory of the parent it was forked from).
@@ -318,7 +338,7 @@ int updateOnce(const std::string& base) {
     long peakKiB = -1;
     while (std::getline(status, line))
         if (line.starts_with("VmHWM:")) peakKiB = std::atol(line.c_str() + 6);
-    std::printf("%.3f %ld\n", ms, peakKiB);
+    std::printf("%.3f %ld %.3f\n", ms, peakKiB, watch.heldMs);
     return 0;
 }
 
@@ -329,7 +349,32 @@ int updateOnce(const std::string& base) {
 struct ChildFigures {
     double ms = 0;
     long peakKiB = 0;
+    double heldMs = 0;
 };
+
+// The update of `name` with `money` over the bulletins of `base` as they stand,
+// in a process of its own.
+ChildFigures runChild(const std::string& base, const std::string& name, std::int32_t money) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) std::abort();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(pipeFds[1], 1);
+        const std::string amount = std::to_string(money);
+        ::execl("/proc/self/exe", "bench_standings_update", "--one", base.c_str(), name.c_str(),
+                amount.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ::close(pipeFds[1]);
+    char text[64] = {};
+    const ssize_t got = ::read(pipeFds[0], text, sizeof text - 1);
+    ::close(pipeFds[0]);
+    ChildFigures f{-1, -1, -1};
+    if (got > 0) std::sscanf(text, "%lf %ld %lf", &f.ms, &f.peakKiB, &f.heldMs);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return f;
+}
 
 ChildFigures updateInChild(const std::string& dir, const StandingsData& data, bool primed) {
     const std::string base = dir + "/ALONE";
@@ -344,30 +389,75 @@ ChildFigures updateInChild(const std::string& dir, const StandingsData& data, bo
         first.money = 1;
         updateStandings(files, base, first, CycleRecord{}, {});
     }
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) std::abort();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(pipeFds[1], 1);
-        ::execl("/proc/self/exe", "bench_standings_update", "--one", base.c_str(),
-                static_cast<char*>(nullptr));
-        _exit(127);
+    return runChild(base, "New caller", 12345);
+}
+
+// Far moves at 100 000 players, each update in a process of its own as a node
+// makes it (its pages all fresh), against the journal floor of the same change
+// measured right after it: min, median and max of each.
+void freshFarMoves(const std::string& dir, int moves) {
+    std::mt19937 random(4242);
+    const StandingsData start = bulletins(100'000, false, random);
+    const std::string base = dir + "/FRESH";
+    std::filesystem::remove(base + ".LCK");
+    writeFile(base + ".BBS", start.ascii);
+    writeFile(base + ".ANS", start.ansi);
+    {
+        platform::SystemClock clock;
+        support::FileAccess files{clock};
+        PlayerRecord first;
+        first.name = "First caller";
+        first.money = 1;
+        updateStandings(files, base, first, CycleRecord{}, {});
     }
-    ::close(pipeFds[1]);
-    char text[64] = {};
-    const ssize_t got = ::read(pipeFds[0], text, sizeof text - 1);
-    ::close(pipeFds[0]);
-    ChildFigures f{-1, -1};
-    if (got > 0) std::sscanf(text, "%lf %ld", &f.ms, &f.peakKiB);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return f;
+    StandingsData now{readBytes(base + ".BBS"), readBytes(base + ".ANS")};
+    writeSynced(dir + "/FLOOR.BBS", now.ascii);
+    writeSynced(dir + "/FLOOR.ANS", now.ansi);
+    std::uniform_int_distribution<std::int32_t> amount(-100, 25'000);
+    std::vector<double> held, update, floor;
+    for (int m = 0; m < moves; ++m) {
+        const ChildFigures f = runChild(base, playerName(random() % 120'000), amount(random));
+        held.push_back(f.heldMs);
+        update.push_back(f.ms);
+        StandingsData after{readBytes(base + ".BBS"), readBytes(base + ".ANS")};
+        const Range asciiRange = changedRange(now.ascii, after.ascii);
+        const Range ansiRange = changedRange(now.ansi, after.ansi);
+        const int ascii = openFile(dir + "/FLOOR.BBS"), ansi = openFile(dir + "/FLOOR.ANS");
+        const int journal = openFile(dir + "/FLOOR.JNL", O_CREAT);
+        const auto at = Clock::now();
+        journalRewrite(journal, ascii, ansi, asciiRange, ansiRange);
+        floor.push_back(millisecondsSince(at));
+        for (const int file : {ascii, ansi, journal})
+            ::close(file);
+        writeSynced(dir + "/FLOOR.BBS", after.ascii);
+        writeSynced(dir + "/FLOOR.ANS", after.ansi);
+        now = std::move(after);
+    }
+    const auto spread = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        char text[64];
+        std::snprintf(text, sizeof text, "%7.3f %7.3f %7.3f", v.front(), v[v.size() / 2], v.back());
+        return std::string(text);
+    };
+    std::printf("\nfar moves at 100 000 players, %d updates each in a process of its own\n", moves);
+    std::printf("%-26s %7s %7s %7s\n", "ms", "min", "median", "max");
+    std::printf("%-26s %s\n", "standings lock held", spread(held).c_str());
+    std::printf("%-26s %s\n", "whole update", spread(update).c_str());
+    std::printf("%-26s %s\n", "journal floor", spread(floor).c_str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::string_view(argv[1]) == "--one") return updateOnce(argv[2]);
+    if (argc == 5 && std::string_view(argv[1]) == "--one")
+        return updateOnce(argv[2], argv[3], std::stoi(argv[4]));
+    if (argc == 3 && std::string_view(argv[1]) == "--fresh") {
+        char pattern[] = "/tmp/zentar-bench-fresh-XXXXXX";
+        if (::mkdtemp(pattern) == nullptr) return 1;
+        freshFarMoves(pattern, std::stoi(argv[2]));
+        std::filesystem::remove_all(pattern);
+        return 0;
+    }
     const std::size_t only = argc > 1 ? std::stoul(argv[1]) : 0;
     char pattern[] = "/tmp/zentar-bench-update-XXXXXX";
     if (::mkdtemp(pattern) == nullptr) return 1;
@@ -412,6 +502,8 @@ int main(int argc, char** argv) {
         std::filesystem::remove_all(dir);
         return 0;
     }
+
+    freshFarMoves(dir, 15);
 
     std::mt19937 random(100'000);
     const StandingsData large = bulletins(100'000, false, random);

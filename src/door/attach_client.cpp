@@ -1,13 +1,8 @@
 #include "door/attach_client.hpp"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -36,7 +31,7 @@ namespace {
 constexpr int kWaitMs = 60'000;
 // A socket that refuses connections is left by a door that was killed, unless
 // it is this new: a door binds its socket a moment before it listens.
-constexpr std::time_t kStaleAfterSeconds = 2;
+constexpr int kStaleAfterSeconds = 2;
 constexpr int kRetryMs = 1000;
 // How long --list waits for the doors to answer.
 constexpr int kListAnswerMs = 1000;
@@ -106,8 +101,7 @@ class ScreenTaken {
 };
 
 // One session on the door connected at `fd` (owned from here on).
-SessionResult runSession(Sysop& sysop, int fd) {
-    platform::ConsoleConnection door(fd);
+SessionResult runSession(Sysop& sysop, platform::ConsoleConnection& door) {
     door.write(std::string_view(&kAttachRequest, 1), kClientWriteMs);
     platform::VideoMemory video;
     platform::ScreenMirror mirror(video);
@@ -202,16 +196,6 @@ long nodeOfSocketName(std::string_view name) {
     return node;
 }
 
-// A socket nobody listens on, old enough to be a killed door's, is removed.
-// True when it is too new to tell yet.
-bool removeIfStale(const std::string& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode)) return false;
-    if (std::time(nullptr) - info.st_ctime < kStaleAfterSeconds) return true;
-    if (platform::trustedConsolePath(path).ok()) ::unlink(path.c_str());
-    return false;
-}
-
 class DoorList {
   public:
     explicit DoorList(std::string directory) : directory_(std::move(directory)) {}
@@ -235,9 +219,11 @@ class DoorList {
                 continue;
             }
             int fd = -1;
-            if (const platform::Status status = platform::connectToDoor(path, fd); !status.ok()) {
-                if (errno == ECONNREFUSED) {
-                    retrySoon_ |= removeIfStale(path);
+            bool nobodyListens = false;
+            if (const platform::Status status = platform::connectToDoor(path, fd, &nobodyListens);
+                !status.ok()) {
+                if (nobodyListens) {
+                    retrySoon_ |= platform::removeStaleDoorSocket(path, kStaleAfterSeconds);
                 } else if (std::find(refused_.begin(), refused_.end(), status.message()) ==
                            refused_.end()) {
                     refused_.push_back(status.message());
@@ -277,10 +263,11 @@ class DoorList {
             if (gone(door)) {
                 changed = true;
                 int fd = -1;
-                if (platform::connectToDoor(door.path, fd).ok()) {
-                    ::close(fd);
-                } else if (errno == ECONNREFUSED) {
-                    retrySoon_ |= removeIfStale(door.path);
+                bool nobodyListens = false;
+                if (platform::connectToDoor(door.path, fd, &nobodyListens).ok()) {
+                    platform::ConsoleConnection answered(fd);  // closed again at once
+                } else if (nobodyListens) {
+                    retrySoon_ |= platform::removeStaleDoorSocket(door.path, kStaleAfterSeconds);
                 }
             }
         }
@@ -480,7 +467,8 @@ class ListScreen {
             message_ = status.message();
             return true;
         }
-        const SessionResult result = runSession(sysop_, fd);
+        platform::ConsoleConnection door(fd);
+        const SessionResult result = runSession(sysop_, door);
         message_ = result.refusal;
         return result.end != SessionEnd::terminalGone;
     }
@@ -555,15 +543,15 @@ int attachConsole(const std::string& path) {
         support::writeLineToStandardError(status.message());
         return 1;
     }
+    platform::ConsoleConnection door(fd);
     SessionResult result;
     {
         ScreenTaken screen(sysop);
         if (!screen.ok()) {
-            ::close(fd);
             support::writeLineToStandardError("Cannot put the terminal in raw mode.");
             return 1;
         }
-        result = runSession(sysop, fd);
+        result = runSession(sysop, door);
     }
     if (result.end == SessionEnd::detached) {
         sysop.terminal.write("Detached from the door's console.\r\n", kClientWriteMs);

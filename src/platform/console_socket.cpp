@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 
 #include "platform/system_calls.hpp"
@@ -243,17 +244,17 @@ int connectConsoleSocket(const std::string& path) {
     return fd;
 }
 
-Status connectToDoor(const std::string& path, int& fd) {
+Status connectToDoor(const std::string& path, int& fd, bool* nobodyListens) {
     fd = -1;
+    if (nobodyListens != nullptr) *nobodyListens = false;
     if (const Status trusted = trustedConsolePath(path); !trusted.ok())
         return Status::failure("Refused the console at " + path + ": " + trusted.message() + ".");
     const int connected = connectConsoleSocket(path);
     if (connected < 0) {
-        const int saved = errno;  // the caller tells a stale socket by it
-        Status failed = Status::failure("Cannot attach to the door's console at " + path + ": " +
-                                        std::strerror(saved));
-        errno = saved;
-        return failed;
+        const int saved = errno;
+        if (nobodyListens != nullptr) *nobodyListens = saved == ECONNREFUSED;
+        return Status::failure("Cannot attach to the door's console at " + path + ": " +
+                               std::strerror(saved));
     }
     const std::optional<uid_t> uid = peerUid(connected);
     if (!uid || !peerMayAttach(*uid)) {
@@ -263,6 +264,14 @@ Status connectToDoor(const std::string& path, int& fd) {
     }
     fd = connected;
     return {};
+}
+
+bool removeStaleDoorSocket(const std::string& path, int youngSeconds) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode)) return false;
+    if (std::time(nullptr) - info.st_ctime < youngSeconds) return true;
+    if (trustedConsolePath(path).ok()) ::unlink(path.c_str());
+    return false;
 }
 
 }  // namespace zentar::platform

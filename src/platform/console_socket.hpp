@@ -108,9 +108,15 @@ int connectConsoleSocket(const std::string& path);
 // Connects to the door at `path` after checking that the path may be trusted
 // and that the listener is the door's own user or root: ok with the descriptor
 // in `fd`, or a failure whose message is one line saying what was refused or
-// what failed, with `fd` -1. When the connect itself failed, errno is the
-// connect's (ECONNREFUSED: nobody listens, so the socket may be stale).
-[[nodiscard]] Status connectToDoor(const std::string& path, int& fd);
+// what failed, with `fd` -1. Where `nobodyListens` is given it tells whether
+// the connect found nobody listening at the path: a socket its door left behind
+// (removeStaleDoorSocket), or one whose door is only starting.
+[[nodiscard]] Status connectToDoor(const std::string& path, int& fd, bool* nobodyListens = nullptr);
+
+// A socket at `path` that nobody listens on is removed once it is at least
+// `youngSeconds` old and its path may be trusted (trustedConsolePath). True
+// when it is younger: its door may be starting, so look again soon.
+bool removeStaleDoorSocket(const std::string& path, int youngSeconds);
 
 // Makes `directory` for the console sockets of many doors: created with mode
 // 0700 when missing (its parent must be trusted), then held to the same rules.

@@ -3,7 +3,10 @@
 // file's bytes into such a buffer at the memory's speed, where a buffer that the
 // allocator places a few bytes into a page (as it places every large one) costs
 // it several times as long on some processors. The buffer grows and never
-// shrinks, so one kept for the reads of a call faults its pages in once.
+// shrinks, so one kept for the reads of a call faults its pages in once. Room of
+// a megabyte or more is mapped for the buffer alone and unmapped when it goes,
+// so that a large buffer let go gives its pages back at once (the allocator
+// would keep them, and take later large blocks from its heap).
 
 #include <cstddef>
 #include <cstdint>

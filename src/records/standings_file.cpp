@@ -520,8 +520,12 @@ bool rewriteStreamed(FileAccess& files, const StandingsLock& held, const Standin
     std::uint32_t asciiSize = 0, ansiSize = 0;
     std::optional<BulletinShape> asciiShape, ansiShape;
     {
-        // One buffer serves every read: its pages are faulted in once.
+        // One buffer serves every read, its room taken once for the larger
+        // bulletin: its pages are faulted in once.
         platform::PageBuffer buffer;
+        buffer.resize(static_cast<std::size_t>(std::max(asciiFile.stamp ? asciiFile.stamp->size : 0,
+                                                        ansiFile.stamp ? ansiFile.stamp->size : 0) +
+                                               1));
         std::string_view ascii = asciiFile.file.readWhole(buffer);
         const std::size_t asciiBytes = ascii.size();
         const bool asciiWhole = bulletinIsWhole(ascii);
@@ -535,7 +539,12 @@ bool rewriteStreamed(FileAccess& files, const StandingsLock& held, const Standin
         std::tie(ansiSize, ansiShape) =
             writeMerged(temps.ansi.file, *merge, BulletinForm::ansi, ansi);
         ascii = asciiFile.file.readWhole(buffer);
-        if (ascii.size() != asciiBytes) return false;
+        if (ascii.size() != asciiBytes) {
+            // Changed by a writer that takes no lock: merged again, held whole,
+            // over the temporary's first bytes.
+            temps.ansi.file.seek(0);
+            return false;
+        }
         std::tie(asciiSize, asciiShape) =
             writeMerged(temps.ascii.file, *merge, BulletinForm::ascii, ascii);
     }
@@ -800,23 +809,15 @@ struct PruneMessages {
 template <class Keep>
 std::uint32_t prunePass(FileAccess& files, const std::string& tempName,
                         const std::string& bulletinName, const PruneMessages& messages, Keep keep) {
-    TextFile temp, bulletin;
-    if (!support::createTextShared(files, temp, tempName, platform::kAccessWrite,
-                                   platform::kDenyNone)
-             .ok())
-        support::dataFileError(files, messages.createTemporary);
-    support::LockedRegion tempLock(files, temp, messages.lockTemporary);
-    if (!support::openTextShared(files, bulletin, bulletinName, platform::kAccessRead,
-                                 platform::kDenyNone)
-             .ok())
-        support::dataFileError(files, messages.openBulletin);
-    support::LockedRegion bulletinLock(files, bulletin, messages.lockBulletin);
-    const std::string kept = keep(bulletinLines(bulletin.data()));
-    temp.writeAll(kept);
-    temp.sync();
-    bulletinLock.unlock();
+    LockedText temp, bulletin;
+    openLocked(files, temp, OpenFor::create, tempName, messages.createTemporary,
+               messages.lockTemporary);
+    openLocked(files, bulletin, OpenFor::read, bulletinName, messages.openBulletin,
+               messages.lockBulletin);
+    const std::string kept = keep(bulletinLines(bulletin.file.data()));
+    temp.file.writeAll(kept);
+    temp.file.sync();
     bulletin.close();
-    tempLock.unlock();
     temp.close();
     return static_cast<std::uint32_t>(kept.size());
 }

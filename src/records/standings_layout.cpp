@@ -1,6 +1,7 @@
 #include "records/standings_layout.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "platform/ascii.hpp"
@@ -142,13 +143,18 @@ bool isShownPlayersLine(std::string_view line, std::string_view n) {
 }
 
 ShownPlayersLine::ShownPlayersLine(std::string_view shownName)
-    : prefix_("    " + std::string(shownName)) {
+    : prefix_("    " + std::string(shownName)),
+      quickAt_(std::max<std::size_t>(4 + shownName.size(), 8) - 8) {
     prefix_.resize(4 + std::max(kNameWidth, shownName.size()), ' ');
+    std::memcpy(&quick_, prefix_.data() + quickAt_, sizeof quick_);
 }
 
 bool ShownPlayersLine::operator()(std::string_view line) const {
     const std::size_t prefix = prefix_.size();
-    if (line.size() <= prefix || line.substr(0, prefix) != prefix_) return false;
+    if (line.size() <= prefix) return false;
+    std::uint64_t quick = 0;
+    std::memcpy(&quick, line.data() + quickAt_, sizeof quick);
+    if (quick != quick_ || line.substr(0, prefix) != prefix_) return false;
     constexpr std::string_view kDatePattern = "00-00-00";
     const std::string_view date = line.substr(prefix, kDatePattern.size());
     for (std::size_t i = 0; i < date.size(); ++i) {

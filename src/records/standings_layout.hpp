@@ -140,6 +140,10 @@ class ShownPlayersLine {
 
   private:
     std::string prefix_;  // what a line of the name holds before its date
+    // The eight bytes of the prefix that end with the name, where the lines of
+    // other names mostly differ: looked at first, without a call.
+    std::size_t quickAt_ = 0;
+    std::uint64_t quick_ = 0;
 };
 
 // Where the date of a player line stands: the line of the shown name from

@@ -22,6 +22,15 @@ std::int32_t textToInt(std::string_view text) {
         ++i;
     }
     if (i == text.size()) return 0;
+    if (base == 10) {
+        // A decimal number of up to nine digits, the common case, cannot pass the
+        // limit: read in one pass. Anything else is read below.
+        std::int32_t value = 0;
+        std::size_t j = i;
+        for (; j < text.size() && j - i < 9 && platform::isAsciiDigit(text[j]); ++j)
+            value = value * 10 + (text[j] - '0');
+        if (j == text.size()) return negative ? -value : value;
+    }
     // The magnitude may reach 2^31 for the most negative number.
     const std::int64_t limit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + negative;
     std::int64_t magnitude = 0;

@@ -5,8 +5,10 @@
 //
 // Keys are typed as a script of steps. Each step is typed at the first wait for a
 // key after the previous step was typed (at least 100 ms of door time later, so a
-// lone ESC has come out as ESC before the next key arrives); its check runs just
-// before, when the screen shows what the game drew for the wait. When the script
+// lone ESC has come out as ESC before the next key arrives) and read: a wait
+// while keys typed before are still unread (the door busy with them, or in a
+// pause such as chat's closing second) is not one. Its check runs just before,
+// when the screen shows what the game drew for the wait. When the script
 // is used up the game waits on until the inactivity limit ends it.
 
 #include <gtest/gtest.h>
@@ -27,6 +29,7 @@
 #include "support/program_end.hpp"
 #include "testing/manual_clock.hpp"
 #include "testing/manual_waiter.hpp"
+#include "testing/memory_line.hpp"
 #include "testing/typed_keys.hpp"
 
 namespace zentar::game::test_flow {
@@ -95,10 +98,23 @@ class GameFlowTest : public ::testing::Test {
     door::Door door{clock, waiter};
 
   private:
+    // Keys typed before are still to be read: the door is not waiting for a key
+    // yet (it is busy, or in a pause such as chat's closing second).
+    bool keysUnread() {
+        const auto* memory = dynamic_cast<const test::MemoryLine*>(door.out.line);
+        return door.keyboard.keyDecoded() || door::ringCount(door.received) > 0 ||
+               (memory != nullptr && memory->unread() > 0);
+    }
+
     void scheduleStep(std::size_t index) {
         if (index >= steps_->size()) return;
         waiter.after(kStepGapMs, [this, index, steps = steps_] {
             if (steps != steps_) return;  // a step of a replaced script
+            if (keysUnread()) {
+                // Typed at the first wait for a key after these are read.
+                scheduleStep(index);
+                return;
+            }
             const Step& step = (*steps)[index];
             if (step.check) step.check();
             test::typeKeys(door.keyboard, step.keys);

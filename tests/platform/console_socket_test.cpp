@@ -124,6 +124,39 @@ TEST(ConsoleSocket, APathThatCannotBeASocket) {
     }
 }
 
+// A list of doors tells a socket whose door is gone from one that answers, and
+// removes the gone door's socket once it is too old to be a door still starting.
+TEST(ConsoleSocket, ASocketNobodyListensOnIsToldApartAndRemovedOnceOld) {
+    TempDir dir;
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
+    const std::string gone = dir.file("gone.sock").string();
+    leaveStaleSocket(gone);
+    int fd = 123;
+    bool nobodyListens = false;
+    EXPECT_FALSE(connectToDoor(gone, fd, &nobodyListens).ok());
+    EXPECT_EQ(fd, -1);
+    EXPECT_TRUE(nobodyListens);
+    EXPECT_TRUE(removeStaleDoorSocket(gone, 3600)) << "too new to tell";
+    EXPECT_TRUE(std::filesystem::exists(gone));
+    EXPECT_FALSE(removeStaleDoorSocket(gone, 0));
+    EXPECT_FALSE(std::filesystem::exists(gone));
+    EXPECT_FALSE(removeStaleDoorSocket(gone, 0)) << "nothing left at the path";
+
+    const std::string live = dir.file("live.sock").string();
+    ConsoleSocket socket(live);
+    ASSERT_TRUE(socket.status().ok()) << socket.status().message();
+    nobodyListens = true;
+    ASSERT_TRUE(connectToDoor(live, fd, &nobodyListens).ok());
+    EXPECT_FALSE(nobodyListens);
+    ConsoleConnection answered(fd);
+    EXPECT_FALSE(removeStaleDoorSocket(dir.file("missing.sock").string(), 0));
+    // A path that is not a socket is never removed.
+    const std::string file = dir.file("plain").string();
+    dir.write("plain", "x");
+    EXPECT_FALSE(removeStaleDoorSocket(file, 0));
+    EXPECT_TRUE(std::filesystem::exists(file));
+}
+
 TEST(ConsoleSocket, OnlyTheDoorsOwnUserAndRootMayAttach) {
     EXPECT_TRUE(peerMayAttach(::geteuid()));
     EXPECT_TRUE(peerMayAttach(0));

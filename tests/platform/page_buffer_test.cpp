@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <utility>
 
 namespace zentar::platform {
@@ -48,6 +49,30 @@ TEST(PageBuffer, AResizeKeepsTheBytesAndRoomOnceTakenIsReused) {
     EXPECT_EQ(buffer.data(), nullptr);
     buffer = std::move(moved);
     EXPECT_EQ(buffer.data(), room);
+}
+
+// The resident bytes of this process, from /proc.
+std::size_t residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * pageSize();
+}
+
+// A large buffer gives its pages back when it goes, whatever the allocator did
+// with the ones before it (once a large block is freed, the allocator takes the
+// next ones from its heap and keeps them when they are freed).
+TEST(PageBuffer, ALargeBufferGivesItsPagesBackWhenItGoes) {
+    const std::size_t before = residentBytes();
+    for (const std::size_t size : {std::size_t{24} << 20, std::size_t{8} << 20}) {
+        SCOPED_TRACE(size);
+        {
+            PageBuffer buffer(size);
+            std::memset(buffer.data(), 'x', size);
+            EXPECT_GE(residentBytes(), before + size - (1 << 20));
+        }
+        EXPECT_LT(residentBytes(), before + (2 << 20));
+    }
 }
 
 }  // namespace

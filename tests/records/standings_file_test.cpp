@@ -987,6 +987,57 @@ TEST_F(StandingsFile, EveryWayAnUpdateGoesGivesTheBytesOfTheWholeMerge) {
     EXPECT_TRUE(messages.empty()) << testing::PrintToString(messages);
 }
 
+// The whole rewrite reads the ASCII bulletin twice (once for the order, once
+// for its own merge). One that a program which takes no lock changes between
+// the two is merged again as it then stands, held whole, and the temporaries
+// hold exactly the bulletins afterwards.
+TEST_F(StandingsFile, ABulletinChangedDuringAWholeRewriteIsMergedAsItThenStands) {
+    addPlayers(30, 7, base);
+    // A line of another width: every update rewrites the files whole.
+    updateStandings(files, base, player(std::string(40, 'L'), 5), nobodyYet(), clearScreen);
+    std::string changed = readBytes(names.ascii);
+    changed.insert(changed.find(kAsciiFooterRule),
+                   asciiPlayerLine("Hand Made", "07-01-93", 321) + "\r\n");
+
+    // The same update over the bulletins as changed, from the start.
+    TempDir other;
+    const StandingsFileNames otherNames = standingsFileNames(other / "SLOTS");
+    writeBytes(otherNames.ascii, changed);
+    writeBytes(otherNames.ansi, readBytes(names.ansi));
+    updateStandings(files, other / "SLOTS", player("Caller", 77), nobodyYet(), clearScreen);
+
+    // Here the change lands with the first write of the ANSI temporary.
+    class ChangeOnFirstTemporaryWrite : public platform::SystemCalls {
+      public:
+        ChangeOnFirstTemporaryWrite(std::string path, std::string bytes)
+            : path_(std::move(path)), bytes_(std::move(bytes)) {}
+        ssize_t write(int fd, const void* buffer, size_t size) override {
+            if (!done &&
+                std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd)).extension() ==
+                    ".TMA") {
+                done = true;
+                writeBytes(path_, bytes_);
+            }
+            return SystemCalls::write(fd, buffer, size);
+        }
+        bool done = false;
+
+      private:
+        std::string path_, bytes_;
+    } change(names.ascii, changed);
+    {
+        platform::ScopedSystemCalls install(change);
+        updateStandings(files, base, player("Caller", 77), nobodyYet(), clearScreen);
+    }
+    ASSERT_TRUE(change.done);
+    EXPECT_NE(readBytes(names.ascii).find("Hand Made"), std::string::npos);
+    EXPECT_EQ(readBytes(names.ascii), readBytes(otherNames.ascii));
+    EXPECT_EQ(readBytes(names.ansi), readBytes(otherNames.ansi));
+    EXPECT_EQ(readBytes(names.asciiTemp), readBytes(names.ascii));
+    EXPECT_EQ(readBytes(names.ansiTemp), readBytes(names.ansi));
+    EXPECT_TRUE(messages.empty()) << testing::PrintToString(messages);
+}
+
 // Bulletins of megabytes whose amounts come in runs of thousands of equal
 // ones: the range update reads the old lines a window at a time, and a far move
 // through such runs (each rotated by one) asks for lines behind and beyond the

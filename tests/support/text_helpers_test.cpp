@@ -50,6 +50,13 @@ TEST(TextHelpers, TextToIntTakesOnlyAWholeNumber) {
         {"1 2", 0},
         {"$G", 0},
         {"0042", 42},
+        // Nine digits are read in one pass, more by the careful path.
+        {"999999999", 999999999},
+        {"-999999999", -999999999},
+        {"1000000000", 1000000000},
+        {"000000000042", 42},
+        {"123456789x", 0},
+        {"12345678 ", 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(textToInt(c.text), c.value) << '"' << c.text << '"';
