@@ -1059,6 +1059,19 @@ TEST(CallerScreens, EveryScreenStartsAtTheTopWhetherTheClearHomesOrNot) {
     EXPECT_NE(call.bytes().find("Your sysop has dropped to DOS"), std::string::npos);
 }
 
+// A call the caller ends with an XOFF typed after the key that ends it: the ended
+// call sends what is left whatever the XOFF held, so the caller's last screen is
+// the one of the same call without the XOFF.
+TEST(CallerScreens, ACallEndedWithTheCallersXoffLastShowsItsLastScreenWhole) {
+    const auto lastFrame = [](std::string keys) {
+        RemoteCall call;
+        call.run(true, true, {{std::move(keys), Press::From::caller}}, 1);
+        return call.frames.back();
+    };
+    const Frame plain = lastFrame(kEsc), held = lastFrame(std::string(kEsc) + "\x13");
+    EXPECT_TRUE(held == plain) << frameDifference(0, plain, held, "without the XOFF");
+}
+
 // Seeds that once found a fault, run in every test run.
 TEST(CallerScreens, RandomCallsThatFoundAFaultShowWhatTheWholeDrawingShows) {
     const std::pair<std::uint64_t, const char*> seeds[] = {
