@@ -147,7 +147,7 @@ struct Door;
 // clock, except that a pause is a wait of the door's event loop, so that a stop
 // signal (SIGHUP, SIGTERM, SIGINT), the caller's hang-up or the sysop's F9 ends
 // the call at once instead of after a minute of retries
-// (EventLoop::pause).
+// (EventLoop::pauseBeforeRetry).
 class FileRetryClock final : public platform::Clock {
   public:
     explicit FileRetryClock(Door& door) : door_(door) {}

@@ -308,8 +308,16 @@ void EventLoop::drainView(int milliseconds) {
     }
 }
 
+void EventLoop::pauseBeforeRetry(int milliseconds) {
+    if (door_.out.ending) {
+        door_.clock.pause(milliseconds);
+        return;
+    }
+    pause(milliseconds);
+}
+
 void pauseBeforeRetry(Door& door, int milliseconds) {
-    door.loop.pause(milliseconds);
+    door.loop.pauseBeforeRetry(milliseconds);
 }
 
 void refreshView(Door& door) {

@@ -26,7 +26,7 @@ std::string stoppedBy(int signal);
 void waitForInput(Door& door, int timeoutMs);
 
 // The pause between two attempts of a shared open or lock (the door's
-// FileRetryClock): EventLoop::pause.
+// FileRetryClock): EventLoop::pauseBeforeRetry.
 void pauseBeforeRetry(Door& door, int milliseconds);
 
 // The view brought up to date with the video memory; nothing when headless.

@@ -68,6 +68,11 @@ class EventLoop {
     // Once the loop has ended the call, the saves of that ending pause on the
     // clock as usual, so they still get their retries.
     void pause(int milliseconds);
+    // The pause between two attempts of a shared open or lock: pause, except
+    // that once the call is ending (the loop ended it, or a limit's notice was
+    // shown) it lasts its time on the clock, so that the ending's saves keep
+    // every retry even after the caller hung up.
+    void pauseBeforeRetry(int milliseconds);
 
     // A turn while the sysop's shell runs: on the wake-up descriptor and the
     // descriptors in `more` (the child's pidfd, the relay's ends), for at most

@@ -506,12 +506,20 @@ std::pair<std::uint32_t, std::optional<BulletinShape>> writeMerged(TextFile& tem
     return {size32(size), shape};
 }
 
+// The checksum of all of `bytes`, to tell a bulletin read again from the first read.
+std::uint64_t checksumOf(std::string_view bytes) {
+    PayloadChecksum sum(bytes.size());
+    sum.add(bytes);
+    return sum.finish();
+}
+
 // The whole rewrite of a pair whose bulletins both hold lines and are both whole
 // (or both cut short), one bulletin in memory at a time: the ASCII bulletin read
 // (its lines and amounts), the ANSI bulletin read and its merge written, the
 // ASCII bulletin read again and its merge written. False, with nothing written,
-// when the pair is not of that kind or the ASCII bulletin changed size between
-// its reads: the caller then merges them held whole.
+// when the pair is not of that kind or the ASCII bulletin changed between its
+// reads (an amount edited in place leaves its size): the caller then merges
+// them held whole.
 bool rewriteStreamed(FileAccess& files, const StandingsLock& held, const StandingsFileNames& names,
                      Temporaries& temps, OpenBulletin& asciiFile, OpenBulletin& ansiFile,
                      const StandingsCaller& caller, std::string_view today,
@@ -528,6 +536,7 @@ bool rewriteStreamed(FileAccess& files, const StandingsLock& held, const Standin
                                                1));
         std::string_view ascii = asciiFile.file.readWhole(buffer);
         const std::size_t asciiBytes = ascii.size();
+        const std::uint64_t asciiSum = checksumOf(ascii);
         const bool asciiWhole = bulletinIsWhole(ascii);
         if (!support::hasTextLines(ascii)) return false;
         merge.emplace(caller, today);
@@ -539,7 +548,7 @@ bool rewriteStreamed(FileAccess& files, const StandingsLock& held, const Standin
         std::tie(ansiSize, ansiShape) =
             writeMerged(temps.ansi.file, *merge, BulletinForm::ansi, ansi);
         ascii = asciiFile.file.readWhole(buffer);
-        if (ascii.size() != asciiBytes) {
+        if (ascii.size() != asciiBytes || checksumOf(ascii) != asciiSum) {
             // Changed by a writer that takes no lock: merged again, held whole,
             // over the temporary's first bytes.
             temps.ansi.file.seek(0);

@@ -104,6 +104,19 @@ TEST_F(FileRetryPause, AHangUpOrTheSysopsQuitEndsTheCallAtOnce) {
     }
 }
 
+// The saves of a limit's ending (its notice shown, the call ending) keep their
+// retries whatever happens meanwhile: a caller who hangs up after the notice, as
+// most do, must not cut a save's pauses to nothing, which would use up its tries
+// at once against a file another node holds for a moment.
+TEST_F(FileRetryPause, TheSavesOfALimitsEndingKeepTheirPausesAfterAHangUp) {
+    helpers::attachCaller(door, line);
+    door.out.ending = true;
+    line.dropCarrier();
+    const std::int64_t start = clock.steadyMilliseconds();
+    EXPECT_FALSE(pauseEnds(1000));
+    EXPECT_EQ(clock.steadyMilliseconds() - start, 1000);
+}
+
 // A pause of 0 comes between two slices of a wait in the kernel for a lock:
 // it still looks at the console once, so that F9 pressed during the slice ends
 // the call at the slice's end. (A real line's hang-up, which only a look at

@@ -367,8 +367,10 @@ class RemoteCall : public GameFlowTest {
         platform::SeededRandom random(seed);
         helpers::returns([&] { runGame(door, random, [] {}); });
         // The call is over, as the door's exit routine has it: keys typed
-        // ahead of the ending (an XOFF among them) no longer hold the output.
+        // ahead of the ending (an XOFF among them) no longer hold the output,
+        // and what is still held back for the caller goes in its flush.
         door.out.ending = true;
+        door::flushOutput(door.out);
         snapshot();
     }
 
@@ -419,10 +421,8 @@ class RemoteCall : public GameFlowTest {
     void snapshot() {
         // While the caller's XOFF holds the output, the screen is what was sent
         // before it (a flush here would wait for an XON that only a later step types).
-        // Once the call is over nothing holds it: the exit routine sends the rest.
-        const bool holding = door.received.xoffReceived && !door.out.ending;
-        const bool held = holding && !door.out.lineBuffer.empty();
-        if (!holding) door::flushOutput(door.out);
+        const bool held = door.received.xoffReceived && !door.out.lineBuffer.empty();
+        if (!door.received.xoffReceived) door::flushOutput(door.out);
         std::string bytes, text;
         bytes.reserve(2 * kColumns * kRows + 8);
         text.reserve(4 * kColumns * kRows);
@@ -1079,15 +1079,16 @@ TEST(CallerScreens, RandomCallsThatFoundAFaultShowWhatTheWholeDrawingShows) {
         // editor in full), and the flush sent the cursor move waiting after the
         // colour inside it: the caller saw "5m" before "<E>Edit".
         {8645, "a move sent inside a colour sequence"},
+        // A call ended with an XOFF typed ahead: the last screen, still held
+        // back for the caller, goes in the exit routine's flush.
+        {18936, "the last screen held back at the ending"},
+        {3982, "the last screen held back at the ending"},
+        {42047, "the last screen held back at the ending"},
         // The time ran out in a chat and the caller's XOFF came in its closing
         // pause: drawn in full, the repaint filled the line buffer and the time
         // limit acted in its held send; drawn tracked, the repaint fitted and
         // the next chat ran first. The limit now waits for readKey.
         {41601, "a time limit acting part way through the chat's repaint"},
-        // The call ended with the caller's XOFF typed ahead: its last screen is
-        // what the ended call sends, not what the XOFF held back.
-        {3982, "the last screen of a call ended while held"},
-        {42047, "the last screen of a call ended while held"},
     };
     for (const auto& [seed, what] : seeds) {
         std::vector<Reached> reached = reachable();

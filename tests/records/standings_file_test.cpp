@@ -990,51 +990,71 @@ TEST_F(StandingsFile, EveryWayAnUpdateGoesGivesTheBytesOfTheWholeMerge) {
 // The whole rewrite reads the ASCII bulletin twice (once for the order, once
 // for its own merge). One that a program which takes no lock changes between
 // the two is merged again as it then stands, held whole, and the temporaries
-// hold exactly the bulletins afterwards.
+// hold exactly the bulletins afterwards: a line added, and an amount edited in
+// place, which leaves the size as it was.
 TEST_F(StandingsFile, ABulletinChangedDuringAWholeRewriteIsMergedAsItThenStands) {
     addPlayers(30, 7, base);
     // A line of another width: every update rewrites the files whole.
     updateStandings(files, base, player(std::string(40, 'L'), 5), nobodyYet(), clearScreen);
-    std::string changed = readBytes(names.ascii);
-    changed.insert(changed.find(kAsciiFooterRule),
-                   asciiPlayerLine("Hand Made", "07-01-93", 321) + "\r\n");
-
-    // The same update over the bulletins as changed, from the start.
-    TempDir other;
-    const StandingsFileNames otherNames = standingsFileNames(other / "SLOTS");
-    writeBytes(otherNames.ascii, changed);
-    writeBytes(otherNames.ansi, readBytes(names.ansi));
-    updateStandings(files, other / "SLOTS", player("Caller", 77), nobodyYet(), clearScreen);
-
-    // Here the change lands with the first write of the ANSI temporary.
-    class ChangeOnFirstTemporaryWrite : public platform::SystemCalls {
-      public:
-        ChangeOnFirstTemporaryWrite(std::string path, std::string bytes)
-            : path_(std::move(path)), bytes_(std::move(bytes)) {}
-        ssize_t write(int fd, const void* buffer, size_t size) override {
-            if (!done &&
-                std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd)).extension() ==
-                    ".TMA") {
-                done = true;
-                writeBytes(path_, bytes_);
-            }
-            return SystemCalls::write(fd, buffer, size);
-        }
-        bool done = false;
-
-      private:
-        std::string path_, bytes_;
-    } change(names.ascii, changed);
+    const std::string before = readBytes(names.ascii);
+    const std::string ansiBefore = readBytes(names.ansi);
+    std::string added = before;
+    added.insert(added.find(kAsciiFooterRule),
+                 asciiPlayerLine("Hand Made", "07-01-93", 321) + "\r\n");
+    std::string edited = before;
     {
-        platform::ScopedSystemCalls install(change);
-        updateStandings(files, base, player("Caller", 77), nobodyYet(), clearScreen);
+        // The long-named player's amount, $5, made $905 in the same width.
+        const std::size_t dollar = edited.find('$', edited.find(std::string(40, 'L')));
+        const std::size_t end = edited.find("\r\n", dollar);
+        ASSERT_EQ(edited.substr(end - 3, 3), "  5");
+        edited.replace(end - 3, 3, "905");
     }
-    ASSERT_TRUE(change.done);
-    EXPECT_NE(readBytes(names.ascii).find("Hand Made"), std::string::npos);
-    EXPECT_EQ(readBytes(names.ascii), readBytes(otherNames.ascii));
-    EXPECT_EQ(readBytes(names.ansi), readBytes(otherNames.ansi));
-    EXPECT_EQ(readBytes(names.asciiTemp), readBytes(names.ascii));
-    EXPECT_EQ(readBytes(names.ansiTemp), readBytes(names.ansi));
+    ASSERT_EQ(edited.size(), before.size());
+    const struct {
+        const char* what;
+        const std::string& changed;
+    } cases[] = {{"a line added", added}, {"an amount edited in place", edited}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(names.ascii, before);
+        writeBytes(names.ansi, ansiBefore);
+
+        // The same update over the bulletins as changed, from the start.
+        TempDir other;
+        const StandingsFileNames otherNames = standingsFileNames(other / "SLOTS");
+        writeBytes(otherNames.ascii, c.changed);
+        writeBytes(otherNames.ansi, ansiBefore);
+        updateStandings(files, other / "SLOTS", player("Caller", 77), nobodyYet(), clearScreen);
+
+        // Here the change lands with the first write of the ANSI temporary.
+        class ChangeOnFirstTemporaryWrite : public platform::SystemCalls {
+          public:
+            ChangeOnFirstTemporaryWrite(std::string path, std::string bytes)
+                : path_(std::move(path)), bytes_(std::move(bytes)) {}
+            ssize_t write(int fd, const void* buffer, size_t size) override {
+                if (!done && std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd))
+                                     .extension() == ".TMA") {
+                    done = true;
+                    writeBytes(path_, bytes_);
+                }
+                return SystemCalls::write(fd, buffer, size);
+            }
+            bool done = false;
+
+          private:
+            std::string path_, bytes_;
+        } change(names.ascii, c.changed);
+        {
+            platform::ScopedSystemCalls install(change);
+            updateStandings(files, base, player("Caller", 77), nobodyYet(), clearScreen);
+        }
+        ASSERT_TRUE(change.done);
+        EXPECT_NE(readBytes(names.ascii), before) << "the change is in the merge";
+        EXPECT_EQ(readBytes(names.ascii), readBytes(otherNames.ascii));
+        EXPECT_EQ(readBytes(names.ansi), readBytes(otherNames.ansi));
+        EXPECT_EQ(readBytes(names.asciiTemp), readBytes(names.ascii));
+        EXPECT_EQ(readBytes(names.ansiTemp), readBytes(names.ansi));
+    }
     EXPECT_TRUE(messages.empty()) << testing::PrintToString(messages);
 }
 
