@@ -18,7 +18,17 @@
 // effect terminals do not agree on.
 //
 // What is drawn between two flushes is held back, and the flush sends the fewest
-// bytes that show the caller the screen drawn (see screenCleared), in one write.
+// bytes that show the caller the screen drawn, in one write. Where the colour and
+// the cursor are tracked, every step's bytes from the first after a flush on
+// (sink) are held back until the next flush or bell (sendPending, a bell's text,
+// raw) or until a few screens' worth wait; then finishRedraw sends the fewest of:
+// the change from what the caller's screen showed at the flush before to what it
+// is to show, a clear and the change from the blank screen, or the bytes held
+// back as they are (always, where what they draw is not wholly followed, or they
+// ring a bell among other bytes). A blank is changed only where its background or
+// blink would show different. A text with a glyph that terminals draw differently
+// goes in the change as it was drawn, or not at all where the caller's screen
+// shows it drawn the same.
 
 #include <array>
 #include <cstddef>
@@ -95,17 +105,8 @@ class CallerTerminal {
     bool lineEndMayScroll() const;
 
     // The screen is about to be cleared and drawn again: a view of its cells
-    // kept until now no longer holds (screensLost).
-    //
-    // Where the colour and the cursor are tracked, every step's bytes are held
-    // back until the next flush or bell (sendPending, a bell's text, raw), which
-    // sends the fewest of: the change from what the caller's screen showed at the
-    // flush before to what it is to show, a clear and the change from the blank
-    // screen, or the bytes held back as they are (always, where what they draw is
-    // not wholly followed, or they ring a bell among other bytes). A blank is
-    // changed only where its background or blink would show different. A text
-    // with a glyph that terminals draw differently goes in the change as it was
-    // drawn, or not at all where the caller's screen shows it drawn the same.
+    // kept until now no longer holds (screensLost). Nothing more: the clear's
+    // bytes are held back as every step's are (see the top of this file).
     void screenCleared();
     // Everything known is forgotten: bytes meant for the caller were dropped, so
     // neither its screen, nor its colour, nor its cursor is what was sent.

@@ -147,8 +147,8 @@ void ringBell(Output& out);
 // writeText of ESC[2J ESC[H (form feed when ansiEnabled is off): the screen
 // cleared and the cursor at the top left on every terminal, whether its clear
 // homes the cursor or not; then redrawStatusLine. For the caller (ANSI on) the
-// clear and what is drawn after it are held back until the next flush or bell
-// (CallerTerminal::screenCleared).
+// clear and what is drawn after it are held back until the next flush or bell,
+// as everything drawn for the caller is (CallerTerminal).
 void clearScreen(Output& out);
 
 // Nothing when ansiEnabled is off. Otherwise the console gets ESC[{row};{column}H

@@ -24,6 +24,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/video_memory.hpp"
+
 namespace zentar::door {
 
 struct Output;
@@ -114,7 +116,6 @@ namespace detail {
 // Hands each byte of the colour change to `put`, first to last.
 template <class Put>
 constexpr void putColourBytes(const ColourChange& change, Put&& put) {
-    constexpr std::string_view kAnsiDigit = "04261537";  // by PC colour
     bool first = true;
     const auto parameter = [&](char a, char b) {
         put(first ? '\x1b' : ';');
@@ -126,10 +127,11 @@ constexpr void putColourBytes(const ColourChange& change, Put&& put) {
     if (change.reset) parameter('0', 0);
     if (change.bright) parameter('1', 0);
     if (change.blink) parameter('5', 0);
-    if (change.foreground >= 0)
-        parameter('3', kAnsiDigit[static_cast<std::size_t>(change.foreground)]);
-    if (change.background >= 0)
-        parameter('4', kAnsiDigit[static_cast<std::size_t>(change.background)]);
+    const auto ansiDigit = [](int pcColour) {
+        return static_cast<char>('0' + platform::pcToAnsiColour(pcColour));
+    };
+    if (change.foreground >= 0) parameter('3', ansiDigit(change.foreground));
+    if (change.background >= 0) parameter('4', ansiDigit(change.background));
     if (!first) put('m');
 }
 

@@ -148,11 +148,9 @@ long ConsoleConnection::writeSome(const char* data, std::size_t size) {
 
 bool ConsoleConnection::write(std::string_view bytes, int timeoutMs) {
     if (closed_) return false;
-    const int fd = fd_;
     const bool sent =
-        writeWithin(fd, bytes, timeoutMs, [fd](const char* data, std::size_t size) -> long {
-            return ::send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
-        });
+        writeWithin(fd_, bytes, timeoutMs,
+                    [this](const char* data, std::size_t size) { return writeSome(data, size); });
     if (!sent) closed_ = true;
     return sent;
 }

@@ -164,7 +164,7 @@ bool ConsoleTerminal::enterRawMode() {
 std::size_t ConsoleTerminal::readAvailable(char* buffer, std::size_t max) {
     if (hungUp_ || max == 0) return 0;
     pollfd p{inputFd_, POLLIN, 0};
-    const int ready = retryOnInterrupt([&] { return ::poll(&p, 1, 0); });
+    const int ready = retryOnInterrupt([&] { return systemCalls().poll(&p, 1, 0); });
     if (ready <= 0) return 0;
     if ((p.revents & POLLIN) == 0) {
         if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) hungUp_ = true;
@@ -184,7 +184,7 @@ bool ConsoleTerminal::write(std::string_view bytes, int timeoutMs) {
     const int fd = outputFd_;
     return writeWithin(fd, bytes, timeoutMs, [fd](const char* data, std::size_t size) -> long {
         pollfd p{fd, POLLOUT, 0};
-        const int ready = ::poll(&p, 1, 0);
+        const int ready = systemCalls().poll(&p, 1, 0);
         if (ready < 0) return -1;
         if (ready == 0) {
             errno = EAGAIN;

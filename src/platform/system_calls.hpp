@@ -1,9 +1,12 @@
 #pragma once
-// The seam between the file layer and the kernel. Every system call the DOS file
-// emulation and the caller's line make goes through the installed SystemCalls, so that a test can
-// make a call fail (EINTR, EAGAIN, EIO) and watch what the layer does with it. The methods behave
-// exactly as the calls they are named after: -1 with errno set on failure. Nothing here retries;
-// the callers decide.
+// The seam between the program and the kernel. Every system call of the DOS
+// file emulation and of the caller's line, and the polls of the console
+// terminal and of the timed writes, go through the installed SystemCalls, so
+// that a test can make a call fail (EINTR, EAGAIN, EIO) and watch what the
+// layer does with it. (The event loop's own wait, the console terminal's reads
+// and writes, the console view and the child processes still call the kernel
+// directly.) The methods behave exactly as the calls they are named after: -1
+// with errno set on failure. Nothing here retries; the callers decide.
 
 #include <fcntl.h>
 #include <poll.h>

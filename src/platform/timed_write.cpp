@@ -23,7 +23,7 @@ bool writeWithin(int fd, std::string_view bytes, int timeoutMs, const WriteOnce&
         const std::int64_t left = deadline - steadyMilliseconds();
         if (left <= 0) return false;
         pollfd p{fd, POLLOUT, 0};
-        const int ready = ::poll(&p, 1, static_cast<int>(left));
+        const int ready = systemCalls().poll(&p, 1, static_cast<int>(left));
         if (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) return false;
     }
     return true;

@@ -222,16 +222,4 @@ void writeChangedRange(const StandingsChange& change, BulletinForm form,
     if (!out.empty()) put(out);
 }
 
-void appendChangedRange(std::string& out, const StandingsChange& change, const BulletinShape& shape,
-                        std::string_view oldRange, BulletinForm form) {
-    writeChangedRange(
-        change, form,
-        [&](std::uint32_t line) {
-            return oldRange.substr(
-                static_cast<std::size_t>(shape.lineAt(line) - change.rangeStart(shape)),
-                shape.lineBytes);
-        },
-        [&out](std::string_view bytes) { out += bytes; });
-}
-
 }  // namespace zentar::records

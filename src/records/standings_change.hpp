@@ -123,13 +123,10 @@ bool isShapedPlayerText(std::string_view text);
 // The footer of bulletins of the form, line ends included.
 std::string bulletinFooter(BulletinForm form);
 
-// Appends to `out` the new bytes of the change's range in one form, built from
-// `oldRange`, the bytes the range held in that bulletin (of `shape`).
-void appendChangedRange(std::string& out, const StandingsChange& change, const BulletinShape& shape,
-                        std::string_view oldRange, BulletinForm form);
-// The same bytes handed to `put` in pieces of about `piece` bytes (whole lines),
-// each old line asked of `oldLine` (its number in the bulletin, from 0; the
-// line's bytes with its CR LF) when it is needed, in the order of the range.
+// Hands to `put` the new bytes of the change's range in one form, in pieces of
+// about `piece` bytes (whole lines), each old line asked of `oldLine` (its
+// number in the bulletin, from 0; the line's bytes with its CR LF) when it is
+// needed, in the order of the range.
 void writeChangedRange(const StandingsChange& change, BulletinForm form,
                        const std::function<std::string_view(std::uint32_t line)>& oldLine,
                        const std::function<void(std::string_view)>& put,

@@ -324,10 +324,6 @@ std::string_view JournalFrame::finish() {
     return bytes_;
 }
 
-std::vector<JournalPiece> JournalFrame::pieces() const {
-    return readPieces(std::string_view(bytes_).substr(kFrameHead));
-}
-
 std::string stateFrame(const StandingsState& state) {
     std::string frame = frameHead(kStateKind);
     const std::string id = state.bootId.substr(0, 255);

@@ -132,8 +132,6 @@ class JournalFrame {
     std::string& bytes() { return bytes_; }
     // Fills in the length and the checksum; the frame is then complete.
     std::string_view finish();
-    // The pieces of the finished frame, as views into it.
-    std::vector<JournalPiece> pieces() const;
 
   private:
     std::string bytes_;

@@ -129,11 +129,6 @@ void TextFile::flush() {
     if (put < size) fail(kDiskWriteError);
 }
 
-std::string TextFile::readAt(std::uint32_t offset, std::size_t length) {
-    platform::PageBuffer bytes;
-    return std::string(readAt(offset, length, bytes));
-}
-
 std::string_view TextFile::readAt(std::uint32_t offset, std::size_t length,
                                   platform::PageBuffer& bytes) {
     if (!isOpen()) fail(kFileNotOpen);

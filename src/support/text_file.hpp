@@ -77,9 +77,8 @@ class TextFile {
     void sync();
 
     // Reads `length` bytes from `offset` (fewer at the end of the file), past
-    // the line reading: for a file whose layout is known.
-    std::string readAt(std::uint32_t offset, std::size_t length);
-    // The same into `bytes`, whose room is kept for the next read; gives them.
+    // the line reading: for a file whose layout is known. They go into `bytes`,
+    // whose room is kept for the next read; gives them.
     std::string_view readAt(std::uint32_t offset, std::size_t length, platform::PageBuffer& bytes);
     // Writes the buffered text out, then `text` at `offset`; the writing goes on
     // after it.

@@ -447,7 +447,8 @@ TEST(LineSend, OnARealSocketXoffHoldsTheBytesInTheDoorUntilXon) {
         }
         return got;
     };
-    // The flush has taken the XOFF and waits: what it sent first is in the socket.
+    // Once the flush has taken the XOFF and waits in poll, nothing of the screen
+    // is in the socket: the door holds it all until XON.
     while (flusherTid == 0)
         std::this_thread::yield();
     ASSERT_TRUE(helpers::waitForSystemCall(::getpid(), flusherTid, SYS_poll, std::nullopt, 10'000));

@@ -101,10 +101,20 @@ TEST(StandingsChange, TheRangeRunsBetweenTheTwoRanks) {
               std::tuple{BulletinForm::ansi, &five.ansi, &*ansiShape, &merged.ansi}}) {
             const std::size_t start = change->rangeStart(*shape);
             const std::size_t end = change->oldRangeEnd(*shape);
-            std::string range;
-            appendChangedRange(range, *change, *shape, old->substr(start, end - start), form);
-            EXPECT_EQ(range.size(), change->newRangeBytes(*shape, form));
-            EXPECT_EQ(old->substr(0, start) + range + old->substr(end), *expected);
+            // In one piece, and a line at a time; only the range's old lines are read.
+            for (const std::size_t piece : {std::size_t{256} << 10, std::size_t{1}}) {
+                std::string range;
+                writeChangedRange(
+                    *change, form,
+                    [&](std::uint32_t line) {
+                        EXPECT_GE(line, change->first);
+                        EXPECT_LT(line, change->first + change->oldLines);
+                        return std::string_view(*old).substr(shape->lineAt(line), shape->lineBytes);
+                    },
+                    [&range](std::string_view bytes) { range += bytes; }, piece);
+                EXPECT_EQ(range.size(), change->newRangeBytes(*shape, form));
+                EXPECT_EQ(old->substr(0, start) + range + old->substr(end), *expected);
+            }
             EXPECT_EQ(change->newShape(*shape, form).size(), expected->size());
         }
     }
