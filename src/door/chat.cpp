@@ -128,7 +128,7 @@ void chatMode(Door& door) {
     }
 
     door.chatActive = false;
-    door.loop.keyTaken();  // the limits count afresh from the chat's end
+    door.loop.chatEnded();  // the limits act again at readKey's next wait
     setColor(door.out, kMessageColour, pc::kBlack);
     writeLine(door.out, "");
     writeLine(door.out, "Chat mode ended..........");

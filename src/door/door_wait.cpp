@@ -34,7 +34,17 @@ EventLoop::EventLoop(Door& door) : door_(door) {}
 
 void EventLoop::callStarted() {
     limitsKept_ = true;
+    timeLimitHeld_ = false;
     keyTaken();
+}
+
+void EventLoop::chatEnded() {
+    timeLimitHeld_ = true;
+    keyTaken();
+}
+
+void EventLoop::timeLimitTested() {
+    timeLimitHeld_ = false;
 }
 
 std::int64_t EventLoop::steadyMilliseconds() const {
@@ -160,7 +170,9 @@ int EventLoop::keepLimits() {
     const CallTime& s = door.call.callStart;
     const std::int32_t online = secondsSince(wholeSeconds(s.hour, s.minute, s.second), nowSeconds);
     const std::int32_t left = door.call.timeLimitMinutes - online / 60;
-    if (left < 1) endCallWithMessage(door, kTimeExpiredMessage, std::string(kTimeLimit));
+    if (left < 1 && !timeLimitHeld_) {
+        endCallWithMessage(door, kTimeExpiredMessage, std::string(kTimeLimit));
+    }
     std::int32_t sinceDrawn = secondsSince(door.status.drawnAt, nowSeconds);
     if (sinceDrawn > kStatusMinuteSeconds) {
         drawStatusLine(door, false);
@@ -168,7 +180,9 @@ int EventLoop::keepLimits() {
         sinceDrawn = 0;
     }
     const std::int32_t redrawIn = kStatusMinuteSeconds + 1 - sinceDrawn;
-    const std::int32_t timeRunsOut = (left - 1) * 60 + (60 - online % 60);
+    // A time limit held for readKey wakes nothing here.
+    const std::int32_t timeRunsOut =
+        timeLimitHeld_ ? redrawIn : (left - 1) * 60 + (60 - online % 60);
     const int secondsAhead = std::max(1, std::min(redrawIn, timeRunsOut));
     return std::min(msUntilSecondsAhead(now, secondsAhead), clampMs(kInactivityMs - idleMs));
 }

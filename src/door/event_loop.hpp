@@ -119,6 +119,15 @@ class EventLoop {
     // a key wait's count too): the inactivity limit of a held send counts from
     // here.
     void keyTaken();
+    // A chat, where no limit acts, has ended: the inactivity limit counts
+    // afresh from now, and a time limit that ran out meanwhile acts at
+    // readKey's next look at the limits (timeLimitTested), not in a held send
+    // of the way back. So a caller who holds the output gets the whole
+    // repainted screen before the notice, wherever the line buffer happened to
+    // fill; one who holds it and leaves is still ended by the inactivity limit.
+    void chatEnded();
+    // readKey has looked at the time limit: held sends keep it again.
+    void timeLimitTested();
 
   private:
     // One block in the waiter with the door's sources for `kind` of turn, and
@@ -134,6 +143,7 @@ class EventLoop {
 
     Door& door_;
     bool limitsKept_ = false;
+    bool timeLimitHeld_ = false;  // chatEnded until timeLimitTested
     std::int64_t lastKeyMs_ = 0;
     std::int64_t sliceStartMs_ = 0;
 };

@@ -93,6 +93,7 @@ char readKey(Door& door) {
             }
             const std::int32_t online = secondsOnline(door, now);
             const std::int32_t left = door.call.timeLimitMinutes - online / 60;
+            door.loop.timeLimitTested();
             if (left < 1) endCallWithMessage(door, kTimeExpiredMessage, std::string(kTimeLimit));
 
             // Sleep until the next second at which a limit can act: the end of this

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "door/call_limits.hpp"
 #include "door/chat.hpp"
 #include "door/door.hpp"
 #include "door/door_test_support.hpp"
@@ -162,6 +163,74 @@ TEST(Chat, ALongChatCountsAsNoInactivityForASendHeldInItOrAfterIt) {
         700'000, [&] { c.line.type("\x11"); }, platform::WaitResult{.lineReady = true});
     EXPECT_TRUE(helpers::returns([&] { c.chat(); })) << "ended by a limit";
     EXPECT_NE(c.sent().find("Chat mode ended"), std::string::npos);
+}
+
+// A chat that outlasts the caller's time, and the caller's XOFF during its
+// closing pause: the game's screen painted back is longer than the line buffer,
+// so it is held part way. The time limit acts at readKey's next wait, once the
+// caller has let the whole screen through, wherever the buffer happened to fill;
+// a caller who never lets it go is ended by the inactivity limit, counted from
+// the chat's end, rather than holding the node.
+TEST(Chat, ATimeLimitRunOutInAChatWaitsForTheWholeRepaintHeldOrNot) {
+    struct Case {
+        const char* name;
+        std::int64_t xonAfterMs;  // after the XOFF; -1: never
+        std::string_view message;
+        bool wholeRepaint;
+    };
+    const Case cases[] = {
+        {"let go", 2'000, kTimeExpiredMessage, true},
+        {"held and left", -1, kInactivityMessage, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        RemoteChat c;
+        Output& out = c.door.out;
+        // A colour for every cell: the repaint is several line buffers long.
+        for (int row = 1; row <= 22; ++row) {
+            gotoXY(out, 1, row);
+            for (int column = 1; column <= 80; ++column) {
+                setColor(out, column % 2 == 0 ? 10 : 12, 0);
+                writeText(out, "x");
+            }
+        }
+        gotoXY(out, 1, 23);
+        writeText(out, "LASTROW");
+        c.sent();
+        c.line.clearSent();
+        c.door.call.timeLimitMinutes = 3;
+        c.f.waiter.after(
+            5 * 60'000, [&] { test::typeKeys(c.door.keyboard, kEscape); },
+            platform::WaitResult{.consoleReady = true});
+        std::int64_t chatEnded = -1;
+        c.inClosingPause([&] {
+            chatEnded = c.f.clock.steadyMilliseconds();
+            c.f.waiter.after(
+                500, [&] { c.line.type("\x13"); }, platform::WaitResult{.lineReady = true});
+            if (k.xonAfterMs < 0) return;
+            c.f.waiter.after(
+                500 + k.xonAfterMs, [&] { c.line.type("\x11"); },
+                platform::WaitResult{.lineReady = true});
+        });
+        const auto end = helpers::endingOf([&] {
+            c.chat();
+            readKey(c.door);
+        });
+        ASSERT_TRUE(end.has_value()) << "no limit ended the call";
+        EXPECT_EQ(end->exitCode, 0);
+        const std::string sent = c.line.sent();
+        const std::size_t message = sent.find(k.message);
+        ASSERT_NE(message, std::string::npos)
+            << sent.substr(sent.size() > 200 ? sent.size() - 200 : 0);
+        EXPECT_EQ(sent.find("LASTROW") < message, k.wholeRepaint);
+        if (!k.wholeRepaint) {
+            // Counted from the chat's end, then the notice's pause of a second.
+            ASSERT_GE(chatEnded, 0);
+            const std::int64_t heldFor = c.f.clock.steadyMilliseconds() - chatEnded;
+            EXPECT_GE(heldFor, kInactivityMs) << "ended before the inactivity limit";
+            EXPECT_LE(heldFor, kInactivityMs + 2'000) << "held past the inactivity limit";
+        }
+    }
 }
 
 TEST(Chat, EachSideTypesInItsOwnColourOnBothScreens) {

@@ -974,6 +974,7 @@ std::string randomCallDifference(std::uint64_t seed, std::vector<Reached>& reach
     if (full.waits.size() != tracked.waits.size()) {
         return head + ": " + std::to_string(tracked.waits.size()) + " waits, drawn in full " +
                std::to_string(full.waits.size()) + ", after\n" + presses(waits) +
+               frameDifference(waits, full.waits.back(), tracked.waits.back(), "full") +
                "the console at the end shows\n" + tracked.consoles.back() +
                "where drawn in full it shows\n" + full.consoles.back();
     }
@@ -1058,6 +1059,19 @@ TEST(CallerScreens, EveryScreenStartsAtTheTopWhetherTheClearHomesOrNot) {
     EXPECT_NE(call.bytes().find("Your sysop has dropped to DOS"), std::string::npos);
 }
 
+// A call the caller ends with an XOFF typed after the key that ends it: the ended
+// call sends what is left whatever the XOFF held, so the caller's last screen is
+// the one of the same call without the XOFF.
+TEST(CallerScreens, ACallEndedWithTheCallersXoffLastShowsItsLastScreenWhole) {
+    const auto lastFrame = [](std::string keys) {
+        RemoteCall call;
+        call.run(true, true, {{std::move(keys), Press::From::caller}}, 1);
+        return call.frames.back();
+    };
+    const Frame plain = lastFrame(kEsc), held = lastFrame(std::string(kEsc) + "\x13");
+    EXPECT_TRUE(held == plain) << frameDifference(0, plain, held, "without the XOFF");
+}
+
 // Seeds that once found a fault, run in every test run.
 TEST(CallerScreens, RandomCallsThatFoundAFaultShowWhatTheWholeDrawingShows) {
     const std::pair<std::uint64_t, const char*> seeds[] = {
@@ -1068,6 +1082,13 @@ TEST(CallerScreens, RandomCallsThatFoundAFaultShowWhatTheWholeDrawingShows) {
         // A call ended with an XOFF typed ahead: the last screen, still held
         // back for the caller, goes in the exit routine's flush.
         {18936, "the last screen held back at the ending"},
+        {3982, "the last screen held back at the ending"},
+        {42047, "the last screen held back at the ending"},
+        // The time ran out in a chat and the caller's XOFF came in its closing
+        // pause: drawn in full, the repaint filled the line buffer and the time
+        // limit acted in its held send; drawn tracked, the repaint fitted and
+        // the next chat ran first. The limit now waits for readKey.
+        {41601, "a time limit acting part way through the chat's repaint"},
     };
     for (const auto& [seed, what] : seeds) {
         std::vector<Reached> reached = reachable();
