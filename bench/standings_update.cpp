@@ -376,19 +376,23 @@ ChildFigures runChild(const std::string& base, const std::string& name, std::int
     return f;
 }
 
+// One update by a first caller, so that the pair is what an update leaves (its
+// state in the lock file) before the update that is measured.
+void primeStandings(const std::string& base) {
+    platform::SystemClock clock;
+    support::FileAccess files{clock};
+    PlayerRecord first;
+    first.name = "First caller";
+    first.money = 1;
+    updateStandings(files, base, first, CycleRecord{}, {});
+}
+
 ChildFigures updateInChild(const std::string& dir, const StandingsData& data, bool primed) {
     const std::string base = dir + "/ALONE";
     std::filesystem::remove(base + ".LCK");
     writeFile(base + ".BBS", data.ascii);
     writeFile(base + ".ANS", data.ansi);
-    if (primed) {
-        platform::SystemClock clock;
-        support::FileAccess files{clock};
-        PlayerRecord first;
-        first.name = "First caller";
-        first.money = 1;
-        updateStandings(files, base, first, CycleRecord{}, {});
-    }
+    if (primed) primeStandings(base);
     return runChild(base, "New caller", 12345);
 }
 
@@ -402,14 +406,7 @@ void freshFarMoves(const std::string& dir, int moves) {
     std::filesystem::remove(base + ".LCK");
     writeFile(base + ".BBS", start.ascii);
     writeFile(base + ".ANS", start.ansi);
-    {
-        platform::SystemClock clock;
-        support::FileAccess files{clock};
-        PlayerRecord first;
-        first.name = "First caller";
-        first.money = 1;
-        updateStandings(files, base, first, CycleRecord{}, {});
-    }
+    primeStandings(base);
     StandingsData now{readBytes(base + ".BBS"), readBytes(base + ".ANS")};
     writeSynced(dir + "/FLOOR.BBS", now.ascii);
     writeSynced(dir + "/FLOOR.ANS", now.ansi);
